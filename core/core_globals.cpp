@@ -1,0 +1,7 @@
+#include "core/core.h"
+
+namespace qov {
+
+void* MainWindowHandle = nullptr;
+
+}  // namespace qov

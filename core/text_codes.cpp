@@ -1,0 +1,31 @@
+#include "core/text_codes.h"
+
+#include <cstring>
+
+namespace qov {
+
+void StripColourCodes(char* destination, const char* source, int n) {
+  if (n <= 0) return;
+  int out = 0;
+  const char* s = source ? source : "";
+  while (*s && out < n) {
+    if (s[0] != '^' || s[1] == 0) {
+      destination[out++] = *s++;
+      continue;
+    }
+    char code = s[1];
+    s += 2;
+    if ((code >= '0' && code <= '7') || code == '9') continue;
+    char pair[2] = {'^', code};
+    if (code == '8' || code == ':') pair[1] = 'L';
+    if (out + 2 > n) {
+      destination[out] = 0;
+      return;
+    }
+    destination[out++] = pair[0];
+    destination[out++] = pair[1];
+  }
+  if (out < n) memset(destination + out, 0, static_cast<size_t>(n - out));
+}
+
+}  // namespace qov

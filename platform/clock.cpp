@@ -1,0 +1,76 @@
+#include "platform/clock.h"
+
+#include <ctime>
+#include <cerrno>
+
+namespace qov {
+
+namespace {
+ClockFunction clockOverride = nullptr;
+SleepFunction sleepOverride = nullptr;
+
+uint32_t RealClock() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}
+
+void RealSleep(uint32_t ms) {
+  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+uint32_t FakeNow() { return FakeClock::now; }
+void FakeSleep(uint32_t ms) {
+  FakeClock::now += ms;
+  FakeClock::totalSlept += ms;
+}
+}  // namespace
+
+uint32_t FakeClock::now = 0;
+uint64_t FakeClock::totalSlept = 0;
+
+void FakeClock::Install(uint32_t start) {
+  now = start;
+  totalSlept = 0;
+  SetClockForTesting(FakeNow);
+  SetSleepForTesting(FakeSleep);
+}
+
+void FakeClock::Uninstall() {
+  SetClockForTesting(nullptr);
+  SetSleepForTesting(nullptr);
+}
+
+uint32_t timeGetTime() { return clockOverride ? clockOverride() : RealClock(); }
+
+void Sleep(uint32_t ms) {
+  if (sleepOverride) {
+    sleepOverride(ms);
+  } else {
+    RealSleep(ms);
+  }
+}
+
+void SetClockForTesting(ClockFunction clock) { clockOverride = clock; }
+void SetSleepForTesting(SleepFunction sleeper) { sleepOverride = sleeper; }
+
+uint64_t SystemTimeAsFileTime() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return UnixSecondsToFileTime(ts.tv_sec) + static_cast<uint64_t>(ts.tv_nsec) / 100u;
+}
+
+SystemTime FileTimeToSystemTime(uint64_t fileTime) {
+  uint64_t units = fileTime % 10000000ull;
+  int64_t seconds = static_cast<int64_t>(fileTime / 10000000ull) - static_cast<int64_t>(kFileTimeUnixEpochSeconds);
+  time_t t = static_cast<time_t>(seconds);
+  tm parts{};
+  gmtime_r(&t, &parts);
+  return SystemTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                    parts.tm_min,         parts.tm_sec,      static_cast<int>(units / 10000u)};
+}
+
+}  // namespace qov

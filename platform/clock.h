@@ -1,0 +1,47 @@
+// Millisecond clock and sleep. All program timing reads timeGetTime(); tests
+// replace the clock and the sleeper so that timing code runs deterministically.
+#pragma once
+#include <cstdint>
+
+namespace qov {
+
+// Milliseconds from a monotonic clock, wrapping at 2^32 like the multimedia
+// timer the program's time-outs were written for.
+uint32_t timeGetTime();
+
+// Sleeps for about the given number of milliseconds (0 yields).
+void Sleep(uint32_t ms);
+
+// Test hooks: a clock and a sleeper of the test's own. Null restores the real
+// ones.
+using ClockFunction = uint32_t (*)();
+using SleepFunction = void (*)(uint32_t ms);
+void SetClockForTesting(ClockFunction clock);
+void SetSleepForTesting(SleepFunction sleeper);
+
+// A simple fake for tests: a clock that only moves when told, and a sleeper
+// that moves it by the time slept.
+struct FakeClock {
+  static uint32_t now;
+  static uint64_t totalSlept;
+  static void Install(uint32_t start);
+  static void Uninstall();
+  static void Advance(uint32_t ms) { now += ms; }
+};
+
+// System time as a FILETIME: 100 ns units since 1 January 1601 (UTC).
+uint64_t SystemTimeAsFileTime();
+
+// Converts between FILETIME and Unix seconds.
+constexpr uint64_t kFileTimeUnixEpochSeconds = 11644473600ull;
+inline uint64_t UnixSecondsToFileTime(int64_t seconds) {
+  return static_cast<uint64_t>(seconds + static_cast<int64_t>(kFileTimeUnixEpochSeconds)) * 10000000ull;
+}
+
+// Broken-down UTC time of a FILETIME (FileTimeToSystemTime).
+struct SystemTime {
+  int year, month, day, hour, minute, second, milliseconds;
+};
+SystemTime FileTimeToSystemTime(uint64_t fileTime);
+
+}  // namespace qov

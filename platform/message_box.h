@@ -1,0 +1,21 @@
+// Modal message boxes. Shown through SDL when a display exists; on a machine
+// without one (a dedicated host on a server) the text goes to stderr.
+#pragma once
+
+namespace qov {
+
+enum MessageBoxKind { MESSAGE_BOX_ERROR, MESSAGE_BOX_WARNING, MESSAGE_BOX_INFORMATION };
+
+// True when a display can be opened (an X11 or Wayland session is named).
+bool DisplayAvailable();
+
+// Shows the text and returns when the user has closed the box. `owner` is the
+// platform window that owns the box, or null. An empty caption gives the
+// system's default ("Error" for error boxes).
+void ShowPlatformMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner);
+
+// Tests replace the box with a function of their own (null restores it).
+using MessageBoxSink = void (*)(MessageBoxKind kind, const char* caption, const char* text);
+void SetMessageBoxSinkForTesting(MessageBoxSink sink);
+
+}  // namespace qov

@@ -1,0 +1,30 @@
+#include "tools/content/content.h"
+
+#include "platform/files.h"
+
+namespace qov::content {
+
+const char* const DATA_FOLDERS[] = {
+    "abc",  "dds",     "drv",    "eng", "hmn",      "knw", "language", "layout",
+    "lesson", "misc",  "move",   "mpr", "ogg",      "pic", "raf",      "settings",
+    "skins", "skins_x", "smx",   "snd", "spr",      "veh", "wld",
+};
+const int DATA_FOLDER_COUNT = static_cast<int>(sizeof DATA_FOLDERS / sizeof DATA_FOLDERS[0]);
+
+bool BuildSampleData(const std::string& dir, std::string& error) {
+  std::string data = dir + "/data";
+  if (!MakeDirectories(data.c_str())) {
+    error = "cannot create " + data;
+    return false;
+  }
+  for (int i = 0; i < DATA_FOLDER_COUNT; ++i) {
+    std::string folder = data + "/" + DATA_FOLDERS[i];
+    if (!MakeDirectory(folder.c_str())) {
+      error = "cannot create " + folder;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace qov::content

@@ -1,0 +1,18 @@
+// qov-content DIR: writes the sample data folder DIR/data.
+#include <cstdio>
+#include <string>
+
+#include "tools/content/content.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: qov-content DIR\n");
+    return 2;
+  }
+  std::string error;
+  if (!qov::content::BuildSampleData(argv[1], error)) {
+    fprintf(stderr, "qov-content: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
