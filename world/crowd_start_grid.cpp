@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 
 namespace qov {
 
@@ -33,8 +33,8 @@ void CrowdRowObject::SetPosition(const FixedVector& position, float h) {
 void CrowdRowObject::Build() {
   SetBoxToPoint();
   float rise = endHeight - startHeight;
-  sphereRadius = Rounded((std::sqrt(rise * rise + (length / 2) * (length / 2)) + 1.0f) * 65536.0);
-  sphereCentre = {x, y, Rounded((startHeight + endHeight) / 2 * 65536.0)};
+  sphereRadius = SafeRound((std::sqrt(rise * rise + (length / 2) * (length / 2)) + 1.0f) * 65536.0);
+  sphereCentre = {x, y, SafeRound((startHeight + endHeight) / 2 * 65536.0)};
 }
 
 void CrowdRowObject::FreeFigures() {
@@ -79,23 +79,23 @@ void StartGridObject::Build() {
   SetBoxToPoint();
   sphereRadius = 0;
   sphereCentre = {x, y, 0};
-  forward = {Rounded(-std::sin(heading) * 65536.0), Rounded(std::cos(heading) * 65536.0), 0};
+  forward = {SafeRound(-std::sin(heading) * 65536.0), SafeRound(std::cos(heading) * 65536.0), 0};
   if (!(gridFlags & GRID_BENT)) {
     curveStartHeading = heading;
     double back = rows * static_cast<double>(rowSpacing) * 65536.0;
-    curveStartX = Low32(x - Rounded64(back * -std::sin(heading)));
-    curveStartY = Low32(y - Rounded64(back * std::cos(heading)));
+    curveStartX = Low32(x - SafeRound64(back * -std::sin(heading)));
+    curveStartY = Low32(y - SafeRound64(back * std::cos(heading)));
     curveEndX = x;
     curveEndY = y;
   } else {
     double back = bendRow * static_cast<double>(rowSpacing);
-    curveEndX = Low32(x - Rounded64(back * forward.x));
-    curveEndY = Low32(y - Rounded64(back * forward.y));
+    curveEndX = Low32(x - SafeRound64(back * forward.x));
+    curveEndY = Low32(y - SafeRound64(back * forward.y));
   }
   int32_t dx = Low32(int64_t{curveEndX} - curveStartX), dy = Low32(int64_t{curveEndY} - curveStartY);
   int32_t l = IntLength2D(dx, dy);
-  int32_t startDirX = Rounded(-std::sin(curveStartHeading) * 65536.0);
-  int32_t startDirY = Rounded(std::cos(curveStartHeading) * 65536.0);
+  int32_t startDirX = SafeRound(-std::sin(curveStartHeading) * 65536.0);
+  int32_t startDirY = SafeRound(std::cos(curveStartHeading) * 65536.0);
   curveX.SetHermite(curveStartX, curveEndX, FixedMul(l, startDirX), FixedMul(l, forward.x));
   curveY.SetHermite(curveStartY, curveEndY, FixedMul(l, startDirY), FixedMul(l, forward.y));
 }
@@ -111,7 +111,7 @@ void StartGridObject::GetPlace(int n, FixedVector& position, float& h) const {
   int32_t dx = Low32(int64_t{curveEndX} - curveStartX), dy = Low32(int64_t{curveEndY} - curveStartY);
   float l = IntLength2D(dx, dy) / 65536.0f;
   if ((gridFlags & GRID_BENT) && r >= bendRow && l > 0) {
-    int32_t s = Rounded((l - (r - bendRow) * rowSpacing - c * stagger) / l * 65536.0);
+    int32_t s = SafeRound((l - (r - bendRow) * rowSpacing - c * stagger) / l * 65536.0);
     int32_t s2 = FixedMul(s, s);
     int32_t ddx = Low32(int64_t{FixedMul(Low32(3 * int64_t{curveX.a}), s2)} + FixedMul(Low32(2 * int64_t{curveX.b}), s) + curveX.c);
     int32_t ddy = Low32(int64_t{FixedMul(Low32(3 * int64_t{curveY.a}), s2)} + FixedMul(Low32(2 * int64_t{curveY.b}), s) + curveY.c);
@@ -119,14 +119,14 @@ void StartGridObject::GetPlace(int n, FixedVector& position, float& h) const {
     int32_t s3 = FixedMul(s2, s);
     int32_t px = Low32(int64_t{FixedMul(curveX.a, s3)} + FixedMul(curveX.b, s2) + FixedMul(curveX.c, s) + curveX.d);
     int32_t py = Low32(int64_t{FixedMul(curveY.a, s3)} + FixedMul(curveY.b, s2) + FixedMul(curveY.c, s) + curveY.d);
-    position = {Low32(px + Rounded64(std::cos(h) * side * 65536.0)), Low32(py + Rounded64(std::sin(h) * side * 65536.0)),
+    position = {Low32(px + SafeRound64(std::cos(h) * side * 65536.0)), Low32(py + SafeRound64(std::sin(h) * side * 65536.0)),
                 0};
     return;
   }
   float along = -(r * rowSpacing) - c * stagger;
   h = heading;
-  position = {Low32(x + Rounded64(forward.x * static_cast<double>(along)) + Rounded64(forward.y * static_cast<double>(side))),
-              Low32(y + Rounded64(forward.y * static_cast<double>(along)) - Rounded64(forward.x * static_cast<double>(side))),
+  position = {Low32(x + SafeRound64(forward.x * static_cast<double>(along)) + SafeRound64(forward.y * static_cast<double>(side))),
+              Low32(y + SafeRound64(forward.y * static_cast<double>(along)) - SafeRound64(forward.x * static_cast<double>(side))),
               0};
 }
 

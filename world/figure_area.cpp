@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 
 namespace qov {
 
@@ -27,7 +27,7 @@ void FigureObject::SetPosition(const FixedVector& position, float h) {
 
 void FigureObject::Build() {
   SetBoxToPoint();
-  sphereCentre = {x, y, Rounded(height * 65536.0)};
+  sphereCentre = {x, y, SafeRound(height * 65536.0)};
   sphereRadius = 0x20000;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -23,8 +23,8 @@ bool FlagObject::Load(DataFile& file, int) {
 
 void FlagObject::Build() {
   SetBoxToPoint();
-  sphereCentre = {x, y, Rounded((top - clothHeight / 2) * 65536.0)};
-  sphereRadius = Rounded(std::sqrt(clothWidth * clothWidth + clothHeight * clothHeight / 4) * 65536.0);
+  sphereCentre = {x, y, SafeRound((top - clothHeight / 2) * 65536.0)};
+  sphereRadius = SafeRound(std::sqrt(clothWidth * clothWidth + clothHeight * clothHeight / 4) * 65536.0);
   ResetCloth();
 }
 
@@ -34,7 +34,7 @@ void FlagObject::ResetCloth() {
   float a = clothWidth / 4, b = clothHeight / 3;
   auto place = [&](ClothPoint& p, float along, float down, uint8_t isFree) {
     p.free = isFree;
-    p.position = {x + Rounded(along * 65536.0), y, Rounded((top - down) * 65536.0)};
+    p.position = {WrapAdd(x, SafeRound64(along * 65536.0)), y, SafeRound((top - down) * 65536.0)};
     p.normal[0] = 0;
     p.normal[1] = -1;
     p.normal[2] = 0;

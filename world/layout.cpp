@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 #include "platform/files.h"
 #include "world/layout_object.h"
 #include "world/track_queries.h"
@@ -45,7 +45,7 @@ LayoutRecord PackLayoutObject(const LayoutObject& object) {
   LayoutRecord r;
   r.x = static_cast<int16_t>(object.x >> 12);
   r.y = static_cast<int16_t>(object.y >> 12);
-  r.z = static_cast<int8_t>(Rounded(object.height * 65536.0) >> 14);
+  r.z = static_cast<int8_t>(SafeRound(object.height * 65536.0) >> 14);
   if (IsMarker(object)) {
     r.flags = static_cast<uint8_t>(LAYOUT_RECORD_MARKER | ((object.markerWidth << 2) & 0x3C) | (object.markerIndex & 3));
     r.index = 0;
@@ -53,7 +53,7 @@ LayoutRecord PackLayoutObject(const LayoutObject& object) {
     r.flags = 0;
     r.index = static_cast<uint8_t>(object.modelIndex);
   }
-  r.heading = static_cast<uint8_t>(Rounded((object.heading + PI) * 256.0 / (2 * PI)) & 255);
+  r.heading = static_cast<uint8_t>(SafeRound((object.heading + PI) * 256.0 / (2 * PI)) & 255);
   return r;
 }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
+#include "graphics/model_node.h"
 #include "world/point_set_shape.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr double RADIANS_TO_ANGLE = 65536.0 / 6.283185307179586;
 
-uint32_t Angle16(float radians) { return static_cast<uint32_t>(Rounded(radians * RADIANS_TO_ANGLE)); }
+uint32_t Angle16(float radians) { return static_cast<uint32_t>(SafeRound(radians * RADIANS_TO_ANGLE)); }
 
 const WorldModel* ModelOf(int index) {
   if (!CurrentWorld || index < 0 || index >= static_cast<int>(CurrentWorld->models.size())) return nullptr;
@@ -86,13 +87,13 @@ int LayoutObject::LightingKind() const {
 void LayoutObject::Build() {
   SetBoxToPoint();
   sphereRadius = 0;
-  sphereCentre = {x, y, Rounded(height * 65536.0)};
+  sphereCentre = {x, y, SafeRound(height * 65536.0)};
   const WorldModel* model = ModelOf(modelIndex);
   if (!model) return;
 
   FixedMatrix m;
   m.SetRotationZYX(Angle16(heading), Angle16(pitch), Angle16(roll));
-  int32_t scale = Rounded(model->scale * 65536.0);
+  int32_t scale = SafeRound(model->scale * 65536.0);
   FixedMatrix scaled;
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) scaled.m[r][c] = FixedMul(m.m[r][c], scale);
@@ -103,7 +104,7 @@ void LayoutObject::Build() {
   if (model->kind == WORLD_MODEL_SHAPE && model->shape) {
     const PointSetShape& shape = *model->shape;
     int segments = std::max(6, shape.segmentCount);
-    int32_t first = Rounded(shape.detailDistance * 65536.0);
+    int32_t first = SafeRound(shape.detailDistance * 65536.0);
     levelCount = 0;
     for (DetailLevel& level : levels) level = DetailLevel{};
     levels[levelCount++] = {-1, 0, first, static_cast<int16_t>(std::min(segments, 32767)), 0};
@@ -111,15 +112,21 @@ void LayoutObject::Build() {
     levels[levelCount++] = {-1, 0, 0x10000000, 6, 0};
     float middle = 0, r = 0;
     shape.ProfileSphere(middle, r);
-    centre = {0, 0, Rounded(middle * 65536.0)};
-    radius = Rounded(r * 65536.0);
-  } else if (!model->ComputeBounds(centre, radius)) {
+    centre = {0, 0, SafeRound(middle * 65536.0)};
+    radius = SafeRound(r * 65536.0);
+  } else if (model->kind == WORLD_MODEL_OBJECT && model->node) {
+    const ModelNode& node = *model->node;
+    for (DetailLevel& level : levels) level = DetailLevel{};
+    levelCount = std::min<int>(node.lodCount, MESH_DETAIL_LEVELS);
+    for (int i = 0; i < levelCount; ++i) levels[i].levelDistance = node.lodDistance[i];
+    if (!model->ComputeBounds(centre, radius)) return;
+  } else {
     return;
   }
   FixedVector turned;
   FixedMatrix::Rotate(scaled, centre, turned);
   sphereCentre = sphereCentre + turned;
-  sphereRadius = Rounded(radius * static_cast<double>(model->scale));
+  sphereRadius = SafeRound(radius * static_cast<double>(model->scale));
 }
 
 }  // namespace qov

@@ -1,7 +1,7 @@
 #include "world/model_instance.h"
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"
@@ -32,8 +32,8 @@ void ModelInstanceObject::Build() {
   }
   const WorldModel& model = CurrentWorld->models[static_cast<size_t>(modelIndex)];
   if (model.kind != WORLD_MODEL_OBJECT) return;
-  int32_t scale = Rounded(model.scale * 65536.0);
-  transform.position = {x, y, Rounded(height * 65536.0)};
+  int32_t scale = SafeRound(model.scale * 65536.0);
+  transform.position = {x, y, SafeRound(height * 65536.0)};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) transform.matrix.m[r][c] = r == c ? scale : 0;
   }
@@ -41,7 +41,7 @@ void ModelInstanceObject::Build() {
   int32_t radius = 0;
   if (!model.ComputeBounds(centre, radius)) return;
   FixedTransform::Apply(transform, centre, sphereCentre);
-  sphereRadius = Rounded(radius * static_cast<double>(model.scale));
+  sphereRadius = SafeRound(radius * static_cast<double>(model.scale));
   spin = static_cast<int16_t>(WorldSharedRandom());
 }
 

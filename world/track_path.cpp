@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 #include "world/track_queries.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -37,7 +37,7 @@ bool ReadVisibilityList(DataFile& file, int version, CountedArray& list) {
 }
 
 uint8_t ClampStep(double v) {
-  int64_t r = Rounded64(v);
+  int64_t r = SafeRound64(v);
   return static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
 }
 
@@ -67,7 +67,7 @@ bool PathNode::Read(DataFile& file, int version, bool withTable) {
 
 void PathNode::Interpolate(const PathNode& a, const PathNode& b, float t) {
   *this = PathNode{};
-  auto blendFixed = [t](int32_t p, int32_t q) { return Low32(p + Rounded64(t * (static_cast<double>(q) - p))); };
+  auto blendFixed = [t](int32_t p, int32_t q) { return Low32(p + SafeRound64(t * (static_cast<double>(q) - p))); };
   auto blend = [t](float p, float q) { return p + t * (q - p); };
   position = {blendFixed(a.position.x, b.position.x), blendFixed(a.position.y, b.position.y),
               blendFixed(a.position.z, b.position.z)};
@@ -86,7 +86,7 @@ void PathNode::Interpolate(const PathNode& a, const PathNode& b, float t) {
   stepLength = ClampStep(5.0 * along / 65536.0);
   for (int k = 0; k < 3; ++k) crossPoints[k].offset = static_cast<float>(k - 1);
   for (int i = 0; i < PATH_NODE_TABLE_BYTES; ++i) {
-    nodeTable[i] = static_cast<uint8_t>(Rounded(a.nodeTable[i] + t * (b.nodeTable[i] - a.nodeTable[i])));
+    nodeTable[i] = static_cast<uint8_t>(SafeRound(a.nodeTable[i] + t * (b.nodeTable[i] - a.nodeTable[i])));
   }
   nodeIndex = -1;
 }
@@ -98,8 +98,8 @@ PathNode* PathNode::MakeBetween(const PathNode& a, const PathNode& b, float t) {
 }
 
 FixedVector PathNode::LateralPoint(float offset) const {
-  return {Low32(position.x + Rounded64(static_cast<double>(offset) * direction.y * 65536.0)),
-          Low32(position.y - Rounded64(static_cast<double>(offset) * direction.x * 65536.0)), position.z};
+  return {Low32(position.x + SafeRound64(static_cast<double>(offset) * direction.y * 65536.0)),
+          Low32(position.y - SafeRound64(static_cast<double>(offset) * direction.x * 65536.0)), position.z};
 }
 
 FixedVector PathNode::PointAtOffset(float wanted, float halfWidth) {
@@ -128,7 +128,7 @@ int PathNode::FindGround(int* onRoad) {
     float v = darkness * c.weight;
     if (!(v > 0)) v = 0;  // also a weight that is not a number
     if (v > 1) v = 1;
-    int32_t shade = std::clamp(Rounded(v * 255.0f * WorldSettingValues.rubberDark), 0, 255);
+    int32_t shade = std::clamp(SafeRound(v * 255.0f * WorldSettingValues.rubberDark), 0, 255);
     c.shade = static_cast<int32_t>(static_cast<uint32_t>(shade) << 24);
   }
   if (!CurrentWorld) return number;

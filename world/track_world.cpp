@@ -26,7 +26,7 @@ const LightScheme& UnknownScheme() {
 }  // namespace
 
 TrackWorld::TrackWorld() {
-  const WorldColour red = MakeWorldColour(255, 30, 30, 1), green = MakeWorldColour(30, 255, 30, 1);
+  const Colour red = ColourWithFlags(255, 30, 30, 1), green = ColourWithFlags(30, 255, 30, 1);
   startLights[0].onColour = startLights[1].onColour = startLights[2].onColour = red;
   startLights[3].onColour = green;
 }

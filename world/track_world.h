@@ -56,9 +56,9 @@ struct RegionTriangle {
 };
 
 struct StartLight {
-  WorldColour onColour;
-  WorldColour offColour;
-  WorldColour* targets[4] = {};  // material colours the light sets
+  Colour onColour;
+  Colour offColour;
+  Colour* targets[4] = {};  // material colours the light sets
   int32_t targetCount = 0;
 };
 

@@ -95,7 +95,7 @@ void TrackWorld::BuildObjects(bool all) {
 
 void TrackWorld::ResetStartLights() {
   for (StartLight& light : startLights) {
-    for (WorldColour*& target : light.targets) target = nullptr;
+    for (Colour*& target : light.targets) target = nullptr;
     light.targetCount = 0;
   }
 }

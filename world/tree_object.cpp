@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 #include "world/world_links.h"
 
 namespace qov {
@@ -28,9 +28,9 @@ int32_t LeafCountPowerOfTwo(int32_t n) {
 }
 
 FixedVector Along(const FixedVector& from, const FixedVector& unit, float metres) {
-  return {Low32(from.x + Rounded64(unit.x * static_cast<double>(metres))),
-          Low32(from.y + Rounded64(unit.y * static_cast<double>(metres))),
-          Low32(from.z + Rounded64(unit.z * static_cast<double>(metres)))};
+  return {Low32(from.x + SafeRound64(unit.x * static_cast<double>(metres))),
+          Low32(from.y + SafeRound64(unit.y * static_cast<double>(metres))),
+          Low32(from.z + SafeRound64(unit.z * static_cast<double>(metres)))};
 }
 
 int32_t Distance(const FixedVector& a, const FixedVector& b) {
@@ -51,8 +51,8 @@ void TreeObject::InitSharedShape() {
     float b = 0;
     for (int p = 0; p < TREE_RING_POINTS; ++p, b += pointStep) {
       TreeShapePoint& s = TreeShape[r][p];
-      s.rest = {Rounded(65536.0f * std::cos(b) * std::sin(a)), Rounded(65536.0f * std::sin(b) * std::sin(a)),
-                Rounded(65536.0f * std::cos(a))};
+      s.rest = {SafeRound(65536.0f * std::cos(b) * std::sin(a)), SafeRound(65536.0f * std::sin(b) * std::sin(a)),
+                SafeRound(65536.0f * std::cos(a))};
       s.current = s.rest;
       FixedVector::NormaliseTo(s.current, s.unit);
       s.velocity[0] = s.velocity[1] = s.velocity[2] = 0;
@@ -83,8 +83,8 @@ bool TreeObject::Load(DataFile& file, int version) {
   baseHeight = file.ReadFloat();
   detailDistance = file.ReadFloat();
   treeFlags = file.ReadInt();
-  ReadWorldColour(trunkColour, file);
-  ReadWorldColour(leafColour, file);
+  ReadColour(trunkColour, file);
+  ReadColour(leafColour, file);
   return !file.Overrun();
 }
 
@@ -94,7 +94,7 @@ void TreeObject::Build() {
   levels = 0;
   while ((2 << levels) <= n) ++levels;
   SetBoxToPoint();
-  if (collisionRadius != 0) collisionRadius = static_cast<uint8_t>(std::clamp(Rounded(trunkRadius * 100.0), 1, 255));
+  if (collisionRadius != 0) collisionRadius = static_cast<uint8_t>(std::clamp(SafeRound(trunkRadius * 100.0), 1, 255));
   Generate(0);
   Generate(1);
 }
@@ -111,7 +111,7 @@ void TreeObject::Generate(int mode) {
   TreeNode nodes[2 * TREE_MAX_LEAVES - 1];
   uint16_t g = static_cast<uint16_t>(seed);
 
-  const FixedVector base = {x, y, Rounded(baseHeight * 65536.0)};
+  const FixedVector base = {x, y, SafeRound(baseHeight * 65536.0)};
   nodes[0].position = Along(base, TreeShape[0][0].unit, trunkLength);
 
   // The level of node N - 1, where the leaves start.
@@ -130,10 +130,12 @@ void TreeObject::Generate(int mode) {
   auto takeCluster = [&](const TreeNode& node) {
     const FixedVector& u = TreeShape[(treeFlags & TREE_LEAF_RING) ? clusterRing : node.ring][node.point].unit;
     FixedVector centre = Along(node.position, u, s1 / 2);
-    int32_t w = IntLength2D(Rounded(s2 * 65536.0), Rounded(s1 / 2 * 65536.0));
+    int32_t w = IntLength2D(SafeRound(s2 * 65536.0), SafeRound(s1 / 2 * 65536.0));
     if (mode == 0) {
-      boxMin = {std::min(boxMin.x, centre.x - w), std::min(boxMin.y, centre.y - w), std::min(boxMin.z, centre.z - w)};
-      boxMax = {std::max(boxMax.x, centre.x + w), std::max(boxMax.y, centre.y + w), std::max(boxMax.z, centre.z + w)};
+      boxMin = {std::min(boxMin.x, WrapAdd(centre.x, -int64_t{w})), std::min(boxMin.y, WrapAdd(centre.y, -int64_t{w})),
+                std::min(boxMin.z, WrapAdd(centre.z, -int64_t{w}))};
+      boxMax = {std::max(boxMax.x, WrapAdd(centre.x, w)), std::max(boxMax.y, WrapAdd(centre.y, w)),
+                std::max(boxMax.z, WrapAdd(centre.z, w))};
     } else {
       radius = std::max(radius, Low32(int64_t{Distance(sphereCentre, centre)} + w));
     }

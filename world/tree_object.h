@@ -62,8 +62,8 @@ class TreeObject : public WorldObject {
   float baseHeight = 0;       // m
   float detailDistance = 100.0f;  // m
   int32_t treeFlags = 0;
-  WorldColour trunkColour = MakeWorldColour(150, 80, 40);
-  WorldColour leafColour = MakeWorldColour(20, 110, 20);
+  Colour trunkColour = ColourWithFlags(150, 80, 40);
+  Colour leafColour = ColourWithFlags(20, 110, 20);
 };
 
 }  // namespace qov

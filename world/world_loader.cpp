@@ -182,7 +182,7 @@ bool TrackWorld::ReadRegionsAndLights() {
     t.baseHeight = worldFile.ReadFloat();
   }
   for (StartLight& light : startLights) {
-    ReadWorldColour(light.onColour, worldFile);
+    ReadColour(light.onColour, worldFile);
     light.onColour.flags |= 1;
   }
   worldFile.ReadInt();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 #include "world/attach_point.h"
 #include "world/curve_surface.h"
 #include "world/flag_object.h"
@@ -17,20 +17,6 @@
 #include "world/world_links.h"
 
 namespace qov {
-
-void ReadWorldColour(WorldColour& colour, DataFile& file) {
-  colour.red = static_cast<uint8_t>(file.ReadByte());
-  colour.green = static_cast<uint8_t>(file.ReadByte());
-  colour.blue = static_cast<uint8_t>(file.ReadByte());
-  colour.flags = static_cast<uint8_t>(file.ReadByte());
-}
-
-void WriteWorldColour(const WorldColour& colour, DataFile& file) {
-  file.WriteByte(colour.red);
-  file.WriteByte(colour.green);
-  file.WriteByte(colour.blue);
-  file.WriteByte(colour.flags);
-}
 
 bool TextureNameEndsWith(const char* name, const char* ending) {
   size_t n = strnlen(name, 16), e = strlen(ending);
@@ -75,9 +61,9 @@ bool WorldMaterial::Load(DataFile& file, int version) {
   if (version >= MATERIAL_NAME_VERSION) file.ReadBytes(name, 16);
   if (version >= MATERIAL_TEXTURE_VERSION) file.ReadBytes(textureName, 16);
   if (version >= MATERIAL_PICTURE_VERSION) {
-    ReadWorldColour(pictureColour, file);
+    ReadColour(pictureColour, file);
   } else {
-    pictureColour = MakeWorldColour(255, 255, 255);
+    pictureColour = ColourWithFlags(255, 255, 255);
   }
   patternRows = file.ReadInt();
   tilingValue = version >= MATERIAL_TILING_VERSION ? file.ReadInt() : 8;
@@ -85,7 +71,7 @@ bool WorldMaterial::Load(DataFile& file, int version) {
   int32_t n = file.ReadInt();
   if (!CountFits(file, n, 4)) return false;
   palette.resize(static_cast<size_t>(n));
-  for (WorldColour& c : palette) ReadWorldColour(c, file);
+  for (Colour& c : palette) ReadColour(c, file);
   int32_t m = file.ReadInt();
   if (!CountFits(file, m, 4)) return false;
   columnEdges.resize(static_cast<size_t>(m));
@@ -108,12 +94,12 @@ void WorldMaterial::LoadTexture() {
   bool graphics = WorldRunMode() < 2;
   if (!textureName[0]) {
     material = graphics ? WorldGetMaterial("") : nullptr;
-    pictureColour = MakeWorldColour(255, 255, 255);
+    pictureColour = ColourWithFlags(255, 255, 255);
   } else if (IsSkyName(textureName)) {
     sky = 1;
     material = CurrentWorld && CurrentWorld->skyMaterial ? CurrentWorld->skyMaterial
                                                          : (graphics ? WorldGetMaterial("") : nullptr);
-    pictureColour = MakeWorldColour(255, 255, 255);
+    pictureColour = ColourWithFlags(255, 255, 255);
   } else {
     if (TextureNameEndsWith(textureName, "ALPHA") || TextureNameEndsWith(textureName, "ALP15") ||
         TextureNameEndsWith(textureName, "ALP24")) {
@@ -139,7 +125,7 @@ void WorldMaterial::MixColour() {
 
 void WorldMaterial::AverageColour(const uint8_t* pixels, int width, int height) {
   if (!pixels || width < 64 || height <= 0) {
-    pictureColour = MakeWorldColour(255, 255, 255);
+    pictureColour = ColourWithFlags(255, 255, 255);
     return;
   }
   const float* t = TextureTransform(textureOrientation);
@@ -147,8 +133,8 @@ void WorldMaterial::AverageColour(const uint8_t* pixels, int width, int height) 
   float u1 = (textureBytes[2] + textureBytes[0]) / 64.0f, v1 = 1.0f - (textureBytes[3] + textureBytes[1]) / 64.0f;
   float au = t[0] * u0 + t[1] * v0 + t[4], av = t[2] * u0 + t[3] * v0 + t[5];
   float bu = t[0] * u1 + t[1] * v1 + t[4], bv = t[2] * u1 + t[3] * v1 + t[5];
-  int c0 = Rounded(std::min(au, bu) * 64.0f), c1 = Rounded(std::max(au, bu) * 64.0f);
-  int r0 = Rounded(std::min(av, bv) * 64.0f), r1 = Rounded(std::max(av, bv) * 64.0f);
+  int c0 = SafeRound(std::min(au, bu) * 64.0f), c1 = SafeRound(std::max(au, bu) * 64.0f);
+  int r0 = SafeRound(std::min(av, bv) * 64.0f), r1 = SafeRound(std::max(av, bv) * 64.0f);
   // The region is kept inside the picture.
   c0 = std::clamp(c0, 0, 64);
   c1 = std::clamp(c1, 0, 64);
@@ -194,7 +180,7 @@ void WorldMaterialList::LoadAverageColours() {
     if (m.averageDone) continue;
     m.averageDone = 1;
     if (!m.textureName[0] || IsSkyName(m.textureName)) {
-      m.pictureColour = MakeWorldColour(255, 255, 255);
+      m.pictureColour = ColourWithFlags(255, 255, 255);
       continue;
     }
     char texture[17] = {};
@@ -220,7 +206,7 @@ void WorldMaterialList::LoadAverageColours() {
 void WorldMaterialList::ComputePatternColours() {
   for (WorldMaterial& m : entries) {
     bool fixed = false;
-    for (const WorldColour& c : m.palette) {
+    for (const Colour& c : m.palette) {
       if (c.flags & 1) fixed = true;
     }
     int m2 = m.ColumnCount();
@@ -233,7 +219,7 @@ void WorldMaterialList::ComputePatternColours() {
         const uint8_t* cell = &m.cellIndices[(static_cast<size_t>(row) * static_cast<size_t>(m2) + l) * 4];
         for (int k = 0; k < 4; ++k) {
           if (cell[k] == 255 || cell[k] >= m.palette.size()) continue;
-          const WorldColour& p = m.palette[cell[k]];
+          const Colour& p = m.palette[cell[k]];
           sum[0] += (p.red * (edge - previous)) >> 16;
           sum[1] += (p.green * (edge - previous)) >> 16;
           sum[2] += (p.blue * (edge - previous)) >> 16;
@@ -242,7 +228,7 @@ void WorldMaterialList::ComputePatternColours() {
       }
     }
     int64_t divisor = 2 * int64_t{m.patternRows};
-    m.patternColour = MakeWorldColour(ClampByte(sum[0] / divisor), ClampByte(sum[1] / divisor),
+    m.patternColour = ColourWithFlags(ClampByte(sum[0] / divisor), ClampByte(sum[1] / divisor),
                                       ClampByte(sum[2] / divisor), fixed ? 1 : 0);
   }
 }

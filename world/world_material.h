@@ -25,9 +25,9 @@ constexpr int32_t MATERIAL_USED_BY_OBJECTS = 4;
 struct WorldMaterial {
   char name[16] = {};
   char textureName[16] = {};        // "s_sky" names the sky
-  WorldColour patternColour;        // flags bit 0: the pattern holds a fixed colour
-  WorldColour pictureColour;
-  WorldColour materialColour;       // flags bit 0: fixed colour, not lit
+  Colour patternColour;        // flags bit 0: the pattern holds a fixed colour
+  Colour pictureColour;
+  Colour materialColour;       // flags bit 0: fixed colour, not lit
   int32_t surfaceKind = 0;          // 0-16; also picks the world's texture bias value
   int32_t textureOrientation = 0;   // 0-7
   int32_t flags = 0;
@@ -39,7 +39,7 @@ struct WorldMaterial {
   int32_t patternRows = 0;
   int32_t tilingValue = 8;
   uint8_t textureBytes[4] = {};     // picture region width, height, x, y in 1/64
-  std::vector<WorldColour> palette;
+  std::vector<Colour> palette;
   std::vector<int32_t> columnEdges;   // 16.16 across the pattern
   std::vector<uint8_t> cellIndices;   // rows x columns x 4 palette indices, 255 none
   Material* material = nullptr;       // null without graphics

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/data_file.h"
+#include "graphics/model_node.h"
 #include "world/point_set_shape.h"
 
 namespace qov {
@@ -38,10 +39,9 @@ bool WorldModel::Read(DataFile& file, int version) {
   file.ReadBytes(flagBytes, 4);
   if (file.Overrun()) return false;
   if (kind == WORLD_MODEL_OBJECT) {
-    // Object model trees are read by the model node reader, which the
-    // program does not have yet.
-    file.SetOverrun();
-    return false;
+    node = new ModelNode;
+    node->Clear();
+    return node->Read(file, version, false, true);
   }
   if (kind == WORLD_MODEL_SHAPE) {
     shape = new PointSetShape;
@@ -53,11 +53,15 @@ bool WorldModel::Read(DataFile& file, int version) {
 void WorldModel::Free() {
   delete shape;
   shape = nullptr;
+  if (node) node->Free();
+  delete node;
   node = nullptr;
   renderable = nullptr;
 }
 
 bool WorldModel::ComputeBounds(FixedVector& centre, int32_t& radius) const {
+  // The bounds of an object model come from its built mesh, which the
+  // graphics engine's mesh builder makes; until then the model has none.
   centre = {0, 0, 0};
   radius = 0;
   return false;
@@ -67,9 +71,9 @@ void LightScheme::Read(DataFile& file, int) {
   file.ReadBytes(name, 16);
   file.ReadBytes(skyName, 16);
   file.ReadBytes(thirdName, 16);
-  ReadWorldColour(sunColour, file);
-  ReadWorldColour(secondColour, file);
-  ReadWorldColour(ambientColour, file);
+  ReadColour(sunColour, file);
+  ReadColour(secondColour, file);
+  ReadColour(ambientColour, file);
   ambientLevel = file.ReadFloat();
   sunLevel = file.ReadFloat();
   lightValue = file.ReadFloat();
@@ -78,7 +82,7 @@ void LightScheme::Read(DataFile& file, int) {
   keptFloats[0] = file.ReadFloat();
   keptFloats[1] = file.ReadFloat();
   keptInt = file.ReadInt();
-  ReadWorldColour(lastColour, file);
+  ReadColour(lastColour, file);
 }
 
 }  // namespace qov

@@ -53,7 +53,7 @@ struct LightScheme {
   char name[17] = {};
   char skyName[17] = {};      // sky texture; with "_E" the reflection picture
   char thirdName[17] = {};
-  WorldColour sunColour, secondColour, ambientColour;
+  Colour sunColour, secondColour, ambientColour;
   float ambientLevel = 0;     // scales the ambient colour
   float sunLevel = 0;         // scales the sun colour
   float lightValue = 0;
@@ -61,7 +61,7 @@ struct LightScheme {
   float sunPitch = 0;         // rad
   float keptFloats[2] = {0, 0};
   int32_t keptInt = 0;
-  WorldColour lastColour;
+  Colour lastColour;
 
   void Read(DataFile& file, int version);
 };

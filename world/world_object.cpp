@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/data_file.h"
-#include "core/rounding.h"
+#include "world/safe_round.h"
 #include "world/attach_point.h"
 #include "world/crowd_start_grid.h"
 #include "world/curve_surface.h"
@@ -121,12 +121,12 @@ void TrackCameraObject::Build() {
 void TrackCameraObject::ViewTarget(const FixedVector& target, TrackCameraView& camera, float& outZoom,
                                    int& aimed) const {
   outZoom = std::max(zoom, 0.05f);
-  const FixedVector eye = {x, y, Rounded(height * 65536.0)};
+  const FixedVector eye = {x, y, SafeRound(height * 65536.0)};
   if (cameraFlags & CAMERA_FIXED_DIRECTION) {
     // Turned about the vertical axis by the heading, then tilted by the
     // pitch: the view vector is minus the second column of that rotation.
     float ch = std::cos(heading), sh = std::sin(heading), cp = std::cos(pitch), sp = std::sin(pitch);
-    camera.view = {Rounded(sh * cp * 65536.0), Rounded(-ch * cp * 65536.0), Rounded(-sp * 65536.0)};
+    camera.view = {SafeRound(sh * cp * 65536.0), SafeRound(-ch * cp * 65536.0), SafeRound(-sp * 65536.0)};
     camera.position = eye;
     camera.distance = 65536;
     aimed = 1;
@@ -149,13 +149,13 @@ void TrackCameraObject::ViewTarget(const FixedVector& target, TrackCameraView& c
                            static_cast<float>(d.z) * d.z);
   if (std::llabs(int64_t{d.z}) / 16 < IntLength2D(d.x, d.y) && length > 256.0f) {
     camera.position = eye;
-    camera.view = {Rounded(d.x * 65536.0f / length), Rounded(d.y * 65536.0f / length),
-                   Rounded(d.z * 65536.0f / length)};
+    camera.view = {SafeRound(d.x * 65536.0f / length), SafeRound(d.y * 65536.0f / length),
+                   SafeRound(d.z * 65536.0f / length)};
     if (cameraFlags & (CAMERA_AIM_FIXED_ZOOM | CAMERA_ZOOM_BY_DISTANCE)) {
       camera.distance = 65536;
       aimed = 1;
     } else {
-      camera.distance = Rounded(length);
+      camera.distance = SafeRound(length);
       aimed = 0;
     }
   }
