@@ -1,0 +1,84 @@
+// NOT YET: the graphics engine. These stand for it until it is built: there
+// is no device, nothing is drawn, and the services report success where
+// start-up would otherwise end (a window without a picture is still a
+// running program).
+#include "graphics/gfx_services.h"
+
+#include "core/display_mode.h"
+#include "core/main_loop.h"
+#include "platform/window.h"
+
+namespace qov {
+
+Colour TextColours[TEXT_COLOUR_COUNT];
+GfxAdapter CurrentAdapter;
+CardSettings CardConfig;
+int GfxTripleScreen = 0;
+int BackgroundDrawn = 0;
+FixedCamera DefaultCamera;
+FixedCamera* CurrentCamera = nullptr;
+
+void MakeColour(Colour* colour, int red, int green, int blue) {
+  colour->red = static_cast<uint8_t>(red);
+  colour->green = static_cast<uint8_t>(green);
+  colour->blue = static_cast<uint8_t>(blue);
+  colour->flags = 0;
+}
+
+void InitTextColours() {
+  static const uint8_t rgb[TEXT_COLOUR_COUNT][3] = {
+      {0, 0, 0},       {255, 0, 0},     {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
+      {0, 255, 255},   {255, 255, 255}, {148, 148, 148}, {250, 140, 120}, {160, 255, 160}, {255, 255, 160},
+      {160, 160, 255}, {250, 160, 250}, {160, 250, 250}, {255, 160, 60},  {255, 210, 160}, {255, 200, 80},
+      {200, 200, 200}, {32, 32, 32},    {230, 110, 90},  {100, 220, 60},  {120, 150, 220},
+  };
+  for (int i = 0; i < TEXT_COLOUR_COUNT; ++i) MakeColour(&TextColours[i], rgb[i][0], rgb[i][1], rgb[i][2]);
+}
+
+void LoadCardConfig() { CardConfig = CardSettings(); }
+void SaveCardConfig() {}
+
+int GfxInit(CardSettings*, int) {
+  if (!StartVideo()) return -1;
+  CurrentAdapter.modes = BuildDisplayModeList(ListPlatformDisplayModes());
+  CurrentAdapter.modeCount = static_cast<int>(CurrentAdapter.modes.size());
+  return CurrentAdapter.modeCount > 0 ? 0 : -2;
+}
+
+int RefuseWindowedMode() { return 0; }
+int InitialiseGraphics() { return 1; }
+void ShutdownGraphics() {}
+int CreateStandardTextures() { return 1; }
+void BuildArrowTables() {}
+void ClearSmoke() {}
+void GfxSetFogEnable(int) {}
+void GfxSetFogRange(int, float, float) {}
+void ClearBackgroundStack() {}
+void SetBackgroundPicture(const char*) {}
+int SetFullScreenMode(int) { return 1; }
+int SetWindowedMode() { return 1; }
+int OnWindowSized() {
+  UpdateCursorClip();
+  return 0;
+}
+void GfxBeginScene() {}
+void DrawBackground() {}
+void ClearScreen() {}
+void EndFrame() {}
+int PresentFrame() { return 1; }
+
+int HumanModelSystem::Load() { return 1; }
+void HumanModelSystem::Free() {}
+int LoadHelmetModel() { return 1; }
+void FreeHelmetModel() {}
+
+void FixedCamera::Init(FixedCamera* camera, const FixedVector& position, const FixedVector& direction, float zoom,
+                       float farZoom, const FixedVector& lightDirection) {
+  camera->position = position;
+  FixedVector::NormaliseTo(direction, camera->direction);
+  camera->zoom[0] = zoom;
+  camera->zoom[1] = farZoom;
+  FixedVector::NormaliseTo(lightDirection, camera->lightDirection);
+}
+
+}  // namespace qov

@@ -1,0 +1,23 @@
+// Services of sound and music that start-up, the main loop and the main
+// window call.
+#pragma once
+
+namespace qov {
+
+// Sample numbers of the interface sounds.
+enum { SAMPLE_BUTTON_CLICK = 11, SAMPLE_CHAT = 12, SAMPLE_SYS_MESSAGE = 13, SAMPLE_INVALID_KEY = 14, SAMPLE_ERROR = 15 };
+
+int InitSound();
+int LoadSounds();
+void ShutdownSound();
+// The mixer's share of the frame: fills the output 0.1 s ahead.
+void MixSoundFrame();
+// Starts a sound effect; ignored while the output is stopped.
+void PlaySound(int sample, float left, float right);
+void SyncMusicPosition();
+
+// Tests watch the sounds asked for.
+using PlaySoundObserver = void (*)(int sample, float left, float right);
+void SetPlaySoundObserverForTesting(PlaySoundObserver observer);
+
+}  // namespace qov
