@@ -6,16 +6,20 @@ namespace qov {
 
 namespace {
 PlaySoundObserver observer = nullptr;
+MixObserver mixObserver = nullptr;
 }  // namespace
 
 int InitSound() { return 1; }
 int LoadSounds() { return 1; }
 void ShutdownSound() {}
-void MixSoundFrame() {}
+void MixSoundFrame() {
+  if (mixObserver) mixObserver();
+}
 void PlaySound(int sample, float left, float right) {
   if (observer) observer(sample, left, right);
 }
 void SyncMusicPosition() {}
 void SetPlaySoundObserverForTesting(PlaySoundObserver o) { observer = o; }
+void SetMixObserverForTesting(MixObserver o) { mixObserver = o; }
 
 }  // namespace qov

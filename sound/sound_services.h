@@ -16,8 +16,10 @@ void MixSoundFrame();
 void PlaySound(int sample, float left, float right);
 void SyncMusicPosition();
 
-// Tests watch the sounds asked for.
+// Tests watch the sounds asked for and the frames mixed.
 using PlaySoundObserver = void (*)(int sample, float left, float right);
 void SetPlaySoundObserverForTesting(PlaySoundObserver observer);
+using MixObserver = void (*)();
+void SetMixObserverForTesting(MixObserver observer);
 
 }  // namespace qov
