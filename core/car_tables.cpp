@@ -1,6 +1,6 @@
 #include "core/car_tables.h"
 
-#include "core/pending_steps.h"
+#include "graphics/model_node.h"
 
 #include <strings.h>
 
@@ -47,7 +47,7 @@ namespace qov {
 void FreeVehicleModels() {
   for (ModelNode*& node : VehicleModels) {
     if (!node) continue;
-    ModelNode::Free(node);
+    node->Free();
     delete node;
     node = nullptr;
   }

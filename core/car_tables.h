@@ -4,7 +4,7 @@
 
 namespace qov {
 
-struct ModelNode;
+class ModelNode;
 
 constexpr int CAR_MODEL_COUNT = 18;
 constexpr int CAR_FAMILY_COUNT = 11;

@@ -123,7 +123,7 @@ void ToggleCursorClip() {
   ScreenOptions ^= CursorClipBit();
   UpdateCursorClip();
   const char* state = (ScreenOptions & CursorClipBit()) ? "CTRL+C - mouse clipped to" : "CTRL+C - free mouse when in";
-  ShowMessage2(state, StartWindowed ? "window" : "full screen", &TextColours[TC_LIGHT_ORANGE]);
+  ShowMessage2(state, StartWindowed ? "window" : "full screen", &NamedColours[COLOUR_LIGHT_ORANGE]);
 }
 
 }  // namespace qov

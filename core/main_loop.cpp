@@ -67,14 +67,16 @@ int MinimumFrameTime() {
 
 void SetBlinkColours() {
   if (GameClockMs % 1000 <= 500) {
-    MakeColour(&BlinkColours[0], 255, 0, 0);
-    MakeColour(&BlinkColours[1], 0, 255, 0);
-    MakeColour(&BlinkColours[2], 120, 150, 220);
+    MakeColour(BlinkColours[0], 255, 0, 0);
+    MakeColour(BlinkColours[1], 0, 255, 0);
+    MakeColour(BlinkColours[2], 120, 150, 220);
   } else {
-    MakeColour(&BlinkColours[0], 250, 140, 120);
-    MakeColour(&BlinkColours[1], 100, 220, 60);
-    MakeColour(&BlinkColours[2], 255, 255, 160);
+    MakeColour(BlinkColours[0], 250, 140, 120);
+    MakeColour(BlinkColours[1], 100, 220, 60);
+    MakeColour(BlinkColours[2], 255, 255, 160);
   }
+  // Flashing message lines use the first slot.
+  FlashingColour = BlinkColours[0];
 }
 
 void MeasureTime() {
@@ -96,7 +98,7 @@ void ComputeGameTime() {
   // throw the race far ahead in one frame.
   if (FrameRealMs > 2000 && TimeSpeed > 1.5f) {
     TimeSpeed = 1.0f;
-    ShowMessage("Time x 1.000", &TextColours[TC_LIGHT_GREY], -1);
+    ShowMessage("Time x 1.000", &NamedColours[COLOUR_LIGHT_GREY], -1);
   }
   float product = static_cast<float>(FrameRealMs) * TimeSpeed;
   FrameGameMs = Rounded(product);

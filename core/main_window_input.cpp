@@ -122,7 +122,7 @@ LResult OnKeyDown(void*, uint32_t, WParam wParam, LParam) {
       if (!CtrlHeld) break;
       ScreenOptions ^= SCREEN_OPTION_SHOW_RESULTS;
       ShowMessage((ScreenOptions & SCREEN_OPTION_SHOW_RESULTS) ? "CTRL+TAB - show results" : "CTRL+TAB - hide results",
-                  &TextColours[TC_LIGHT_ORANGE], -1);
+                  &NamedColours[COLOUR_LIGHT_ORANGE], -1);
       return 0;
     case VK_SHIFT: ShiftHeld = 1; return 0;
     case VK_CONTROL: CtrlHeld = 1; return 0;
@@ -203,7 +203,7 @@ LResult OnKeyDown(void*, uint32_t, WParam wParam, LParam) {
       NetworkDebug = !NetworkDebug;
       char text[64];
       snprintf(text, sizeof text, "SHIFT+F8 - network debug - %s", NetworkDebug ? "On" : "Off");
-      ShowMessage(text, &TextColours[TC_ORANGE], -1);
+      ShowMessage(text, &NamedColours[COLOUR_ORANGE], -1);
       return 0;
     }
     if (n >= 8) {
@@ -218,7 +218,7 @@ LResult OnKeyDown(void*, uint32_t, WParam wParam, LParam) {
 LResult OnChar(void*, uint32_t, WParam wParam, LParam) {
   int code = static_cast<int>(wParam);
   if (code >= 256) {
-    ShowMessageInt("Unknown key %d", code, &TextColours[TC_PASTEL_RED]);
+    ShowMessageInt("Unknown key %d", code, &NamedColours[COLOUR_PASTEL_RED]);
     return 0;
   }
   if (AltHeld && code >= '0' && code <= '9') {

@@ -83,9 +83,9 @@ void LoadConfig() {
   ShowNames = 0;
   PlyName[0] = 0;
   CurrentLanguage[0] = 0;
-  MakeColour(&GroundColour, 100, 100, 100);
-  MakeColour(&SkyHighColour, 150, 160, 200);
-  MakeColour(&SkyLowColour, 210, 210, 180);
+  MakeColour(GroundColour, 100, 100, 100);
+  MakeColour(SkyHighColour, 150, 160, 200);
+  MakeColour(SkyLowColour, 210, 210, 180);
 }
 
 void SaveConfig() {
@@ -155,19 +155,6 @@ void FreeCharacterSet() {}
 void SetInterfaceCodePage() {}
 void DetectKeyboardCodePage(int) {}
 void SetTextClipRows(int, int) {}
-
-// ---- Object models ---------------------------------------------------------------
-void ModelNode::Clear(ModelNode* node) { node->loaded = 0; }
-void ModelNode::Free(ModelNode* node) { node->loaded = 0; }
-
-int LoadObjectModel(ModelNode* node, const char* path, int) {
-  DataFile file;
-  int header = 0;
-  int version = 0;
-  if (!file.Open(nullptr, path, "KWEOBJ", &header, &version, 255)) return 0;
-  node->loaded = 1;
-  return 1;
-}
 
 // ---- Interface controls and popups --------------------------------------------
 int ControlMouseX = 0;

@@ -76,15 +76,6 @@ void DetectKeyboardCodePage(int announce);
 // The rows of the display that text may be drawn on.
 void SetTextClipRows(int top, int bottom);
 
-// ---- Object models -----------------------------------------------------------
-struct ModelNode {
-  int loaded = 0;
-  static void Clear(ModelNode* node);
-  static void Free(ModelNode* node);
-};
-// Stand-in: checks the file's header only. 0 on failure.
-int LoadObjectModel(ModelNode* node, const char* path, int clearPhysicsFlag);
-
 // ---- Interface controls and popups ---------------------------------------
 void ClearControls();
 void DrawInterface();

@@ -16,6 +16,7 @@
 #include "core/screen.h"
 #include "core/version.h"
 #include "graphics/gfx_services.h"
+#include "graphics/model_node.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "platform/files.h"
@@ -97,9 +98,9 @@ bool LoadVehicleModels() {
     char path[64];
     snprintf(path, sizeof path, "data\\veh\\%s.vob", CarFamilyCodes[i]);
     ModelNode* node = new ModelNode();
-    ModelNode::Clear(node);
+    node->Clear();
     VehicleModels[i] = node;
-    if (!LoadObjectModel(node, path, 1)) {
+    if (!LoadObjectModel(*node, path, 1)) {
       FreeVehicleModels();
       ShutdownGraphics();
       HumanModelSystem::Free();
@@ -297,7 +298,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
   WriteDebugLog("start intro");
   TopScreen = OpenEntryScreen();
   if (RunMode == RUN_GAME) SyncMusicPosition();
-  if (anotherInstance) ShowMessage("Warning : another instance of QOV is running", &TextColours[TC_PASTEL_RED], -1);
+  if (anotherInstance) ShowMessage("Warning : another instance of QOV is running", &NamedColours[COLOUR_PASTEL_RED], -1);
   if (ScreenOptions & CursorClipBit()) ClipCursorToWindow();
 
   WriteDebugLog("end of initialisation");

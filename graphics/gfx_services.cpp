@@ -10,30 +10,12 @@
 
 namespace qov {
 
-Colour TextColours[TEXT_COLOUR_COUNT];
 GfxAdapter CurrentAdapter;
 CardSettings CardConfig;
 int GfxTripleScreen = 0;
 int BackgroundDrawn = 0;
 FixedCamera DefaultCamera;
 FixedCamera* CurrentCamera = nullptr;
-
-void MakeColour(Colour* colour, int red, int green, int blue) {
-  colour->red = static_cast<uint8_t>(red);
-  colour->green = static_cast<uint8_t>(green);
-  colour->blue = static_cast<uint8_t>(blue);
-  colour->flags = 0;
-}
-
-void InitTextColours() {
-  static const uint8_t rgb[TEXT_COLOUR_COUNT][3] = {
-      {0, 0, 0},       {255, 0, 0},     {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},
-      {0, 255, 255},   {255, 255, 255}, {148, 148, 148}, {250, 140, 120}, {160, 255, 160}, {255, 255, 160},
-      {160, 160, 255}, {250, 160, 250}, {160, 250, 250}, {255, 160, 60},  {255, 210, 160}, {255, 200, 80},
-      {200, 200, 200}, {32, 32, 32},    {230, 110, 90},  {100, 220, 60},  {120, 150, 220},
-  };
-  for (int i = 0; i < TEXT_COLOUR_COUNT; ++i) MakeColour(&TextColours[i], rgb[i][0], rgb[i][1], rgb[i][2]);
-}
 
 void LoadCardConfig() { CardConfig = CardSettings(); }
 void SaveCardConfig() {}

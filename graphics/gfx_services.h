@@ -7,29 +7,9 @@
 #include <vector>
 
 #include "core/fixed.h"
+#include "graphics/colours.h"
 
 namespace qov {
-
-// A colour record: red, green, blue, flags. Controls, message lines and
-// models keep pointers to such records, so changing one recolours its users.
-struct Colour {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  uint8_t flags = 0;
-};
-// Fills a colour record with flags 0.
-void MakeColour(Colour* colour, int red, int green, int blue);
-
-// The 23 named text colours; the first eight are the caret colours ^0..^7.
-enum TextColourIndex {
-  TC_BLACK, TC_RED, TC_GREEN, TC_YELLOW, TC_BLUE, TC_MAGENTA, TC_CYAN, TC_WHITE,
-  TC_GREY, TC_PASTEL_RED, TC_PASTEL_GREEN, TC_PASTEL_YELLOW, TC_PASTEL_BLUE, TC_PASTEL_MAGENTA,
-  TC_PASTEL_CYAN, TC_ORANGE, TC_LIGHT_ORANGE, TC_AMBER, TC_LIGHT_GREY, TC_DARK_GREY, TC_MUTED_RED,
-  TC_MUTED_GREEN, TC_MUTED_BLUE, TEXT_COLOUR_COUNT
-};
-extern Colour TextColours[TEXT_COLOUR_COUNT];
-void InitTextColours();
 
 // One entry of an adapter's display-mode list.
 struct DisplayModeEntry {

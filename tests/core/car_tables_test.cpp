@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/pending_steps.h"
+#include "graphics/model_node.h"
 
 namespace qov {
 namespace {
