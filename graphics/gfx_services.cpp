@@ -6,6 +6,7 @@
 
 #include "core/display_mode.h"
 #include "core/main_loop.h"
+#include "core/main_window.h"
 #include "platform/window.h"
 
 namespace qov {
@@ -28,7 +29,11 @@ int GfxInit(CardSettings*, int) {
 }
 
 int RefuseWindowedMode() { return 0; }
-int InitialiseGraphics() { return 1; }
+int InitialiseGraphics() {
+  // No device yet; the window still takes the size and style of the mode.
+  ApplyWindowStyle();
+  return 1;
+}
 void ShutdownGraphics() {}
 int CreateStandardTextures() { return 1; }
 void BuildArrowTables() {}

@@ -74,11 +74,21 @@ void SetPlatformWindowStyle(void* window, bool bordered, bool fullScreen, int wi
                             int y) {
   if (!window) return;
   SDL_Window* w = AsWindow(window);
-  SDL_SetWindowFullscreen(w, fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
+  if (!fullScreen) SDL_SetWindowFullscreen(w, 0);
   SDL_SetWindowBordered(w, bordered ? SDL_TRUE : SDL_FALSE);
-  if (width > 0 && height > 0) SDL_SetWindowSize(w, width, height);
+  if (width > 0 && height > 0) {
+    SDL_SetWindowSize(w, width, height);
+    // The full-screen mode of the window is the display mode it switches to.
+    SDL_DisplayMode mode;
+    if (fullScreen && SDL_GetWindowDisplayMode(w, &mode) == 0) {
+      mode.w = width;
+      mode.h = height;
+      SDL_SetWindowDisplayMode(w, &mode);
+    }
+  }
   if (move) SDL_SetWindowPosition(w, x, y);
   SDL_ShowWindow(w);
+  if (fullScreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN);
 }
 
 void GetPlatformWindowRect(void* window, int* x, int* y, int* width, int* height) {
