@@ -129,8 +129,7 @@ void SetDefault(const ConfigKeyEntry& e) {
       *FloatOf(e) = static_cast<float>(e.number);
       break;
     case CFG_COLOUR:
-      *static_cast<ColourSetting*>(e.value) = {static_cast<uint8_t>(e.parts[0]), static_cast<uint8_t>(e.parts[1]),
-                                               static_cast<uint8_t>(e.parts[2]), 0};
+      MakeColour(*static_cast<Colour*>(e.value), e.parts[0], e.parts[1], e.parts[2]);
       break;
     case CFG_MODE:
       *static_cast<DisplayModeSetting*>(e.value) = {e.parts[0], e.parts[1], e.parts[2], e.parts[3]};
@@ -165,10 +164,10 @@ void ReadValue(FILE* file, const ConfigKeyEntry& e) {
       ReadFloatValue(file, FloatOf(e));
       break;
     case CFG_COLOUR: {
-      ColourSetting* c = static_cast<ColourSetting*>(e.value);
+      Colour* c = static_cast<Colour*>(e.value);
       int rgb[3] = {c->red, c->green, c->blue};
       for (int& part : rgb) ReadIntValue(file, &part);
-      *c = {static_cast<uint8_t>(rgb[0]), static_cast<uint8_t>(rgb[1]), static_cast<uint8_t>(rgb[2]), 0};
+      MakeColour(*c, rgb[0], rgb[1], rgb[2]);
       break;
     }
     case CFG_MODE: {
@@ -253,7 +252,8 @@ void ComputeDerivedValues() {
   if (strcasecmp(CurrentLanguage, "English") == 0) CurrentLanguage[0] = 0;
   if (ConfigHooks.applyVolumes) ConfigHooks.applyVolumes();
   ShadowTextureSize = ShadowMode == 1 ? 32 : 64;
-  if (ConfigHooks.applyColourPacking) ConfigHooks.applyColourPacking();
+  PackColour = PackColourXRGB;
+  SelectSurfacePacker(RgbType == 1);
 }
 
 // A text value as one line: a line end inside a name that came from another
@@ -289,7 +289,7 @@ void WriteValue(FILE* file, const ConfigKeyEntry& e) {
       return;
     }
     case CFG_COLOUR: {
-      const ColourSetting* c = static_cast<const ColourSetting*>(e.value);
+      const Colour* c = static_cast<const Colour*>(e.value);
       fprintf(file, "%s%d %d %d\n", e.key, c->red, c->green, c->blue);
       return;
     }

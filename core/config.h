@@ -10,15 +10,9 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace qov {
+#include "graphics/colours.h"
 
-// A colour record as the colour keys hold it: red, green, blue, flags (0).
-struct ColourSetting {
-  uint8_t red = 0;
-  uint8_t green = 0;
-  uint8_t blue = 0;
-  uint8_t flags = 0;
-};
+namespace qov {
 
 // A display mode as the display-mode keys hold it.
 struct DisplayModeSetting {
@@ -184,15 +178,15 @@ extern int NoFlags;                   // "No Flags " 0..2
 extern int NoRubber;                  // "No Rubber " 0..2
 
 // ---- Colours (three ints each, not clamped) ---------------------------------
-extern ColourSetting SunColour;         // "Sun Colour " 255 255 255
-extern ColourSetting SkyHighColour;     // "Sky High " 150 160 200
-extern ColourSetting SkyLowColour;      // "Sky Low " 210 210 180
-extern ColourSetting GroundColour;      // "Ground " 100 100 100
-extern ColourSetting BackgroundColour;  // "Background " 30 30 30
-extern ColourSetting BackTextureColour; // "Back Texture " 100 100 100
-extern ColourSetting SplitTextColour;   // "Split Text " 200 200 200
-extern ColourSetting ClockTextColour;   // "Clock Text " 200 200 200
-extern ColourSetting ClockNeedleColour; // "Clock Needle " 200 16 16
+extern Colour SunColour;         // "Sun Colour " 255 255 255
+extern Colour SkyHighColour;     // "Sky High " 150 160 200
+extern Colour SkyLowColour;      // "Sky Low " 210 210 180
+extern Colour GroundColour;      // "Ground " 100 100 100
+extern Colour BackgroundColour;  // "Background " 30 30 30
+extern Colour BackTextureColour; // "Back Texture " 100 100 100
+extern Colour SplitTextColour;   // "Split Text " 200 200 200
+extern Colour ClockTextColour;   // "Clock Text " 200 200 200
+extern Colour ClockNeedleColour; // "Clock Needle " 200 16 16
 
 // ---- Displays over the race -------------------------------------------------
 extern int ShowNames;                 // "Show Names " 0..2
@@ -319,9 +313,8 @@ void SetFieldOfViewFactor();
 // Services of other subsystems that loading the settings calls. Each
 // subsystem installs its own at start-up; a null entry is skipped.
 struct ConfigServices {
-  void (*applyVolumes)() = nullptr;        // sound: music and effects volume from "Vol Music " and "Vol Car "
-  void (*resetCustomView)() = nullptr;     // screens: the custom view defaults
-  void (*applyColourPacking)() = nullptr;  // graphics: the colour packers from "RGB Type "
+  void (*applyVolumes)() = nullptr;     // sound: music and effects volume from "Vol Music " and "Vol Car "
+  void (*resetCustomView)() = nullptr;  // screens: the custom view defaults
 };
 extern ConfigServices ConfigHooks;
 

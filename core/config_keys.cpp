@@ -43,7 +43,7 @@ float CarShine;
 int EnableDither, EnableMipFilter, ShadowMode, WidthAffectsLod, UseTrackLod, VerticalSync, HalfTexRes, LowResWheels,
     NoTrees, NoFlags, NoRubber;
 
-ColourSetting SunColour, SkyHighColour, SkyLowColour, GroundColour, BackgroundColour, BackTextureColour,
+Colour SunColour, SkyHighColour, SkyLowColour, GroundColour, BackgroundColour, BackTextureColour,
     SplitTextColour, ClockTextColour, ClockNeedleColour;
 
 int ShowNames, InternalShow, CheckpointText, ShiftIndicator, DigitalSpeedo, VirtualPedals, SmallMap, BlobSize;
@@ -114,7 +114,7 @@ ConfigKeyEntry Float(const char* key, float* v, float def, float min, float max,
 ConfigKeyEntry FloatFree(const char* key, float* v, float def) {
   return {key, CFG_FLOAT_FREE, v, 2, 0, 0, def, {}, nullptr, false};
 }
-ConfigKeyEntry Colour(const char* key, ColourSetting* v, int r, int g, int b) {
+ConfigKeyEntry ColourKey(const char* key, Colour* v, int r, int g, int b) {
   return {key, CFG_COLOUR, v, 0, 0, 0, 0, {r, g, b, 0}, nullptr, false};
 }
 ConfigKeyEntry Mode(const char* key, DisplayModeSetting* v, int bits16, int refresh, int width, int height) {
@@ -215,15 +215,15 @@ const ConfigKeyEntry ConfigKeys[] = {
     IntFree("ModelEd Speed ", &ModelEdSpeed, 65536),
     IntFree("Editor Options ", &EditorOptions, 33),
     IntFree("Screen Options ", &ScreenOptions, 6656),
-    Colour("Sun Colour ", &SunColour, 255, 255, 255),
-    Colour("Sky High ", &SkyHighColour, 150, 160, 200),
-    Colour("Sky Low ", &SkyLowColour, 210, 210, 180),
-    Colour("Ground ", &GroundColour, 100, 100, 100),
-    Colour("Background ", &BackgroundColour, 30, 30, 30),
-    Colour("Back Texture ", &BackTextureColour, 100, 100, 100),
-    Colour("Split Text ", &SplitTextColour, 200, 200, 200),
-    Colour("Clock Text ", &ClockTextColour, 200, 200, 200),
-    Colour("Clock Needle ", &ClockNeedleColour, 200, 16, 16),
+    ColourKey("Sun Colour ", &SunColour, 255, 255, 255),
+    ColourKey("Sky High ", &SkyHighColour, 150, 160, 200),
+    ColourKey("Sky Low ", &SkyLowColour, 210, 210, 180),
+    ColourKey("Ground ", &GroundColour, 100, 100, 100),
+    ColourKey("Background ", &BackgroundColour, 30, 30, 30),
+    ColourKey("Back Texture ", &BackTextureColour, 100, 100, 100),
+    ColourKey("Split Text ", &SplitTextColour, 200, 200, 200),
+    ColourKey("Clock Text ", &ClockTextColour, 200, 200, 200),
+    ColourKey("Clock Needle ", &ClockNeedleColour, 200, 16, 16),
     Int("RGB Type ", &RgbType, 0, 0, 1),
     Float("Driver FOV ", &DriverFov, 90, 40, 120),
     Float("Wide FOV ", &WideFov, 120, 40, 120),

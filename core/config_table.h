@@ -27,7 +27,7 @@ enum ConfigValueKind : uint8_t {
 struct ConfigKeyEntry {
   const char* key;  // with its trailing blank
   ConfigValueKind kind;
-  void* value;      // int, uint8_t, float, char[size], ColourSetting or DisplayModeSetting
+  void* value;      // int, uint8_t, float, char[size], Colour or DisplayModeSetting
   int size;         // texts: buffer bytes; floats: decimals; controls: function index
   double min;
   double max;

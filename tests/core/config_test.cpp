@@ -95,7 +95,7 @@ TEST_F(ConfigTest, ValuesAreReadClampedAndByForm) {
       {"Bias Mip -1e0\n", [] { return std::to_string(BiasMip); }, "-1.000000"},
       {"Wheel Turn 1e999\n", [] { return std::to_string(WheelTurn); }, "270.000000"},
       {"TrackEd Speed -7\n", [] { return std::to_string(TrackEdSpeed); }, "-7"},
-      {"Sky High 1 2 3\n", [] { return std::to_string(SkyHighColour.red) + " " + std::to_string(SkyHighColour.green) + " " + std::to_string(SkyHighColour.blue); }, "1 2 3"},
+      {"Sky High 1 2 300\n", [] { return std::to_string(SkyHighColour.red) + " " + std::to_string(SkyHighColour.green) + " " + std::to_string(SkyHighColour.blue) + " " + std::to_string(SkyHighColour.flags); }, "1 2 44 0"},
       {"Screen Info 0 60 800 600\n", [] { return std::to_string(ScreenInfo.refresh) + " " + std::to_string(ScreenInfo.width); }, "60 800"},
       {"KAC_HORN 400 70\n", [] { return std::to_string(ControlButton[13]) + " " + std::to_string(ControlKey[13]); }, "-1 70"},
       {"KAC_HORN 5 262\n", [] { return std::to_string(ControlButton[13]) + " " + std::to_string(ControlKey[13]); }, "5 -1"},
@@ -250,6 +250,9 @@ TEST_F(ConfigTest, DerivedValuesAndServices) {
   EXPECT_FLOAT_EQ(appliedMusic, 7.0f);
   EXPECT_EQ(MenuFrameLimit, 25);
   EXPECT_EQ(DisplayModeIndex, -1);
+  EXPECT_EQ(PackSurfaceColour, Pack565);
+  LoadText("RGB Type 1\n");
+  EXPECT_EQ(PackSurfaceColour, Pack555);
 
   GfxTripleScreen = 1;
   WideFov = 120;
