@@ -12,8 +12,6 @@ int DesktopWidth = 0;
 int DesktopHeight = 0;
 int DisplayWidth = 0;
 int DisplayHeight = 0;
-int DisplayModeIndex = -1;
-int StoredModeIndex[4] = {-1, -1, -1, -1};
 
 GfxAdapter* GetCurrentAdapter() { return &CurrentAdapter; }
 
@@ -48,21 +46,23 @@ namespace {
 // The last usable entry equal to a configured mode (16-bit flag, highest
 // refresh, width, height); the list's order makes that the highest refresh
 // rate that is not above the configured one.
-int MatchMode(const GfxAdapter& adapter, const int mode[4]) {
+int MatchMode(const GfxAdapter& adapter, const DisplayModeSetting& mode) {
   int found = -1;
   for (int i = 0; i < adapter.modeCount && i < static_cast<int>(adapter.modes.size()); ++i) {
     const DisplayModeEntry& e = adapter.modes[i];
     if (e.skip) continue;
-    if (e.is16Bit == mode[0] && e.refresh <= mode[1] && e.width == mode[2] && e.height == mode[3]) found = i;
+    if (e.is16Bit == mode.sixteenBit && e.refresh <= mode.refresh && e.width == mode.width && e.height == mode.height) {
+      found = i;
+    }
   }
   return found;
 }
 
-void TakeMode(const DisplayModeEntry& e, int mode[4]) {
-  mode[0] = e.is16Bit;
-  mode[1] = e.refresh;
-  mode[2] = e.width;
-  mode[3] = e.height;
+void TakeMode(const DisplayModeEntry& e, DisplayModeSetting& mode) {
+  mode.sixteenBit = e.is16Bit;
+  mode.refresh = e.refresh;
+  mode.width = e.width;
+  mode.height = e.height;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ void ChooseDisplayMode(const GfxAdapter& adapter) {
     return;
   }
   DisplayModeIndex = MatchMode(adapter, ScreenInfo);
-  for (int k = 0; k < 4; ++k) StoredModeIndex[k] = MatchMode(adapter, StoredModes[k]);
+  for (int k = 0; k < 4; ++k) StoredModeIndex[k] = MatchMode(adapter, StoredDisplayModes[k]);
   if (DisplayModeIndex < 0) {
     // Nothing matched: the first usable mode, or better the last 16-bit
     // 1024 x 768 mode of at most 100 Hz. The index is the one of the mode
@@ -95,8 +95,8 @@ void ChooseDisplayMode(const GfxAdapter& adapter) {
     DisplayModeIndex = chosen < 0 ? 0 : chosen;
     if (chosen >= 0) TakeMode(adapter.modes[chosen], ScreenInfo);
   }
-  DisplayWidth = ScreenInfo[2];
-  DisplayHeight = ScreenInfo[3];
+  DisplayWidth = ScreenInfo.width;
+  DisplayHeight = ScreenInfo.height;
 }
 
 void LimitWindowedSize() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "core/core.h"
 #include "graphics/gfx_services.h"
 #include "platform/window.h"
 
@@ -12,8 +13,6 @@ extern int DesktopWidth;   // pixels, read first thing at start-up
 extern int DesktopHeight;
 extern int DisplayWidth;   // the picture (window client) size; 0 without graphics
 extern int DisplayHeight;
-extern int DisplayModeIndex;   // index into the adapter's mode list; -1 before the choice
-extern int StoredModeIndex[4]; // the modes of Shift+F9 .. Shift+F12, -1 when none
 
 // The adapter record chosen by the graphics layer.
 GfxAdapter* GetCurrentAdapter();

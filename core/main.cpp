@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
+  qov::SetStartArguments(argc, argv);
   return qov::WinMain(nullptr, nullptr, commandLine.c_str(), 1);
 }

@@ -28,8 +28,6 @@ int ClockAdjustTable[51];
 uint32_t LastClockStep = 0;
 int Paused = 0;
 int NoRender = 0;
-int MenuFrameLimit = 25;
-float LodScale = 1.0f;
 float TextAspectScale = 1.0f;
 Colour BlinkColours[3];
 FrameDrawFunction FrameDrawHook = nullptr;
@@ -60,7 +58,7 @@ void StartMainLoop() {
 namespace {
 
 int MinimumFrameTime() {
-  int minimum = (GameLimitFPS || RunMode != RUN_GAME) ? MinFrameTime : 0;
+  int minimum = (GameLimitFps || RunMode != RUN_GAME) ? MinFrameTime : 0;
   if (SessionState == 1 || !SessionSteppedLastFrame) minimum = std::max(minimum, MenuFrameLimit);
   return minimum;
 }
@@ -120,10 +118,10 @@ void ComputeGameTime() {
 void ComputeScales() {
   if (RunMode >= RUN_NOGFX) {
     LodScale = 1.0f;
-  } else if (WidthAffectsLOD) {
-    LodScale = DisplayWidth > 0 ? 1024.0f / (static_cast<float>(DisplayWidth) * UserLOD) : 1.0f / UserLOD;
+  } else if (WidthAffectsLod) {
+    LodScale = DisplayWidth > 0 ? 1024.0f / (static_cast<float>(DisplayWidth) * UserLod) : 1.0f / UserLod;
   } else {
-    LodScale = 1.0f / UserLOD;
+    LodScale = 1.0f / UserLod;
   }
   if (DisplayWidth != 0 && DisplayHeight != 0) {
     float a = static_cast<float>(DisplayWidth) / static_cast<float>(DisplayHeight);

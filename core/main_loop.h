@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/core.h"
 #include "graphics/gfx_services.h"
 
 namespace qov {
@@ -22,8 +23,6 @@ extern int ClockAdjustTable[51];  // entry i = 5000 / i rounded, i = 1..50
 extern uint32_t LastClockStep;
 extern int Paused;              // the game clock stands still while set
 extern int NoRender;            // 1: this frame draws nothing
-extern int MenuFrameLimit;      // minimum frame time (ms) while no race is stepped
-extern float LodScale;
 extern float TextAspectScale;
 // Blinking interface texts: slot 0 alternates red and pastel red, 1 green and
 // muted green, 2 muted blue and pastel yellow, each half a game second.

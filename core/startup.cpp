@@ -5,6 +5,7 @@
 
 #include "ai/ai_services.h"
 #include "core/car_tables.h"
+#include "core/config_language.h"
 #include "core/crc_tea.h"
 #include "core/data_file.h"
 #include "core/debug_log.h"
@@ -32,6 +33,9 @@ namespace qov {
 const char* const INSTANCE_LOCK_FILE = "data\\qov.lock";
 
 namespace {
+
+int startArgc = 0;
+const char* const* startArgv = nullptr;
 
 // The timer's resolution in whole milliseconds, at least 1.
 int TimerResolutionMs() {
@@ -84,11 +88,11 @@ bool MakeDataFolders() {
 // Language and help files left in the program folder by an installer go
 // where the language code reads them: both into data\language.
 void MoveLanguageFiles() {
-  for (int i = 0; i < LanguageCount; ++i) {
+  for (const KnownLanguage& language : KnownLanguages) {
     char name[64];
-    snprintf(name, sizeof name, "%s.txt", LanguageNames[i]);
+    snprintf(name, sizeof name, "%s.txt", language.name);
     MoveIntoDataFolder(name, "language");
-    snprintf(name, sizeof name, "help_%s.txt", LanguageNames[i]);
+    snprintf(name, sizeof name, "help_%s.txt", language.name);
     MoveIntoDataFolder(name, "language");
   }
 }
@@ -128,6 +132,11 @@ void SetUpDefaultCamera() {
 
 }  // namespace
 
+void SetStartArguments(int argc, const char* const* argv) {
+  startArgc = argc;
+  startArgv = argv;
+}
+
 void SaveAllSettings() {
   SaveConfig();
   SaveCardConfig();
@@ -157,7 +166,13 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
   ResetTexts();
 
   WriteDebugLog("get command line");
-  if (commandLine && *commandLine) ParseStartOptions(commandLine);
+  if (commandLine && *commandLine) {
+    if (startArgc > 1) {
+      ParseStartArguments(startArgc, startArgv);
+    } else {
+      ParseStartOptions(commandLine);
+    }
+  }
   if (StartKind == START_INVALID) {
     ErrorBox(StartErrorText);
     return 0;
@@ -185,7 +200,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
   }
   if (!MakeDataFolders()) return 0;
   MoveLanguageFiles();
-  if (PlyName[0]) LoadPlayerProfile(1);
+  if (PlayerProfile.name.name[0]) LoadPlayerProfile(true);
 
   ChooseDisplayMode(*GetCurrentAdapter());
   if (StartWindowed) LimitWindowedSize();
@@ -298,6 +313,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
   WriteDebugLog("start intro");
   TopScreen = OpenEntryScreen();
   if (RunMode == RUN_GAME) SyncMusicPosition();
+  if (StartWarningText[0]) ShowMessage(StartWarningText, &NamedColours[COLOUR_PASTEL_RED], -1);
   if (anotherInstance) ShowMessage("Warning : another instance of QOV is running", &NamedColours[COLOUR_PASTEL_RED], -1);
   if (ScreenOptions & CursorClipBit()) ClipCursorToWindow();
 

@@ -9,6 +9,10 @@ namespace qov {
 // Runs the whole program; returns 0 in every case (failure or normal end).
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 
+// The command line as the system passed it, word by word, for the start
+// options (a value may hold a "/"). Set by main before WinMain.
+void SetStartArguments(int argc, const char* const* argv);
+
 // The steps after the main loop (each logged).
 void Shutdown();
 

@@ -13,7 +13,6 @@ namespace qov {
 
 GfxAdapter CurrentAdapter;
 CardSettings CardConfig;
-int GfxTripleScreen = 0;
 int BackgroundDrawn = 0;
 FixedCamera DefaultCamera;
 FixedCamera* CurrentCamera = nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/fixed.h"
 #include "graphics/colours.h"
+#include "graphics/device_caps.h"
 
 namespace qov {
 
@@ -59,8 +60,6 @@ int SetFullScreenMode(int modeIndex);
 int SetWindowedMode();
 int OnWindowSized();
 void GfxBeginScene();
-// 1 when the display spans three screens side by side.
-extern int GfxTripleScreen;
 
 // The frame: DrawBackground begins it and draws the scene background
 // (setting BackgroundDrawn); ClearScreen clears it when no background was

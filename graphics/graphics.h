@@ -4,3 +4,4 @@
 
 #include "graphics/colours.h"     // Colour, packers, NamedColours, ShadingLevels
 #include "graphics/model_node.h"  // ModelNode, LoadObjectModel, ModelCarCode
+#include "graphics/device_caps.h"  // DeviceCaps, the graphics options, GfxTripleScreen

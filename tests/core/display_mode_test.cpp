@@ -38,8 +38,7 @@ class DisplayModeTest : public ::testing::Test {
     DesktopWidth = DesktopHeight = 0;
   }
   void Configure(int is16, int refresh, int w, int h) {
-    const int mode[4] = {is16, refresh, w, h};
-    memcpy(ScreenInfo, mode, sizeof mode);
+    ScreenInfo = DisplayModeSetting{is16, refresh, w, h};
   }
 };
 
@@ -77,14 +76,16 @@ TEST_F(DisplayModeTest, Choice) {
     ASSERT_GE(DisplayModeIndex, 0);
     EXPECT_EQ(adapter.modes[DisplayModeIndex].width, DisplayWidth) << row.what;
     EXPECT_EQ(adapter.modes[DisplayModeIndex].height, DisplayHeight) << row.what;
-    EXPECT_EQ(ScreenInfo[2], DisplayWidth) << row.what;
+    EXPECT_EQ(ScreenInfo.width, DisplayWidth) << row.what;
   }
 }
 
 TEST_F(DisplayModeTest, StoredModesFoundBySameMatching) {
   GfxAdapter adapter = Adapter({Mode(800, 600, 1, 60), Mode(1024, 768, 1, 0), Mode(1024, 768, 1, 60)});
-  const int stored[4][4] = {{1, 60, 800, 600}, {1, 0, 1024, 768}, {1, 100, 1024, 768}, {0, 0, 0, 0}};
-  memcpy(StoredModes, stored, sizeof stored);
+  StoredDisplayModes[0] = {1, 60, 800, 600};
+  StoredDisplayModes[1] = {1, 0, 1024, 768};
+  StoredDisplayModes[2] = {1, 100, 1024, 768};
+  StoredDisplayModes[3] = {0, 0, 0, 0};
   ChooseDisplayMode(adapter);
   EXPECT_EQ(StoredModeIndex[0], 0);
   EXPECT_EQ(StoredModeIndex[1], 1);

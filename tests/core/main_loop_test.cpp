@@ -107,7 +107,7 @@ TEST_F(MainLoopTest, SleepsAndMinimumFrameTimes) {
   for (const Row& row : rows) {
     SetUp();
     RunMode = row.runMode;
-    GameLimitFPS = row.gameLimitFps;
+    GameLimitFps = row.gameLimitFps;
     if (row.race) RaceRunning();
     EXPECT_EQ(Frame(row.work), row.slept) << row.what;
     EXPECT_EQ(FrameRealMs, static_cast<int>(row.work + row.slept)) << row.what;
@@ -117,7 +117,7 @@ TEST_F(MainLoopTest, SleepsAndMinimumFrameTimes) {
 
 TEST_F(MainLoopTest, LongStallAtHighSpeedResetsTimeSpeed) {
   RaceRunning();
-  GameLimitFPS = 0;
+  GameLimitFps = 0;
   TimeSpeed = 4.0f;
   Frame(2499);  // + 1 ms of Min Sleep
   EXPECT_EQ(FrameRealMs, 2500);
@@ -133,7 +133,7 @@ TEST_F(MainLoopTest, LongStallAtHighSpeedResetsTimeSpeed) {
 
 TEST_F(MainLoopTest, GameTimeIsRoundedHalfToEven) {
   RaceRunning();
-  GameLimitFPS = 0;
+  GameLimitFps = 0;
   TimeSpeed = 0.5f;
   Frame(4);  // 5 ms x 0.5 = 2.5 -> 2
   EXPECT_EQ(FrameGameMs, 2);
@@ -163,7 +163,7 @@ TEST_F(MainLoopTest, ClockAdjustGainsOneMillisecondPerPeriod) {
 
 TEST_F(MainLoopTest, SlowTimeWithNegativeAdjustNeverRunsTheClockBack) {
   RaceRunning();
-  GameLimitFPS = 0;
+  GameLimitFps = 0;
   TimeSpeed = 0.4f;
   ClockAdjust = -50;
   for (int i = 0; i < 300; ++i) {

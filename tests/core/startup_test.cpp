@@ -107,8 +107,8 @@ class StartupTest : public testing::InTempDir {
     return lines;
   }
 
-  void ExpectFailure(const std::string& text) {
-    int status = WaitForExit(Start({"/dedicated=invisible"}));
+  void ExpectFailure(const std::string& text, const std::vector<std::string>& options) {
+    int status = WaitForExit(Start(options));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::vector<std::string> lines = LogLines();
@@ -148,7 +148,7 @@ TEST_F(StartupTest, SecondCopyOnlyWarns) {
   int fd = open("data/qov.lock", O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  int status = RunAndTerminate({"/dedicated=invisible"});
+  int status = RunAndTerminate({"/host=Test", "/dedicated=invisible"});
   close(fd);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(LogLines().back(), "EXIT");
@@ -156,13 +156,15 @@ TEST_F(StartupTest, SecondCopyOnlyWarns) {
             std::string::npos);
 }
 
-TEST_F(StartupTest, MissingOrUnwritableDataEndsTheStartWithItsText) {
+TEST_F(StartupTest, FailedStepsEndTheStartWithTheirText) {
   struct Row {
     const char* what;
     void (*prepare)();
     const char* text;
+    std::vector<std::string> options = {"/host=Test", "/dedicated=invisible"};
   };
   const Row rows[] = {
+      {"an invalid command line", [] {}, "Info parameter before start parameter", {"/dedicated=invisible"}},
       {"no data folder to write in", [] { std::filesystem::remove_all("data"); testing::WriteFileText("data", "x"); },
        "Could not write to data folder - is QOV correctly installed on a hard drive?"},
       {"no default helmet skin", [] { RemoveFile("data/skins/HEL_DEFAULT.jpg"); },
@@ -182,7 +184,7 @@ TEST_F(StartupTest, MissingOrUnwritableDataEndsTheStartWithItsText) {
     std::filesystem::remove_all("data");
     SetUp();
     row.prepare();
-    ExpectFailure(row.text);
+    ExpectFailure(row.text, row.options);
   }
 }
 
