@@ -28,6 +28,9 @@ const KnownLanguage KNOWN_LANGUAGES[KNOWN_LANGUAGE_COUNT] = {
 namespace {
 
 constexpr int HEADER_NAME_MAX = 31;
+// Far more than one line per key; anything larger is not a language file
+// (a folder of that name reports a size of its own).
+constexpr long LANGUAGE_FILE_MAX = 16L << 20;
 
 bool IsEnglish(const char* name) { return strcasecmp(name, "English") == 0; }
 
@@ -40,7 +43,7 @@ char* ReadLanguageFile(const char* name, size_t* size) {
   FILE* f = OpenFile(path.c_str(), "rb");
   long length = -1;
   if (f && fseek(f, 0, SEEK_END) == 0) length = ftell(f);
-  if (!f || length < 0 || fseek(f, 0, SEEK_SET) != 0) {
+  if (!f || length < 0 || length > LANGUAGE_FILE_MAX || fseek(f, 0, SEEK_SET) != 0) {
     if (f) fclose(f);
     ShowMessage2(TX_3a_cnocolon, path.c_str(), &MessagePastelRed);
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov {
@@ -75,6 +76,18 @@ TEST_F(InterfaceColoursTest, RoundTrip) {
   EXPECT_EQ(InterfaceColours.textString, (Colour{9, 8, 7, 0}));
   EXPECT_EQ(BigAlpha, 140u << 24);  // round(0.55 x 255) = round(140.25)
   EXPECT_NE(saved.find("Big Opacity 0.55\n"), std::string::npos);
+}
+
+TEST_F(InterfaceColoursTest, MutatedFilesKeepOpacitiesInRange) {
+  std::string seed = DEFAULT_FILE;
+  testing::RunMutations(std::vector<uint8_t>(seed.begin(), seed.end()), 300, [](const std::vector<uint8_t>& bytes) {
+    testing::WriteFileBytes("interface_cfg.txt", bytes);
+    LoadInterfaceConfig();
+    for (float opacity : {InterfaceColours.bigOpacity, InterfaceColours.buttonOpacity}) {
+      ASSERT_GE(opacity, 0.0f);
+      ASSERT_LE(opacity, 1.0f);
+    }
+  });
 }
 
 TEST(InterfaceKeyTest, MatchesTheKeyTheWindowEndsWith) {

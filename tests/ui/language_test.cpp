@@ -177,6 +177,15 @@ TEST_F(LanguageTest, MissingFileKeepsEnglish) {
   EXPECT_STREQ(TX_3a_exit_btn, "exit");  // the old texts are gone with their block
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Could not open file : data\\language\\Nowhere.txt"}));
   EXPECT_EQ(MessageLines.lines[0].colour, &MessagePastelRed);
+
+  // A folder of that name opens, but reports an endless size.
+  ResetMessageLines();
+  ASSERT_TRUE(MakeDirectory("data/language/Folder.txt"));
+  LoadLanguage("Folder");
+  char out[32] = "unchanged";
+  EXPECT_EQ(ReadLanguageHeader("Folder", out, sizeof out), 0);
+  EXPECT_STREQ(out, "unchanged");
+  EXPECT_EQ(Messages().size(), 2u);
 }
 
 TEST_F(LanguageTest, ChangeLanguageKeepsTheName) {

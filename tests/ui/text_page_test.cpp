@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov {
@@ -82,6 +83,15 @@ TEST_F(TextPageTest, FirstLineIsCopiedWithABound) {
   ASSERT_EQ(ReadPage("x", longTitle.c_str(), 128), 1);
   EXPECT_EQ(std::string(page.lines[0]), std::string(127, 't'));
   EXPECT_STREQ(page.lines[1], "x");
+}
+
+TEST_F(TextPageTest, MutatedTextsStayInsideTheLines) {
+  std::string seed = "\r\nA first paragraph that wraps at the width.\nsecond\\next page " + std::string(150, 'w') + "\n";
+  testing::RunMutations(std::vector<uint8_t>(seed.begin(), seed.end()), 300, [this](const std::vector<uint8_t>& bytes) {
+    ReadPage(std::string(bytes.begin(), bytes.end()), "title", 40);
+    for (const std::string& line : Lines()) ASSERT_LT(line.size(), 128u);
+    for (int i = 1; i < page.LineCount(); ++i) ASSERT_LE(strlen(page.lines[i]), 39u);
+  });
 }
 
 TEST(TextPageLinesTest, ClearAndCount) {
