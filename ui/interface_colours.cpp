@@ -38,11 +38,20 @@ const InterfaceKey KEYS[INTERFACE_KEY_COUNT] = {
 };
 
 void SetDefaults() {
-  InterfaceColours = InterfaceColourSet{
-      0.3f,            {5, 0, 0, 0},      0.4f,          {200, 200, 200, 0}, {218, 255, 87, 0},
-      {186, 200, 204, 0}, {0, 0, 0, 0},   {255, 255, 255, 0}, {114, 114, 111, 0}, {48, 166, 236, 0},
-      {117, 179, 77, 0},  {210, 98, 32, 0}, {180, 180, 30, 0},
-  };
+  InterfaceColourSet& c = InterfaceColours;
+  c.bigOpacity = 0.3f;
+  MakeColour(c.bigCol, 5, 0, 0);
+  c.buttonOpacity = 0.4f;
+  MakeColour(c.buttonCol, 200, 200, 200);
+  MakeColour(c.titleGrey, 218, 255, 87);
+  MakeColour(c.bigText, 186, 200, 204);
+  MakeColour(c.textUnselected, 0, 0, 0);
+  MakeColour(c.textSelected, 255, 255, 255);
+  MakeColour(c.textUnavailable, 114, 114, 111);
+  MakeColour(c.textString, 48, 166, 236);
+  MakeColour(c.buttonGreen, 117, 179, 77);
+  MakeColour(c.buttonRed, 210, 98, 32);
+  MakeColour(c.buttonAlt, 180, 180, 30);
 }
 
 uint32_t AlphaOf(float opacity) { return static_cast<uint32_t>(Rounded(opacity * 255.0)) << 24; }

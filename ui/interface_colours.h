@@ -4,17 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace qov {
+#include "graphics/colours.h"
 
-// A colour record as texts, controls and models keep it: they hold pointers
-// to records, so changing a record recolours everything that uses it.
-struct Colour {
-  uint8_t red;
-  uint8_t green;
-  uint8_t blue;
-  uint8_t flags;
-  friend bool operator==(const Colour&, const Colour&) = default;
-};
+namespace qov {
 
 // In the order of the keys in the file.
 struct InterfaceColourSet {

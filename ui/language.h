@@ -8,25 +8,12 @@
 
 namespace qov {
 
-constexpr int LANGUAGE_NAME_SIZE = 32;  // the "Translation " setting: 31 characters
 constexpr int LANGUAGE_LINE_MAX = 127;
 
-// The loaded language, empty for English; kept in cfg.txt as "Translation ".
-extern char CurrentLanguage[LANGUAGE_NAME_SIZE];
+// The loaded language is CurrentLanguage (the "Translation " setting),
+// empty for English.
 // The loaded language file in one block; the text variables point into it.
 extern char* LanguageText;
-
-// A language the program knows, with its Windows primary language id: the
-// default translation is the one whose id is the user's language.
-struct KnownLanguage {
-  const char* name;
-  int primaryLanguageId;
-};
-constexpr int KNOWN_LANGUAGE_COUNT = 17;
-extern const KnownLanguage KNOWN_LANGUAGES[KNOWN_LANGUAGE_COUNT];
-// The name of the known language with that primary language id, null when
-// none.
-const char* LanguageForId(int primaryLanguageId);
 
 // Points every text back at English, then frees the loaded language.
 void FreeLanguageText();

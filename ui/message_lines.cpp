@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/config.h"
 #include "core/debug_log.h"
 #include "karvo/karvo.h"
 #include "platform/clock.h"
@@ -15,13 +16,6 @@ MessageLineTable MessageLines;
 int MessageFilterMode = 0;
 int ShowMessageHistory = 0;
 int HostConsoleChanged = 0;
-int LogMessages = 0;
-
-const Colour MessageYellow = {255, 255, 0, 0};
-const Colour MessageLightGrey = {200, 200, 200, 0};
-const Colour MessagePastelRed = {250, 140, 120, 0};
-const Colour MessageLightOrange = {255, 210, 160, 0};
-Colour FlashingColour = {255, 0, 0, 0};
 
 namespace {
 
@@ -78,7 +72,7 @@ void ContinueLastLine(const char* more, const char* name, const char* prefix) {
     MessageLine& line = MessageLines.lines[i];
     if (line.text[0] == 0) continue;
     bool matches = StartsWithNoCase(line.text, prefix) ||
-                   (line.colour == &MessageYellow && StartsWithNoCase(line.text, name));
+                   (line.colour == &NamedColours[COLOUR_YELLOW] && StartsWithNoCase(line.text, name));
     if (!matches) continue;
     if (strlen(line.text) + strlen(more) <= MESSAGE_TEXT_SIZE - 1) {
       Append(line.text, MESSAGE_TEXT_SIZE, more);
@@ -152,7 +146,7 @@ int Recall(const MessageLine* line, char* buffer, int size, int* codePage) {
 }
 
 uint32_t GdiColour(const Colour* c) {
-  const Colour& colour = c ? *c : MessageLightGrey;
+  const Colour& colour = c ? *c : NamedColours[COLOUR_LIGHT_GREY];
   return colour.red | static_cast<uint32_t>(colour.green) << 8 | static_cast<uint32_t>(colour.blue) << 16;
 }
 
@@ -187,7 +181,7 @@ void ShowMessage(const char* text, const Colour* colour, int user) {
     Append(built, MESSAGE_TEXT_SIZE, name);
     Append(built, MESSAGE_TEXT_SIZE, " ^8");
     Append(built, MESSAGE_TEXT_SIZE, text + 4);
-    colour = &MessageYellow;
+    colour = &NamedColours[COLOUR_YELLOW];
   } else if (name) {
     Append(built, MESSAGE_TEXT_SIZE, prefix);
     prefixLength = static_cast<int>(strlen(built));
@@ -233,17 +227,17 @@ void ShowMessageFloat(const char* format, float x, const Colour* colour) {
 void ShowMessageF(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  ShowFormatted(&MessageLightGrey, format, args);
+  ShowFormatted(&NamedColours[COLOUR_LIGHT_GREY], format, args);
   va_end(args);
 }
 
 void ShowInfoMessage(const char* text) {
-  ShowMessage(text, &MessageLightGrey, -1);
+  ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
   PlayMessageSound(SAMPLE_SYS_MESSAGE);
 }
 
 void ShowErrorMessage(const char* text) {
-  ShowMessage(text, &MessagePastelRed, -1);
+  ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1);
   PlayMessageSound(SAMPLE_ERROR);
 }
 

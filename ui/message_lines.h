@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ui/interface_colours.h"
+#include "graphics/colours.h"
 
 namespace qov {
 
@@ -43,16 +43,9 @@ extern int ShowMessageHistory;
 // Set whenever a line is added or removed; the host console clears it when
 // it repaints.
 extern int HostConsoleChanged;
-// The "Log Messages " option: new lines are also written to deb.log.
-extern int LogMessages;
-
-// The colours of message lines.
-extern const Colour MessageYellow;       // (255, 255, 0), "/me " lines
-extern const Colour MessageLightGrey;    // (200, 200, 200), the default
-extern const Colour MessagePastelRed;    // (250, 140, 120), errors
-extern const Colour MessageLightOrange;  // (255, 210, 160), warnings of the text table
-// Alternates between red and pastel red; the main loop sets it each frame.
-extern Colour FlashingColour;
+// With the "Log Messages " option (LogMessages) new lines also go to deb.log.
+// Lines keep pointers to the named colours: yellow for "/me " lines, light
+// grey by default, pastel red for errors, the flashing colour.
 
 // The sound samples of the wrappers.
 constexpr int SAMPLE_SYS_MESSAGE = 13;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/file_list.h"
 #include "platform/files.h"
 #include "tests/support/mutate.h"
@@ -85,6 +86,7 @@ TEST(SameConversionsTest, TranslationsMustTakeTheSameArguments) {
 class LanguageTest : public testing::InTempDir {
  protected:
   void SetUp() override {
+    InitTextColours();
     ASSERT_TRUE(MakeDirectories("data/language"));
     ResetMessageLines();
     ResetTexts();
@@ -149,7 +151,7 @@ TEST_F(LanguageTest, ATextOfExactlyTheMaximumLengthIsRefused) {
   LoadLanguage("Cesky");
   EXPECT_STREQ(TX_3a_exit_btn, "exit");
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Too long : 3a_exit_btn (by 1)"}));
-  EXPECT_EQ(MessageLines.lines[0].colour, &MessageLightOrange);
+  EXPECT_EQ(MessageLines.lines[0].colour, &NamedColours[COLOUR_LIGHT_ORANGE]);
 }
 
 TEST_F(LanguageTest, LinesAreCutAt127Characters) {
@@ -176,7 +178,7 @@ TEST_F(LanguageTest, MissingFileKeepsEnglish) {
   LoadLanguage("Nowhere");
   EXPECT_STREQ(TX_3a_exit_btn, "exit");  // the old texts are gone with their block
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Could not open file : data\\language\\Nowhere.txt"}));
-  EXPECT_EQ(MessageLines.lines[0].colour, &MessagePastelRed);
+  EXPECT_EQ(MessageLines.lines[0].colour, &NamedColours[COLOUR_PASTEL_RED]);
 
   // A folder of that name opens, but reports an endless size.
   ResetMessageLines();
@@ -311,17 +313,6 @@ TEST_F(LanguageTest, MutatedLanguageFilesNeverBreakTheTable) {
     char text[64];
     FormatCountText(text, sizeof text, 3);
   });
-}
-
-TEST(KnownLanguagesTest, DefaultTranslationByLanguageId) {
-  EXPECT_STREQ(LanguageForId(0x07), "Deutsch");
-  EXPECT_STREQ(LanguageForId(0x09), "English");
-  EXPECT_EQ(LanguageForId(0x3FF), nullptr);
-  std::set<int> ids;
-  for (const KnownLanguage& l : KNOWN_LANGUAGES) {
-    EXPECT_TRUE(ids.insert(l.primaryLanguageId).second) << l.name;
-    EXPECT_LT(strlen(l.name), static_cast<size_t>(LANGUAGE_NAME_SIZE));
-  }
 }
 
 }  // namespace

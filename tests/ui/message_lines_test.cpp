@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/debug_log.h"
 #include "karvo/karvo.h"
 #include "platform/clock.h"
@@ -57,6 +58,7 @@ const Colour GREY = {148, 148, 148, 0};
 class MessageLinesTest : public testing::InTempDir {
  protected:
   void SetUp() override {
+    InitTextColours();
     ResetMessageLines();
     MessageFilterMode = 0;
     LogMessages = 0;
@@ -119,8 +121,8 @@ TEST_F(MessageLinesTest, LinesOfUsersAndSystemLines) {
       {"hello", &GREY, 1, "^7Bob ^7: ^8hello", 12, &GREY, 0, 0},
       // ^9 in the name becomes ^7 and its trailing caret is dropped.
       {"hi", &GREY, 0, "^7^1Red^7Driver ^7: ^8hi", 22, &GREY, 0, 0},
-      {"/ME waves", &MessagePastelRed, 1, "Bob ^8waves", 0, &MessageYellow, 0, 0},
-      {"/me ", &GREY, 1, "Bob ^8", 0, &MessageYellow, 0, 0},
+      {"/ME waves", &NamedColours[COLOUR_PASTEL_RED], 1, "Bob ^8waves", 0, &NamedColours[COLOUR_YELLOW], 0, 0},
+      {"/me ", &GREY, 1, "Bob ^8", 0, &NamedColours[COLOUR_YELLOW], 0, 0},
       {"system", &GREY, -1, "system", 0, &GREY, 3, 0},
       {"beyond the users", &GREY, 7, "beyond the users", 0, &GREY, 3, 0},
       {"hidden", &GREY, -2, "hidden", 0, &GREY, 0, 1},
@@ -220,7 +222,7 @@ TEST_F(MessageLinesTest, LongTextsAreCutToTheLine) {
 }
 
 TEST_F(MessageLinesTest, WrappersBuildTheirTextsAndPlayTheirSounds) {
-  ShowMessage2("Could not open file :", "data\\x.txt", &MessagePastelRed);
+  ShowMessage2("Could not open file :", "data\\x.txt", &NamedColours[COLOUR_PASTEL_RED]);
   ShowMessageCodePage("Saved", "caf\xe9", &GREY);
   ShowMessageInt("%d credits", 12, &GREY);
   ShowMessageFloat("Time x %.3f", 1.5f, &GREY);
@@ -233,9 +235,9 @@ TEST_F(MessageLinesTest, WrappersBuildTheirTextsAndPlayTheirSounds) {
   EXPECT_EQ(Live(2), "12 credits");
   EXPECT_EQ(Live(3), "Time x 1.500");
   EXPECT_EQ(Live(4), "laps : 3");
-  EXPECT_EQ(MessageLines.lines[4].colour, &MessageLightGrey);
-  EXPECT_EQ(MessageLines.lines[5].colour, &MessageLightGrey);
-  EXPECT_EQ(MessageLines.lines[6].colour, &MessagePastelRed);
+  EXPECT_EQ(MessageLines.lines[4].colour, &NamedColours[COLOUR_LIGHT_GREY]);
+  EXPECT_EQ(MessageLines.lines[5].colour, &NamedColours[COLOUR_LIGHT_GREY]);
+  EXPECT_EQ(MessageLines.lines[6].colour, &NamedColours[COLOUR_PASTEL_RED]);
   EXPECT_EQ(MessageLines.lines[7].colour, &FlashingColour);
   ASSERT_EQ(sounds.size(), 3u);
   EXPECT_EQ(sounds[0].sample, SAMPLE_SYS_MESSAGE);
