@@ -18,6 +18,7 @@
 #include "graphics/device_caps.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
+#include "ui/text_helpers.h"
 
 namespace qov {
 
@@ -96,7 +97,7 @@ bool ReadFloatValue(FILE* file, float* value) {
 }
 
 // A character that file names cannot hold (those with a file-name escape).
-bool IsFileNameEscaped(int c) { return c != 0 && strchr("\\/:*?\"<>|", c) != nullptr; }
+bool IsFileNameEscaped(int c) { return FileNameEscapeLetter(static_cast<char>(c)) != 0; }
 
 void ReadText(FILE* file, char* buffer, int n, bool namesOnly) {
   memset(buffer, 0, static_cast<size_t>(n));

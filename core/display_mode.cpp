@@ -122,8 +122,8 @@ void UpdateCursorClip() {
 void ToggleCursorClip() {
   ScreenOptions ^= CursorClipBit();
   UpdateCursorClip();
-  const char* state = (ScreenOptions & CursorClipBit()) ? "CTRL+C - mouse clipped to" : "CTRL+C - free mouse when in";
-  ShowMessage2(state, StartWindowed ? "window" : "full screen", &NamedColours[COLOUR_LIGHT_ORANGE]);
+  const char* state = (ScreenOptions & CursorClipBit()) ? TX_3a_ctrcclip : TX_3a_ctrcfree;
+  ShowMessage2(state, StartWindowed ? TX_3a_windotxt : TX_3a_fullstxt, &NamedColours[COLOUR_LIGHT_ORANGE]);
 }
 
 }  // namespace qov

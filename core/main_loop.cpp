@@ -96,7 +96,7 @@ void ComputeGameTime() {
   // throw the race far ahead in one frame.
   if (FrameRealMs > 2000 && TimeSpeed > 1.5f) {
     TimeSpeed = 1.0f;
-    ShowMessage("Time x 1.000", &NamedColours[COLOUR_LIGHT_GREY], -1);
+    ShowMessageFloat(TX_3a_timetmsx, TimeSpeed, &NamedColours[COLOUR_LIGHT_GREY]);
   }
   float product = static_cast<float>(FrameRealMs) * TimeSpeed;
   FrameGameMs = Rounded(product);

@@ -121,7 +121,7 @@ LResult OnKeyDown(void*, uint32_t, WParam wParam, LParam) {
     case VK_TAB:
       if (!CtrlHeld) break;
       ScreenOptions ^= SCREEN_OPTION_SHOW_RESULTS;
-      ShowMessage((ScreenOptions & SCREEN_OPTION_SHOW_RESULTS) ? "CTRL+TAB - show results" : "CTRL+TAB - hide results",
+      ShowMessage((ScreenOptions & SCREEN_OPTION_SHOW_RESULTS) ? TX_3a_ctabshwr : TX_3a_ctabhidr,
                   &NamedColours[COLOUR_LIGHT_ORANGE], -1);
       return 0;
     case VK_SHIFT: ShiftHeld = 1; return 0;
@@ -202,7 +202,7 @@ LResult OnKeyDown(void*, uint32_t, WParam wParam, LParam) {
     if (n == 7) {
       NetworkDebug = !NetworkDebug;
       char text[64];
-      snprintf(text, sizeof text, "SHIFT+F8 - network debug - %s", NetworkDebug ? "On" : "Off");
+      snprintf(text, sizeof text, TX_3a_shf8nwdb, NetworkDebug ? "On" : "Off");
       ShowMessage(text, &NamedColours[COLOUR_ORANGE], -1);
       return 0;
     }

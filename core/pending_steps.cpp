@@ -7,43 +7,9 @@
 #include <strings.h>
 
 #include "core/data_file.h"
-#include "core/text_codes.h"
 #include "platform/files.h"
 
 namespace qov {
-
-// ---- Text core ---------------------------------------------------------------
-int ShowMessageHistory = 0;
-
-// Without the message lines a shown message goes to the terminal, as a host
-// console's lines do.
-void ShowMessage(const char* text, const Colour*, int) {
-  char line[128];
-  StripColourCodes(line, text, 127);
-  line[127] = 0;
-  printf("%s\n", line);
-  fflush(stdout);
-}
-
-void ShowMessage2(const char* a, const char* b, const Colour* colour) {
-  char text[256];
-  snprintf(text, sizeof text, "%s %s", a, b);
-  ShowMessage(text, colour, -1);
-}
-
-void ShowMessageInt(const char* format, int n, const Colour* colour) {
-  char text[256];
-  snprintf(text, sizeof text, format, n);
-  ShowMessage(text, colour, -1);
-}
-
-void ClearMessageLines() {}
-void ResetTexts() {}
-void FreeLanguageText() {}
-void WriteEnglishFile() {}
-int LoadLanguage(const char*) { return 1; }
-void LoadInterfaceConfig() {}
-int SaveInterfaceConfig() { return 1; }
 
 // ---- Font ------------------------------------------------------------------------
 int LoadCharacterSet(const char* path) {

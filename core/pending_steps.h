@@ -1,5 +1,5 @@
 // TEMPORARY STAND-INS. Start-up, the main loop and the window procedure call
-// steps of the text core, the font and
+// steps of the font and
 // later parts of subsystems 2 to 6 that are being built elsewhere. Until each
 // one exists, the call goes to a stand-in here, with the signature the real
 // function will have. Each block is deleted as soon as the real code is in.
@@ -9,25 +9,13 @@
 #include "core/config.h"
 #include "core/player_profile.h"
 #include "core/start_options.h"
+#include "ui/ui.h"
 #include "graphics/gfx_services.h"
 
 namespace qov {
 
 struct Screen;
 struct MouseEvent;
-
-// ---- Text core: message lines, texts, interface colours ------------------
-void ShowMessage(const char* text, const Colour* colour, int user);
-void ShowMessage2(const char* a, const char* b, const Colour* colour);
-void ShowMessageInt(const char* format, int n, const Colour* colour);
-void ClearMessageLines();
-extern int ShowMessageHistory;
-void ResetTexts();
-void FreeLanguageText();
-void WriteEnglishFile();
-int LoadLanguage(const char* name);
-void LoadInterfaceConfig();
-int SaveInterfaceConfig();
 
 // ---- Font ------------------------------------------------------------------
 // Stand-in: checks the file's header only.

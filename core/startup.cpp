@@ -217,6 +217,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
   Crc32MakeTable();
   InitTextColours();
+  SetMessageSoundPlayer(PlaySound);
   if (RunMode >= RUN_NOGFX) InitHostConsole();
 
   WriteDebugLog("load bans");
@@ -249,7 +250,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
   }
 
   WriteDebugLog("create english file");
-  WriteEnglishFile();
+  WriteEnglishFileIfMissing();
   if (CurrentLanguage[0]) {
     WriteDebugLog("load language");
     LoadLanguage(CurrentLanguage);
@@ -314,7 +315,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
   TopScreen = OpenEntryScreen();
   if (RunMode == RUN_GAME) SyncMusicPosition();
   if (StartWarningText[0]) ShowMessage(StartWarningText, &NamedColours[COLOUR_PASTEL_RED], -1);
-  if (anotherInstance) ShowMessage("Warning : another instance of QOV is running", &NamedColours[COLOUR_PASTEL_RED], -1);
+  if (anotherInstance) ShowMessage(TX_3a_wrninsta, &NamedColours[COLOUR_PASTEL_RED], -1);
   if (ScreenOptions & CursorClipBit()) ClipCursorToWindow();
 
   WriteDebugLog("end of initialisation");

@@ -5,7 +5,9 @@
 namespace qov {
 
 // Sample numbers of the interface sounds.
-enum { SAMPLE_BUTTON_CLICK = 11, SAMPLE_CHAT = 12, SAMPLE_SYS_MESSAGE = 13, SAMPLE_INVALID_KEY = 14, SAMPLE_ERROR = 15 };
+// (13 and 15, the system message and error sounds, are named with the
+// message lines.)
+enum { SAMPLE_BUTTON_CLICK = 11, SAMPLE_CHAT = 12, SAMPLE_INVALID_KEY = 14 };
 
 int InitSound();
 int LoadSounds();

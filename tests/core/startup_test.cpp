@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -140,7 +141,7 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
     EXPECT_TRUE(IsDirectory(folder)) << folder;
   }
   EXPECT_FALSE(PathExists("data/file.fl"));
-  EXPECT_TRUE(testing::ReadFileText("stdout.txt").find("another instance") == std::string::npos);
+  EXPECT_EQ(testing::ReadFileText("deb.log").find("another instance"), std::string::npos);
 }
 
 TEST_F(StartupTest, SecondCopyOnlyWarns) {
@@ -148,12 +149,18 @@ TEST_F(StartupTest, SecondCopyOnlyWarns) {
   int fd = open("data/qov.lock", O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  // Message lines go to deb.log too with "Log Messages " on.
+  testing::WriteFileText("cfg.txt", "Log Messages 1\n");
   int status = RunAndTerminate({"/host=Test", "/dedicated=invisible"});
   close(fd);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(LogLines().back(), "EXIT");
-  EXPECT_NE(testing::ReadFileText("stdout.txt").find("Warning : another instance of QOV is running"),
-            std::string::npos);
+  std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(lines.back(), "EXIT");
+  auto intro = std::find(lines.begin(), lines.end(), "start intro");
+  ASSERT_NE(intro, lines.end());
+  ASSERT_LT(intro + 2, lines.end());
+  EXPECT_EQ(intro[1], "Warning : another instance of QOV is running");
+  EXPECT_EQ(intro[2], "end of initialisation");
 }
 
 TEST_F(StartupTest, FailedStepsEndTheStartWithTheirText) {
