@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "graphics/texture_registry.h"
 
@@ -26,6 +27,9 @@ struct MaterialLess {
 };
 
 std::set<Material*, MaterialLess> Registry;
+// Owns the registered materials (freed at exit too, should nothing release
+// them first).
+std::vector<std::unique_ptr<Material>> Owned;
 
 Material MakeKey(Texture* texture, int doubleBrightness, int sheetReflection, int preLit, int environmentMapped,
                  Texture* secondTexture) {
@@ -48,8 +52,8 @@ void InitMaterials() {
 }
 
 void ReleaseAllMaterials(bool recreate) {
-  for (Material* m : Registry) delete m;
   Registry.clear();
+  Owned.clear();
   DefaultMaterial = nullptr;
   if (recreate) InitMaterials();
 }
@@ -70,8 +74,10 @@ Material* CreateMaterial(Texture* texture, int doubleBrightness, int sheetReflec
   auto material = std::make_unique<Material>(
       MakeKey(texture, doubleBrightness, sheetReflection, preLit, environmentMapped, secondTexture));
   material->isSearchKey = 0;
-  Registry.insert(material.get());
-  return material.release();
+  Material* registered = material.get();
+  Registry.insert(registered);
+  Owned.push_back(std::move(material));
+  return registered;
 }
 
 Material* GetMaterial(const char* textureName, int doubleBrightness, int sheetReflection, int preLit,
