@@ -17,8 +17,6 @@ void SetIdentity(FixedTransform& t) {
   t.position = {0, 0, 0};
 }
 
-constexpr float UNIT = 1.0f / 65536.0f;
-
 }  // namespace
 
 int Object3D::Reset() {
@@ -49,6 +47,8 @@ void Object3D::SetMarkColour(int) {
 
 void Object3D::CoordinateRange(float& low, float& high) const { low = high = 0.0f; }
 
+Colour* Object3D::MarkColour(int flag) { return &NamedColours[flag ? COLOUR_ORANGE : COLOUR_RED]; }
+
 void Object3D::FreeTree(Object3D& object) {
   object.Free();
   for (const auto& child : object.children) FreeTree(*child);
@@ -78,16 +78,7 @@ int MeshObject::Reset() {
 }
 
 int MeshObject::GetTriangle(int n, const FixedVector*& a, const FixedVector*& b, const FixedVector*& c) const {
-  if (n < 0 || static_cast<size_t>(n) >= triangles.size()) return 0;
-  const MeshTriangle& t = triangles[static_cast<size_t>(n)];
-  if (!(t.flags & TRIANGLE_IN_FLAG_MASK)) return 0;
-  for (uint16_t v : t.vertices) {
-    if (v >= vertices.size()) return 0;
-  }
-  a = &vertices[t.vertices[0]].position;
-  b = &vertices[t.vertices[1]].position;
-  c = &vertices[t.vertices[2]].position;
-  return 1;
+  return TriangleCorners(triangles, vertices, n, a, b, c);
 }
 
 void MeshObject::Free() {
@@ -117,21 +108,12 @@ int32_t MeshObject::ComputeBounds() {
 }
 
 void MeshObject::SetMarkColour(int flag) {
-  Colour* colour = &NamedColours[flag ? COLOUR_ORANGE : COLOUR_RED];
+  Colour* colour = MarkColour(flag);
   for (MeshVertex& v : vertices) v.colour = colour;
   Object3D::SetMarkColour(flag);
 }
 
-void MeshObject::CoordinateRange(float& low, float& high) const {
-  low = high = 0.0f;
-  if (vertices.empty()) return;
-  low = high = static_cast<float>(vertices[0].position.x) * UNIT;
-  for (const MeshVertex& v : vertices) {
-    float x = static_cast<float>(v.position.x) * UNIT;
-    low = std::min(low, x);
-    high = std::max(high, x);
-  }
-}
+void MeshObject::CoordinateRange(float& low, float& high) const { RangeOfX(vertices, low, high); }
 
 bool MeshObject::MakeRotatedCopies(MeshObject& mesh, int count) {
   const size_t vertexCount = mesh.vertices.size();

@@ -60,8 +60,38 @@ class Object3D {
   std::vector<std::unique_ptr<Object3D>> children;
 
  protected:
-  // Radius over the given positions and the children.
+  // Sets the radius from the largest squared vertex distance (m^2) and the
+  // children.
   int32_t RadiusOver(float largestSquared);
+  // Smallest and largest x (m) of records with a `position`.
+  template <class Vertex>
+  static void RangeOfX(const std::vector<Vertex>& vertices, float& low, float& high) {
+    low = high = 0.0f;
+    if (vertices.empty()) return;
+    low = high = static_cast<float>(vertices[0].position.x) / 65536.0f;
+    for (const Vertex& v : vertices) {
+      float x = static_cast<float>(v.position.x) / 65536.0f;
+      low = x < low ? x : low;
+      high = x > high ? x : high;
+    }
+  }
+  // GetTriangle over triangles with `flags` and `vertices` indices.
+  template <class Triangle, class Vertex>
+  static int TriangleCorners(const std::vector<Triangle>& triangles, const std::vector<Vertex>& vertices, int n,
+                             const FixedVector*& a, const FixedVector*& b, const FixedVector*& c) {
+    if (n < 0 || static_cast<size_t>(n) >= triangles.size()) return 0;
+    const Triangle& t = triangles[static_cast<size_t>(n)];
+    if (!(t.flags & TRIANGLE_IN_FLAG_MASK)) return 0;
+    for (auto v : t.vertices) {
+      if (v < 0 || static_cast<size_t>(v) >= vertices.size()) return 0;
+    }
+    a = &vertices[static_cast<size_t>(t.vertices[0])].position;
+    b = &vertices[static_cast<size_t>(t.vertices[1])].position;
+    c = &vertices[static_cast<size_t>(t.vertices[2])].position;
+    return 1;
+  }
+  // The mark colour of the object itself; the children always get red.
+  static Colour* MarkColour(int flag);
 };
 
 class MeshObject : public Object3D {

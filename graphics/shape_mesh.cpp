@@ -20,16 +20,7 @@ int ShapeMesh::Reset() {
 }
 
 int ShapeMesh::GetTriangle(int n, const FixedVector*& a, const FixedVector*& b, const FixedVector*& c) const {
-  if (n < 0 || static_cast<size_t>(n) >= triangles.size()) return 0;
-  const ShapeTriangle& t = triangles[static_cast<size_t>(n)];
-  if (!(t.flags & TRIANGLE_IN_FLAG_MASK)) return 0;
-  for (int32_t v : t.vertices) {
-    if (v < 0 || static_cast<size_t>(v) >= vertices.size()) return 0;
-  }
-  a = &vertices[static_cast<size_t>(t.vertices[0])].position;
-  b = &vertices[static_cast<size_t>(t.vertices[1])].position;
-  c = &vertices[static_cast<size_t>(t.vertices[2])].position;
-  return 1;
+  return TriangleCorners(triangles, vertices, n, a, b, c);
 }
 
 void ShapeMesh::Free() {
@@ -44,21 +35,12 @@ int32_t ShapeMesh::ComputeBounds() {
 }
 
 void ShapeMesh::SetMarkColour(int flag) {
-  Colour* colour = &NamedColours[flag ? COLOUR_ORANGE : COLOUR_RED];
+  Colour* colour = MarkColour(flag);
   for (ShapeTriangle& t : triangles) t.colour = colour;
   Object3D::SetMarkColour(flag);
 }
 
-void ShapeMesh::CoordinateRange(float& low, float& high) const {
-  low = high = 0.0f;
-  if (vertices.empty()) return;
-  low = high = static_cast<float>(vertices[0].position.x) * UNIT;
-  for (const ShapeVertex& v : vertices) {
-    float x = static_cast<float>(v.position.x) * UNIT;
-    low = std::min(low, x);
-    high = std::max(high, x);
-  }
-}
+void ShapeMesh::CoordinateRange(float& low, float& high) const { RangeOfX(vertices, low, high); }
 
 void MakeTrianglePlane(ShapeTriangle& out, const ShapeMesh& shape, int a, int b, int c, Colour* colour,
                        uint16_t flags, uint8_t part) {

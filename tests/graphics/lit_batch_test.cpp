@@ -46,17 +46,11 @@ void AddPiece(ModelNode& node, const char* texture, int32_t x) {
 
 TEST_F(LitBatchTest, SubNodesMergeIntoTheRangesOfTheirMaterials) {
   ModelNode root = testing::BareNode("root");
-  root.materials.clear();
-  root.textures.clear();
-  root.mappings.clear();
-  root.colours = {};
+  testing::ClearPalette(root);
   AddPiece(root, "paint", 0);
   AddPiece(root, "leaf", 2 * M);
   ModelNode branch = testing::BareNode("branch");
-  branch.materials.clear();
-  branch.textures.clear();
-  branch.mappings.clear();
-  branch.colours = {};
+  testing::ClearPalette(branch);
   AddPiece(branch, "bark", 0);
   AddPiece(branch, "paint", 4 * M);
   branch.position = {0, 5 * M, 0};

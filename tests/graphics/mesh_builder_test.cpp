@@ -17,19 +17,8 @@ namespace {
 
 using testing::M;
 
-class MeshBuilderTest : public ::testing::Test {
+class MeshBuilderTest : public testing::ModelTest {
  protected:
-  void SetUp() override {
-    BuildSineTables();
-    InitTextColours();
-    ReleaseAllMaterials(true);
-    ReleaseAllTextures(true);
-  }
-  void TearDown() override {
-    ReleaseAllMaterials(false);
-    ReleaseAllTextures(false);
-  }
-
   // Level `lod` of the node alone (no sub-nodes), all parts.
   static MeshObject Build(ModelNode& node, int lod = 0) {
     node.ResolveTextures(false, false, 0, 0xFFFFFFFFu);

@@ -14,19 +14,7 @@ namespace {
 
 using testing::M;
 
-class MeshObjectTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    BuildSineTables();
-    InitTextColours();
-    ReleaseAllMaterials(true);
-    ReleaseAllTextures(true);
-  }
-  void TearDown() override {
-    ReleaseAllMaterials(false);
-    ReleaseAllTextures(false);
-  }
-};
+class MeshObjectTest : public testing::ModelTest {};
 
 TEST_F(MeshObjectTest, TreeBuildPutsTheMirroredCopyFirstAndRestoresTheNode) {
   ModelNode model = testing::SampleModel();
