@@ -4,6 +4,7 @@
 
 #include "graphics/car_colours.h"        // CarColours and the .col files
 #include "graphics/colours.h"            // Colour, packers, NamedColours, FlashingColour, Shading
+#include "graphics/device_caps.h"        // DeviceCaps, the graphics options, GfxTripleScreen
 #include "graphics/material_registry.h"  // Material, GetMaterial, DefaultMaterial, MaterialDoubleBrightness
 #include "graphics/mesh_builder.h"       // MeshVertex, MeshTriangle, MaterialRange, MeshBuilder
 #include "graphics/mesh_lit_batch.h"     // LitVertexBatch, WorldSun
