@@ -78,6 +78,8 @@ int32_t ModelNode::BuildMesh(MeshObject& mesh, std::vector<ModelTransformRecord>
 void ModelNode::FillLitBatch(LitVertexBatch& batch, const FixedTransform& transform, const FixedMatrix& normalMatrix,
                              int lod, int colourRow) {
   if (lod < 0 || lod >= lodCount) return;
+  batch.vertices.clear();
+  batch.triangles.clear();
   batch.ranges.clear();
   batch.ranges.reserve(materials.size());
   if (!hidden) {
