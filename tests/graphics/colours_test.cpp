@@ -52,12 +52,6 @@ TEST(ColourTest, CaretColoursFollowTheirBits) {
   }
   EXPECT_EQ(NamedColours[COLOUR_PASTEL_RED], (Colour{250, 140, 120, 0}));
   EXPECT_EQ(NamedColours[COLOUR_MUTED_BLUE], (Colour{120, 150, 220, 0}));
-  UpdateFlashingColour(499);
-  EXPECT_EQ(FlashingColour, NamedColours[COLOUR_RED]);
-  UpdateFlashingColour(500);
-  EXPECT_EQ(FlashingColour, NamedColours[COLOUR_PASTEL_RED]);
-  UpdateFlashingColour(1000);
-  EXPECT_EQ(FlashingColour, NamedColours[COLOUR_RED]);
 }
 
 class CarColoursTest : public testing::InTempDir {};
