@@ -71,8 +71,4 @@ void InitTextColours() {
   FlashingColour = NamedColours[COLOUR_RED];
 }
 
-void UpdateFlashingColour(uint32_t milliseconds) {
-  FlashingColour = NamedColours[(milliseconds / 500) % 2 ? COLOUR_PASTEL_RED : COLOUR_RED];
-}
-
 }  // namespace qov

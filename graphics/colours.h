@@ -76,10 +76,9 @@ enum NamedColourIndex {
 extern Colour NamedColours[NAMED_COLOUR_COUNT];
 void InitTextColours();
 
-// Alternates between red and pastel red every 500 ms; the main loop calls
-// the update once per frame with the current time.
+// Alternates between red and pastel red every 500 ms of game time: the main
+// loop copies its first blink colour here each frame.
 extern Colour FlashingColour;
-void UpdateFlashingColour(uint32_t milliseconds);
 
 // The ambient light of the vertex lighting: base ambient per channel
 // (0..255) and the sky factors (16.16) that a normal facing straight up adds

@@ -19,10 +19,17 @@
 namespace qov {
 
 class DataFile;
+class MeshObject;
 class ModelNode;
 class Object3D;
-struct Screen;
+class ShapeMesh;
+struct CollisionShape;
+struct LitVertexBatch;
 struct Material;
+struct MeshSkeleton;
+struct MeshVertex;
+struct ModelMaterial;
+struct Screen;
 
 constexpr int MODEL_MAX_VERSION = 250;
 constexpr int MODEL_MAX_LODS = 4;
@@ -141,6 +148,10 @@ struct TextureMapping {
 
   // Adjusts the mapping for a mirrored copy of `node`.
   static void Mirror(TextureMapping& mapping, const ModelNode& node);
+  // Texture coordinates of a vertex at model-space `position` (before
+  // scaling or bone transform) on `material`'s texture rectangle.
+  static void Apply(MeshVertex& vertex, const FixedVector& position, const TextureMapping& mapping,
+                    const ModelMaterial& material);
   // True for the types whose u is taken from x.
   static bool TakesUFromX(int type) { return type == 1 || type == 2 || type == 5 || type == 6; }
 };
@@ -174,6 +185,36 @@ class ModelNode {
   // points and mirrors the sub-nodes of types 4 and 10; twice restores it.
   void FlipMarkedTriangles();
 
+  // Resolves the material handles of the materials that the triangles of
+  // the parts in `partMask` use (this node only). Mode 0 for a track object,
+  // else 2 for a car's body root, else 1.
+  void ResolveTextures(bool trackObject, bool carRoot, int plateSlot, uint32_t partMask);
+  void ResolveTexturesInMode(int mode, int plateSlot, uint32_t partMask);
+
+  // Fills a reset mesh (and with `recurse` one child per sub-node copy) from
+  // one level of detail; answers the mesh's bounding radius (16.16).
+  // `skeleton` binds a driver body's vertices to bones (null otherwise);
+  // scaleX and scaleYZ are 16.16 factors; `transformList`, when given,
+  // receives one record per node built.
+  int32_t BuildMesh(MeshObject& mesh, std::vector<ModelTransformRecord>* transformList, int lod, bool recurse,
+                    int colourRow, const MeshSkeleton* skeleton, int32_t scaleX, int32_t scaleYZ, uint32_t partMask,
+                    uint32_t flagMask);
+  // Fills a track object's batch: the node and all its sub-nodes merged, in
+  // world space, lit by the world's light.
+  void FillLitBatch(LitVertexBatch& batch, const FixedTransform& transform, const FixedMatrix& normalMatrix,
+                    int lod, int colourRow);
+  // Centre and radius (16.16) of the points the triangles use, symmetric
+  // points counted on both sides.
+  void ComputeBounds(FixedVector& centre, int32_t& radius) const;
+
+  // Fills a reset shape from one level of detail of this node (no sub-nodes).
+  void BuildShapeMesh(ShapeMesh& shape, std::vector<ModelTransformRecord>* transformList, int lod, int colourRow,
+                      const MeshSkeleton* skeleton, uint32_t partMask, uint32_t flagMask);
+  // Gives a body its collision points and triangles from the lowest level of
+  // detail, scaled by `scale`; answers the status text that the caller
+  // appends to its own message (": OK" or why there is no physics).
+  const char* BuildPhysicsShape(CollisionShape& body, float scale, uint32_t partMask);
+
   bool IsSymmetric() const { return flags & NODE_SYMMETRIC; }
   // The node's rotation in its parent's axes.
   void Rotation(FixedMatrix& out) const;
@@ -203,6 +244,8 @@ class ModelNode {
  private:
   bool ReadNode(DataFile& file, int version, bool placed, bool isRoot, int depth);
   bool IndicesValid() const;
+  void AddChildToLitBatch(ModelNode& sub, LitVertexBatch& batch, const FixedTransform& parentTransform,
+                          const FixedMatrix& parentNormalMatrix, int lod, int colourRow);
 };
 
 // Loads an object model file into a cleared node: magic "KWEOBJ", versions
@@ -212,6 +255,11 @@ class ModelNode {
 // reports why, to `screen` when one is given) or its model is refused
 // ("Corrupted file :" and the path in deb.log); the node is then empty.
 int LoadObjectModel(ModelNode& node, const char* path, int placed, Screen* screen = nullptr);
+
+// The material of a model texture name in a resolution mode (0 track
+// object, 1 model, 2 car body with the world's reflection). A "s_sky"
+// texture of a track object sets *special. Never null.
+Material* ResolveModelTexture(const char* name, int mode, bool withReflection, int plateSlot, uint8_t* special);
 
 // The light-scheme table of a track path: n x m cells of one int32 and of
 // one pair of int32 each.

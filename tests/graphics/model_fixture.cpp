@@ -3,7 +3,29 @@
 #include <cstdio>
 #include <cstring>
 
+#include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
+
 namespace qov::testing {
+
+void ModelTest::SetUp() {
+  BuildSineTables();
+  InitTextColours();
+  ReleaseAllMaterials(true);
+  ReleaseAllTextures(true);
+}
+
+void ModelTest::TearDown() {
+  ReleaseAllMaterials(false);
+  ReleaseAllTextures(false);
+}
+
+void ClearPalette(ModelNode& node) {
+  node.materials.clear();
+  node.textures.clear();
+  node.mappings.clear();
+  node.colours = {};
+}
 
 ModelNode BareNode(const char* name) {
   ModelNode node;

@@ -1,7 +1,8 @@
 // Small hand-built model nodes for the model tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
-#include <initializer_list>
 
 #include "graphics/model_node.h"
 
@@ -22,6 +23,16 @@ int AddTexture(ModelNode& node, const char* name, uint8_t flags = 0);
 int AddMaterial(ModelNode& node, const char* name, int texture);
 int AddMapping(ModelNode& node, uint8_t type, int material, int mirroredMaterial, int32_t u0 = 0, int32_t u1 = M,
                int32_t v0 = 0, int32_t v1 = M);
+
+// Fresh sine tables, named colours and empty registries for each test.
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+// No textures, materials, mappings or colours.
+void ClearPalette(ModelNode& node);
 
 // A small car-like root: a symmetric body box, a sub-node of type 4 with
 // one triangle, a symmetric mirror sub-node of type 10, two levels of

@@ -7,6 +7,11 @@
 #include <string>
 
 #include "core/data_file.h"
+#include "graphics/material_registry.h"
+#include "graphics/mesh_lit_batch.h"
+#include "graphics/mesh_object.h"
+#include "graphics/shape_mesh.h"
+#include "graphics/texture_registry.h"
 #include "platform/files.h"
 #include "tests/graphics/model_fixture.h"
 #include "tests/support/mutate.h"
@@ -194,7 +199,10 @@ TEST_F(ModelFileTest, EmbeddedReaderMarksTheFileOnRefusal) {
   EXPECT_TRUE(file.Overrun());
 }
 
-TEST_F(ModelFileTest, MutatedModelsNeverReadOutOfBounds) {
+// Every model the reader accepts must also be safe to build: the builders
+// write through the indices the reader let pass.
+TEST_F(ModelFileTest, MutatedModelsAreRefusedOrSafeToBuild) {
+  BuildSineTables();
   ASSERT_TRUE(content::WriteObjectModel("good.vob", testing::SampleModel(), 250));
   std::vector<uint8_t> seed = testing::ReadFileBytes("good.vob");
   int accepted = 0;
@@ -205,10 +213,33 @@ TEST_F(ModelFileTest, MutatedModelsNeverReadOutOfBounds) {
         int version = 0;
         if (!file.OpenImage(data.data(), data.size(), "KWEOBJ", nullptr, &version, 250)) return;
         ModelNode node;
-        if (node.Read(file, version, true, true)) ++accepted;
+        if (!node.Read(file, version, true, true)) return;
+        ++accepted;
+        node.FlipMarkedTriangles();
+        node.ResolveTextures(false, true, 0, 0xFFFFFFFFu);
+        for (int lod = 0; lod <= MODEL_MAX_LODS; ++lod) {
+          MeshObject mesh;
+          mesh.Reset();
+          node.BuildMesh(mesh, nullptr, lod, true, 1, nullptr, M, M, 0xFFFFFFFFu, 0xFFFFFFFFu);
+          Object3D::RemoveEmptyChildren(mesh);
+        }
+        node.Mirror();
+        node.ResolveTextures(true, false, 0, 0xFFFFFFFFu);
+        FixedTransform placed;
+        placed.matrix.SetScale(M);
+        LitVertexBatch batch;
+        node.FillLitBatch(batch, placed, placed.matrix, 0, 0);
+        CollisionShape body;
+        node.BuildPhysicsShape(body, 1.0f, 0xFFFFFFFFu);
+        FixedVector centre;
+        int32_t radius;
+        node.ComputeBounds(centre, radius);
+        node.colours.ApplyKeys(0);
       },
       8);
-  EXPECT_GT(accepted, 0);
+  EXPECT_GT(accepted, 100);
+  ReleaseAllMaterials(false);
+  ReleaseAllTextures(false);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tools/content/content.h"
 
 #include "platform/files.h"
+#include "tools/content/skins.h"
 #include "tools/content/track_dqarrin.h"
+#include "tools/content/vehicle_models.h"
 
 namespace qov::content {
 
@@ -25,6 +27,8 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
       return false;
     }
   }
+  if (!WriteDefaultSkins(data, error)) return false;
+  if (!WriteVehicleModels(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
   return true;
 }
