@@ -21,18 +21,8 @@ bool PointSetShape::Read(DataFile& file, int version) {
   file.ReadBytes(name, 16);
   segmentCount = file.ReadInt();
   detailDistance = file.ReadFloat();
-  int32_t count = file.ReadInt();
-  if (file.Overrun()) return false;
-  if (count < 0 || static_cast<uint64_t>(count) * 8 > file.Remaining()) {
-    file.SetOverrun();
-    return false;
-  }
-  points.resize(static_cast<size_t>(count));
-  for (ProfilePoint& p : points) {
-    p.x = file.ReadFloat();
-    p.y = file.ReadFloat();
-  }
-  if (!ReadSurfaceStrips(file, version, count, strips)) {
+  if (file.Overrun() || !PointList::Read(file)) return false;
+  if (!ReadSurfaceStrips(file, version, Count(), strips)) {
     points.clear();
     return false;
   }
@@ -44,12 +34,12 @@ void PointSetShape::ProfileSphere(float& middleHeight, float& radius) const {
   radius = 0;
   if (points.empty()) return;
   float low = points[0].y, high = points[0].y;
-  for (const ProfilePoint& p : points) {
+  for (const Point& p : points) {
     if (p.y < low) low = p.y;
     if (p.y > high) high = p.y;
   }
   middleHeight = (low + high) * 0.5f;
-  for (const ProfilePoint& p : points) {
+  for (const Point& p : points) {
     float dy = p.y - middleHeight;
     float d = std::sqrt(p.x * p.x + dy * dy);
     if (d > radius) radius = d;

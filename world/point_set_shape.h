@@ -4,18 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "graphics/mesh_object.h"
 #include "world/surface_strip.h"
 
 namespace qov {
 
 class DataFile;
 
-struct ProfilePoint {
-  float x = 0;  // radius, m
-  float y = 0;  // height, m
-};
-
-class PointSetShape {
+// The profile's points are (radius, height) in metres.
+class PointSetShape : public PointList {
  public:
   PointSetShape() { Clear(); }
 
@@ -28,7 +25,6 @@ class PointSetShape {
   // middle height (m).
   void ProfileSphere(float& middleHeight, float& radius) const;
 
-  std::vector<ProfilePoint> points;
   std::vector<SurfaceStrip> strips;  // a and b are point indices
   char name[16] = {};
   int32_t segmentCount = 16;

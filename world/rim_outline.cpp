@@ -5,24 +5,14 @@
 namespace qov {
 
 void RimOutline::Clear() {
-  points.clear();
+  PointList::Clear();
   edges.clear();
   colourKeys.Free();
 }
 
 bool RimOutline::Read(DataFile& file, int) {
   Clear();
-  int32_t count = file.ReadInt();
-  if (file.Overrun() || count < 0 || static_cast<uint64_t>(count) * 8 > file.Remaining()) {
-    file.SetOverrun();
-    return false;
-  }
-  points.resize(static_cast<size_t>(count));
-  for (ProfilePoint& p : points) {
-    p.x = file.ReadFloat();
-    p.y = file.ReadFloat();
-  }
-  if (!colourKeys.Read(file)) {
+  if (!PointList::Read(file) || !colourKeys.Read(file)) {
     Clear();
     return false;
   }
@@ -39,7 +29,7 @@ bool RimOutline::Read(DataFile& file, int) {
     e.materials[0] = file.ReadShort();
     e.materials[1] = file.ReadShort();
     // The tyre profile walks the edges' points.
-    if (e.points[0] < 0 || e.points[0] >= count || e.points[1] < 0 || e.points[1] >= count) {
+    if (e.points[0] < 0 || e.points[0] >= Count() || e.points[1] < 0 || e.points[1] >= Count()) {
       file.SetOverrun();
       Clear();
       return false;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/model_node.h"
-#include "world/point_set_shape.h"
+#include "graphics/mesh_object.h"
 
 namespace qov {
 
@@ -17,7 +17,7 @@ struct RimEdge {
   int32_t materials[2] = {0, 0};  // material values; the second is a column of the colour table
 };
 
-class RimOutline {
+class RimOutline : public PointList {
  public:
   RimOutline() { Clear(); }
   ~RimOutline() { Clear(); }
@@ -30,7 +30,6 @@ class RimOutline {
   // that does not exist.
   bool Read(DataFile& file, int version);
 
-  std::vector<ProfilePoint> points;
   std::vector<RimEdge> edges;
   ModelColourTable colourKeys;
 };

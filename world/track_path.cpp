@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/config.h"
 #include "core/data_file.h"
 #include "world/safe_round.h"
 #include "world/track_queries.h"
@@ -128,7 +129,7 @@ int PathNode::FindGround(int* onRoad) {
     float v = darkness * c.weight;
     if (!(v > 0)) v = 0;  // also a weight that is not a number
     if (v > 1) v = 1;
-    int32_t shade = std::clamp(SafeRound(v * 255.0f * WorldSettingValues.rubberDark), 0, 255);
+    int32_t shade = std::clamp(SafeRound(v * 255.0f * RubberDark), 0, 255);
     c.shade = static_cast<int32_t>(static_cast<uint32_t>(shade) << 24);
   }
   if (!CurrentWorld) return number;

@@ -137,6 +137,14 @@ int TrackWorld::GetCheckpointCount() const {
   return LayoutCheckpointCount != 0 ? LayoutCheckpointCount : highestCheckpoint;
 }
 
+void ReloadWorldGraphics() {
+  TrackWorld* world = CurrentWorld;
+  if (!world || world->loadStage != 0) return;
+  world->SetLoadingText(WorldText("3a_prgprelo"));
+  world->loadStage = 17;
+  world->graphicsSubState = 5;
+}
+
 bool TrackWorld::HasLowRoadShare() const { return drivingPath && drivingPath->roadShare < 0.7f; }
 
 }  // namespace qov

@@ -18,6 +18,11 @@ extern int WorldLoadBudget;
 // per-scheme lighting records to the next stage.
 extern int ReadingWorldObjects;
 
+// After a display mode change: a loaded world goes back to its graphics
+// stage so that its textures are built again (nothing without a world or
+// while it loads).
+void ReloadWorldGraphics();
+
 // Layout state: 0 none, 1 a layout saved or loaded by name, 2 a lesson
 // layout.
 extern int LayoutSource;

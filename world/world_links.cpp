@@ -3,7 +3,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "core/debug_log.h"
+#include "core/main_loop.h"
+#include "core/start_options.h"
+#include "graphics/colours.h"
+#include "graphics/material_registry.h"
+#include "ui/message_lines.h"
+#include "ui/text_table.h"
 
 namespace qov {
 
@@ -11,71 +16,52 @@ namespace {
 
 WorldMessageSink messageSink = nullptr;
 
-void Deliver(const char* text, WorldMessageColour colour) {
-  // Until the message lines exist every line goes to deb.log.
-  WriteDebugLog(text);
+void Observe(const char* text, WorldMessageColour colour) {
   if (messageSink) messageSink({text, colour});
 }
-
-struct WorldTextEntry {
-  const char* key;
-  const char* english;
-};
-
-const WorldTextEntry WORLD_TEXTS[] = {
-    {"3a_trckunkn", "Unknown track"},
-    {"3a_trcknofn", "Track not found"},
-    {"3a_trckobso", "Obsolete track"},
-    {"3a_unkntype", "unknown"},
-    {"3a_prgpaths", "Paths"},
-    {"3a_prgcolrs", "Colours"},
-    {"3a_prgdupli", "Duplicators"},
-    {"3a_prglgtsc", "Light schemes"},
-    {"3a_prgrdobs", "Reading objects"},
-    {"3a_prglgtin", "Lighting info"},
-    {"3a_prgbmptx", "Bump textures"},
-    {"3a_prginicl", "Initialising colours"},
-    {"3a_prgchpts", "Check points"},
-    {"3a_prgextra", "Extra data"},
-    {"3a_prgstobs", "Start objects"},
-    {"3a_prgmapsq", "Map squares"},
-    {"3a_prgpthin", "Path initialisation"},
-    {"3a_prgavcol", "Average colours"},
-    {"3a_prgldtex", "Loading textures"},
-    {"3a_prgpthad", "Path adjustment"},
-    {"3a_prgrebld", "Rebuilding"},
-    {"3a_prgprelo", "Preloading"},
-    {"3a_fnshload", "FINISHED"},
-};
 
 const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
 
 // On-road column of the car's surface table.
 const uint8_t SURFACE_ON_ROAD[17] = {1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1};
 
-int runMode = 0;
-uint16_t sharedRandom = 0;
 int raceLength = 0;
 
 }  // namespace
 
-WorldSettings WorldSettingValues;
+void WorldShowMessage(const char* text, WorldMessageColour colour) {
+  Observe(text, colour);
+  switch (colour) {
+    case WORLD_MSG_ERROR:
+      ShowErrorMessage(text);
+      break;
+    case WORLD_MSG_FLASHING:
+      ShowFlashingMessage(text);
+      break;
+    case WORLD_MSG_PASTEL_BLUE:
+      ShowMessage(text, &NamedColours[COLOUR_PASTEL_BLUE], -1);
+      break;
+    case WORLD_MSG_LIGHT_GREY:
+      ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
+      break;
+    default:
+      ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1);
+      break;
+  }
+}
 
-void WorldShowMessage(const char* text, WorldMessageColour colour) { Deliver(text, colour); }
-void WorldShowErrorMessage(const char* text) { Deliver(text, WORLD_MSG_ERROR); }
-void WorldShowFlashingMessage(const char* text) { Deliver(text, WORLD_MSG_FLASHING); }
+void WorldShowErrorMessage(const char* text) { WorldShowMessage(text, WORLD_MSG_ERROR); }
+void WorldShowFlashingMessage(const char* text) { WorldShowMessage(text, WORLD_MSG_FLASHING); }
 
 void SetWorldMessageSinkForTesting(WorldMessageSink sink) { messageSink = sink; }
 
 const char* WorldText(const char* key) {
-  for (const WorldTextEntry& e : WORLD_TEXTS) {
-    if (strcmp(e.key, key) == 0) return e.english;
-  }
-  return key;
+  TextTableEntry* entry = FindTextEntry(key);
+  return entry && entry->variable && *entry->variable ? *entry->variable : key;
 }
 
-int WorldRunMode() { return runMode; }
-void SetWorldRunMode(int mode) { runMode = mode; }
+int WorldRunMode() { return RunMode; }
+void SetWorldRunMode(int mode) { RunMode = mode; }
 
 int WorldFindTrackCode(const char* code) {
   if (!code || !code[0] || !code[1]) return -1;
@@ -94,15 +80,15 @@ bool WorldSurfaceOnRoad(int surfaceKind) {
   return surfaceKind >= 0 && surfaceKind < 17 && SURFACE_ON_ROAD[surfaceKind] != 0;
 }
 
-uint16_t WorldSharedRandom() {
-  sharedRandom = static_cast<uint16_t>(sharedRandom * 5u + 1u);
-  return sharedRandom;
-}
+uint16_t WorldSharedRandom() { return static_cast<uint16_t>(NextSharedRandom()); }
 
 int WorldRaceLength() { return raceLength; }
 void SetWorldRaceLength(int laps) { raceLength = laps; }
 
-Material* WorldGetMaterial(const char*) { return nullptr; }
+Material* WorldGetMaterial(const char* textureName) {
+  // World surfaces take their light from the lightmaps: pre-lit.
+  return GetMaterial(textureName, MaterialDoubleBrightness, 0, 1, 0);
+}
 
 bool WorldLoadPicture(const char*, std::vector<uint8_t>&, int&, int&) { return false; }
 

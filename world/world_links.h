@@ -1,8 +1,8 @@
-// What the track world needs from neighbouring subsystems that are not in
-// the program yet: message lines, the text table, the run mode, a few
-// settings, the track table, the AI path knowledge, the car's surface table
-// and the graphics materials. Every call of the world goes through here, so
-// that wiring a neighbour in changes this file only.
+// The few calls of the track world into neighbouring subsystems, in one
+// place: message lines, texts, the run mode and the graphics materials go
+// to their subsystems; the track table, the AI path knowledge, the car's
+// surface table, the race length setting and the material pictures are
+// kept here until the subsystems that own them exist.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,13 +44,6 @@ const char* WorldText(const char* key);
 // 3 invisible.
 int WorldRunMode();
 void SetWorldRunMode(int mode);
-
-// cfg.txt settings the world reads.
-struct WorldSettings {
-  int customTextures = 0;   // "Custom Textures "
-  float rubberDark = 0.8f;  // "Rubber Dark "
-};
-extern WorldSettings WorldSettingValues;
 
 // Index 0..6 of a track code (the first two letters of `code`, without
 // regard to case) in the track table, -1 when unknown.

@@ -3,6 +3,7 @@
 // over several calls by the per-frame time budget.
 #include <cstdio>
 
+#include "core/config.h"
 #include "platform/clock.h"
 #include "world/attach_point.h"
 #include "world/curve_surface.h"
@@ -391,7 +392,7 @@ int TrackWorld::LoadStep() {
     case 13:
       ResetForRace();
       LoadSkyMaterials();
-      if (WorldSettingValues.customTextures) {
+      if (CustomTextures) {
         NextStage(14, "3a_prgavcol");
       } else {
         stagePosition = 0;

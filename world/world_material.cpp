@@ -14,6 +14,7 @@
 #include "world/point_set_shape.h"
 #include "world/texture_orientation.h"
 #include "world/track_world.h"
+#include "graphics/material_registry.h"
 #include "world/world_links.h"
 
 namespace qov {
@@ -97,8 +98,7 @@ void WorldMaterial::LoadTexture() {
     pictureColour = ColourWithFlags(255, 255, 255);
   } else if (IsSkyName(textureName)) {
     sky = 1;
-    material = CurrentWorld && CurrentWorld->skyMaterial ? CurrentWorld->skyMaterial
-                                                         : (graphics ? WorldGetMaterial("") : nullptr);
+    material = CurrentWorld && CurrentWorld->skyMaterial ? CurrentWorld->skyMaterial : DefaultMaterial;
     pictureColour = ColourWithFlags(255, 255, 255);
   } else {
     if (TextureNameEndsWith(textureName, "ALPHA") || TextureNameEndsWith(textureName, "ALP15") ||

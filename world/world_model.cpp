@@ -60,11 +60,11 @@ void WorldModel::Free() {
 }
 
 bool WorldModel::ComputeBounds(FixedVector& centre, int32_t& radius) const {
-  // The bounds of an object model come from its built mesh, which the
-  // graphics engine's mesh builder makes; until then the model has none.
   centre = {0, 0, 0};
   radius = 0;
-  return false;
+  if (kind != WORLD_MODEL_OBJECT || !node) return false;
+  node->ComputeBounds(centre, radius);
+  return true;
 }
 
 void LightScheme::Read(DataFile& file, int) {

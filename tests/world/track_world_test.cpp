@@ -411,6 +411,12 @@ TEST_F(TrackWorldTest, GeneratedWorldLoadsInStagesAndEqualsItsInput) {
   EXPECT_FALSE(out.lightingFile.IsOpen());
 
   ExpectSameWorld(in, out);
+  // A display change sends the world back to its graphics stage.
+  ReloadWorldGraphics();
+  EXPECT_EQ(out.loadStage, 17);
+  EXPECT_STREQ(out.loadingText, "Preloading");
+  EXPECT_FALSE(out.IsLoading());
+  EXPECT_EQ(out.LoadStep(), WORLD_LOAD_DONE);
   EXPECT_EQ(out.startLightDelay, 3000);
   EXPECT_EQ(out.startLightInterval, 1000);
   EXPECT_EQ(out.lightSchemeIndex, 1);
@@ -446,6 +452,21 @@ TEST_F(TrackWorldTest, GeneratedWorldLoadsInStagesAndEqualsItsInput) {
   EXPECT_EQ(pot->levels[0].segmentCount, 20);
   EXPECT_EQ(pot->levels[1].segmentCount, 10);
   EXPECT_EQ(pot->levels[2].segmentCount, 6);
+  // An object model gives its levels and bounds; placed models scale theirs.
+  auto* lights = static_cast<LayoutObject*>(out.objects[5]);
+  ASSERT_EQ(lights->levelCount, 1);
+  EXPECT_EQ(lights->levels[0].levelDistance, 400 * M);
+  EXPECT_EQ(lights->LightingKind(), 2);
+  FixedVector centre;
+  int32_t radius = 0;
+  ASSERT_TRUE(out.models[0].ComputeBounds(centre, radius));
+  EXPECT_GT(radius, M);
+  EXPECT_EQ(lights->sphereRadius, radius * 2);
+  auto* placed = static_cast<ModelInstanceObject*>(out.objects[6]);
+  EXPECT_EQ(placed->sphereRadius, radius * 2);
+  EXPECT_EQ(placed->transform.position, (FixedVector{40 * M, 40 * M, 2 * M}));
+  EXPECT_EQ(placed->transform.matrix.m[1][1], 2 * M);
+  EXPECT_EQ(placed->sphereCentre.z, 2 * M + 2 * centre.z);
 }
 
 struct OpenCase {

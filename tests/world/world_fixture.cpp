@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/config.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tools/content/track_builder.h"
@@ -111,7 +112,8 @@ void WorldTest::SetUp() {
   CurrentWorld = nullptr;
   SetWorldRunMode(0);
   WorldLoadBudget = 50;
-  WorldSettingValues = WorldSettings{};
+  CustomTextures = 0;
+  RubberDark = 0.8f;
   SetWorldRaceLength(0);
   SetWorldProbeForTesting(nullptr);
   messages.clear();
@@ -123,7 +125,8 @@ void WorldTest::TearDown() {
   SetWorldProbeForTesting(nullptr);
   SetClockForTesting(nullptr);
   SetWorldRunMode(0);
-  WorldSettingValues = WorldSettings{};
+  CustomTextures = 0;
+  RubberDark = 0.8f;
   CurrentWorld = nullptr;
 }
 

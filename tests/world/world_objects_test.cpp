@@ -20,6 +20,7 @@
 #include "world/point_set_shape.h"
 #include "world/rim_outline.h"
 #include "world/tree_object.h"
+#include "world/world_links.h"
 #include "world/world_material.h"
 
 namespace qov {
@@ -396,15 +397,22 @@ TEST_F(WorldObjectTest, MaterialTexturesAndUseMarks) {
     int blend, test, sky;
   } cases[] = {{"grass", 0, 0, 0}, {"tree_alpha", 1, 0, 0}, {"glass_ALP15", 1, 0, 0}, {"leaf_ATEST", 0, 1, 0},
                {"ALPHA", 0, 0, 0}, {"S_SKY", 0, 0, 1},      {"", 0, 0, 0}};
-  for (const auto& c : cases) {
-    WorldMaterial m;
-    memcpy(m.textureName, c.texture, strlen(c.texture));
-    m.pictureColour = {1, 2, 3, 0};
-    m.LoadTexture();
-    EXPECT_EQ(m.alphaBlend, c.blend) << c.texture;
-    EXPECT_EQ(m.alphaTest, c.test) << c.texture;
-    EXPECT_EQ(m.sky, c.sky) << c.texture;
-    EXPECT_EQ(m.material, nullptr);
+  for (int mode : {0, 2}) {
+    SetWorldRunMode(mode);
+    for (const auto& c : cases) {
+      WorldMaterial m;
+      memcpy(m.textureName, c.texture, strlen(c.texture));
+      m.pictureColour = {1, 2, 3, 0};
+      m.LoadTexture();
+      EXPECT_EQ(m.alphaBlend, c.blend) << c.texture;
+      EXPECT_EQ(m.alphaTest, c.test) << c.texture;
+      EXPECT_EQ(m.sky, c.sky) << c.texture;
+      // A material only with graphics (the sky's is the world's own).
+      if (!c.sky) {
+        EXPECT_EQ(m.material != nullptr, mode == 0) << c.texture << " in mode " << mode;
+      }
+      EXPECT_EQ(m.pictureColour, c.texture[0] && !c.sky ? (Colour{1, 2, 3, 0}) : (Colour{255, 255, 255, 0}));
+    }
   }
 
   // The materials of profiles, flags, surface pieces and shapes are marked.
