@@ -47,17 +47,6 @@ bool AttachPointObject::Load(DataFile& file, int) {
   return !file.Overrun();
 }
 
-void AttachPointObject::GetPosition(FixedVector& position, float& h) const {
-  position = {x, y, 0};
-  h = heading;
-}
-
-void AttachPointObject::SetPosition(const FixedVector& position, float h) {
-  x = position.x;
-  y = position.y;
-  heading = h;
-}
-
 void AttachPointObject::Build() {
   // The bounds of the position point; the spanning points, edge snapping
   // and panel sides come with the drivable surface.

@@ -34,8 +34,8 @@ class AttachPointObject : public WorldObject {
 
   void Destroy() override;
   bool Load(DataFile& file, int version) override;
-  void GetPosition(FixedVector& position, float& heading) const override;
-  void SetPosition(const FixedVector& position, float heading) override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
+  void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
   int GetType() const override { return WOT_ATTACH_POINT; }
   void Build() override;
 

@@ -19,17 +19,6 @@ bool CrowdRowObject::Load(DataFile& file, int) {
   return !file.Overrun();
 }
 
-void CrowdRowObject::GetPosition(FixedVector& position, float& h) const {
-  position = {x, y, 0};
-  h = heading;
-}
-
-void CrowdRowObject::SetPosition(const FixedVector& position, float h) {
-  x = position.x;
-  y = position.y;
-  heading = h;
-}
-
 void CrowdRowObject::Build() {
   SetBoxToPoint();
   float rise = endHeight - startHeight;
@@ -62,17 +51,6 @@ bool StartGridObject::Load(DataFile& file, int) {
     curveStartHeading = 0;
   }
   return !file.Overrun();
-}
-
-void StartGridObject::GetPosition(FixedVector& position, float& h) const {
-  position = {x, y, 0};
-  h = heading;
-}
-
-void StartGridObject::SetPosition(const FixedVector& position, float h) {
-  x = position.x;
-  y = position.y;
-  heading = h;
 }
 
 void StartGridObject::Build() {

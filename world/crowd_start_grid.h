@@ -17,8 +17,8 @@ class CrowdRowObject : public WorldObject {
 
   void Destroy() override { FreeFigures(); }
   bool Load(DataFile& file, int version) override;
-  void GetPosition(FixedVector& position, float& heading) const override;
-  void SetPosition(const FixedVector& position, float heading) override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
+  void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
   int GetType() const override { return WOT_CROWD_ROW; }
   void Build() override;
 
@@ -43,8 +43,8 @@ class StartGridObject : public WorldObject {
   StartGridObject(int32_t px, int32_t py) : WorldObject(px, py) {}
 
   bool Load(DataFile& file, int version) override;
-  void GetPosition(FixedVector& position, float& heading) const override;
-  void SetPosition(const FixedVector& position, float heading) override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
+  void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
   int GetType() const override { return WOT_START_GRID; }
   void Build() override;
 

@@ -14,17 +14,6 @@ bool FigureObject::Load(DataFile& file, int) {
   return !file.Overrun();
 }
 
-void FigureObject::GetPosition(FixedVector& position, float& h) const {
-  position = {x, y, 0};
-  h = heading;
-}
-
-void FigureObject::SetPosition(const FixedVector& position, float h) {
-  x = position.x;
-  y = position.y;
-  heading = h;
-}
-
 void FigureObject::Build() {
   SetBoxToPoint();
   sphereCentre = {x, y, SafeRound(height * 65536.0)};
@@ -49,17 +38,6 @@ bool AreaObject::Load(DataFile& file, int) {
     cameraFov = file.ReadFloat();
   }
   return !file.Overrun();
-}
-
-void AreaObject::GetPosition(FixedVector& position, float& h) const {
-  position = {x, y, 0};
-  h = heading;
-}
-
-void AreaObject::SetPosition(const FixedVector& position, float h) {
-  x = position.x;
-  y = position.y;
-  heading = h;
 }
 
 void AreaObject::Build() {

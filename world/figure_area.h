@@ -16,8 +16,8 @@ class FigureObject : public WorldObject {
 
   void Destroy() override { FreePose(); }
   bool Load(DataFile& file, int version) override;
-  void GetPosition(FixedVector& position, float& heading) const override;
-  void SetPosition(const FixedVector& position, float heading) override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
+  void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
   int GetType() const override { return WOT_FIGURE; }
   void Build() override;
 
@@ -39,8 +39,8 @@ class AreaObject : public WorldObject {
   AreaObject(int32_t px, int32_t py) : WorldObject(px, py) {}
 
   bool Load(DataFile& file, int version) override;
-  void GetPosition(FixedVector& position, float& heading) const override;
-  void SetPosition(const FixedVector& position, float heading) override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
+  void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
   int GetType() const override { return WOT_AREA; }
   void Build() override;
 

@@ -46,11 +46,6 @@ bool LayoutObject::Load(DataFile& file, int version) {
   return MeshWorldObject::Load(file, version);
 }
 
-void LayoutObject::GetPosition(FixedVector& position, float& h) const {
-  position = {x, y, 0};
-  h = heading;
-}
-
 void LayoutObject::SetPosition(const FixedVector& position, float h) {
   x = position.x;
   y = position.y;

@@ -24,7 +24,7 @@ class LayoutObject : public MeshWorldObject {
 
   void Destroy() override;
   bool Load(DataFile& file, int version) override;
-  void GetPosition(FixedVector& position, float& heading) const override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
   void SetPosition(const FixedVector& position, float heading) override;
   int GetType() const override { return WOT_LAYOUT; }
   void Build() override;

@@ -101,17 +101,6 @@ bool TrackCameraObject::Load(DataFile& file, int) {
   return !file.Overrun();
 }
 
-void TrackCameraObject::GetPosition(FixedVector& position, float& h) const {
-  position = {x, y, 0};
-  h = heading;
-}
-
-void TrackCameraObject::SetPosition(const FixedVector& position, float h) {
-  x = position.x;
-  y = position.y;
-  heading = h;
-}
-
 void TrackCameraObject::Build() {
   sphereRadius = 0;
   sphereCentre = {x, y, 0};

@@ -76,6 +76,16 @@ class WorldObject {
   // Position (x, y, 0) with heading 0, for objects without a heading.
   void GetPlainPosition(FixedVector& position, float& heading) const;
   void SetPlainPosition(const FixedVector& position);
+  // Position (x, y, 0) with the object's own heading.
+  void GetHeadedPosition(FixedVector& position, float& out, float heading) const {
+    position = {x, y, 0};
+    out = heading;
+  }
+  void SetHeadedPosition(const FixedVector& position, float h, float& heading) {
+    x = position.x;
+    y = position.y;
+    heading = h;
+  }
 };
 
 // Where a track camera puts the current camera: its eye, its view vector
@@ -95,8 +105,8 @@ class TrackCameraObject : public WorldObject {
   TrackCameraObject(int32_t px, int32_t py);
 
   bool Load(DataFile& file, int version) override;
-  void GetPosition(FixedVector& position, float& heading) const override;
-  void SetPosition(const FixedVector& position, float heading) override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
+  void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
   int GetType() const override { return WOT_CAMERA; }
   void Build() override;
 

@@ -244,20 +244,6 @@ TEST_F(TrackPathTest, FollowerSpanEdges) {
   EXPECT_TRUE(Shown("BUG : No path to follow"));
 }
 
-void ExpectSameNode(const PathNode& a, const PathNode& b) {
-  EXPECT_EQ(a.position, b.position);
-  EXPECT_EQ(a.direction.x, b.direction.x);
-  EXPECT_EQ(a.direction.y, b.direction.y);
-  EXPECT_EQ(a.direction.z, b.direction.z);
-  EXPECT_EQ(a.leftLimit, b.leftLimit);
-  EXPECT_EQ(a.rightLimit, b.rightLimit);
-  EXPECT_EQ(a.outerLeft, b.outerLeft);
-  EXPECT_EQ(a.outerRight, b.outerRight);
-  EXPECT_EQ(a.chosenOffset, b.chosenOffset);
-  EXPECT_EQ(0, memcmp(a.nodeTable, b.nodeTable, PATH_NODE_TABLE_BYTES));
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(a.changeLists[k].entries, b.changeLists[k].entries);
-}
-
 TEST_F(TrackPathTest, ReversingTurnsNodesRoundAndTwiceIsTheIdentity) {
   TrackPath ring;
   MakeRing(ring, 5, 30);
@@ -291,7 +277,7 @@ TEST_F(TrackPathTest, ReversingTurnsNodesRoundAndTwiceIsTheIdentity) {
   ReversePathNodes(reversed.nodes.data(), 5);
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    ExpectSameNode(reversed.nodes[static_cast<size_t>(i)], ring.nodes[static_cast<size_t>(i)]);
+    testing::ExpectSameNode(reversed.nodes[static_cast<size_t>(i)], ring.nodes[static_cast<size_t>(i)], true);
   }
 }
 

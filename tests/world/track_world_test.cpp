@@ -52,21 +52,12 @@ void ExpectSamePath(const TrackPath& a, const TrackPath& b) {
   EXPECT_EQ(0, memcmp(a.pathBytes, b.pathBytes, 4));
   ASSERT_EQ(a.nodeCount, b.nodeCount);
   for (int i = 0; i < a.nodeCount; ++i) {
+    SCOPED_TRACE("node " + std::to_string(i));
     const PathNode& p = a.nodes[static_cast<size_t>(i)];
     const PathNode& q = b.nodes[static_cast<size_t>(i)];
     EXPECT_EQ(p.nodeFlags, q.nodeFlags);
-    EXPECT_EQ(p.position, q.position);
-    EXPECT_EQ(p.direction.x, q.direction.x);
-    EXPECT_EQ(p.direction.y, q.direction.y);
-    EXPECT_EQ(p.leftLimit, q.leftLimit);
-    EXPECT_EQ(p.rightLimit, q.rightLimit);
-    EXPECT_EQ(p.outerLeft, q.outerLeft);
-    EXPECT_EQ(p.outerRight, q.outerRight);
     EXPECT_EQ(p.nodeIndex, q.nodeIndex);
-    if (a.pathFlags & PATH_NODE_TABLES) {
-      EXPECT_EQ(0, memcmp(p.nodeTable, q.nodeTable, PATH_NODE_TABLE_BYTES));
-    }
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(p.changeLists[k].entries, q.changeLists[k].entries) << i << " " << k;
+    testing::ExpectSameNode(p, q, (a.pathFlags & PATH_NODE_TABLES) != 0);
   }
   for (int k = 0; k < 3; ++k) EXPECT_EQ(a.startLists[k].entries, b.startLists[k].entries);
   ASSERT_EQ(a.lightmapCount, b.lightmapCount);

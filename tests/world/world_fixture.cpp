@@ -408,6 +408,22 @@ int LoadWorld(TrackWorld& world, const char* config, const char* track, int conf
   return result;
 }
 
+void ExpectSameNode(const PathNode& a, const PathNode& b, bool withTable) {
+  EXPECT_EQ(a.position, b.position);
+  EXPECT_EQ(a.direction.x, b.direction.x);
+  EXPECT_EQ(a.direction.y, b.direction.y);
+  EXPECT_EQ(a.direction.z, b.direction.z);
+  EXPECT_EQ(a.leftLimit, b.leftLimit);
+  EXPECT_EQ(a.rightLimit, b.rightLimit);
+  EXPECT_EQ(a.outerLeft, b.outerLeft);
+  EXPECT_EQ(a.outerRight, b.outerRight);
+  EXPECT_EQ(a.chosenOffset, b.chosenOffset);
+  if (withTable) {
+    EXPECT_EQ(0, memcmp(a.nodeTable, b.nodeTable, PATH_NODE_TABLE_BYTES));
+  }
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(a.changeLists[k].entries, b.changeLists[k].entries) << "list " << k;
+}
+
 void PatchOnce(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern, size_t offset,
                const std::vector<uint8_t>& replacement) {
   size_t found = bytes.size(), count = 0;

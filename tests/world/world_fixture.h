@@ -46,6 +46,9 @@ int LoadWorld(TrackWorld& world, const char* config, const char* track, int conf
 extern const char* const TEST_CONFIG;  // "DQ9"
 extern const char* const TEST_TRACK;   // "DQ"
 
+// The node fields a file or a reversal keeps (the table when it is one).
+void ExpectSameNode(const PathNode& a, const PathNode& b, bool withTable);
+
 // Replaces `size` bytes at the first place where `pattern` occurs (exactly
 // once) with `replacement`, starting `offset` bytes into the pattern.
 void PatchOnce(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern, size_t offset,
