@@ -626,6 +626,19 @@ TEST_F(TrackWorldTest, MutatedWorldFilesStayInBounds) {
         EXPECT_TRUE(result == WORLD_LOAD_DONE || result == WORLD_LOAD_FAILED || result == 99);
       },
       8);
+
+  // The lighting file: its paths and lighting lists.
+  testing::WriteTestWorld(in);
+  std::vector<uint8_t> lighting = testing::ReadFileBytes("data/wld/DQ.lgh");
+  testing::RunMutations(
+      lighting, 500,
+      [](const std::vector<uint8_t>& bytes) {
+        testing::WriteFileBytes("data/wld/DQ.lgh", bytes);
+        TrackWorld out;
+        int result = testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK);
+        EXPECT_TRUE(result == WORLD_LOAD_DONE || result == WORLD_LOAD_FAILED);
+      },
+      8);
 }
 
 TEST_F(TrackWorldTest, SampleTrackLoadsInEveryRunMode) {
