@@ -1,6 +1,7 @@
 #include "tools/content/content.h"
 
 #include "platform/files.h"
+#include "tools/content/font.h"
 
 namespace qov::content {
 
@@ -24,6 +25,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
       return false;
     }
   }
+  if (!WriteSampleFont(data, error)) return false;
   return true;
 }
 

@@ -1,0 +1,41 @@
+// What the font reads from the subsystems around it. Each owner points these
+// at its own state when it starts (the main loop its clock and text aspect
+// scale, the configuration its drop-shadow option, the graphics engine its
+// colour packer and texture upload, the message lines and the translation
+// table their entry points). Until then the defaults below apply, which suit
+// a program without a display and the tests.
+#pragma once
+#include <cstdint>
+
+namespace qov {
+
+struct FontLinks {
+  float (*textAspectScale)() = nullptr;           // default 1.0
+  uint32_t (*gameClockMs)() = nullptr;            // default 0 (cursor shown)
+  bool (*allowDrop)() = nullptr;                  // "Allow Drop "; default on
+  uint32_t (*packColour)(int r, int g, int b) = nullptr;  // default 0xFFRRGGBB
+  float (*displayAspect)() = nullptr;             // width / height; default 4/3
+  // The texture size limit of the graphics options, lowered to 512 while the
+  // font pages are made.
+  int* textureSizeLimit = nullptr;
+  // Uploads a 32-bit page image (0xAARRGGBB, size x size) as a texture;
+  // false when it cannot be made. Default: keeps it in FontPageImages.
+  bool (*createTexture)(const char* name, const uint32_t* pixels, int size) = nullptr;
+  // A message line in a colour. Default: deb.log.
+  void (*showMessage)(const char* text, int red, int green, int blue) = nullptr;
+  // The current translation of a text key, or null for the English text.
+  const char* (*translate)(const char* key) = nullptr;
+};
+
+extern FontLinks FontLink;
+
+// The defaults applied.
+float FontAspectScale();
+uint32_t FontClockMs();
+bool FontAllowDrop();
+uint32_t FontPackColour(int r, int g, int b);
+float FontDisplayAspect();
+void FontMessage(const char* text, int red, int green, int blue);
+const char* FontText(const char* key, const char* english);
+
+}  // namespace qov
