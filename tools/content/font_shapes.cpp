@@ -165,9 +165,9 @@ bool Cyrillic(const HersheySet& s, int u, StrokeGlyph& g) {
 }
 
 // Hershey japanese.jhf positions of the half-width katakana U+FF71..U+FF9D.
-const int KANA[] = {129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144,
-                    145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160,
-                    161, 162, 163, 164, 166, 168, 169, 170, 171, 172, 173, 174, 179};
+const int KANA[] = {113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128,
+                    129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144,
+                    145, 146, 147, 148, 150, 152, 153, 154, 155, 156, 157, 158, 163};
 
 bool Kana(const HersheySet& s, int u, StrokeGlyph& g) {
   auto full = [&](int index) { return FromHershey(s.japanese[size_t(index)], 0.72f); };
@@ -177,16 +177,16 @@ bool Kana(const HersheySet& s, int u, StrokeGlyph& g) {
     return true;
   }
   if (u >= 0xFF67 && u <= 0xFF6B) {
-    g = small(129 + (u - 0xFF67));
+    g = small(113 + (u - 0xFF67));
     return true;
   }
   const float mid = (BASELINE + CAP_HEIGHT) / 2;
   switch (u) {
-    case 0xFF66: g = full(178); return true;
-    case 0xFF6C: g = small(164); return true;
-    case 0xFF6D: g = small(166); return true;
-    case 0xFF6E: g = small(168); return true;
-    case 0xFF6F: g = small(146); return true;
+    case 0xFF66: g = full(162); return true;
+    case 0xFF6C: g = small(148); return true;
+    case 0xFF6D: g = small(150); return true;
+    case 0xFF6E: g = small(152); return true;
+    case 0xFF6F: g = small(130); return true;
     case 0xFF61: g = Placed(Circle(0, BASELINE + 0.5f, 0.5f, 10)); return true;
     case 0xFF62: g = Lines({{{0, CAP_HEIGHT}, {0, mid}}, {{0, CAP_HEIGHT}, {1.2f, CAP_HEIGHT}}}); return true;
     case 0xFF63: g = Lines({{{1.2f, BASELINE + 2.2f}, {1.2f, BASELINE}}, {{1.2f, BASELINE}, {0, BASELINE}}});
@@ -214,7 +214,7 @@ bool LoadHersheySet(const std::string& folder, HersheySet& set, std::string& err
   return ReadHersheyFont(folder + "/futural.jhf", set.latin, error) &&
          ReadHersheyFont(folder + "/greeks.jhf", set.greek, error) &&
          ReadHersheyFont(folder + "/japanese.jhf", set.japanese, error) &&
-         (set.latin.size() >= 96 && set.greek.size() >= 96 && set.japanese.size() >= 180
+         (set.latin.size() >= 96 && set.greek.size() >= 96 && set.japanese.size() >= 164
               ? true
               : (error = "Hershey fonts in " + folder + " are incomplete", false));
 }
@@ -385,7 +385,7 @@ bool TallLetter(int u) {
 bool MarkBelow(int mark, int) { return mark == 0x0326 || mark == 0x0327 || mark == 0x0328; }
 
 float MarkAnchor(int mark, const StrokeGlyph& base, int u) {
-  if (mark == 0x0328) return InkRight(base) - 0.3f;
+  if (mark == 0x0328) return InkRight(base) - 0.45f;
   if (mark == 0x030C && (u == 'd' || u == 'l' || u == 't' || u == 'L')) return InkRight(base) + 0.55f;
   if (u == 'd' && mark != 0x0327) return InkCentre(base) - 0.4f;
   return InkCentre(base);
@@ -440,7 +440,7 @@ bool MarkShape(int mark, int second, const StrokeGlyph&, int u, bool capital, fl
       return true;
     case 0x0327: line({{c, 1.45f}, {c + 0.15f, 1.1f}, {c + 0.45f, 0.95f}, {c + 0.35f, 0.6f}, {c - 0.3f, 0.5f}});
       return true;
-    case 0x0328: line({{c + 0.2f, 1.6f}, {c - 0.2f, 1.1f}, {c - 0.05f, 0.65f}, {c + 0.4f, 0.55f}}); return true;
+    case 0x0328: line({{c + 0.1f, 1.55f}, {c - 0.25f, 1.05f}, {c - 0.1f, 0.7f}, {c + 0.3f, 0.62f}}); return true;
     default: break;
   }
   return false;
