@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 #include "tools/content/font.h"
+#include "graphics/soft_fill.h"
 #include "ui/code_page.h"
 #include "ui/font_links.h"
 #include "ui/font_raster.h"
@@ -237,6 +238,26 @@ TEST_F(FontTest, CurveSidesRunBetweenTheirEdges) {
   EXPECT_NEAR(c.offset[0].c, std::tan(0.5f) * 4, 1e-5);
   EXPECT_NEAR(c.offset[0].a + c.offset[0].b + c.offset[0].c + c.offset[0].d, 0, 1e-5);
   EXPECT_FLOAT_EQ(c.offset[1].c, 0);
+}
+
+TEST_F(FontTest, RasterisedGlyphsFillEitherWinding) {
+  content::FontFileImage font = testing::SmallFont();
+  font.glyphs[30].points = {{0, 0}, {7, 0}, {7, 9}};
+  font.glyphs[30].triangles = {0, 1, 2};
+  font.glyphs[31].points = font.glyphs[30].points;
+  font.glyphs[31].triangles = {0, 2, 1};
+  ASSERT_TRUE(testing::LoadFont(font));
+  std::vector<uint16_t> a(64 * 64), b(64 * 64);
+  SetFillSurface(a.data(), 128, 64, 64);
+  RasteriseGlyph(30, -1, -1, 2, 2, 1);
+  SetFillSurface(b.data(), 128, 64, 64);
+  RasteriseGlyph(31, -1, -1, 2, 2, 1);
+  EXPECT_EQ(a, b);
+  int covered = 0;
+  for (uint16_t v : a) covered += v;
+  EXPECT_NEAR(covered, 64 * 64 / 2, 64 * 2);  // half the square, within a pixel along the diagonal
+  EXPECT_EQ(a[64 + 63], 1);  // near the top right corner (y 9 is the top)
+  EXPECT_EQ(a[63 * 64], 0);  // bottom left
 }
 
 TEST_F(FontTest, CodePageSelectionAndEscapes) {
