@@ -6,7 +6,6 @@
 
 namespace qov {
 
-const char CODE_PAGE_LETTERS[] = "LETBJCG";
 const int CODE_PAGE_NUMBERS[] = {1252, 1250, 1254, 1257, 932, 1251, 1253};
 
 namespace {

@@ -2,11 +2,10 @@
 // numbers, letters and the names shown in the code page choice.
 #pragma once
 
+#include "ui/text_helpers.h"  // CODE_PAGE_LETTERS
+
 namespace qov {
 
-// "LETBJCG": Latin 1, Central Europe, Turkish, Baltic, Japanese, Cyrillic,
-// Greek.
-extern const char CODE_PAGE_LETTERS[];
 extern const int CODE_PAGE_NUMBERS[];  // 1252, 1250, 1254, 1257, 932, 1251, 1253
 
 // The name of code page index n of the loaded character set; code pages

@@ -1,5 +1,6 @@
 #include "ui/font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,11 @@ CharacterSet Font;
 namespace {
 
 constexpr float PI = 3.14159265358979f;
-// The caret letters after which a character that file names cannot hold is
-// meant, and the characters they stand for.
-const char ESCAPE_LETTERS[] = "acdlqrstv";
-const char ESCAPED_CHARS[] = "*:\\<?>/\"|";
+// What the caret-code helpers ask of the loaded font.
+int InterfacePageIndex() { return Font.interfaceCodePage; }
+int KeyboardPageIndex() { return Font.keyboardCodePage; }
+int PageForNumber(int number) { return std::max(FindCodePage(number), 0); }
+const CodePageQueries FONT_CODE_PAGES = {InterfacePageIndex, KeyboardPageIndex, PageForNumber};
 
 bool Finite(float v) { return std::isfinite(v); }
 
@@ -203,11 +205,13 @@ int LoadCharacterSet(const char* path) {
   Font.current = &Font.codePages[0];
   Font.interfaceCodePage = 0;
   Font.keyboardCodePage = 0;
+  SetCodePageQueries(&FONT_CODE_PAGES);
   if (version < FONT_VERSION) FontMessage("Warning : created default codepage", 250, 140, 120);
   return 1;
 }
 
 void FreeCharacterSet() {
+  SetCodePageQueries(nullptr);
   Font.glyphs.reset();
   Font.codePages.clear();
   Font.current = nullptr;
@@ -241,8 +245,9 @@ int DecodeEscape(int code, int* codePageOut) {
     SetCodePageOrQuery(page, codePageOut);
     return 0;
   }
-  for (int i = 0; ESCAPE_LETTERS[i]; ++i) {
-    if (ESCAPE_LETTERS[i] == code) return static_cast<unsigned char>(ESCAPED_CHARS[i]);
+  // The characters that file names cannot hold, by their escape letters.
+  for (int c = 33; c < 127; ++c) {
+    if (FileNameEscapeLetter(static_cast<char>(c)) == code) return c;
   }
   return code;
 }

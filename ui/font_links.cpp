@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
-#include "core/debug_log.h"
+#include "core/config.h"
+#include "graphics/colours.h"
+#include "ui/message_lines.h"
+#include "ui/text_table.h"
 
 namespace qov {
 
@@ -12,11 +15,10 @@ float FontAspectScale() { return FontLink.textAspectScale ? FontLink.textAspectS
 
 uint32_t FontClockMs() { return FontLink.gameClockMs ? FontLink.gameClockMs() : 0; }
 
-bool FontAllowDrop() { return FontLink.allowDrop ? FontLink.allowDrop() : true; }
+bool FontAllowDrop() { return FontLink.allowDrop ? FontLink.allowDrop() : AllowDrop != 0; }
 
 uint32_t FontPackColour(int r, int g, int b) {
-  if (FontLink.packColour) return FontLink.packColour(r, g, b);
-  return 0xFF000000u | (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255);
+  return FontLink.packColour ? FontLink.packColour(r, g, b) : PackColour(r, g, b);
 }
 
 float FontDisplayAspect() { return FontLink.displayAspect ? FontLink.displayAspect() : 4.0f / 3.0f; }
@@ -24,13 +26,25 @@ float FontDisplayAspect() { return FontLink.displayAspect ? FontLink.displayAspe
 void FontMessage(const char* text, int red, int green, int blue) {
   if (FontLink.showMessage) {
     FontLink.showMessage(text, red, green, blue);
-  } else {
-    WriteDebugLog(text);
+    return;
   }
+  // Message lines keep a pointer to their colour: use the named record.
+  for (Colour& colour : NamedColours) {
+    if (colour.red == red && colour.green == green && colour.blue == blue) {
+      ShowMessage(text, &colour, -1);
+      return;
+    }
+  }
+  ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1);
 }
 
 const char* FontText(const char* key, const char* english) {
-  const char* text = FontLink.translate ? FontLink.translate(key) : nullptr;
+  const char* text = nullptr;
+  if (FontLink.translate) {
+    text = FontLink.translate(key);
+  } else if (const TextTableEntry* entry = FindTextEntry(key)) {
+    text = *entry->variable;
+  }
   return text ? text : english;
 }
 

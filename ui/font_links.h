@@ -1,9 +1,8 @@
 // What the font reads from the subsystems around it. Each owner points these
 // at its own state when it starts (the main loop its clock and text aspect
-// scale, the configuration its drop-shadow option, the graphics engine its
-// colour packer and texture upload, the message lines and the translation
-// table their entry points). Until then the defaults below apply, which suit
-// a program without a display and the tests.
+// scale, the graphics engine its texture upload and display size). Until
+// then the defaults below apply, which suit a program without a display.
+// The rest go straight to their owners unless a test points them elsewhere.
 #pragma once
 #include <cstdint>
 
@@ -12,8 +11,8 @@ namespace qov {
 struct FontLinks {
   float (*textAspectScale)() = nullptr;           // default 1.0
   uint32_t (*gameClockMs)() = nullptr;            // default 0 (cursor shown)
-  bool (*allowDrop)() = nullptr;                  // "Allow Drop "; default on
-  uint32_t (*packColour)(int r, int g, int b) = nullptr;  // default 0xFFRRGGBB
+  bool (*allowDrop)() = nullptr;                  // default: "Allow Drop " of cfg.txt
+  uint32_t (*packColour)(int r, int g, int b) = nullptr;  // default: PackColour
   float (*displayAspect)() = nullptr;             // width / height; default 4/3
   // The texture size limit of the graphics options, lowered to 512 while the
   // font pages are made.
@@ -21,9 +20,9 @@ struct FontLinks {
   // Uploads a 32-bit page image (0xAARRGGBB, size x size) as a texture;
   // false when it cannot be made. Default: keeps it in FontPageImages.
   bool (*createTexture)(const char* name, const uint32_t* pixels, int size) = nullptr;
-  // A message line in a colour. Default: deb.log.
+  // A message line in a colour. Default: ShowMessage in the named colour.
   void (*showMessage)(const char* text, int red, int green, int blue) = nullptr;
-  // The current translation of a text key, or null for the English text.
+  // The current text of a text key. Default: the text table.
   const char* (*translate)(const char* key) = nullptr;
 };
 
