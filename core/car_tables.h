@@ -1,18 +1,36 @@
-// The car models and their codes. A car's index in these tables is its
-// model number everywhere: its bit in every car set, its record in the
-// player profile, its number in packets.
+// The car models and the vehicle object families. A car's index in CarCodes
+// is its model number everywhere: car masks, profile records, packets.
 #pragma once
 
 namespace qov {
 
-inline constexpr int CAR_MODEL_COUNT = 18;
+class ModelNode;
 
-extern const char* const CarCodes[CAR_MODEL_COUNT];  // three-letter model codes
-extern const char* const CarNames[CAR_MODEL_COUNT];  // display names
+constexpr int CAR_MODEL_COUNT = 18;
+constexpr int CAR_FAMILY_COUNT = 11;
 
-// Index of the first code (name) equal to the text without regard to case,
-// or -1.
+extern const char* const CarCodes[CAR_MODEL_COUNT];
+extern const char* const CarNames[CAR_MODEL_COUNT];
+// Each names the object file data\veh\<code>.vob.
+extern const char* const CarFamilyCodes[CAR_FAMILY_COUNT];
+// The loaded object model of each family; created at start-up, freed at
+// shutdown.
+extern ModelNode* VehicleModels[CAR_FAMILY_COUNT];
+// The code of the helmet skins ("HEL_DEFAULT.jpg").
+extern const char* const HELMET_CODE;
+
+// Index 0..17 of the code or display name, compared without regard to
+// case; -1 when absent.
 int FindCarCode(const char* text);
 int FindCarName(const char* text);
+// The loaded model of a family code (exact comparison), or null.
+ModelNode* FindVehicleModel(const char* text);
+
+}  // namespace qov
+
+namespace qov {
+
+// Frees every loaded vehicle model (shutdown, and a failed load).
+void FreeVehicleModels();
 
 }  // namespace qov

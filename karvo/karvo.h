@@ -18,6 +18,10 @@ enum KarvoClientFlag {
 
 class Karvo {
  public:
+  // Opens the link's port (the karvo start option or chat command).
+  static void Initialise();
+  // Closes it (chat command and shutdown).
+  static void Close();
   static int LinkState();
   static int ClientFlags();
   // True when a client has registered and asked for race events; every event

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/cubic_curve.h"
+#include "ui/message_lines.h"
 
 namespace qov {
 
@@ -18,7 +19,7 @@ constexpr int GLYPH_COUNT = 416;
 constexpr int CODE_PAGE_CHARS = 224;  // characters 32..255
 constexpr int CODE_PAGE_BYTES = 900;  // number + 224 entries of 4 bytes
 constexpr int CONSOLE_BITMAP_BYTES = 100;
-constexpr int CONSOLE_LINE_HEIGHT = 11;  // pixels
+// CONSOLE_LINE_HEIGHT (11 pixels) comes with the message lines.
 constexpr int CURSOR_GLYPH = 92;
 constexpr int FONT_PAGE_COUNT = 3;
 constexpr int FONT_PAGE_SIZE = 1024;  // pixels

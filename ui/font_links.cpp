@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/config.h"
+#include "core/display_mode.h"
+#include "core/main_loop.h"
 #include "graphics/colours.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -11,9 +13,9 @@ namespace qov {
 
 FontLinks FontLink;
 
-float FontAspectScale() { return FontLink.textAspectScale ? FontLink.textAspectScale() : 1.0f; }
+float FontAspectScale() { return FontLink.textAspectScale ? FontLink.textAspectScale() : TextAspectScale; }
 
-uint32_t FontClockMs() { return FontLink.gameClockMs ? FontLink.gameClockMs() : 0; }
+uint32_t FontClockMs() { return FontLink.gameClockMs ? FontLink.gameClockMs() : GameClockMs; }
 
 bool FontAllowDrop() { return FontLink.allowDrop ? FontLink.allowDrop() : AllowDrop != 0; }
 
@@ -21,7 +23,10 @@ uint32_t FontPackColour(int r, int g, int b) {
   return FontLink.packColour ? FontLink.packColour(r, g, b) : PackColour(r, g, b);
 }
 
-float FontDisplayAspect() { return FontLink.displayAspect ? FontLink.displayAspect() : 4.0f / 3.0f; }
+float FontDisplayAspect() {
+  if (FontLink.displayAspect) return FontLink.displayAspect();
+  return DisplayWidth > 0 && DisplayHeight > 0 ? float(DisplayWidth) / float(DisplayHeight) : 4.0f / 3.0f;
+}
 
 void FontMessage(const char* text, int red, int green, int blue) {
   if (FontLink.showMessage) {

@@ -1,6 +1,5 @@
-// What the font reads from the subsystems around it. Each owner points these
-// at its own state when it starts (the main loop its clock and text aspect
-// scale, the graphics engine its texture upload and display size). Until
+// What the font reads from the subsystems around it. The graphics engine
+// points these at its texture upload and display size when it starts. Until
 // then the defaults below apply, which suit a program without a display.
 // The rest go straight to their owners unless a test points them elsewhere.
 #pragma once
@@ -9,8 +8,8 @@
 namespace qov {
 
 struct FontLinks {
-  float (*textAspectScale)() = nullptr;           // default 1.0
-  uint32_t (*gameClockMs)() = nullptr;            // default 0 (cursor shown)
+  float (*textAspectScale)() = nullptr;           // default: TextAspectScale
+  uint32_t (*gameClockMs)() = nullptr;            // default: GameClockMs
   bool (*allowDrop)() = nullptr;                  // default: "Allow Drop " of cfg.txt
   uint32_t (*packColour)(int r, int g, int b) = nullptr;  // default: PackColour
   float (*displayAspect)() = nullptr;             // width / height; default 4/3

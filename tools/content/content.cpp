@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "tools/content/font.h"
+#include "tools/content/skins.h"
 
 namespace qov::content {
 
@@ -26,6 +27,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
     }
   }
   if (!WriteSampleFont(data, error)) return false;
+  if (!WriteDefaultSkins(data, error)) return false;
   return true;
 }
 

@@ -1,0 +1,64 @@
+// TEMPORARY STAND-INS. Start-up, the main loop and the window procedure call
+// steps of the font and
+// later parts of subsystems 2 to 6 that are being built elsewhere. Until each
+// one exists, the call goes to a stand-in here, with the signature the real
+// function will have. Each block is deleted as soon as the real code is in.
+#pragma once
+#include <cstdint>
+
+#include "core/config.h"
+#include "core/player_profile.h"
+#include "core/start_options.h"
+#include "ui/font.h"
+#include "ui/ui.h"
+#include "graphics/gfx_services.h"
+
+namespace qov {
+
+struct Screen;
+struct MouseEvent;
+
+// ---- Font ------------------------------------------------------------------
+// The font itself is ui/font.h.
+// The rows of the display that text may be drawn on.
+void SetTextClipRows(int top, int bottom);
+
+// ---- Interface controls and popups ---------------------------------------
+void ClearControls();
+void DrawInterface();
+int HandleControlMouse(Screen* screen, MouseEvent* event);
+int CancelControlDrag();
+// The interface's copy of the mouse position.
+extern int ControlMouseX;
+extern int ControlMouseY;
+void OpenChatBox(Screen* parent, const char* initialText);
+
+// ---- Track world, trees, light texture ---------------------------------------
+// True while the current track world is loading.
+bool CurrentWorldIsLoading();
+void InitSharedTreeShape();
+void CreateFlatLightTexture();
+void ReleaseLightTexture();
+void ForgetLightTexture();
+
+// ---- Car, controllers, head tracking ---------------------------------------
+void BuildTyreSlipCurves();
+void ResetAxisCalibration();
+void InitControllers();
+void CloseControllers();
+void SaveCalibration();
+void ReadGameControllers();
+extern int TrackIrState;  // 2 not started, 0 running, 1 not installed
+void CloseTrackIR();
+
+// ---- Race session -------------------------------------------------------------
+struct GameSession;
+extern GameSession* CurrentSession;
+extern int SessionState;              // 1 no race, 2 race, 3 replay playback
+extern int SessionSteppedLastFrame;   // set by the session frame when it stepped its race
+void SetViewMode(int mode);
+void ProcessChatLine(const char* line);
+extern char StoredMessages[20][64];
+void LoadQuickMessages(const char* path);
+
+}  // namespace qov

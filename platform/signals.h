@@ -1,0 +1,17 @@
+// SIGINT and SIGTERM ask the program to quit: the main loop sees the request
+// at the end of its frame and ends as after a normal exit, so shutdown runs
+// in order and the settings are saved.
+#pragma once
+
+namespace qov {
+
+// Installs the handlers (once, at start-up).
+void InstallQuitSignals();
+
+// True once SIGINT or SIGTERM has arrived.
+bool QuitSignalReceived();
+
+// Forgets a received signal (tests).
+void ClearQuitSignal();
+
+}  // namespace qov
