@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/player_profile.h"
 #include "core/start_options.h"
+#include "ui/font.h"
 #include "ui/ui.h"
 #include "graphics/gfx_services.h"
 
@@ -18,11 +19,7 @@ struct Screen;
 struct MouseEvent;
 
 // ---- Font ------------------------------------------------------------------
-// Stand-in: checks the file's header only.
-int LoadCharacterSet(const char* path);
-void FreeCharacterSet();
-void SetInterfaceCodePage();
-void DetectKeyboardCodePage(int announce);
+// The font itself is ui/font.h.
 // The rows of the display that text may be drawn on.
 void SetTextClipRows(int top, int bottom);
 

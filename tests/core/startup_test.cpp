@@ -126,7 +126,8 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::vector<std::string> expected = {
       "QOV : 0.1",          "timer resolution 1 ms", "read config",     "get command line",
-      "load bans",          "load font",             "create english file", "initialisations",
+      "load bans",          "load font",             "create english file", "kb : Latin 1",
+      "initialisations",
       "tables",             "init controllers",      "default light map", "load objects",
       "start intro",        "end of initialisation", "shutting down",   "free objects",
       "free languages",     "free controllers",      "clear light map", "close sound",
