@@ -11,9 +11,6 @@
 
 namespace qov {
 
-// ---- Font ------------------------------------------------------------------------
-void SetTextClipRows(int, int) {}
-
 // ---- Interface controls and popups --------------------------------------------
 int ControlMouseX = 0;
 int ControlMouseY = 0;

@@ -195,6 +195,13 @@ int LoadCharacterSet(const char* path) {
   return 1;
 }
 
+int TextClipTop = 0, TextClipBottom = 0;
+
+void SetTextClipRows(int top, int bottom) {
+  TextClipTop = top;
+  TextClipBottom = bottom;
+}
+
 void FreeCharacterSet() {
   SetCodePageQueries(nullptr);
   Font.glyphs.reset();

@@ -92,6 +92,11 @@ extern CharacterSet Font;
 // or holds a count or index that does not fit (the font is then unchanged).
 int LoadCharacterSet(const char* path);
 void FreeCharacterSet();
+
+// The rows of the display that text may be drawn on, set after every display
+// change.
+extern int TextClipTop, TextClipBottom;
+void SetTextClipRows(int top, int bottom);
 bool CharacterSetLoaded();
 
 // Works out a glyph's width, console width, edge directions and curve
