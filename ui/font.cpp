@@ -9,8 +9,10 @@
 #include "core/data_file.h"
 #include "core/debug_log.h"
 #include "core/rounding.h"
+#include "platform/events.h"
 #include "platform/keyboard_locale.h"
 #include "ui/code_page.h"
+#include "ui/code_page_unicode.h"
 #include "ui/font_links.h"
 
 namespace qov {
@@ -204,6 +206,7 @@ void SetTextClipRows(int top, int bottom) {
 
 void FreeCharacterSet() {
   SetCodePageQueries(nullptr);
+  SetTextInputConverter(nullptr);
   Font.glyphs.reset();
   Font.codePages.clear();
   Font.current = nullptr;
@@ -262,9 +265,18 @@ void SetInterfaceCodePage() {
   SelectCodePage(index);
 }
 
+namespace {
+// Typed characters become bytes of the keyboard's code page.
+int KeyboardTextConverter(uint32_t codePoint) {
+  int number = Font.codePages.empty() ? 1252 : Font.codePages[static_cast<size_t>(Font.keyboardCodePage)].number;
+  return UnicodeToCodePage(number, codePoint);
+}
+}  // namespace
+
 void DetectKeyboardCodePage(int announce) {
   int index = FindCodePage(KeyboardAnsiCodePage());
   Font.keyboardCodePage = index < 0 ? 0 : index;
+  SetTextInputConverter(KeyboardTextConverter);
   Announce(announce, index < 0 ? nullptr : CodePageName(index));
 }
 

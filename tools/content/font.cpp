@@ -10,6 +10,7 @@
 #include "graphics/soft_fill.h"
 #include "tools/content/font_shapes.h"
 #include "tools/content/font_tables.h"
+#include "ui/code_page_unicode.h"
 #include "ui/font.h"
 #include "ui/code_page.h"
 #include "ui/font_raster.h"
@@ -31,14 +32,7 @@ const std::vector<int> ACCENT_SLOTS = [] {
   return slots;
 }();
 
-int UnicodeOf(int number, int byte) {
-  if (byte < 128) return byte == 127 ? 0x7F : byte;
-  if (number == 932) return byte >= 0xA1 && byte <= 0xDF ? 0xFF61 + (byte - 0xA1) : 0;
-  for (int i = 0; i < CODE_PAGE_TABLE_COUNT; ++i) {
-    if (CODE_PAGE_TABLES[i].number == number) return CODE_PAGE_TABLES[i].unicode[byte - 128];
-  }
-  return 0;
-}
+int UnicodeOf(int number, int byte) { return CodePageToUnicode(number, byte); }
 
 const Decomposition* Decompose(int u) {
   for (int i = 0; i < DECOMPOSITION_COUNT; ++i) {
