@@ -13,6 +13,7 @@
 #include "platform/keyboard_locale.h"
 #include "ui/code_page.h"
 #include "ui/code_page_unicode.h"
+#include "ui/font_gdi.h"
 #include "ui/font_links.h"
 
 namespace qov {
@@ -193,6 +194,7 @@ int LoadCharacterSet(const char* path) {
   Font.interfaceCodePage = 0;
   Font.keyboardCodePage = 0;
   SetCodePageQueries(&FONT_CODE_PAGES);
+  SetConsoleTextDrawer(DrawConsoleText);
   if (version < FONT_VERSION) FontMessage("Warning : created default codepage", 250, 140, 120);
   return 1;
 }
@@ -206,6 +208,7 @@ void SetTextClipRows(int top, int bottom) {
 
 void FreeCharacterSet() {
   SetCodePageQueries(nullptr);
+  SetConsoleTextDrawer(nullptr);
   SetTextInputConverter(nullptr);
   Font.glyphs.reset();
   Font.codePages.clear();

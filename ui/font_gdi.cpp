@@ -69,4 +69,9 @@ int DrawTextGdi(ConsoleBitmap& dc, const char* text, int x, int y, uint32_t colo
   return walk.x;
 }
 
+void DrawConsoleText(void* deviceContext, const char* text, int x, int y, uint32_t colour, int widthLimit,
+                     int cursor, int codePage) {
+  if (deviceContext) DrawTextGdi(*static_cast<ConsoleBitmap*>(deviceContext), text, x, y, colour, widthLimit, cursor, codePage);
+}
+
 }  // namespace qov

@@ -36,4 +36,9 @@ struct ConsoleBitmap {
 int DrawTextGdi(ConsoleBitmap& dc, const char* text, int x, int y, uint32_t colour, int widthLimit, int cursor,
                 int codePage);
 
+// DrawTextGdi for the message lines, whose device context is a
+// ConsoleBitmap.
+void DrawConsoleText(void* deviceContext, const char* text, int x, int y, uint32_t colour, int widthLimit,
+                     int cursor, int codePage);
+
 }  // namespace qov

@@ -15,7 +15,9 @@
 #include "tools/content/font.h"
 #include "graphics/soft_fill.h"
 #include "ui/code_page.h"
+#include "ui/font_gdi.h"
 #include "ui/font_links.h"
+#include "ui/message_lines.h"
 #include "ui/font_raster.h"
 
 namespace qov {
@@ -331,6 +333,25 @@ TEST_F(FontTest, KeyboardCodePageFromTheLocale) {
   } else {
     unsetenv("LC_ALL");
   }
+}
+
+TEST_F(FontTest, MessageLinesReachTheHostConsoleInTheFont) {
+  std::string error;
+  ASSERT_TRUE(content::BuildSampleData("out", error)) << error;
+  ASSERT_EQ(LoadCharacterSet("out\\data\\abc\\abc.abc"), 1);
+  ClearMessageLines();
+  Colour white{255, 255, 255, 0};
+  ShowMessage("load bans", &white, -1);
+  ConsoleBitmap console(200, 400);
+  DrawMessagesToBitmap(&console, 264, 360);
+  int lit = 0;
+  for (uint32_t p : console.pixels) lit += p != 0;
+  EXPECT_GT(lit, 20);
+  FreeCharacterSet();  // without a font the console stays as it is
+  ConsoleBitmap empty(200, 400);
+  DrawMessagesToBitmap(&empty, 264, 360);
+  for (uint32_t p : empty.pixels) ASSERT_EQ(p, 0u);
+  ClearMessageLines();
 }
 
 }  // namespace
