@@ -11,19 +11,6 @@
 
 namespace qov {
 
-// ---- Font ------------------------------------------------------------------------
-int LoadCharacterSet(const char* path) {
-  DataFile file;
-  int header = 0;
-  int version = 0;
-  if (!file.Open(nullptr, path, "KWCHAR", &header, &version, 247)) return 0;
-  return version >= 246 ? 1 : 0;
-}
-void FreeCharacterSet() {}
-void SetInterfaceCodePage() {}
-void DetectKeyboardCodePage(int) {}
-void SetTextClipRows(int, int) {}
-
 // ---- Interface controls and popups --------------------------------------------
 int ControlMouseX = 0;
 int ControlMouseY = 0;

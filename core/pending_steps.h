@@ -1,6 +1,5 @@
 // TEMPORARY STAND-INS. Start-up, the main loop and the window procedure call
-// steps of the font and
-// later parts of subsystems 2 to 6 that are being built elsewhere. Until each
+// steps of later parts of subsystems 2 to 6 that are being built elsewhere. Until each
 // one exists, the call goes to a stand-in here, with the signature the real
 // function will have. Each block is deleted as soon as the real code is in.
 #pragma once
@@ -9,6 +8,7 @@
 #include "core/config.h"
 #include "core/player_profile.h"
 #include "core/start_options.h"
+#include "ui/font.h"
 #include "ui/ui.h"
 #include "graphics/gfx_services.h"
 
@@ -16,15 +16,6 @@ namespace qov {
 
 struct Screen;
 struct MouseEvent;
-
-// ---- Font ------------------------------------------------------------------
-// Stand-in: checks the file's header only.
-int LoadCharacterSet(const char* path);
-void FreeCharacterSet();
-void SetInterfaceCodePage();
-void DetectKeyboardCodePage(int announce);
-// The rows of the display that text may be drawn on.
-void SetTextClipRows(int top, int bottom);
 
 // ---- Interface controls and popups ---------------------------------------
 void ClearControls();

@@ -8,7 +8,8 @@
 #include "graphics/material_registry.h"  // Material, GetMaterial, DefaultMaterial, MaterialDoubleBrightness
 #include "graphics/mesh_builder.h"       // MeshVertex, MeshTriangle, MaterialRange, MeshBuilder
 #include "graphics/mesh_lit_batch.h"     // LitVertexBatch, WorldSun
-#include "graphics/mesh_object.h"        // Object3D, MeshObject, PointList
+#include "graphics/mesh_object.h"        // Object3D, MeshObject
+#include "graphics/point_list.h"         // PointList
 #include "graphics/model_node.h"         // ModelNode, LoadObjectModel, ModelCarCode, LightSchemeRecord
 #include "graphics/shape_mesh.h"         // ShapeMesh, CollisionShape
 #include "graphics/texture_registry.h"   // Texture, GetTexture, DefaultTexture, TextureFolderMode

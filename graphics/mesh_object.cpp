@@ -149,23 +149,5 @@ bool MeshObject::MakeRotatedCopies(MeshObject& mesh, int count) {
   return true;
 }
 
-bool PointList::Read(DataFile& file) {
-  Free();
-  int32_t count = file.ReadInt();
-  if (count < 0 || static_cast<uint64_t>(count) * 8 > file.Remaining()) {
-    file.SetOverrun();
-    return false;
-  }
-  points.resize(static_cast<size_t>(count));
-  for (Point& p : points) {
-    p.x = file.ReadFloat();
-    p.y = file.ReadFloat();
-  }
-  if (file.Overrun()) {
-    Free();
-    return false;
-  }
-  return true;
-}
 
 }  // namespace qov

@@ -1,8 +1,7 @@
 // Built meshes: the Object3D family with its common base (a transform
 // pair, level-of-detail limits, a bounding radius, a type and owned
 // children). MeshObject is the drawable mesh of one node at one level of
-// detail; its draw operations belong to the graphics engine. PointList, a
-// list of 2D points read from data files, shares the unit.
+// detail; its draw operations belong to the graphics engine.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -119,24 +118,5 @@ class MeshObject : public Object3D {
   std::vector<MaterialRange> ranges;
 };
 
-// A list of 2D points (font glyphs, named point-set shapes, track objects).
-class PointList {
- public:
-  PointList() = default;
-  virtual ~PointList() { Free(); }
-  // Forgets the points.
-  void Clear() { points.clear(); }
-  void Free() { points = {}; }
-  // int32 count, then count pairs of floats. A count that is negative or
-  // larger than the bytes left is refused: the list stays empty, the file is
-  // marked overrun and the result is false.
-  bool Read(DataFile& file);
-  int Count() const { return static_cast<int>(points.size()); }
-
-  struct Point {
-    float x = 0.0f, y = 0.0f;
-  };
-  std::vector<Point> points;
-};
 
 }  // namespace qov

@@ -95,7 +95,7 @@ bool NextConversion(const char*& s, std::string& token) {
     };
     field();
     if (*s == '$') {
-      token = "!";
+      token.assign(1, '!');
       return true;
     }
     if (*s == '.') {
@@ -113,7 +113,7 @@ bool NextConversion(const char*& s, std::string& token) {
     } else if (c == 's' || c == 'c' || c == 'p') {
       token += c;
     } else {
-      token = "!";
+      token.assign(1, '!');
     }
     return true;
   }

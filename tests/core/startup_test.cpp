@@ -16,11 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/model_node.h"
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
-#include "tools/content/vehicle_models_writer.h"
 
 namespace qov {
 namespace {
@@ -30,18 +28,8 @@ class StartupTest : public testing::InTempDir {
   void SetUp() override {
     std::string error;
     ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
-    // TEMPORARY: until the font and the vehicle models are part of the
-    // sample data, the fixture adds the smallest files that load.
-    if (!PathExists("data/abc/abc.abc")) testing::WriteFileBytes("data/abc/abc.abc", testing::HeaderBytes("KWCHAR", 247));
-    static const char* const families[] = {"VZ", "VQ", "JN", "WY", "ZK", "YH", "QW", "JE", "HJ", "WQ", "Y3"};
-    for (const char* family : families) {
-      std::string path = std::string("data/veh/") + family + ".vob";
-      if (PathExists(path.c_str())) continue;
-      ModelNode root;
-      root.Clear();
-      snprintf(root.name, sizeof root.name, "%s", family);
-      ASSERT_TRUE(content::WriteObjectModel(path, root, 250));
-    }
+    ASSERT_TRUE(PathExists("data/abc/abc.abc"));
+    ASSERT_TRUE(PathExists("data/veh/Y3.vob"));
   }
 
   // Starts qov with the given options on this folder; stdout and stderr go
@@ -126,7 +114,8 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::vector<std::string> expected = {
       "QOV : 0.1",          "timer resolution 1 ms", "read config",     "get command line",
-      "load bans",          "load font",             "create english file", "initialisations",
+      "load bans",          "load font",             "create english file", "kb : Latin 1",
+      "initialisations",
       "tables",             "init controllers",      "default light map", "load objects",
       "start intro",        "end of initialisation", "shutting down",   "free objects",
       "free languages",     "free controllers",      "clear light map", "close sound",

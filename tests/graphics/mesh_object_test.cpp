@@ -1,4 +1,5 @@
 #include "graphics/mesh_object.h"
+#include "graphics/point_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "tools/content/content.h"
 
 #include "platform/files.h"
+#include "tools/content/font.h"
 #include "tools/content/skins.h"
 #include "tools/content/track_dqarrin.h"
 #include "tools/content/vehicle_models.h"
@@ -27,6 +28,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
       return false;
     }
   }
+  if (!WriteSampleFont(data, error)) return false;
   if (!WriteDefaultSkins(data, error)) return false;
   if (!WriteVehicleModels(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
