@@ -34,12 +34,12 @@ void PointSetShape::ProfileSphere(float& middleHeight, float& radius) const {
   radius = 0;
   if (points.empty()) return;
   float low = points[0].y, high = points[0].y;
-  for (const Point& p : points) {
+  for (const PointF& p : points) {
     if (p.y < low) low = p.y;
     if (p.y > high) high = p.y;
   }
   middleHeight = (low + high) * 0.5f;
-  for (const Point& p : points) {
+  for (const PointF& p : points) {
     float dy = p.y - middleHeight;
     float d = std::sqrt(p.x * p.x + dy * dy);
     if (d > radius) radius = d;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/mesh_object.h"
+#include "graphics/point_list.h"
 #include "world/surface_strip.h"
 
 namespace qov {

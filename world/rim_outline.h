@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graphics/model_node.h"
-#include "graphics/mesh_object.h"
+#include "graphics/point_list.h"
 
 namespace qov {
 

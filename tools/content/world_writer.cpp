@@ -314,7 +314,7 @@ void WriteWorldModel(DataFile& file, const WorldModel& model, int version) {
     file.WriteInt(shape.segmentCount);
     file.WriteFloat(shape.detailDistance);
     file.WriteInt(static_cast<int32_t>(shape.points.size()));
-    for (const PointList::Point& p : shape.points) {
+    for (const PointF& p : shape.points) {
       file.WriteFloat(p.x);
       file.WriteFloat(p.y);
     }
