@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "sound/sound_services.h"
+#include "world/track_world.h"
 
 namespace qov {
 
@@ -129,7 +130,7 @@ void ResetAfterDisplayChange() {
   NoRender = 1;
 }
 
-bool DisplayChangesAllowed() { return RunMode < RUN_NOGFX && !CurrentWorldIsLoading(); }
+bool DisplayChangesAllowed() { return RunMode < RUN_NOGFX && !(CurrentWorld && CurrentWorld->IsLoading()); }
 
 bool ReplayPlaying() { return SessionState == 3 || MultiplayerReplayPlaying; }
 

@@ -20,9 +20,7 @@ int HandleControlMouse(Screen*, MouseEvent*) { return 0; }
 int CancelControlDrag() { return 0; }
 void OpenChatBox(Screen*, const char*) {}
 
-// ---- Track world, trees, light texture -------------------------------------------
-bool CurrentWorldIsLoading() { return false; }
-void InitSharedTreeShape() {}
+// ---- Light texture -------------------------------------------------------------
 void CreateFlatLightTexture() {}
 void ReleaseLightTexture() {}
 void ForgetLightTexture() {}

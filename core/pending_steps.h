@@ -27,10 +27,7 @@ extern int ControlMouseX;
 extern int ControlMouseY;
 void OpenChatBox(Screen* parent, const char* initialText);
 
-// ---- Track world, trees, light texture ---------------------------------------
-// True while the current track world is loading.
-bool CurrentWorldIsLoading();
-void InitSharedTreeShape();
+// ---- Light texture -------------------------------------------------------------
 void CreateFlatLightTexture();
 void ReleaseLightTexture();
 void ForgetLightTexture();

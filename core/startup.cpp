@@ -27,6 +27,7 @@
 #include "platform/window.h"
 #include "screens/screen_services.h"
 #include "sound/sound_services.h"
+#include "world/tree_object.h"
 
 namespace qov {
 
@@ -260,7 +261,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
 
   WriteDebugLog("initialisations");
   BuildTyreSlipCurves();
-  InitSharedTreeShape();
+  TreeObject::InitSharedShape();
   ClearSmoke();
   LoadAiNames("data\\misc\\drv.nam");
   LoadQuickMessages("data\\misc\\fkeys.msg");

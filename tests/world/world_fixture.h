@@ -1,0 +1,58 @@
+// A small world that holds every object type, the files written from it,
+// and the loop that loads them.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tools/content/world_writer.h"
+#include "world/track_world.h"
+
+namespace qov::testing {
+
+constexpr int32_t M = 65536;
+
+// Every test of the world starts without a current world, in game mode,
+// with the world's message lines collected.
+class WorldTest : public InTempDir {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The texts of the lines shown so far.
+  static std::vector<std::string> Messages();
+  static bool Shown(const std::string& text);
+  static void ClearMessages();
+};
+
+// The generator's world: two configurations (a closed, reversible loop of
+// twelve nodes with node tables, visibility lists and two lightmaps; an
+// open line of three nodes), three materials, an object model, a shape and
+// an empty model, two light schemes and one object of every type.
+void BuildTestWorld(TrackWorld& world);
+
+// Writes data\wld\DQ9.wld (and data\wld\DQ.lgh with separate lighting).
+void WriteTestWorld(const TrackWorld& world, const content::WorldFileOptions& options = {});
+
+// Opens and steps a world until it is done or failed; answers the last
+// result of LoadStep, or 99 when Open failed. `calls` counts LoadStep calls.
+int LoadWorld(TrackWorld& world, const char* config, const char* track, int configIndex = 1, int reversed = 0,
+              int* calls = nullptr);
+
+// The configuration and track codes of the test world.
+extern const char* const TEST_CONFIG;  // "DQ9"
+extern const char* const TEST_TRACK;   // "DQ"
+
+// The node fields a file or a reversal keeps (the table when it is one).
+void ExpectSameNode(const PathNode& a, const PathNode& b, bool withTable);
+
+// Replaces `size` bytes at the first place where `pattern` occurs (exactly
+// once) with `replacement`, starting `offset` bytes into the pattern.
+void PatchOnce(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern, size_t offset,
+               const std::vector<uint8_t>& replacement);
+std::vector<uint8_t> Int32Bytes(int32_t v);
+
+}  // namespace qov::testing

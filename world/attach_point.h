@@ -1,0 +1,55 @@
+// Cross-section profiles of the track: a row of points across the road at a
+// position and heading, from which the drivable surface pieces span.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "world/world_object.h"
+
+namespace qov {
+
+// flags bits.
+constexpr uint16_t ATTACH_SPANNING = 1 << 0;     // points made from two source profiles
+constexpr uint16_t ATTACH_EXTRA_VALUE = 1 << 1;  // the record holds one more float
+constexpr uint16_t ATTACH_TEXTURED = 1 << 3;     // textured panels
+
+struct AttachPoint {
+  int32_t height = 0;   // 16.16
+  int32_t offset = 0;   // 16.16, lateral
+  float turn = 0;       // rad
+  float slope = 0;      // height slope
+  uint8_t id = 0;       // source id of a spanning profile; 1 and 2 snap to the edges
+  uint8_t bytes[3] = {};
+  uint16_t u = 0, v = 0;  // texture coordinates, set by the build
+};
+
+struct AttachPanel {
+  uint8_t corners[3] = {};  // point indices
+  uint8_t side = 0;         // 0x80 front, 0x40 back, added by the build
+};
+
+class AttachPointObject : public WorldObject {
+ public:
+  AttachPointObject(int32_t px, int32_t py) : WorldObject(px, py) {}
+
+  void Destroy() override;
+  bool Load(DataFile& file, int version) override;
+  void GetPosition(FixedVector& position, float& h) const override { GetHeadedPosition(position, h, heading); }
+  void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
+  int GetType() const override { return WOT_ATTACH_POINT; }
+  void Build() override;
+
+  bool IsSpanning() const { return (flags & ATTACH_SPANNING) != 0; }
+  int PointCount() const { return static_cast<int>(points.size()); }
+
+  uint16_t flags = 0;
+  uint16_t material = 0;    // the panels' world material
+  float extraValue = 0;     // read when flags bit 1 is set, not used
+  float heading = 0;        // rad; the lateral axis is (cos, sin)
+  uint8_t sourceIdA = 0, sourceIdB = 0;
+  int16_t sourceA = 0, sourceB = 0;  // object indices of the sources of a spanning profile
+  std::vector<AttachPoint> points;
+  std::vector<AttachPanel> panels;
+};
+
+}  // namespace qov

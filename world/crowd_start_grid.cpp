@@ -1,0 +1,111 @@
+#include "world/crowd_start_grid.h"
+
+#include <cmath>
+
+#include "core/data_file.h"
+#include "world/safe_round.h"
+
+namespace qov {
+
+bool CrowdRowObject::Load(DataFile& file, int) {
+  rowFlags = file.ReadInt();
+  poseGroup = file.ReadInt();
+  heading = file.ReadFloat();
+  length = file.ReadFloat();
+  startHeight = file.ReadFloat();
+  endHeight = file.ReadFloat();
+  startPose = file.ReadFloat();
+  endPose = file.ReadFloat();
+  return !file.Overrun();
+}
+
+void CrowdRowObject::Build() {
+  SetBoxToPoint();
+  float rise = endHeight - startHeight;
+  sphereRadius = SafeRound((std::sqrt(rise * rise + (length / 2) * (length / 2)) + 1.0f) * 65536.0);
+  sphereCentre = {x, y, SafeRound((startHeight + endHeight) / 2 * 65536.0)};
+}
+
+void CrowdRowObject::FreeFigures() {
+  // The drawing code owns the figure set the poses belong to.
+  figures.clear();
+}
+
+bool StartGridObject::Load(DataFile& file, int) {
+  gridFlags = file.ReadInt();
+  placesPerRow = static_cast<uint8_t>(file.ReadByte());
+  rows = static_cast<uint8_t>(file.ReadByte());
+  bendRow = static_cast<uint8_t>(file.ReadByte());
+  keptByte = static_cast<uint8_t>(file.ReadByte());
+  heading = file.ReadFloat();
+  height = file.ReadFloat();
+  width = file.ReadFloat();
+  rowSpacing = file.ReadFloat();
+  stagger = file.ReadFloat();
+  if (gridFlags & GRID_BENT) {
+    curveStartX = file.ReadInt();
+    curveStartY = file.ReadInt();
+    curveStartHeading = file.ReadFloat();
+  } else {
+    curveStartX = curveStartY = 0;
+    curveStartHeading = 0;
+  }
+  return !file.Overrun();
+}
+
+void StartGridObject::Build() {
+  SetBoxToPoint();
+  sphereRadius = 0;
+  sphereCentre = {x, y, 0};
+  forward = {SafeRound(-std::sin(heading) * 65536.0), SafeRound(std::cos(heading) * 65536.0), 0};
+  if (!(gridFlags & GRID_BENT)) {
+    curveStartHeading = heading;
+    double back = rows * static_cast<double>(rowSpacing) * 65536.0;
+    curveStartX = Low32(x - SafeRound64(back * -std::sin(heading)));
+    curveStartY = Low32(y - SafeRound64(back * std::cos(heading)));
+    curveEndX = x;
+    curveEndY = y;
+  } else {
+    double back = bendRow * static_cast<double>(rowSpacing);
+    curveEndX = Low32(x - SafeRound64(back * forward.x));
+    curveEndY = Low32(y - SafeRound64(back * forward.y));
+  }
+  int32_t dx = Low32(int64_t{curveEndX} - curveStartX), dy = Low32(int64_t{curveEndY} - curveStartY);
+  int32_t l = IntLength2D(dx, dy);
+  int32_t startDirX = SafeRound(-std::sin(curveStartHeading) * 65536.0);
+  int32_t startDirY = SafeRound(std::cos(curveStartHeading) * 65536.0);
+  curveX.SetHermite(curveStartX, curveEndX, FixedMul(l, startDirX), FixedMul(l, forward.x));
+  curveY.SetHermite(curveStartY, curveEndY, FixedMul(l, startDirY), FixedMul(l, forward.y));
+}
+
+void StartGridObject::GetPlace(int n, FixedVector& position, float& h) const {
+  int per = placesPerRow > 0 ? placesPerRow : 1;
+  int r = n / per, c = n % per;
+  float side = 0;
+  if (per > 1) {
+    float f = static_cast<float>(c) / static_cast<float>(per - 1);
+    side = (gridFlags & GRID_REVERSE_ACROSS) ? (0.5f - f) * width : (f - 0.5f) * width;
+  }
+  int32_t dx = Low32(int64_t{curveEndX} - curveStartX), dy = Low32(int64_t{curveEndY} - curveStartY);
+  float l = IntLength2D(dx, dy) / 65536.0f;
+  if ((gridFlags & GRID_BENT) && r >= bendRow && l > 0) {
+    int32_t s = SafeRound((l - (r - bendRow) * rowSpacing - c * stagger) / l * 65536.0);
+    int32_t s2 = FixedMul(s, s);
+    int32_t ddx = Low32(int64_t{FixedMul(Low32(3 * int64_t{curveX.a}), s2)} + FixedMul(Low32(2 * int64_t{curveX.b}), s) + curveX.c);
+    int32_t ddy = Low32(int64_t{FixedMul(Low32(3 * int64_t{curveY.a}), s2)} + FixedMul(Low32(2 * int64_t{curveY.b}), s) + curveY.c);
+    h = std::atan2(-static_cast<float>(ddx), static_cast<float>(ddy));
+    int32_t s3 = FixedMul(s2, s);
+    int32_t px = Low32(int64_t{FixedMul(curveX.a, s3)} + FixedMul(curveX.b, s2) + FixedMul(curveX.c, s) + curveX.d);
+    int32_t py = Low32(int64_t{FixedMul(curveY.a, s3)} + FixedMul(curveY.b, s2) + FixedMul(curveY.c, s) + curveY.d);
+    position = {Low32(px + SafeRound64(std::cos(h) * side * 65536.0)), Low32(py + SafeRound64(std::sin(h) * side * 65536.0)),
+                0};
+    return;
+  }
+  float along = -(r * rowSpacing) - c * stagger;
+  h = heading;
+  position = {Low32(x + SafeRound64(forward.x * static_cast<double>(along)) + SafeRound64(forward.y * static_cast<double>(side))),
+              Low32(y + SafeRound64(forward.y * static_cast<double>(along)) - SafeRound64(forward.x * static_cast<double>(side))),
+              0};
+}
+
+}  // namespace qov

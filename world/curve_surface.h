@@ -1,0 +1,73 @@
+// Drivable ground pieces spanning from one cross-section profile to the
+// next: lengthwise curves between the profiles' points and strips of ground
+// between the curves.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/cubic_curve.h"
+#include "world/mesh_world_object.h"
+#include "world/surface_strip.h"
+
+namespace qov {
+
+class AttachPointObject;
+
+// The contact test keeps per-curve values in arrays of this size.
+constexpr int MAX_V = 64;
+
+// flags bits.
+constexpr int32_t CURVE_TRACK_AREA = 1 << 0;     // the piece marks the track area
+constexpr int32_t CURVE_COPY_PROFILE = 1 << 1;   // profile B takes profile A's heading and points
+constexpr int32_t CURVE_SINGLE_LEVEL = 1 << 5;
+
+// Format version from which a direction mask of 0 is kept (older files mean
+// both directions by 0).
+constexpr int CURVE_DIRECTION_MASK_VERSION = 238;
+
+struct SurfaceCurve {
+  uint8_t kind = 0;          // 0 bends both ways, 1 straight sideways, 2 straight both ways
+  uint8_t secondByte = 0;
+  uint8_t endsCoincide = 0;  // set by the build
+  uint8_t spare = 0;
+  int32_t indexA = 0;        // point index in profile A
+  int32_t indexB = 0;        // point index in profile B
+  CubicCurve lateralCubic;   // u along t
+  CubicCurve heightCubic;    // 16.16 height along t
+  float heightSlopeA = 0, heightSlopeB = 0;
+  float turnA = 0, turnB = 0;  // rad
+};
+
+class CurveSurfaceObject : public MeshWorldObject {
+ public:
+  CurveSurfaceObject() : MeshWorldObject(0, 0) {}
+
+  void Destroy() override;
+  bool Load(DataFile& file, int version) override;
+  void GetPosition(FixedVector& position, float& heading) const override { GetPlainPosition(position, heading); }
+  void SetPosition(const FixedVector& position, float) override { SetPlainPosition(position); }
+  int GetType() const override { return WOT_CURVE_SURFACE; }
+  void Build() override;
+  bool InTrackArea() const override { return (flags & CURVE_TRACK_AREA) != 0; }
+  int LightingKind() const override { return 0; }
+
+  AttachPointObject* profileA = nullptr;  // linked from the indices by the loader
+  AttachPointObject* profileB = nullptr;
+  int32_t sideA = 1, sideB = 1;    // 1 uses the profile as it faces; other values mirror it
+  int32_t profileIndexA = 0, profileIndexB = 0;  // object indices as read
+  FixedVector cornerA, cornerB;    // 16.16 start corners of the patch
+  int32_t flags = 0;
+  uint16_t checkpointConfigMask = 0;
+  uint8_t checkpointIndex = 0;     // 0 = none
+  uint8_t checkpointDirectionMask = 3;
+  std::vector<SurfaceCurve> curves;
+  std::vector<SurfaceStrip> strips;  // a and b are curve indices
+  float rowLength = 0;             // m per mesh row
+  float textureLength = 0;
+  int32_t keptValue = 0;
+  float detailDistance = 0;        // m, first level of detail
+  FixedVector endDirA, endDirB, acrossA, acrossB;
+  int32_t pieceLength = 0;         // 16.16
+};
+
+}  // namespace qov

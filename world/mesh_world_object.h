@@ -1,0 +1,77 @@
+// World objects with their own levels of detail and precomputed lighting per
+// light scheme: layout objects and drivable surface pieces.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "world/world_object.h"
+
+namespace qov {
+
+class DataFile;
+struct DrawBatch;
+
+constexpr int MESH_DETAIL_LEVELS = 4;
+
+struct DetailLevel {
+  int32_t groupIndex = -1;     // world mesh group holding this level, -1 none
+  int32_t partIndex = 0;       // the object's part in that group
+  int32_t levelDistance = 0;   // 16.16: the level is used up to this distance
+  int16_t segmentCount = 0;    // sectors of a lathe level
+  int16_t levelFlag = 0;
+};
+
+// One level's lighting lists for one light scheme, handed to the mesh
+// builder when the level is built.
+struct LevelLighting {
+  std::vector<uint32_t> listB;
+  std::vector<uint32_t> listA;
+  int32_t valueC = 0;
+  std::vector<uint32_t> listC;
+};
+
+constexpr int32_t SCHEME_LIGHTING_IN_FILE = 1 << 0;  // the file holds level data
+constexpr int32_t SCHEME_LIGHTING_HAS_DATA = 1 << 1; // some level has data
+
+struct SchemeLighting {
+  float lightValue = 0;
+  int32_t lightFlags = 0;
+  std::vector<LevelLighting> levelLighting;  // 4 entries while both flag bits are set
+
+  // The object's record for one scheme. False (file marked) when a count
+  // is larger than the data left.
+  bool Read(DataFile& file);
+  void Free();
+};
+
+class MeshWorldObject : public WorldObject {
+ public:
+  void Destroy() override;
+  bool Load(DataFile& file, int version) override;
+  bool IsMesh() const override { return true; }
+  // Shading mode of the object's meshes.
+  virtual int LightingKind() const = 0;
+
+  // The level's lighting of the current light scheme, or null.
+  const LevelLighting* CurrentLighting(int level) const;
+  void FreeSchemeLighting(int scheme);
+  // One empty record per light scheme of the current world.
+  void AllocateSchemeLighting(int schemeCount);
+  // Frees the lit mesh (built again when next drawn).
+  void ReleaseLitMesh();
+
+  uint8_t knocked = 0;      // not drawn as static scenery
+  uint8_t dropped = 0;      // knocked object stopped by the physics world
+  uint8_t sortedAlpha = 0;  // drawn through the alpha sort tree
+  uint8_t additive = 0;
+  std::vector<SchemeLighting> schemeLighting;
+  int32_t levelCount = 0;   // 0-4
+  DetailLevel levels[MESH_DETAIL_LEVELS];
+  DrawBatch* litMesh = nullptr;  // owned by the graphics engine's batch code
+  int32_t shadowRequest = 0;
+
+ protected:
+  MeshWorldObject(int32_t px, int32_t py);
+};
+
+}  // namespace qov

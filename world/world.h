@@ -1,0 +1,34 @@
+// The track world subsystem's global state and entry points.
+#pragma once
+#include <cstdint>
+
+namespace qov {
+
+class TrackWorld;
+
+// The world being loaded or in use; null while there is none. Set when a
+// world begins to load; whoever frees the world clears it.
+extern TrackWorld* CurrentWorld;
+
+// Milliseconds of work one TrackWorld::LoadStep may spend in its long
+// stages (the objects and the material textures).
+extern int WorldLoadBudget;
+
+// 1 while the loader creates objects: mesh objects then leave their
+// per-scheme lighting records to the next stage.
+extern int ReadingWorldObjects;
+
+// After a display mode change: a loaded world goes back to its graphics
+// stage so that its textures are built again (nothing without a world or
+// while it loads).
+void ReloadWorldGraphics();
+
+// Layout state: 0 none, 1 a layout saved or loaded by name, 2 a lesson
+// layout.
+extern int LayoutSource;
+extern char LayoutName[32];
+// Check lines in force from the layout's markers (0: the track's own
+// timing lines).
+extern int LayoutCheckpointCount;
+
+}  // namespace qov

@@ -1,0 +1,95 @@
+#include "world/world_links.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/main_loop.h"
+#include "core/start_options.h"
+#include "graphics/colours.h"
+#include "graphics/material_registry.h"
+#include "ui/message_lines.h"
+#include "ui/text_table.h"
+
+namespace qov {
+
+namespace {
+
+WorldMessageSink messageSink = nullptr;
+
+void Observe(const char* text, WorldMessageColour colour) {
+  if (messageSink) messageSink({text, colour});
+}
+
+const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
+
+// On-road column of the car's surface table.
+const uint8_t SURFACE_ON_ROAD[17] = {1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1};
+
+int raceLength = 0;
+
+}  // namespace
+
+void WorldShowMessage(const char* text, WorldMessageColour colour) {
+  Observe(text, colour);
+  switch (colour) {
+    case WORLD_MSG_ERROR:
+      ShowErrorMessage(text);
+      break;
+    case WORLD_MSG_FLASHING:
+      ShowFlashingMessage(text);
+      break;
+    case WORLD_MSG_PASTEL_BLUE:
+      ShowMessage(text, &NamedColours[COLOUR_PASTEL_BLUE], -1);
+      break;
+    case WORLD_MSG_LIGHT_GREY:
+      ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
+      break;
+    default:
+      ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1);
+      break;
+  }
+}
+
+void WorldShowErrorMessage(const char* text) { WorldShowMessage(text, WORLD_MSG_ERROR); }
+void WorldShowFlashingMessage(const char* text) { WorldShowMessage(text, WORLD_MSG_FLASHING); }
+
+void SetWorldMessageSinkForTesting(WorldMessageSink sink) { messageSink = sink; }
+
+const char* WorldText(const char* key) {
+  TextTableEntry* entry = FindTextEntry(key);
+  return entry && entry->variable && *entry->variable ? *entry->variable : key;
+}
+
+int WorldRunMode() { return RunMode; }
+void SetWorldRunMode(int mode) { RunMode = mode; }
+
+int WorldFindTrackCode(const char* code) {
+  if (!code || !code[0] || !code[1]) return -1;
+  for (int i = 0; i < 7; ++i) {
+    if (toupper(static_cast<unsigned char>(code[0])) == TRACK_CODES[i][0] &&
+        toupper(static_cast<unsigned char>(code[1])) == TRACK_CODES[i][1]) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void WorldLoadPathKnowledge(TrackWorld&) {}
+
+bool WorldSurfaceOnRoad(int surfaceKind) {
+  return surfaceKind >= 0 && surfaceKind < 17 && SURFACE_ON_ROAD[surfaceKind] != 0;
+}
+
+uint16_t WorldSharedRandom() { return static_cast<uint16_t>(NextSharedRandom()); }
+
+int WorldRaceLength() { return raceLength; }
+void SetWorldRaceLength(int laps) { raceLength = laps; }
+
+Material* WorldGetMaterial(const char* textureName) {
+  // World surfaces take their light from the lightmaps: pre-lit.
+  return GetMaterial(textureName, MaterialDoubleBrightness, 0, 1, 0);
+}
+
+bool WorldLoadPicture(const char*, std::vector<uint8_t>&, int&, int&) { return false; }
+
+}  // namespace qov

@@ -1,0 +1,74 @@
+// The few calls of the track world into neighbouring subsystems, in one
+// place: message lines, texts, the run mode and the graphics materials go
+// to their subsystems; the track table, the AI path knowledge, the car's
+// surface table, the race length setting and the material pictures are
+// kept here until the subsystems that own them exist.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qov {
+
+struct Material;
+class TrackWorld;
+
+// Colours of the world's message lines.
+enum WorldMessageColour {
+  WORLD_MSG_PASTEL_RED = 0,   // (250, 140, 120): failures
+  WORLD_MSG_PASTEL_BLUE = 1,  // (160, 160, 255)
+  WORLD_MSG_LIGHT_GREY = 2,   // (200, 200, 200)
+  WORLD_MSG_ERROR = 3,        // the error colour with the error sound
+  WORLD_MSG_FLASHING = 4,     // a flashing line
+};
+
+// A system line of the message lines.
+void WorldShowMessage(const char* text, WorldMessageColour colour);
+// A line in the error colour with the error sound.
+void WorldShowErrorMessage(const char* text);
+// A flashing line.
+void WorldShowFlashingMessage(const char* text);
+
+// Tests watch the lines the world shows.
+struct WorldMessageRecord {
+  std::string text;
+  WorldMessageColour colour;
+};
+using WorldMessageSink = void (*)(const WorldMessageRecord& message);
+void SetWorldMessageSinkForTesting(WorldMessageSink sink);
+
+// The current text of a text-table key (English until languages exist).
+const char* WorldText(const char* key);
+
+// The run mode: 0 game, 1 dedicated with graphics, 2 without graphics,
+// 3 invisible.
+int WorldRunMode();
+void SetWorldRunMode(int mode);
+
+// Index 0..6 of a track code (the first two letters of `code`, without
+// regard to case) in the track table, -1 when unknown.
+int WorldFindTrackCode(const char* code);
+
+// The AI drivers' path knowledge of the world's aiPath.
+void WorldLoadPathKnowledge(TrackWorld& world);
+
+// The on-road flag of a surface kind in the car's surface table (17 kinds;
+// any other kind is off the road).
+bool WorldSurfaceOnRoad(int surfaceKind);
+
+// The next value of the program's shared random generator
+// (x = 5x + 1 mod 65536).
+uint16_t WorldSharedRandom();
+
+// The race length setting (laps code) that layouts save and adopt.
+int WorldRaceLength();
+void SetWorldRaceLength(int laps);
+
+// The material of a texture name for a world material; null without
+// graphics.
+Material* WorldGetMaterial(const char* textureName);
+// A world material picture "data\pic\%s.raw", 64 pixels wide, as rows of
+// 4-byte pixels (red, green, blue, alpha). False when it cannot be read.
+bool WorldLoadPicture(const char* textureName, std::vector<uint8_t>& pixels, int& width, int& height);
+
+}  // namespace qov
