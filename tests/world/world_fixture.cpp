@@ -390,6 +390,24 @@ void BuildTestWorld(TrackWorld& world) {
   world.startLights[3].onColour = {100, 110, 120, 0};
 }
 
+void LinkAndBuild(TrackWorld& world) {
+  auto profile = [&world](int index) { return static_cast<AttachPointObject*>(world.objects[index]); };
+  for (int i = 0; i < world.objectCount; ++i) {
+    WorldObject* o = world.objects[i];
+    if (o->GetType() == WOT_CURVE_SURFACE) {
+      auto* piece = static_cast<CurveSurfaceObject*>(o);
+      piece->profileA = profile(piece->profileIndexA);
+      piece->profileB = profile(piece->profileIndexB);
+    } else if (o->GetType() == WOT_ATTACH_POINT && static_cast<AttachPointObject*>(o)->IsSpanning()) {
+      auto* span = static_cast<AttachPointObject*>(o);
+      span->sourceProfileA = profile(span->sourceA);
+      span->sourceProfileB = profile(span->sourceB);
+    }
+  }
+  CurrentWorld = &world;
+  world.BuildObjects(true);
+}
+
 void WriteTestWorld(const TrackWorld& world, const content::WorldFileOptions& options) {
   MakeDirectories("data/wld");
   std::string error;
