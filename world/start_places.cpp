@@ -11,6 +11,8 @@
 
 namespace qov {
 
+int PlacingJoiningCar = 0;
+
 namespace {
 
 constexpr int MAX_CARS = 24;

@@ -109,6 +109,8 @@ AttachPointObject* Profile(int32_t x, int32_t y, float heading) {
 }  // namespace
 
 void WorldTest::SetUp() {
+  // The program builds them at start-up, before any world loads.
+  BuildSineTables();
   CurrentWorld = nullptr;
   SetWorldRunMode(0);
   WorldLoadBudget = 50;
