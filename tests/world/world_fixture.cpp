@@ -118,6 +118,7 @@ void WorldTest::SetUp() {
   RubberDark = 0.8f;
   SetWorldRaceLength(0);
   SetWorldProbeForTesting(nullptr);
+  SetWorldRaceForTesting(nullptr);
   messages.clear();
   SetWorldMessageSinkForTesting(Collect);
 }
@@ -125,6 +126,7 @@ void WorldTest::SetUp() {
 void WorldTest::TearDown() {
   SetWorldMessageSinkForTesting(nullptr);
   SetWorldProbeForTesting(nullptr);
+  SetWorldRaceForTesting(nullptr);
   SetClockForTesting(nullptr);
   SetWorldRunMode(0);
   CustomTextures = 0;
