@@ -515,7 +515,7 @@ TEST_F(TrackQueriesTest, TheNearestCarPaysForAKnockedObject) {
   const struct {
     double x, extra;
     int car;
-  } cases[] = {{0, 1.0, 1}, {0, 0.5, -1}, {-1.6, 0, 2}, {9, 0, 0}, {6.5, 0.4, -1}};
+  } cases[] = {{0.5, 1.0, 1}, {0.5, 0.4, -1}, {-1.6, 0, 2}, {-0.5, 3.0, 2}, {9, 0, 0}, {6.5, 0.4, -1}};
   for (const auto& c : cases) {
     race.knocks.clear();
     EXPECT_EQ(NearestCarTo({Fixed(c.x), 0, 0}, static_cast<float>(c.extra)), c.car) << c.x << " " << c.extra;
