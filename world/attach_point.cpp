@@ -192,8 +192,8 @@ void AttachPointObject::BuildPanels() {
     const AttachPoint& p0 = points[panel.corners[0]];
     const AttachPoint& p1 = points[panel.corners[1]];
     const AttachPoint& p2 = points[panel.corners[2]];
-    int64_t cross = (int64_t{p1.offset} - p0.offset) * (int64_t{p2.height} - p0.height) -
-                    (int64_t{p1.height} - p0.height) * (int64_t{p2.offset} - p0.offset);
+    const __int128 cross = static_cast<__int128>(int64_t{p1.offset} - p0.offset) * (int64_t{p2.height} - p0.height) -
+                           static_cast<__int128>(int64_t{p1.height} - p0.height) * (int64_t{p2.offset} - p0.offset);
     // A rebuild gives the same side, never both.
     uint8_t side = cross >= 0 ? PANEL_FRONT : PANEL_BACK;
     panel.side = static_cast<uint8_t>((panel.side & ~(PANEL_FRONT | PANEL_BACK)) | side);

@@ -21,7 +21,9 @@ namespace {
 // 0.01 m: how far beyond a profile line a point still belongs to the piece.
 constexpr int32_t END_LINE_SLACK = 656;
 
-int32_t Mul(int64_t a, int64_t b) { return Low32((a * b) >> 16); }
+// 16.16 product of values that odd files can make large: worked wide
+// enough never to overflow, cut to 32 bits like the other products.
+int32_t Mul(int64_t a, int64_t b) { return Low32(static_cast<int64_t>((static_cast<__int128>(a) * b) >> 16)); }
 
 // The blend a + k (b - a) of two coefficients.
 int64_t Blend(int32_t a, int32_t b, int32_t k) { return int64_t{a} + Mul(k, int64_t{b} - a); }
@@ -181,10 +183,10 @@ int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, 
     const int64_t duMetres = Mul(du, sLength);
     const int64_t m2 = std::max(std::llabs(dh), std::llabs(duMetres));
     if (m2 <= 255) continue;
-    const int64_t g = (latCross * duMetres + zCross * dh) / m2;
-    const int64_t len2 = (dh * dh + duMetres * duMetres) / m2;
+    const __int128 g = (static_cast<__int128>(latCross) * duMetres + static_cast<__int128>(zCross) * dh) / m2;
+    const __int128 len2 = (static_cast<__int128>(dh) * dh + static_cast<__int128>(duMetres) * duMetres) / m2;
     if (len2 <= 255 || g < -128 || g > len2 + 128) continue;
-    const int32_t k = FixedDiv(g, len2);
+    const int32_t k = FixedDiv(static_cast<int64_t>(g), static_cast<int64_t>(len2));
 
     // The normal: across the strip times along the blended curve.
     const SurfaceCurve& ca = curves[static_cast<size_t>(s.a)];
@@ -195,9 +197,9 @@ int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, 
     const int64_t hc = Blend(ca.heightCubic.c, cb.heightCubic.c, k);
     const int64_t slope = int64_t{Mul(3 * la, T2)} + Mul(2 * lb, T) + lc;
     const int64_t spread = int64_t{Mul(4 * la, T3)} + Mul(3 * lb, T2) + Mul(2 * lc, T) + ld;
-    const int64_t atx = int64_t{Ex} + Mul(slope, acrossA.x) + Mul(spread, dSx);
-    const int64_t aty = int64_t{Ey} + Mul(slope, acrossA.y) + Mul(spread, dSy);
-    const int64_t atz = int64_t{Mul(3 * ha, T2)} + Mul(2 * hb, T) + hc;
+    const int64_t atx = Low32(int64_t{Ex} + Mul(slope, acrossA.x) + Mul(spread, dSx));
+    const int64_t aty = Low32(int64_t{Ey} + Mul(slope, acrossA.y) + Mul(spread, dSy));
+    const int64_t atz = Low32(int64_t{Mul(3 * ha, T2)} + Mul(2 * hb, T) + hc);
     const int64_t aux = Mul(du, nx), auy = Mul(du, ny), auz = dhs;
     const int32_t cx = Low32((auy * atz - auz * aty) >> 16);
     const int32_t cy = Low32((auz * atx - aux * atz) >> 16);
