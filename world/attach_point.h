@@ -12,6 +12,13 @@ namespace qov {
 constexpr uint16_t ATTACH_SPANNING = 1 << 0;     // points made from two source profiles
 constexpr uint16_t ATTACH_EXTRA_VALUE = 1 << 1;  // the record holds one more float
 constexpr uint16_t ATTACH_TEXTURED = 1 << 3;     // textured panels
+constexpr uint16_t ATTACH_ALPHA = 1 << 5;        // the panels' texture has alpha (set by the build)
+constexpr uint16_t ATTACH_BACK_PANEL = 1 << 6;   // some panel faces the back (set by the build)
+constexpr uint16_t ATTACH_FRONT_PANEL = 1 << 7;  // some panel faces the front (set by the build)
+
+// Panel side bits.
+constexpr uint8_t PANEL_FRONT = 0x80;
+constexpr uint8_t PANEL_BACK = 0x40;
 
 struct AttachPoint {
   int32_t height = 0;   // 16.16
@@ -42,6 +49,18 @@ class AttachPointObject : public WorldObject {
   bool IsSpanning() const { return (flags & ATTACH_SPANNING) != 0; }
   int PointCount() const { return static_cast<int>(points.size()); }
 
+  // Point i seen from `side`: side 1 takes the profile as it faces, any
+  // other side mirrors it (point count - 1 - i, offset and slope negated).
+  // A point that does not exist reads as zero.
+  int32_t PointHeight(int side, int i) const;
+  int32_t PointOffset(int side, int i) const;
+  float PointSlope(int side, int i) const;
+  float PointTurn(int side, int i) const;
+  uint8_t PointFlag(int side, int i) const;
+  // 16.16 world position of the point; a spanning profile's point is the
+  // matching point of its sources.
+  FixedVector GetPointPosition(int side, int i) const;
+
   uint16_t flags = 0;
   uint16_t material = 0;    // the panels' world material
   float extraValue = 0;     // read when flags bit 1 is set, not used
@@ -50,6 +69,16 @@ class AttachPointObject : public WorldObject {
   int16_t sourceA = 0, sourceB = 0;  // object indices of the sources of a spanning profile
   std::vector<AttachPoint> points;
   std::vector<AttachPanel> panels;
+  // The sources as objects, linked by the loader.
+  AttachPointObject* sourceProfileA = nullptr;
+  AttachPointObject* sourceProfileB = nullptr;
+
+ private:
+  const AttachPoint* PointSeen(int side, int i) const;
+  // (x, y) of a point `offset` along the lateral axis, z `height`.
+  FixedVector LateralPosition(int32_t offset, int32_t height) const;
+  void BuildSpanning();
+  void BuildPanels();
 };
 
 }  // namespace qov

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "world/fixed_ops.h"
 #include "world/safe_round.h"
 
 namespace qov {
@@ -50,7 +51,19 @@ bool StartGridObject::Load(DataFile& file, int) {
     curveStartX = curveStartY = 0;
     curveStartHeading = 0;
   }
-  return !file.Overrun();
+  if (file.Overrun()) return false;
+  // A place is found by dividing by the places of a row and by the length
+  // of the bend: a grid without either is refused.
+  if (placesPerRow == 0) return false;
+  if (gridFlags & GRID_BENT) {
+    Build();
+    if (BendLength() == 0) return false;
+  }
+  return true;
+}
+
+int32_t StartGridObject::BendLength() const {
+  return IntLength2D(Low32(int64_t{curveEndX} - curveStartX), Low32(int64_t{curveEndY} - curveStartY));
 }
 
 void StartGridObject::Build() {
@@ -70,8 +83,7 @@ void StartGridObject::Build() {
     curveEndX = Low32(x - SafeRound64(back * forward.x));
     curveEndY = Low32(y - SafeRound64(back * forward.y));
   }
-  int32_t dx = Low32(int64_t{curveEndX} - curveStartX), dy = Low32(int64_t{curveEndY} - curveStartY);
-  int32_t l = IntLength2D(dx, dy);
+  int32_t l = BendLength();
   int32_t startDirX = SafeRound(-std::sin(curveStartHeading) * 65536.0);
   int32_t startDirY = SafeRound(std::cos(curveStartHeading) * 65536.0);
   curveX.SetHermite(curveStartX, curveEndX, FixedMul(l, startDirX), FixedMul(l, forward.x));
@@ -86,17 +98,12 @@ void StartGridObject::GetPlace(int n, FixedVector& position, float& h) const {
     float f = static_cast<float>(c) / static_cast<float>(per - 1);
     side = (gridFlags & GRID_REVERSE_ACROSS) ? (0.5f - f) * width : (f - 0.5f) * width;
   }
-  int32_t dx = Low32(int64_t{curveEndX} - curveStartX), dy = Low32(int64_t{curveEndY} - curveStartY);
-  float l = IntLength2D(dx, dy) / 65536.0f;
+  float l = BendLength() / 65536.0f;
   if ((gridFlags & GRID_BENT) && r >= bendRow && l > 0) {
     int32_t s = SafeRound((l - (r - bendRow) * rowSpacing - c * stagger) / l * 65536.0);
-    int32_t s2 = FixedMul(s, s);
-    int32_t ddx = Low32(int64_t{FixedMul(Low32(3 * int64_t{curveX.a}), s2)} + FixedMul(Low32(2 * int64_t{curveX.b}), s) + curveX.c);
-    int32_t ddy = Low32(int64_t{FixedMul(Low32(3 * int64_t{curveY.a}), s2)} + FixedMul(Low32(2 * int64_t{curveY.b}), s) + curveY.c);
+    int32_t ddx = CubicSlope(curveX, s), ddy = CubicSlope(curveY, s);
     h = std::atan2(-static_cast<float>(ddx), static_cast<float>(ddy));
-    int32_t s3 = FixedMul(s2, s);
-    int32_t px = Low32(int64_t{FixedMul(curveX.a, s3)} + FixedMul(curveX.b, s2) + FixedMul(curveX.c, s) + curveX.d);
-    int32_t py = Low32(int64_t{FixedMul(curveY.a, s3)} + FixedMul(curveY.b, s2) + FixedMul(curveY.c, s) + curveY.d);
+    int32_t px = CubicValue(curveX, s), py = CubicValue(curveY, s);
     position = {Low32(px + SafeRound64(std::cos(h) * side * 65536.0)), Low32(py + SafeRound64(std::sin(h) * side * 65536.0)),
                 0};
     return;

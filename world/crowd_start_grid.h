@@ -51,6 +51,8 @@ class StartGridObject : public WorldObject {
   // Start place n (0-based): 16.16 position (z 0) and heading (rad).
   void GetPlace(int n, FixedVector& position, float& heading) const;
   int PlaceCount() const { return placesPerRow * rows; }
+  // 16.16 length of the bend's curve (set by the build).
+  int32_t BendLength() const;
 
   int32_t gridFlags = 0;
   uint8_t placesPerRow = 2, rows = 12, bendRow = 0, keptByte = 0;

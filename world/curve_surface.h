@@ -25,6 +25,19 @@ constexpr int32_t CURVE_SINGLE_LEVEL = 1 << 5;
 // both directions by 0).
 constexpr int CURVE_DIRECTION_MASK_VERSION = 238;
 
+// SurfaceCurve kinds.
+constexpr uint8_t CURVE_BENDS = 0;           // bends sideways and in height
+constexpr uint8_t CURVE_STRAIGHT_SIDEWAYS = 1;
+constexpr uint8_t CURVE_STRAIGHT = 2;        // straight both ways
+
+// Rows of a level's mesh: a piece of any length is drawn and bounded with at
+// most this many.
+constexpr int CURVE_MAX_ROWS = 1024;
+
+// CurveSurfaceObject::BuildMesh modes that need no graphics.
+constexpr int CURVE_MESH_BOUNDS = 3;
+constexpr int CURVE_MESH_RADIUS = 4;
+
 struct SurfaceCurve {
   uint8_t kind = 0;          // 0 bends both ways, 1 straight sideways, 2 straight both ways
   uint8_t secondByte = 0;
@@ -50,6 +63,21 @@ class CurveSurfaceObject : public MeshWorldObject {
   void Build() override;
   bool InTrackArea() const override { return (flags & CURVE_TRACK_AREA) != 0; }
   int LightingKind() const override { return 0; }
+  // May a circle (16.16 centre and radius) touch the piece: false when it
+  // lies wholly beyond the profile line at either end.
+  bool MayTouch(int32_t px, int32_t py, int32_t radius) override;
+  // The probe segment against the strips that take part in contact tests;
+  // the bump arguments are given by the wheels only.
+  int TestContact(const FixedVector& point, const FixedVector& probe, ContactTrace& trace, uint32_t* bumpKind,
+                  int32_t* bumpBlend, int32_t* bumpHeight) override;
+  // Modes 3 (box, height range and centre) and 4 (radius) over the rows of
+  // the level; the drawn modes come with the graphics engine.
+  void BuildMesh(int level, int mode);
+
+  // Curve i's 16.16 point at t (16.16, 0 at profile A).
+  FixedVector SurfacePoint(int i, int32_t t) const;
+  // Rows of a level's mesh (1 without levels).
+  int RowCount(int level) const;
 
   AttachPointObject* profileA = nullptr;  // linked from the indices by the loader
   AttachPointObject* profileB = nullptr;
@@ -68,6 +96,16 @@ class CurveSurfaceObject : public MeshWorldObject {
   float detailDistance = 0;        // m, first level of detail
   FixedVector endDirA, endDirB, acrossA, acrossB;
   int32_t pieceLength = 0;         // 16.16
+  int32_t linkNumber = -1;         // own index in the world's objects (set with the object grid)
+  int32_t heightLow = 0, heightHigh = 0;  // 16.16 height range of the rows
+
+ private:
+  void BuildCurve(SurfaceCurve& c, double headingA, double headingB, int32_t refA, int32_t refB, int32_t wA,
+                  int32_t wB);
+  void BuildLevels();
+  // The bump under a crossing at T, from the strip's bump word.
+  void ApplyBump(uint32_t word, int32_t t, const FixedVector& point, uint32_t* bumpKind, int32_t* bumpBlend,
+                 int32_t* bumpHeight) const;
 };
 
 }  // namespace qov

@@ -18,6 +18,9 @@ namespace qov {
 int LayoutSource = 0;
 char LayoutName[32] = {};
 int LayoutCheckpointCount = 0;
+int LayoutStartSet = 0;
+FixedVector LayoutStartPosition;
+float LayoutStartHeading = 0;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "world/fixed_ops.h"
 #include "world/safe_round.h"
 #include "graphics/model_node.h"
 #include "world/point_set_shape.h"
@@ -13,10 +14,6 @@
 namespace qov {
 
 namespace {
-
-constexpr double RADIANS_TO_ANGLE = 65536.0 / 6.283185307179586;
-
-uint32_t Angle16(float radians) { return static_cast<uint32_t>(SafeRound(radians * RADIANS_TO_ANGLE)); }
 
 const WorldModel* ModelOf(int index) {
   if (!CurrentWorld || index < 0 || index >= static_cast<int>(CurrentWorld->models.size())) return nullptr;
@@ -87,7 +84,7 @@ void LayoutObject::Build() {
   if (!model) return;
 
   FixedMatrix m;
-  m.SetRotationZYX(Angle16(heading), Angle16(pitch), Angle16(roll));
+  m.SetRotationZYX(AngleOfRadians(heading), AngleOfRadians(pitch), AngleOfRadians(roll));
   int32_t scale = SafeRound(model->scale * 65536.0);
   FixedMatrix scaled;
   for (int r = 0; r < 3; ++r) {

@@ -41,6 +41,12 @@ TrackWorld::~TrackWorld() {
 }
 
 void TrackWorld::FreeContents() {
+  // The lights point into the models' colours.
+  ClearStartLightTargets();
+  gridStorage.clear();
+  for (GridCell& cell : gridCells) cell = GridCell{};
+  startLightObjectCount = 0;
+  for (WorldObject*& o : startLightObjects) o = nullptr;
   configs.clear();
   configCount = 0;
   models.clear();
@@ -64,7 +70,6 @@ void TrackWorld::FreeContents() {
   for (WorldObject*& p : pitPlaces) p = nullptr;
   areaCount = 0;
   for (AreaObject*& a : areas) a = nullptr;
-  ResetStartLights();
 }
 
 int TrackWorld::Open(const char* configCode, const char* code, int wantGraphics, int option, int config, int reverse,
@@ -146,5 +151,20 @@ void ReloadWorldGraphics() {
 }
 
 bool TrackWorld::HasLowRoadShare() const { return drivingPath && drivingPath->roadShare < 0.7f; }
+
+void TrackWorld::LoadSkyMaterials() {}
+
+void TrackWorld::StartGraphicsLoad(int option) {
+  graphicsOption = option;
+  graphicsSubState = 1;
+  SetLoadingText(WorldText("3a_prgrebld"));
+  loadStage = 17;
+}
+
+void TrackWorld::BuildGraphics() {
+  // The meshes and textures are built by the graphics engine; without it
+  // there is nothing to build.
+  graphicsSubState = 0;
+}
 
 }  // namespace qov

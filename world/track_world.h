@@ -18,6 +18,8 @@ namespace qov {
 struct Material;
 class StartGridObject;
 class AreaObject;
+class PathFollower;
+class ModelNode;
 
 constexpr int MAX_WORLD_OBJECTS = 16384;
 constexpr int MAX_REGION_POINTS = 256;
@@ -55,11 +57,29 @@ struct RegionTriangle {
   float baseHeight = 0;           // m
 };
 
+constexpr int START_LIGHT_TARGETS = 4;
+
 struct StartLight {
-  Colour onColour;
   Colour offColour;
-  Colour* targets[4] = {};  // material colours the light sets
+  Colour onColour;          // flags bit 0 set
+  Colour* targets[START_LIGHT_TARGETS] = {};  // model colours that show the light; null none
   int32_t targetCount = 0;
+};
+
+// startLightModel values besides a model index.
+constexpr int32_t START_LIGHTS_NONE = -1;
+constexpr int32_t START_LIGHTS_CONFLICT = -2;  // two models or more than 16 objects
+// startLightState after the green light.
+constexpr int32_t START_LIGHTS_GREEN = 4;
+
+constexpr int GRID_CELLS = 16;  // per side of the object grid
+constexpr int32_t GRID_MIN_CELL = 10 * 65536;
+
+struct GridCell {
+  uint16_t areaObjectCount = 0;
+  uint16_t radiusObjectCount = 0;
+  WorldObject** areaObjects = nullptr;    // into gridStorage: boxes in the track area that meet the cell
+  WorldObject** radiusObjects = nullptr;  // into gridStorage: collision cylinders that meet the cell
 };
 
 class TrackWorld {
@@ -95,15 +115,52 @@ class TrackWorld {
 
   // Derived lists (rebuilt after loading and when the configuration
   // changes).
+  // Configuration n (clamped to 1..configCount) driven forwards or, when
+  // its path allows, reversed; the lists and the grid are rebuilt.
+  void SelectConfiguration(int n, int reverse);
   void SetCurrentPaths();
   void ReverseConfiguration();
   void FindHighestCheckpoint();
   void BuildObjects(bool all);
   void ResetStartLights();
+  void RebuildObjectLists(bool all);
   void CollectStartObjects();
+  void AddStartObject(WorldObject* object);
   void BuildObjectGrid();
   void BuildBumpTexture();
+
+  // Start places: at most 24, at least 1.
+  int GetStartPlaceCount() const;
+  // Place n (0-based) of the grid, the start positions or the layout's
+  // start; `trackPosition`, when given, receives the track's own place.
+  void GetStartPosition(FixedVector& position, float& heading, int n, bool ignoreLayout,
+                        FixedVector* trackPosition) const;
+  // Pit place n; with a follower (a car's) on a driving path, the car is
+  // turned out of its box towards the lane.
+  void GetPitPosition(FixedVector& position, float& heading, int n, PathFollower* follower) const;
+  // The area under a point (16.16), or null.
+  AreaObject* FindAreaAt(int32_t px, int32_t py) const;
+  // The smallest speed limit of the areas, 255 without areas.
+  int GetLowestAreaLimit() const;
+  // The region id of the highest region triangle under the point, or -1.
+  int FindRegionAt(const FixedVector& point) const;
+  // The object grid cells (columns x0..x1, rows y0..y1) that a circle
+  // covers; false when it lies wholly outside the grid.
+  bool GetCellRange(int& x0, int& x1, int& y0, int& y1, int32_t px, int32_t py, int32_t radius) const;
+  // The cell of a point, or null outside the grid.
+  const GridCell* CellAt(int32_t px, int32_t py) const;
+
+  // The race step: wind and start lights.
   void ResetForRace();
+  void RandomWind(float& strength, float& heading);
+  void SetWind(float strength, float heading);
+  void Step();
+  void SetStartLight(int n, bool on);
+  void StartLightsOff();
+  void ClearStartLightTargets();
+  void RefreshStartLights();
+  void EndStartLights();
+  void SignalStart();
   void LoadSkyMaterials();
   void StartGraphicsLoad(int option);
   void BuildGraphics();
@@ -166,10 +223,42 @@ class TrackWorld {
   int32_t modelCount = 0;
   std::vector<WorldModel> models;
   float materialValues[17] = {};  // 0-11 from the file, 12-16 copies of 0
+
+  // Derived lists of the selected configuration and direction.
+  int32_t trackExtent[4] = {};      // 16.16 centre x, centre y, 0, largest box coordinate
+  int32_t startLightObjectCount = 0;
+  WorldObject* startLightObjects[MAX_START_LIGHT_OBJECTS] = {};
+  int32_t areaCentre[2] = {};       // 16.16 mean of the areas' positions
+  float areaRadiusSq = 0;           // m^2 of the circle about areaCentre that holds every area
+  int32_t gridOrigin[2] = {};       // 16.16
+  int32_t gridEnd[2] = {};          // 16.16
+  int32_t cellWidth = GRID_MIN_CELL, cellHeight = GRID_MIN_CELL;  // 16.16
+  GridCell gridCells[GRID_CELLS * GRID_CELLS];  // cell (column c, row r) is c + 16 r
+  std::vector<WorldObject*> gridStorage;
   int32_t bumpSeed = 30168, bumpCount = 32, bumpRadius = 48;
+  int8_t bumpTexture[256 * 256] = {};  // row by row
+  int8_t bumpProfile[256] = {};        // 0-64
+
+  // Race state of the start lights and the wind.
+  uint32_t startLightClock = 0;   // ms since the race start
+  uint32_t nextLightTime = 0;     // clock value of the next switch
+  int32_t startLightState = START_LIGHTS_GREEN;  // 0-3 counting, 4 green shown
+  float windBaseHeading = 0;      // rad
+  float windHeading = 0;          // rad
+  float windHeadingRate = 0;      // rad/s
+  float windBaseStrength = 0;     // m/s
+  float windStrengthRoot = 0;
+  float windStrength = 0;         // m/s
+  float windStrengthRate = 0;     // m/s per s
+  float windX = 0, windY = 0;     // m/s in world axes
 
  private:
   int32_t pendingObjects = 0;  // object records still to be read in stage 5
+  // Files an area of the configuration in size order and places its camera
+  // point on the path.
+  void AddArea(AreaObject* area);
+  // The start light colours of a start light model's colour table.
+  void FindStartLightColours(ModelNode& node);
   // Marks the load failed, closes the files and reports what was wrong.
   void FailLoad(const char* what);
   bool ReadConfigurations();

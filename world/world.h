@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/fixed.h"
+
 namespace qov {
 
 class TrackWorld;
@@ -30,5 +32,19 @@ extern char LayoutName[32];
 // Check lines in force from the layout's markers (0: the track's own
 // timing lines).
 extern int LayoutCheckpointCount;
+// The layout's own start position while its start marker is in force.
+extern int LayoutStartSet;
+extern FixedVector LayoutStartPosition;  // 16.16
+extern float LayoutStartHeading;         // rad
+
+// The track world's own 16-bit generator (x = 5x + 1 mod 65536), apart from
+// the shared one: the wind, the figures and the crowds draw from it so that
+// every computer of a race draws the same. Seeded per race.
+extern uint16_t WorldRandom;
+// Steps WorldRandom and answers the new value.
+uint16_t NextWorldRandom();
+
+// Set by the race only while it places a car that joins a running race.
+extern int PlacingJoiningCar;
 
 }  // namespace qov

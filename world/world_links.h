@@ -1,12 +1,15 @@
 // The few calls of the track world into neighbouring subsystems, in one
 // place: message lines, texts, the run mode and the graphics materials go
 // to their subsystems; the track table, the AI path knowledge, the car's
-// surface table, the race length setting and the material pictures are
-// kept here until the subsystems that own them exist.
+// surface table, the race length setting, the material pictures and what
+// the world asks of the race session and its cars are kept here until the
+// subsystems that own them exist.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/fixed.h"
 
 namespace qov {
 
@@ -70,5 +73,42 @@ Material* WorldGetMaterial(const char* textureName);
 // A world material picture "data\pic\%s.raw", 64 pixels wide, as rows of
 // 4-byte pixels (red, green, blue, alpha). False when it cannot be read.
 bool WorldLoadPicture(const char* textureName, std::vector<uint8_t>& pixels, int& width, int& height);
+
+// What the world asks of the race session. Until the session exists no
+// session runs and there is no race (practice: laps 0, no wind).
+bool WorldSessionRunning();
+// The race's laps byte: 0 for practice or without a race.
+int WorldRaceLaps();
+// The race's wind byte: 0 none, 1 low, 2 high.
+int WorldRaceWind();
+bool WorldMultiplayerGame();
+// Every race player's car prepares for the start (green light shown).
+void WorldSignalRaceStart();
+// The race players' cars: their count, and car n's 16.16 position and
+// radius (m); false for a slot without a car.
+int WorldRaceCarCount();
+bool WorldRaceCar(int n, FixedVector& position, float& radius);
+// Car n knocked a layout object while the layout's markers are in force:
+// the race charges it the time penalty.
+void WorldChargeKnock(int n);
+// The car whose contacts are being tested crossed the piece of check
+// point `index` (nothing when no car is colliding).
+void WorldPassCheckPoint(int index);
+
+// Tests stand in for the session and its cars.
+struct WorldRaceForTesting {
+  bool sessionRunning = false;
+  int laps = 0;
+  int wind = 0;
+  bool multiplayer = false;
+  std::vector<FixedVector> carPositions;
+  std::vector<float> carRadii;
+  // What the world asked of the race.
+  std::vector<int> knocks;
+  std::vector<int> checkPointsPassed;
+  int startsSignalled = 0;
+};
+// Null goes back to the session's own answers.
+void SetWorldRaceForTesting(WorldRaceForTesting* race);
 
 }  // namespace qov

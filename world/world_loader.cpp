@@ -257,9 +257,13 @@ bool TrackWorld::LinkObjects() {
           FailLoad("profile material");
           return false;
         }
-        if (profile->IsSpanning() && (!profileAt(profile->sourceA) || !profileAt(profile->sourceB))) {
-          FailLoad("profile source");
-          return false;
+        if (profile->IsSpanning()) {
+          profile->sourceProfileA = profileAt(profile->sourceA);
+          profile->sourceProfileB = profileAt(profile->sourceB);
+          if (!profile->sourceProfileA || !profile->sourceProfileB) {
+            FailLoad("profile source");
+            return false;
+          }
         }
         break;
       }

@@ -359,7 +359,9 @@ void ExpectSameWorld(const TrackWorld& in, const TrackWorld& out) {
     EXPECT_EQ(out.regionTriangles[i].baseHeight, in.regionTriangles[i].baseHeight);
   }
   for (int k = 0; k < 4; ++k) {
-    Colour expected = in.startLights[k].onColour;
+    // The red lights 2 and 3 show light 1's colours once the start objects
+    // are collected.
+    Colour expected = in.startLights[k == 1 || k == 2 ? 0 : k].onColour;
     expected.flags |= 1;
     EXPECT_EQ(out.startLights[k].onColour, expected);
   }
@@ -401,6 +403,9 @@ TEST_F(TrackWorldTest, GeneratedWorldLoadsInStagesAndEqualsItsInput) {
   EXPECT_FALSE(out.worldFile.IsOpen());
   EXPECT_FALSE(out.lightingFile.IsOpen());
 
+  // The objects as the loader builds them (the profiles' points move).
+  testing::LinkAndBuild(in);
+  CurrentWorld = &out;
   ExpectSameWorld(in, out);
   // A display change sends the world back to its graphics stage.
   ReloadWorldGraphics();

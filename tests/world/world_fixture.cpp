@@ -109,6 +109,8 @@ AttachPointObject* Profile(int32_t x, int32_t y, float heading) {
 }  // namespace
 
 void WorldTest::SetUp() {
+  // The program builds them at start-up, before any world loads.
+  BuildSineTables();
   CurrentWorld = nullptr;
   SetWorldRunMode(0);
   WorldLoadBudget = 50;
@@ -116,6 +118,7 @@ void WorldTest::SetUp() {
   RubberDark = 0.8f;
   SetWorldRaceLength(0);
   SetWorldProbeForTesting(nullptr);
+  SetWorldRaceForTesting(nullptr);
   messages.clear();
   SetWorldMessageSinkForTesting(Collect);
 }
@@ -123,6 +126,7 @@ void WorldTest::SetUp() {
 void WorldTest::TearDown() {
   SetWorldMessageSinkForTesting(nullptr);
   SetWorldProbeForTesting(nullptr);
+  SetWorldRaceForTesting(nullptr);
   SetClockForTesting(nullptr);
   SetWorldRunMode(0);
   CustomTextures = 0;
@@ -388,6 +392,24 @@ void BuildTestWorld(TrackWorld& world) {
   world.startLights[1].onColour = {40, 50, 60, 0};
   world.startLights[2].onColour = {70, 80, 90, 0};
   world.startLights[3].onColour = {100, 110, 120, 0};
+}
+
+void LinkAndBuild(TrackWorld& world) {
+  auto profile = [&world](int index) { return static_cast<AttachPointObject*>(world.objects[index]); };
+  for (int i = 0; i < world.objectCount; ++i) {
+    WorldObject* o = world.objects[i];
+    if (o->GetType() == WOT_CURVE_SURFACE) {
+      auto* piece = static_cast<CurveSurfaceObject*>(o);
+      piece->profileA = profile(piece->profileIndexA);
+      piece->profileB = profile(piece->profileIndexB);
+    } else if (o->GetType() == WOT_ATTACH_POINT && static_cast<AttachPointObject*>(o)->IsSpanning()) {
+      auto* span = static_cast<AttachPointObject*>(o);
+      span->sourceProfileA = profile(span->sourceA);
+      span->sourceProfileB = profile(span->sourceB);
+    }
+  }
+  CurrentWorld = &world;
+  world.BuildObjects(true);
 }
 
 void WriteTestWorld(const TrackWorld& world, const content::WorldFileOptions& options) {

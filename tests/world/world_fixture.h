@@ -34,6 +34,11 @@ class WorldTest : public InTempDir {
 // an empty model, two light schemes and one object of every type.
 void BuildTestWorld(TrackWorld& world);
 
+// Links the surface pieces and spanning profiles to their profiles as the
+// loader does, then builds every object with the world current (it stays
+// current).
+void LinkAndBuild(TrackWorld& world);
+
 // Writes data\wld\DQ9.wld (and data\wld\DQ.lgh with separate lighting).
 void WriteTestWorld(const TrackWorld& world, const content::WorldFileOptions& options = {});
 

@@ -276,6 +276,37 @@ TEST_F(WorldObjectTest, StartGridPlaces) {
   EXPECT_EQ(p.z, 0);
 }
 
+TEST_F(WorldObjectTest, StartGridsThatCannotPlaceCarsAreRefused) {
+  // Type 15 at (0, 0) heading 0: places per row, rows, bend row; a bent grid
+  // carries its curve start.
+  auto grid = [](int places, int rows, int bendRow, bool bent, int32_t startX, int32_t startY) {
+    Bytes b;
+    b.Byte(15).Byte(3).Short(-1).Int(0).Int(0);
+    b.Int(bent ? GRID_BENT : 0).Byte(places).Byte(rows).Byte(bendRow).Byte(0);
+    b.Float(0).Float(0).Float(10).Float(16).Float(8);
+    if (bent) b.Int(startX).Int(startY).Float(0);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes record;
+    bool accepted;
+  } cases[] = {
+      {"two a row", grid(2, 12, 0, false, 0, 0), true},
+      {"no places a row", grid(0, 12, 0, false, 0, 0), false},
+      {"no rows", grid(2, 0, 0, false, 0, 0), true},
+      {"bent", grid(2, 6, 2, true, 20 * M, -80 * M), true},
+      {"bent, the curve starts where it ends", grid(2, 6, 2, true, 0, -32 * M), false},
+      {"bent from the first row, no length", grid(2, 6, 0, true, 0, 0), false},
+  };
+  for (const auto& c : cases) {
+    int bad = -1;
+    auto object = CreateFrom(c.record, &bad);
+    EXPECT_EQ(object != nullptr, c.accepted) << c.name;
+    EXPECT_EQ(bad, 0) << c.name;
+  }
+}
+
 TEST_F(WorldObjectTest, TreeRecordsAndBounds) {
   auto record = [](int version, int32_t spread, int32_t leaves) {
     Bytes b;

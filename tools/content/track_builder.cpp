@@ -16,13 +16,20 @@ namespace qov::content {
 std::vector<CentrePoint> TraceCentreLine(double x, double y, double heading, const std::vector<Segment>& segments,
                                          double step, bool closed) {
   std::vector<CentrePoint> points = {{x, y, heading}};
-  for (const Segment& s : segments) {
+  for (size_t k = 0; k < segments.size(); ++k) {
+    const Segment& s = segments[k];
+    CentrePoint p;
+    p.segment = static_cast<int>(k);
     if (s.radius == 0) {
       int n = std::max(1, static_cast<int>(std::lround(s.length / step)));
       for (int i = 0; i < n; ++i) {
         x += std::sin(heading) * s.length / n;
         y += std::cos(heading) * s.length / n;
-        points.push_back({x, y, heading});
+        p.x = x;
+        p.y = y;
+        p.heading = heading;
+        p.along = s.length * (i + 1) / n;
+        points.push_back(p);
       }
     } else {
       double turn = s.degrees * M_PI / 180.0;
@@ -33,7 +40,11 @@ std::vector<CentrePoint> TraceCentreLine(double x, double y, double heading, con
         heading += turn / n;
         x += std::sin(middle) * chord;
         y += std::cos(middle) * chord;
-        points.push_back({x, y, heading});
+        p.x = x;
+        p.y = y;
+        p.heading = heading;
+        p.along = s.radius * std::fabs(turn) * (i + 1) / n;
+        points.push_back(p);
       }
     }
   }
@@ -62,8 +73,10 @@ void FillPath(TrackPath& path, const std::vector<CentrePoint>& points, int32_t f
   for (size_t i = 0; i < points.size(); ++i) {
     PathNode& node = path.nodes[i];
     const CentrePoint& p = points[i];
-    node.position = {Fixed(p.x), Fixed(p.y), 0};
-    node.direction = {static_cast<float>(std::sin(p.heading)), static_cast<float>(std::cos(p.heading)), 0};
+    node.position = {Fixed(p.x), Fixed(p.y), Fixed(p.z)};
+    const double rise = std::sqrt(1 + p.grade * p.grade);
+    node.direction = {static_cast<float>(std::sin(p.heading) / rise), static_cast<float>(std::cos(p.heading) / rise),
+                      static_cast<float>(p.grade / rise)};
     node.leftLimit = -road.halfWidth;
     node.rightLimit = road.halfWidth;
     node.outerLeft = -outer;
@@ -107,15 +120,15 @@ int AddObject(TrackWorld& world, WorldObject* object, uint16_t configMask, uint8
   return world.objectCount++;
 }
 
-int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bool closed, uint16_t configMask,
-                   const RoadShape& road, const SurfaceMaterials& materials, int stride,
-                   const std::map<int, int>& checkPoints, uint16_t checkpointConfigMask) {
+int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bool closed, const RoadSurface& surface) {
+  const RoadShape& road = surface.road;
   std::vector<int> at;  // point index of each profile
-  for (size_t i = 0; i < points.size(); i += static_cast<size_t>(stride)) at.push_back(static_cast<int>(i));
+  for (size_t i = 0; i < points.size(); i += static_cast<size_t>(surface.stride)) at.push_back(static_cast<int>(i));
   if (!closed && at.back() != static_cast<int>(points.size()) - 1) at.push_back(static_cast<int>(points.size()) - 1);
   const float edge = road.halfWidth + road.kerb, outer = edge + road.runOff;
   const float offsets[6] = {-outer, -edge, -road.halfWidth, road.halfWidth, edge, outer};
-  const int stripMaterials[5] = {materials.grass, materials.kerb, materials.road, materials.kerb, materials.grass};
+  const SurfaceMaterials& m = surface.materials;
+  const int stripMaterials[5] = {m.grass, m.kerb, m.road, m.kerb, m.grass};
 
   int first = world.objectCount;
   for (int index : at) {
@@ -126,9 +139,11 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
     for (float offset : offsets) {
       AttachPoint point;
       point.offset = Fixed(offset);
+      point.height = Fixed(p.z - offset * std::tan(p.bank));
+      point.slope = static_cast<float>(p.grade);
       profile->points.push_back(point);
     }
-    AddObject(world, profile, configMask);
+    AddObject(world, profile, surface.configMask);
   }
   int pieces = static_cast<int>(at.size()) - (closed ? 0 : 1);
   for (int k = 0; k < pieces; ++k) {
@@ -146,26 +161,29 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
       curve.indexB = 5 - j;
       piece->curves.push_back(curve);
     }
+    const CentrePoint& from = points[static_cast<size_t>(at[static_cast<size_t>(k)])];
+    const CentrePoint& to = points[static_cast<size_t>(at[static_cast<size_t>(next)])];
+    const bool bare = surface.bareLeftVerge && surface.bareLeftVerge(from, to);
     for (int j = 0; j < 5; ++j) {
       SurfaceStrip strip;
       strip.a = j;
       strip.b = j + 1;
       strip.material = static_cast<uint16_t>(stripMaterials[j]);
-      strip.collision = 1;
+      strip.collision = bare && j < 2 ? 0 : 1;
       piece->strips.push_back(strip);
     }
     piece->rowLength = 4.0f;
     piece->textureLength = 10.0f;
     piece->detailDistance = 200.0f;
-    int from = at[static_cast<size_t>(k)], to = next == 0 ? static_cast<int>(points.size()) : at[static_cast<size_t>(next)];
-    for (const auto& [point, number] : checkPoints) {
-      if (point >= from && point < to) {
+    int start = at[static_cast<size_t>(k)], end = next == 0 ? static_cast<int>(points.size()) : at[static_cast<size_t>(next)];
+    for (const auto& [point, number] : surface.checkPoints) {
+      if (point >= start && point < end) {
         piece->checkpointIndex = static_cast<uint8_t>(number);
-        piece->checkpointConfigMask = checkpointConfigMask;
+        piece->checkpointConfigMask = surface.checkpointConfigMask;
       }
     }
     piece->checkpointDirectionMask = 3;
-    AddObject(world, piece, configMask);
+    AddObject(world, piece, surface.configMask);
   }
   return first;
 }

@@ -4,6 +4,7 @@
 // a few simple models.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,9 +24,15 @@ inline Segment Straight(double length) { return {length, 0, 0}; }
 inline Segment Arc(double radius, double degrees) { return {0, radius, degrees}; }
 
 // A point of a centre line: x east, y north (m), compass heading (rad,
-// clockwise from north).
+// clockwise from north), the height of the centre (m) with its grade (rise
+// per metre) and the bank across the road (rad; positive raises the left
+// side). `segment` is the segment the point ends a step of, `along` its
+// distance from that segment's start (m).
 struct CentrePoint {
   double x = 0, y = 0, heading = 0;
+  double z = 0, grade = 0, bank = 0;
+  int segment = 0;
+  double along = 0;
 };
 
 // Points about `step` metres apart along the segments from the start. The
@@ -54,13 +61,25 @@ struct SurfaceMaterials {
   int grass = 0, kerb = 0, road = 0;
 };
 
+struct RoadSurface {
+  uint16_t configMask = 0xFFFF;
+  RoadShape road;
+  SurfaceMaterials materials;
+  int stride = 4;  // path points between profiles
+  // Point index -> check point number of the piece that holds the point.
+  std::map<int, int> checkPoints;
+  uint16_t checkpointConfigMask = 0;
+  // Pieces (by their two end points) whose left kerb and verge take no part
+  // in contacts: where the road joins another whose surface lies there.
+  std::function<bool(const CentrePoint&, const CentrePoint&)> bareLeftVerge;
+};
+
 // Profiles every `stride` points and the surface pieces between them,
-// appended to the world's objects. `checkPoints` maps a point index to the
-// check point number of the piece that starts nearest before it. Answers
-// the object index of the first profile.
-int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bool closed, uint16_t configMask,
-                   const RoadShape& road, const SurfaceMaterials& materials, int stride,
-                   const std::map<int, int>& checkPoints, uint16_t checkpointConfigMask);
+// appended to the world's objects: the profile points lie across the road
+// at the verge, kerb and road edges, at the centre's height tilted by the
+// bank, with the centre's grade. Answers the object index of the first
+// profile.
+int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bool closed, const RoadSurface& surface);
 
 // Start lists and node change lists of the three visibility tables: an
 // object is seen from a node within radii[k] metres (all lateral slots).

@@ -1,5 +1,6 @@
 #include "tools/content/track_dqarrin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@ namespace qov::content {
 namespace {
 
 constexpr double NODE_STEP = 6.0;  // m between path nodes
+constexpr double PIT_JOIN_X = 11.0;  // the pit lane's centre where it meets the road's right edge
 constexpr int PROFILE_STRIDE = 4;  // path points between road profiles
 const double VISIBILITY_RADII[3] = {300.0, 400.0, 600.0};  // in-car, follow, track camera
 
@@ -45,9 +47,46 @@ std::vector<Segment> NationalSegments(double south, double west) {
 // Closes a loop made of `segments(south, west)`: the loop ends heading
 // north, so the south and west straights take up what is left.
 template <typename Make>
-std::vector<CentrePoint> ClosedLoop(Make segments) {
+std::vector<Segment> ClosingSegments(Make segments) {
   std::vector<CentrePoint> open = TraceCentreLine(0, 0, 0, segments(0.0, 0.0), NODE_STEP, false);
-  return TraceCentreLine(0, 0, 0, segments(open.back().y, open.back().x), NODE_STEP, true);
+  return segments(open.back().y, open.back().x);
+}
+
+// Segments of the Grand Prix loop with their own ground: the back straight
+// rises over two crests, the long right-hander is banked.
+constexpr int CREST_STRAIGHT = 6;
+constexpr int BANKED_CORNER = 7;
+constexpr int SECOND_CREST = 10;
+constexpr double CREST_HEIGHT = 4.0;   // m
+constexpr double SECOND_CREST_HEIGHT = 2.5;
+constexpr double BANK = 0.1;           // rad
+constexpr double BANK_RAMP = 40.0;     // m over which the bank comes and goes
+
+double SmoothStep(double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// Heights, grades and banks of the Grand Prix points; `lengths` are the
+// segments' lengths.
+void ShapeGround(std::vector<CentrePoint>& points, const std::vector<double>& lengths) {
+  for (CentrePoint& p : points) {
+    const double length = lengths[static_cast<size_t>(p.segment)];
+    const double s = p.along / length;
+    if (p.segment == CREST_STRAIGHT || p.segment == SECOND_CREST) {
+      const double h = p.segment == CREST_STRAIGHT ? CREST_HEIGHT : SECOND_CREST_HEIGHT;
+      p.z = h * std::sin(M_PI * s) * std::sin(M_PI * s);
+      p.grade = h * M_PI / length * std::sin(2 * M_PI * s);
+    } else if (p.segment == BANKED_CORNER) {
+      p.bank = BANK * SmoothStep(p.along / BANK_RAMP) * SmoothStep((length - p.along) / BANK_RAMP);
+    }
+  }
+}
+
+std::vector<double> SegmentLengths(const std::vector<Segment>& segments) {
+  std::vector<double> lengths;
+  for (const Segment& s : segments) lengths.push_back(s.radius == 0 ? s.length : s.radius * std::fabs(s.degrees) * M_PI / 180.0);
+  return lengths;
 }
 
 // The point of the line nearest to (x, y).
@@ -161,6 +200,11 @@ void Beside(const CentrePoint& p, double offset, double& x, double& y) {
 
 }  // namespace
 
+std::vector<CentrePoint> DqarrinPitLane() {
+  return TraceCentreLine(PIT_JOIN_X, 40, 0, {Arc(60, 25), Arc(60, -25), Straight(380), Arc(60, -25), Arc(60, 25)},
+                         NODE_STEP, false);
+}
+
 void BuildDqarrinCircuit(TrackWorld& world) {
   for (int i = 0; i < 12; ++i) world.materialValues[i] = -0.25f * static_cast<float>(i % 4);
   world.materialHeader = 1;
@@ -187,7 +231,14 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   world.models.resize(MODEL_COUNT);
   world.models[MODEL_CONE] = ShapeModel(MakeLatheShape("cone", {{0.0f, 0.5f}, {0.14f, 0.03f}, {0.18f, 0.0f}}, cone, 12), 2, 5.0f);
   world.models[MODEL_TYRES] = ShapeModel(MakeLatheShape("tyres", {{0.0f, 1.0f}, {0.32f, 1.0f}, {0.32f, 0.0f}}, rubber, 16), 1, 60.0f);
-  world.models[MODEL_GANTRY] = ObjectModel(MakeBoxModel("gantry", 0.4f, 0.3f, 3.0f, {"gantry", "l_red1", "l_red2", "l_red3", "l_green"}), false);
+  ModelNode* gantry = MakeBoxModel("gantry", 0.4f, 0.3f, 3.0f, {"gantry", "l_red1", "l_red2", "l_red3", "l_green"});
+  // The lamps' colours are the ones the start lights switch.
+  for (size_t k = 1; k < gantry->colours.entries.size(); ++k) {
+    char* name = gantry->colours.entries[k].name;
+    memset(name, 0, sizeof gantry->colours.entries[k].name);
+    memcpy(name, gantry->materials[k].name, std::min(strlen(gantry->materials[k].name), sizeof gantry->colours.entries[k].name - 1));
+  }
+  world.models[MODEL_GANTRY] = ObjectModel(gantry, false);
   ModelNode* turbine = MakeBoxModel("turbine", 1.0f, 1.0f, 15.0f, {"turbine_mast"});
   ModelNode* rotor = MakeBoxModel("rotor", 12.0f, 0.3f, 0.5f, {"turbine_blade"});
   rotor->position = {0, Fixed(-1.2), Fixed(29.0)};
@@ -202,8 +253,10 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   const uint16_t GP = 1 << 1, NATIONAL = 1 << 2, SPRINT = 1 << 3;
   const RoadShape road{6.0f, 1.0f, 10.0f};
   const SurfaceMaterials surface{grass, kerb, asphalt};
-  std::vector<CentrePoint> gp = ClosedLoop(GrandPrixSegments);
-  std::vector<CentrePoint> national = ClosedLoop(NationalSegments);
+  const std::vector<Segment> gpSegments = ClosingSegments(GrandPrixSegments);
+  std::vector<CentrePoint> gp = TraceCentreLine(0, 0, 0, gpSegments, NODE_STEP, true);
+  ShapeGround(gp, SegmentLengths(gpSegments));
+  std::vector<CentrePoint> national = TraceCentreLine(0, 0, 0, ClosingSegments(NationalSegments), NODE_STEP, true);
   std::vector<CentrePoint> sprint(gp.begin(), gp.begin() + static_cast<long>(gp.size() * 45 / 100));
 
   world.configs.resize(3);
@@ -217,25 +270,42 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   FillPath(world.configs[2].path, sprint, PATH_DRIVING, road, world.lightSchemeCount, 8);
   world.configs[2].shiftFactorA = 0;
 
+  // The pit lane beside the main straight: it leaves the road's right edge
+  // after 40 m, runs 11 m further right along the straight and joins the
+  // road again before the first turn. Its pieces come first in the object
+  // list, so that where it lies on the road's verge its own surface is
+  // found; where it leaves and joins the road it has no left verge of its
+  // own, so that it never covers the road.
+  std::vector<CentrePoint> pitLane = DqarrinPitLane();
+  RoadSurface lane;
+  lane.road = RoadShape{5.0f, 0.3f, 1.0f};
+  lane.materials = SurfaceMaterials{gravel, pit, pit};
+  lane.stride = PROFILE_STRIDE;
+  lane.bareLeftVerge = [](const CentrePoint& a, const CentrePoint& b) {
+    return std::min(a.x, b.x) < PIT_JOIN_X + 2.5;
+  };
+  AddRoadSurface(world, pitLane, false, lane);
+
   // Timing lines: the finish 150 m up the main straight, splits spread over
   // each loop.
   const int finish = NearestPoint(gp, 0, 150);
-  AddRoadSurface(world, gp, true, GP, road, surface, PROFILE_STRIDE,
-                 {{finish, 1}, {static_cast<int>(gp.size()) / 3, 2}, {static_cast<int>(gp.size()) * 2 / 3, 3}}, GP);
-  AddRoadSurface(world, national, true, NATIONAL, road, surface, PROFILE_STRIDE,
-                 {{NearestPoint(national, 0, 150), 1}, {static_cast<int>(national.size()) / 2, 2}}, NATIONAL);
-  AddRoadSurface(world, sprint, false, SPRINT, road, surface, PROFILE_STRIDE,
-                 {{static_cast<int>(sprint.size()) / 2, 2}, {static_cast<int>(sprint.size()) - 2, 1}}, SPRINT);
+  RoadSurface loop;
+  loop.road = road;
+  loop.materials = surface;
+  loop.stride = PROFILE_STRIDE;
+  loop.configMask = loop.checkpointConfigMask = GP;
+  loop.checkPoints = {{finish, 1}, {static_cast<int>(gp.size()) / 3, 2}, {static_cast<int>(gp.size()) * 2 / 3, 3}};
+  AddRoadSurface(world, gp, true, loop);
+  loop.configMask = loop.checkpointConfigMask = NATIONAL;
+  loop.checkPoints = {{NearestPoint(national, 0, 150), 1}, {static_cast<int>(national.size()) / 2, 2}};
+  AddRoadSurface(world, national, true, loop);
+  loop.configMask = loop.checkpointConfigMask = SPRINT;
+  loop.checkPoints = {{static_cast<int>(sprint.size()) / 2, 2}, {static_cast<int>(sprint.size()) - 2, 1}};
+  AddRoadSurface(world, sprint, false, loop);
 
-  // The pit lane beside the main straight: out of the road after 40 m, 16 m
-  // to the right along the straight, back in before the first turn.
-  std::vector<CentrePoint> pitLane = TraceCentreLine(
-      6, 40, 0, {Arc(60, 30), Arc(60, -30), Straight(460), Arc(60, -30), Arc(60, 30)}, NODE_STEP, false);
-  AddRoadSurface(world, pitLane, false, 0xFFFF, RoadShape{5.0f, 0.3f, 1.0f}, SurfaceMaterials{gravel, pit, pit},
-                 PROFILE_STRIDE, {}, 0);
-  AreaObject* pitArea = new AreaObject(Fixed(22), Fixed(330));
+  AreaObject* pitArea = new AreaObject(Fixed(PIT_JOIN_X + 11.24), Fixed(280));
   pitArea->heading = static_cast<float>(M_PI / 2);
-  pitArea->halfLength = 240.0f;
+  pitArea->halfLength = 190.0f;
   pitArea->halfWidth = 7.0f;
   pitArea->speedLimit = 60;
   pitArea->areaFlags = AREA_HAS_CAMERA;
@@ -253,23 +323,26 @@ void BuildDqarrinCircuit(TrackWorld& world) {
     static_cast<LayoutObject*>(world.objects[world.objectCount - 1])->markerIndex = static_cast<uint8_t>(k + 1);
   }
 
-  // Start grids: forwards behind the finish, the other way round just past
-  // it, and the sprint's own at the start of the straight.
-  StartGridObject* sprintGrid = new StartGridObject(Fixed(0), Fixed(40));
+  // Start grids behind the finish piece in either direction of driving (a
+  // car times its line where it first touches the piece), and the sprint's
+  // own at the start of the straight.
+  const double lineForwards = gp[static_cast<size_t>(finish / PROFILE_STRIDE * PROFILE_STRIDE)].y;
+  const double lineReversed = gp[static_cast<size_t>(finish / PROFILE_STRIDE * PROFILE_STRIDE + PROFILE_STRIDE)].y;
+  StartGridObject* sprintGrid = new StartGridObject(Fixed(0), Fixed(60));
   sprintGrid->placesPerRow = 2;
   sprintGrid->rows = 4;
   sprintGrid->width = 6.0f;
   sprintGrid->rowSpacing = 14.0f;
   sprintGrid->stagger = 7.0f;
   AddObject(world, sprintGrid, SPRINT, 1);
-  StartGridObject* grid = new StartGridObject(Fixed(0), Fixed(gp[static_cast<size_t>(finish)].y - 8));
+  StartGridObject* grid = new StartGridObject(Fixed(0), Fixed(lineForwards - 8));
   grid->placesPerRow = 2;
   grid->rows = 12;
   grid->width = 6.0f;
   grid->rowSpacing = 14.0f;
   grid->stagger = 7.0f;
   AddObject(world, grid, GP | NATIONAL, 1);
-  StartGridObject* reverseGrid = new StartGridObject(Fixed(0), Fixed(gp[static_cast<size_t>(finish)].y + 8));
+  StartGridObject* reverseGrid = new StartGridObject(Fixed(0), Fixed(lineReversed + 8));
   reverseGrid->heading = static_cast<float>(M_PI);
   reverseGrid->gridFlags = GRID_REVERSE_ACROSS;
   reverseGrid->width = 6.0f;
@@ -278,7 +351,7 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   AddObject(world, reverseGrid, GP | NATIONAL, 2);
 
   // Start lights on both sides of the finish line.
-  const double finishY = gp[static_cast<size_t>(finish)].y;
+  const double finishY = lineForwards;
   AddObject(world, Placed(-9, finishY, 0, MODEL_GANTRY, LAYOUT_START_LIGHT));
   AddObject(world, Placed(9, finishY, 0, MODEL_GANTRY, LAYOUT_START_LIGHT));
 
@@ -389,8 +462,13 @@ void BuildDqarrinAutocross(TrackWorld& world) {
   SetName(world.configs[0].name, sizeof world.configs[0].name, "Autocross");
   const RoadShape road{5.0f, 0.5f, 6.0f};
   FillPath(world.configs[0].path, oval, PATH_CLOSED | PATH_DRIVING, road, 1, 4);
-  AddRoadSurface(world, oval, true, 0xFFFF, road, SurfaceMaterials{grass, kerb, asphalt}, PROFILE_STRIDE,
-                 {{NearestPoint(oval, 0, 60), 1}, {static_cast<int>(oval.size()) / 2, 2}}, 1 << 1);
+  RoadSurface surface;
+  surface.road = road;
+  surface.materials = SurfaceMaterials{grass, kerb, asphalt};
+  surface.stride = PROFILE_STRIDE;
+  surface.checkPoints = {{NearestPoint(oval, 0, 60), 1}, {static_cast<int>(oval.size()) / 2, 2}};
+  surface.checkpointConfigMask = 1 << 1;
+  AddRoadSurface(world, oval, true, surface);
   for (int k = 0; k < 6; ++k) {
     AddObject(world, Placed(-2 + 4.0 * (k % 2), 50 - 8.0 * k, 0, -1, LAYOUT_PLACE_MARK));
     static_cast<LayoutObject*>(world.objects[world.objectCount - 1])->markerIndex = static_cast<uint8_t>(k + 1);

@@ -3,6 +3,9 @@
 // paths in the world file.
 #pragma once
 #include <string>
+#include <vector>
+
+#include "tools/content/track_builder.h"
 
 namespace qov {
 class TrackWorld;
@@ -15,6 +18,9 @@ namespace qov::content {
 // (point to point). Filled into a world that is not current.
 void BuildDqarrinCircuit(TrackWorld& world);
 void BuildDqarrinAutocross(TrackWorld& world);
+
+// The centre line of the circuit's pit lane.
+std::vector<CentrePoint> DqarrinPitLane();
 
 // Writes data/wld/DQ1.wld, DQ.lgh and DQ2.wld under `dataDir`.
 bool WriteDqarrin(const std::string& dataDir, std::string& error);
