@@ -57,9 +57,9 @@ TEST_F(VehicleModelsTest, EveryFamilyLoadsBuildsAndCollides) {
   ASSERT_EQ(content::VEHICLE_BODY_COUNT, 11);
   for (int i = 0; i < 11; ++i) {
     const char* family = families[i];
-    const content::VehicleBody& spec = content::VEHICLE_BODIES[i];
+    const content::VehicleBody& design = content::VEHICLE_BODIES[i];
     SCOPED_TRACE(family);
-    EXPECT_STREQ(spec.family, family);
+    EXPECT_STREQ(design.family, family);
     ModelNode model;
     std::string path = std::string("out\\data\\veh\\") + family + ".vob";
     ASSERT_EQ(LoadObjectModel(model, path.c_str(), 1), 1);
@@ -75,7 +75,7 @@ TEST_F(VehicleModelsTest, EveryFamilyLoadsBuildsAndCollides) {
     EXPECT_STREQ(model.BuildPhysicsShape(body, 1.0f, 0xFFFFFFFFu), ": OK");
     EXPECT_GT(EnclosedVolume(model, 3), 0.5);
 
-    double box = spec.length * spec.width * spec.height;
+    double box = design.length * design.width * design.height;
     double volume = EnclosedVolume(model, 0);
     EXPECT_GT(volume, 0.3 * box);
     EXPECT_LT(volume, 1.0 * box);
@@ -94,11 +94,11 @@ TEST_F(VehicleModelsTest, EveryFamilyLoadsBuildsAndCollides) {
       float low, high;
       mesh.CoordinateRange(low, high);
       EXPECT_FLOAT_EQ(low, -high);
-      EXPECT_NEAR(high, spec.width / 2 + (spec.wings && lod < 3 ? 0.35f : 0.0f), 0.01f);
+      EXPECT_NEAR(high, design.width / 2 + (design.wings && lod < 3 ? 0.35f : 0.0f), 0.01f);
       // Glass makes a see-through range on the closed cars.
       if (lod == 0) {
-        EXPECT_EQ(mesh.firstAlphaRange != 255, spec.roof);
-        EXPECT_EQ(mesh.children.size(), spec.roof ? 4u : 2u);
+        EXPECT_EQ(mesh.firstAlphaRange != 255, design.roof);
+        EXPECT_EQ(mesh.children.size(), design.roof ? 4u : 2u);
       }
     }
   }
