@@ -77,6 +77,10 @@ constexpr int MESH_MAX_TRIANGLES = 6400;
 
 // The eight texture orientations: u = a0 U + a1 V + a4, v = a2 U + a3 V + a5.
 extern const float TextureOrientationTable[8][6];
+// Row of orientation k (0-7); any other value gives the identity row.
+inline const float* TextureTransform(int orientation) {
+  return TextureOrientationTable[orientation >= 0 && orientation < 8 ? orientation : 0];
+}
 
 // Where a build goes: a drawable mesh, or a track object's batch whose
 // vertices are moved by `transform` and whose normals are turned by

@@ -6,7 +6,7 @@
 #include "core/data_file.h"
 #include "world/fixed_ops.h"
 #include "world/safe_round.h"
-#include "world/texture_orientation.h"
+#include "graphics/mesh_builder.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

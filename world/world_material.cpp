@@ -12,7 +12,7 @@
 #include "world/curve_surface.h"
 #include "world/flag_object.h"
 #include "world/point_set_shape.h"
-#include "world/texture_orientation.h"
+#include "graphics/mesh_builder.h"
 #include "world/track_world.h"
 #include "graphics/material_registry.h"
 #include "world/world_links.h"
