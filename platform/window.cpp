@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/message_box.h"
 
@@ -13,6 +15,16 @@ SDL_Window* AsWindow(void* w) { return static_cast<SDL_Window*>(w); }
 
 // Why the last StartVideo found no display, for the user's message.
 char noDisplayReason[256] = "";
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when the
+// session's display does not open; a game that nobody can see is no
+// display. Unless a driver is named for SDL, only the X11 or Wayland
+// session that DISPLAY and WAYLAND_DISPLAY name counts.
+bool SessionDisplay(const char* driver) {
+  const char* named = getenv("SDL_VIDEODRIVER");
+  if (named && *named) return true;
+  return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
+}
 }  // namespace
 
 bool StartVideo() {
@@ -23,8 +35,13 @@ bool StartVideo() {
   }
   // The program ends its main loop itself on the quit signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  snprintf(noDisplayReason, sizeof noDisplayReason, "SDL could not open one: %s", SDL_GetError());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    snprintf(noDisplayReason, sizeof noDisplayReason, "SDL could not open one: %s", SDL_GetError());
+    return false;
+  }
+  if (SessionDisplay(SDL_GetCurrentVideoDriver())) return true;
+  StopVideo();
+  snprintf(noDisplayReason, sizeof noDisplayReason, "SDL could not open the display that DISPLAY or WAYLAND_DISPLAY names");
   return false;
 }
 

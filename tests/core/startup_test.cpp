@@ -48,6 +48,11 @@ EnvChange NoLeakCheckOfEgl() {
   return {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"};
 }
 
+// SDL leaves libdbus's global state behind after trying a display.
+EnvChange OutsideLeakSuppressions() {
+  return {"LSAN_OPTIONS", std::string("suppressions=") + QOV_SOURCE_DIR + "/tests/core/outside_leaks.supp"};
+}
+
 class StartupTest : public testing::InTempDir {
  protected:
   void SetUp() override {
@@ -279,6 +284,11 @@ TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
        {"Could not create a data folder", "Cannot make the folder <folder>/data/smx"}},
       {"the game without a display", [] {}, "QOV : Could not pre-initialise D3D - DirectX 8.1 or later is required",
        {"No display (neither DISPLAY nor WAYLAND_DISPLAY is set)", "qov /host=NAME /dedicated=invisible"}, {}},
+      // SDL would fall back to its offscreen driver: a game nobody sees.
+      {"the game with a display that does not open", [] {},
+       "QOV : Could not pre-initialise D3D - DirectX 8.1 or later is required",
+       {"No display (SDL could not open the display that DISPLAY or WAYLAND_DISPLAY names)"}, {},
+       {{"DISPLAY", ":9999"}, OutsideLeakSuppressions()}},
       {"the dedicated host with graphics without a display", [] {},
        "QOV : Could not pre-initialise D3D - DirectX 8.1 or later is required",
        {"No display (neither DISPLAY nor WAYLAND_DISPLAY is set)"}, {"/host=Test", "/dedicated=yes"}},
