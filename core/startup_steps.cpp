@@ -75,8 +75,8 @@ bool CanCreateFile(const char* path) {
   return true;
 }
 
-// The recorded settings and open files of the run live in the program
-// folder; a run that cannot keep them there is refused before it starts.
+// deb.log and the settings live in the program folder: a run that could not
+// keep them there is refused before it starts rather than lose them unseen.
 bool LogCanBeWritten(StartupRun& run) {
   FILE* f = OpenFile(DEBUG_LOG_NAME, "a");
   if (f) {
@@ -88,7 +88,7 @@ bool LogCanBeWritten(StartupRun& run) {
                       .c_str());
 }
 
-// Step 1: another copy, the desktop size. Step 2: a fresh deb.log.
+// Another copy, the desktop size, a fresh deb.log.
 bool BeginRun(StartupRun& run) {
   InstallQuitSignals();
   run.anotherInstance = AnotherInstanceRunning(INSTANCE_LOCK_FILE);
@@ -102,7 +102,7 @@ bool BeginRun(StartupRun& run) {
   return LogCanBeWritten(run);
 }
 
-// Steps 3 to 6: the timer, the clock correction table, the settings.
+// The timer, the clock correction table, the settings.
 bool ReadSettings(StartupRun&) {
   // The monotonic clock needs no period set; its resolution is logged as the
   // multimedia timer's was.
@@ -118,7 +118,7 @@ bool ReadSettings(StartupRun&) {
   return true;
 }
 
-// Steps 7 and 8: the start options.
+// The start options.
 bool ReadCommandLine(StartupRun& run) {
   WriteDebugLog("get command line");
   if (run.commandLine && *run.commandLine) {
@@ -139,7 +139,7 @@ bool ReadCommandLine(StartupRun& run) {
   return true;
 }
 
-// Step 9: the data folder can be written.
+// The data folder can be written.
 bool TestDataFolder(StartupRun& run) {
   if (CanCreateFile("data\\file.fl")) return true;
   int error = errno;
@@ -151,7 +151,7 @@ bool TestDataFolder(StartupRun& run) {
   return run.Fail("Could not write to data folder - is QOV correctly installed on a hard drive?", why);
 }
 
-// Step 10: the default skins of the helmet and of every car.
+// The default skins of the helmet and of every car.
 bool CheckDefaultSkins(StartupRun& run) {
   char path[64];
   for (int i = -1; i < CAR_MODEL_COUNT; ++i) {
@@ -165,7 +165,7 @@ bool CheckDefaultSkins(StartupRun& run) {
   return true;
 }
 
-// Step 11: the graphics layer's pre-initialisation, below RUN_NOGFX.
+// The graphics layer's pre-initialisation, below RUN_NOGFX.
 bool PreinitGraphics(StartupRun& run) {
   if (RunMode >= RUN_NOGFX) return true;
   WriteDebugLog("preinit d3d");
@@ -185,7 +185,7 @@ bool PreinitGraphics(StartupRun& run) {
   return true;
 }
 
-// Step 12: the folders the program writes into (the others come with the
+// The folders the program writes into (the others come with the
 // program).
 bool MakeDataFolders(StartupRun& run) {
   static const char* const folders[] = {"drv", "spr", "knw", "mpr", "raf", "smx", "settings", "layout", "skins_x", "dds"};
@@ -203,7 +203,7 @@ bool MakeDataFolders(StartupRun& run) {
   return true;
 }
 
-// Steps 13 and 14: language files left in the program folder by an installer
+// Language files left in the program folder by an installer
 // go where the language code reads them (both into data\language); the
 // player's profile.
 bool SettleFiles(StartupRun&) {
@@ -218,7 +218,7 @@ bool SettleFiles(StartupRun&) {
   return true;
 }
 
-// Steps 15 and 16: the display mode, the message table, the main window.
+// The display mode, the message table, the main window.
 bool OpenMainWindow(StartupRun& run) {
   ChooseDisplayMode(*GetCurrentAdapter());
   if (StartWindowed) LimitWindowedSize();
@@ -235,7 +235,7 @@ bool OpenMainWindow(StartupRun& run) {
   return true;
 }
 
-// Steps 17 to 19: tables, the host console, the ban list, the font.
+// Tables, the host console, the ban list, the font.
 bool LoadFont(StartupRun& run) {
   Crc32MakeTable();
   InitTextColours();
@@ -260,7 +260,7 @@ bool LoadFont(StartupRun& run) {
   return true;
 }
 
-// Step 20: the graphics device, below RUN_NOGFX.
+// The graphics device, below RUN_NOGFX.
 bool StartGraphics(StartupRun& run) {
   if (RunMode >= RUN_NOGFX) return true;
   bool started = InitialiseGraphics();
@@ -272,7 +272,7 @@ bool StartGraphics(StartupRun& run) {
   return true;
 }
 
-// Step 21: the English file, the translation, the code pages.
+// The English file, the translation, the code pages.
 bool LoadLanguages(StartupRun&) {
   WriteDebugLog("create english file");
   WriteEnglishFileIfMissing();
@@ -286,7 +286,8 @@ bool LoadLanguages(StartupRun&) {
   return true;
 }
 
-// Step 22.
+// The tyre curves, the tree shape, smoke, the AI names, the stored chat
+// messages.
 bool BuildTables(StartupRun&) {
   WriteDebugLog("initialisations");
   BuildTyreSlipCurves();
@@ -297,7 +298,7 @@ bool BuildTables(StartupRun&) {
   return true;
 }
 
-// Step 23: the driver models, below RUN_NOGFX.
+// The driver models, below RUN_NOGFX.
 bool LoadHumans(StartupRun& run) {
   if (RunMode >= RUN_NOGFX) return true;
   WriteDebugLog("human system");
@@ -307,7 +308,7 @@ bool LoadHumans(StartupRun& run) {
   return true;
 }
 
-// Steps 24 to 26: the text clip, sound, the sine tables, the helmet.
+// The text clip, sound, the sine tables, the helmet.
 bool StartSound(StartupRun&) {
   SetTextClipRows(0, DisplayHeight);
   // The saved value stands unless it is out of range.
@@ -336,7 +337,7 @@ FixedVector Metres(double x, double y, double z) {
   return {static_cast<int32_t>(x * FIXED_ONE), static_cast<int32_t>(y * FIXED_ONE), static_cast<int32_t>(z * FIXED_ONE)};
 }
 
-// Steps 27 to 29: the controllers, the default camera, the light map.
+// The controllers, the default camera, the light map.
 bool StartControllers(StartupRun&) {
   WriteDebugLog("init controllers");
   ResetAxisCalibration();
@@ -355,7 +356,7 @@ bool StartControllers(StartupRun&) {
   return true;
 }
 
-// Steps 30 and 31: the vehicle object models; the fog.
+// The vehicle object models; the fog.
 bool LoadVehicleModels(StartupRun& run) {
   WriteDebugLog("load objects");
   NoteStarted(FreeVehicleModels);
@@ -378,7 +379,7 @@ bool LoadVehicleModels(StartupRun& run) {
   return true;
 }
 
-// Steps 32 to 35: the entry screen and the warnings of the start.
+// The entry screen and the warnings of the start.
 bool OpenEntry(StartupRun& run) {
   WriteDebugLog("start intro");
   TopScreen = OpenEntryScreen();
