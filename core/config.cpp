@@ -376,14 +376,16 @@ void LoadConfig() {
   ComputeDerivedValues();
 }
 
-void SaveConfig() {
+bool SaveConfig() {
   FILE* file = OpenFile(CONFIG_TEMP_PATH, "wb");
-  if (!file) return;
+  if (!file) return false;
   for (int i = 0; i < CONFIG_KEY_COUNT; i++) WriteValue(file, ConfigKeys[i]);
   bool written = !ferror(file);
   if (fclose(file) != 0) written = false;
   // The old file stays whole until the new one is complete.
-  if (!written || !ReplaceFile(CONFIG_TEMP_PATH, CONFIG_PATH)) RemoveFile(CONFIG_TEMP_PATH);
+  if (written && ReplaceFile(CONFIG_TEMP_PATH, CONFIG_PATH)) return true;
+  RemoveFile(CONFIG_TEMP_PATH);
+  return false;
 }
 
 void LogDeviceCaps() {

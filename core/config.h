@@ -277,8 +277,9 @@ const char* ConfigKeyText(int index);
 // Sets every setting to its default, reads cfg.txt when it exists (a missing
 // or unreadable file is no error) and computes the derived values.
 void LoadConfig();
-// Writes cfg.txt; nothing is written or reported when it cannot be created.
-void SaveConfig();
+// Writes cfg.txt; false (and the old file left as it was) when it cannot be
+// written.
+bool SaveConfig();
 
 // The window holds the most recent `length` characters read, the newest
 // last. Returns the index of the longest key that the window ends with, or

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "core/core.h"
 #include "core/text_codes.h"
@@ -39,9 +40,11 @@ void WriteDebugLogf(const char* format, ...) {
   WriteDebugLog(text);
 }
 
-void ErrorBox(const char* text) {
+void ErrorBox(const char* text, const char* detail) {
   WriteDebugLog(text);
-  ShowPlatformMessageBox(MESSAGE_BOX_ERROR, "", text, MainWindowHandle);
+  std::string shown = text;
+  if (detail && *detail) shown += std::string("\n") + detail;
+  ShowPlatformMessageBox(MESSAGE_BOX_ERROR, "", shown.c_str(), MainWindowHandle);
 }
 
 }  // namespace qov

@@ -19,8 +19,10 @@ void WriteDebugLogf(const char* format, ...) __attribute__((format(printf, 1, 2)
 
 // Writes the text to deb.log, then shows it in a modal error box owned by
 // the main window (or no owner before it exists). Returns when the box is
-// closed.
-void ErrorBox(const char* text);
+// closed. A detail (the path concerned, what to run instead) is shown on a
+// line of its own under the text; the log keeps the text alone, so that it
+// stays the log's last line.
+void ErrorBox(const char* text, const char* detail = nullptr);
 
 // The log's file name, relative to the working folder.
 extern const char* const DEBUG_LOG_NAME;

@@ -5,55 +5,73 @@
 #include "core/main_window.h"
 #include "core/pending_steps.h"
 #include "core/startup.h"
+#include "core/startup_steps.h"
+#include "core/startup_undo.h"
 #include "graphics/gfx_services.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "platform/files.h"
-#include "platform/window.h"
+#include "platform/message_box.h"
 #include "sound/sound_services.h"
 
 namespace qov {
 
-void Shutdown() {
+namespace {
+
+// Settings that cannot be saved are the one loss the user would not notice
+// until the next start: say so, and end with a failure status.
+int SaveSettingsAtEnd() {
+  WriteDebugLog("save config");
+  if (SaveAllSettings()) return EXIT_STATUS_CLEAN;
+  std::string text = "Could not save cfg.txt in the program folder " + ProgramFolderPath() +
+                     ": the settings of this run are lost";
+  ShowPlatformMessageBox(MESSAGE_BOX_ERROR, "", text.c_str(), MainWindowHandle);
+  return EXIT_STATUS_FAILED;
+}
+
+}  // namespace
+
+int Shutdown() {
   WriteDebugLog("shutting down");
   RemoveFile("data\\spr\\temp_spr.spr");
   RemoveFile("data\\mpr\\temp_mpr.mpr");
-  Karvo::Close();
+  FinishStarted(Karvo::Close);
   WriteDebugLog("free objects");
-  FreeVehicleModels();
+  FinishStarted(FreeVehicleModels);
   WriteDebugLog("free languages");
-  FreeLanguageText();
+  FinishStarted(FreeLanguageText);
   WriteDebugLog("free controllers");
-  CloseControllers();
+  FinishStarted(CloseControllers);
   WriteDebugLog("clear light map");
-  ReleaseLightTexture();
+  FinishStarted(ReleaseLightTexture);
   WriteDebugLog("close sound");
-  ShutdownSound();
+  FinishStarted(ShutdownSound);
   if (TrackIrState == 0) {
     WriteDebugLog("close TrackIR");
     CloseTrackIR();
   }
   WriteDebugLog("free humans");
-  HumanModelSystem::Free();
+  FinishStarted(HumanModelSystem::Free);
   WriteDebugLog("free font");
-  FreeCharacterSet();
+  FinishStarted(FreeCharacterSet);
   WriteDebugLog("free helmet");
-  FreeHelmetModel();
+  FinishStarted(FreeHelmetModel);
   WriteDebugLog("save bans");
   SaveBans();
   WriteDebugLog("free host list");
   FreeHostList();
   WriteDebugLog("kill graphics");
-  ShutdownGraphics();
+  FinishStarted(ShutdownGraphics);
   WriteDebugLog("save calibrations");
   SaveCalibration();
   WriteDebugLog("free mouse");
   ReleaseCursorClip();
-  WriteDebugLog("save config");
-  SaveAllSettings();
+  int status = SaveSettingsAtEnd();
   WriteDebugLog("EXIT");
-  DestroyMainWindow();
-  StopVideo();
+  // The window, the video subsystem, the instance lock, and whatever a
+  // start-up step started that the steps above do not name.
+  UndoAllStarted();
+  return status;
 }
 
 }  // namespace qov

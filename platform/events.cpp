@@ -182,8 +182,13 @@ void TranslateSdlEvent(const SDL_Event& e) {
       } else {
         break;
       }
-      Post(SDL_GetWindowFromID(e.button.windowID), m, MouseButtonBits(SDL_GetMouseState(nullptr, nullptr)),
-           MakeLParam(e.button.x, e.button.y));
+      // SDL's button state is the one after every queued event: a click
+      // made within one frame would otherwise arrive as a press with the
+      // button already up. This event's own button is taken from the event.
+      uint32_t state = SDL_GetMouseState(nullptr, nullptr);
+      uint32_t mask = SDL_BUTTON(e.button.button);
+      state = down ? (state | mask) : (state & ~mask);
+      Post(SDL_GetWindowFromID(e.button.windowID), m, MouseButtonBits(state), MakeLParam(e.button.x, e.button.y));
       break;
     }
     case SDL_MOUSEWHEEL: {

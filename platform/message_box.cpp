@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace qov {
 
@@ -20,9 +21,13 @@ const char* DefaultCaption(MessageBoxKind kind) {
 }  // namespace
 
 bool DisplayAvailable() {
-  const char* x11 = getenv("DISPLAY");
-  const char* wayland = getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
+  // A video driver named for SDL (a console framebuffer, or the offscreen
+  // driver that tests draw on) is a display too.
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 void ShowPlatformMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner) {

@@ -6,7 +6,8 @@ namespace qov {
 
 enum MessageBoxKind { MESSAGE_BOX_ERROR, MESSAGE_BOX_WARNING, MESSAGE_BOX_INFORMATION };
 
-// True when a display can be opened (an X11 or Wayland session is named).
+// True when a display may be opened: an X11 or Wayland session is named, or
+// a video driver is named for SDL (SDL_VIDEODRIVER).
 bool DisplayAvailable();
 
 // Shows the text and returns when the user has closed the box. `owner` is the

@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace qov {
 
@@ -16,8 +17,7 @@ void InstallQuitSignals() {
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a sleep cut short by the signal simply ends early.
   action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 bool QuitSignalReceived() { return quitSignal != 0; }

@@ -2,24 +2,57 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/message_box.h"
 
 namespace qov {
 
 namespace {
 SDL_Window* AsWindow(void* w) { return static_cast<SDL_Window*>(w); }
+
+// Why the last StartVideo found no display, for the user's message.
+char noDisplayReason[256] = "";
+
+// SDL falls back to drivers that show nothing (offscreen, dummy) when the
+// session's display does not open; a game that nobody can see is no
+// display. Unless a driver is named for SDL, only the X11 or Wayland
+// session that DISPLAY and WAYLAND_DISPLAY name counts.
+bool SessionDisplay(const char* driver) {
+  const char* named = getenv("SDL_VIDEODRIVER");
+  if (named && *named) return true;
+  return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
+}
 }  // namespace
 
 bool StartVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-  if (!DisplayAvailable()) return false;
-  // The program ends its main loop itself on SIGINT and SIGTERM.
+  if (!DisplayAvailable()) {
+    snprintf(noDisplayReason, sizeof noDisplayReason, "neither DISPLAY nor WAYLAND_DISPLAY is set");
+    return false;
+  }
+  // The program ends its main loop itself on the quit signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    snprintf(noDisplayReason, sizeof noDisplayReason, "SDL could not open one: %s", SDL_GetError());
+    return false;
+  }
+  if (SessionDisplay(SDL_GetCurrentVideoDriver())) return true;
+  StopVideo();
+  snprintf(noDisplayReason, sizeof noDisplayReason, "SDL could not open the display that DISPLAY or WAYLAND_DISPLAY names");
+  return false;
 }
 
+const char* NoDisplayReason() { return noDisplayReason; }
+
 void StopVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The last subsystem gone: SDL's own helpers (its message bus link) go
+  // too, so nothing of SDL outlives the program's end.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool VideoStarted() { return SDL_WasInit(SDL_INIT_VIDEO) != 0; }
@@ -40,17 +73,24 @@ void GetDesktopSize(int* width, int* height) {
 std::vector<PlatformDisplayMode> ListPlatformDisplayModes() {
   std::vector<PlatformDisplayMode> modes;
   if (!VideoStarted()) return modes;
-  int n = SDL_GetNumDisplayModes(0);
-  for (int i = 0; i < n; ++i) {
-    SDL_DisplayMode m;
-    if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+  auto add = [&modes](const SDL_DisplayMode& m) {
+    if (m.w <= 0 || m.h <= 0) return;
     PlatformDisplayMode p;
     p.width = m.w;
     p.height = m.h;
     p.refresh = m.refresh_rate;
     p.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(m.format));
     modes.push_back(p);
+  };
+  int n = SDL_GetNumDisplayModes(0);
+  for (int i = 0; i < n; ++i) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(0, i, &m) == 0) add(m);
   }
+  // Some drivers (the offscreen one among them) list no sized mode; the
+  // desktop's own mode is then the one mode there is.
+  SDL_DisplayMode desktop;
+  if (modes.empty() && SDL_GetDesktopDisplayMode(0, &desktop) == 0) add(desktop);
   return modes;
 }
 

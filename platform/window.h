@@ -6,10 +6,13 @@
 
 namespace qov {
 
-// Starts SDL's video subsystem once (leaving SIGINT and SIGTERM to the
+// Starts SDL's video subsystem once (leaving the quit signals to the
 // program's own handlers). False when no display can be opened.
 bool StartVideo();
-// Stops it again (at the very end of the program).
+// Why the last failed StartVideo found no display ("neither DISPLAY nor
+// WAYLAND_DISPLAY is set", or SDL's reason); empty before any failure.
+const char* NoDisplayReason();
+// Stops it again (at the very end of the program, or of a failed start).
 void StopVideo();
 bool VideoStarted();
 

@@ -42,9 +42,9 @@ TEST_F(SingleInstanceTest, NoDataFolderCountsAsNoOtherCopy) {
   EXPECT_FALSE(AnotherInstanceRunning("data\\qov.lock"));
 }
 
-TEST(SignalsTest, TermAndIntAskToQuit) {
+TEST(SignalsTest, TermIntAndHupAskToQuit) {
   InstallQuitSignals();
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
     ClearQuitSignal();
     EXPECT_FALSE(QuitSignalReceived());
     raise(sig);
