@@ -174,7 +174,9 @@ int OnWindowSized() {
         DisplayHeight = h;
         GfxChangeMode(w, h, -1, GfxWindowed);
       }
-    } else if (w != 0 && h != 0) {
+    } else if (w != 0 && h != 0 && (w != DisplayWidth || h != DisplayHeight)) {
+      // Only a window that lost its full-screen size is put back: putting
+      // it back sizes it, and that comes here again.
       ApplyWindowStyle();
     }
   }

@@ -356,5 +356,7 @@ uint32_t DeclarationTypeBytes(uint32_t type);
 // The OpenGL backend: SDL windows (the offscreen driver when there is no
 // display) with an OpenGL 3.3 core context.
 std::unique_ptr<GfxApi> CreateOpenGlApi();
+// Lets the OpenGL library go (when video stops at the end of the run).
+void ReleaseOpenGlLibrary();
 
 }  // namespace qov

@@ -4,6 +4,8 @@
 // (shown scaled in the window at Present, and read back for screen tests),
 // and the fixed-function stages become generated programs cached by state.
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstring>
@@ -26,6 +28,19 @@ void Colour4(uint32_t argb, float out[4]) {
   out[1] = float((argb >> 8) & 0xFF) / 255.0f;
   out[2] = float(argb & 0xFF) / 255.0f;
   out[3] = float(argb >> 24) / 255.0f;
+}
+
+// The driver libraries the context brought in stay loaded for the rest of
+// the run: some drivers do not free what they made when they are unloaded,
+// and a driver loaded afresh for every device costs its start-up each time.
+int PinDriverLibrary(dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (!name || !*name) return 0;
+  static const char* const DRIVERS[] = {"_dri.so", "libGLX_mesa", "libEGL_mesa", "libglapi", "libLLVM", "libgallium"};
+  for (const char* d : DRIVERS) {
+    if (strstr(name, d)) dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  return 0;
 }
 
 // The common 4:3 and wide sizes, offered when the display reports no mode
@@ -146,6 +161,7 @@ bool GlGfxApi::MakeContext(void* window) {
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) return false;
   SDL_GL_MakeCurrent(window_, context_);
+  dl_iterate_phdr(PinDriverLibrary, nullptr);
   if (!gl.Load()) return false;
   GLint extensions = 0;
   gl.GetIntegerv(GL_NUM_EXTENSIONS, &extensions);

@@ -658,15 +658,24 @@ bool GlGfxApi::ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* he
   return true;
 }
 
+namespace {
+bool libraryHeld = false;
+}  // namespace
+
 std::unique_ptr<GfxApi> CreateOpenGlApi() {
   if (!VideoStarted() && !StartVideo()) return nullptr;
   if (SDL_GetNumVideoDisplays() <= 0) return nullptr;
   // One reference to the OpenGL library for the rest of the run: the driver
   // stays loaded between devices (and its own allocations stay known to
   // the leak checker's suppressions).
-  static const bool loaded = SDL_GL_LoadLibrary(nullptr) == 0;
-  if (!loaded) return nullptr;
+  if (!libraryHeld) libraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+  if (!libraryHeld) return nullptr;
   return std::make_unique<GlGfxApi>();
+}
+
+void ReleaseOpenGlLibrary() {
+  if (libraryHeld) SDL_GL_UnloadLibrary();
+  libraryHeld = false;
 }
 
 }  // namespace qov

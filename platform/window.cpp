@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/gfx_api.h"
 #include "platform/message_box.h"
 
 namespace qov {
@@ -19,6 +20,7 @@ bool StartVideo() {
 }
 
 void StopVideo() {
+  ReleaseOpenGlLibrary();
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/version.h"
 #include "graphics/batches.h"
+#include "graphics/font_batches.h"
+#include "graphics/gfx_services.h"
 #include "graphics/gfx_device.h"
 #include "graphics/lighting.h"
 #include "graphics/material_registry.h"
@@ -18,11 +21,16 @@
 #include "platform/gl_device.h"
 #include "tests/support/png.h"
 #include "tests/support/temp_dir.h"
+#include "tools/content/font.h"
+#include "ui/font.h"
+#include "ui/font_draw.h"
+#include "ui/font_raster.h"
 
 namespace qov {
 namespace {
 
 constexpr int WIDTH = 128, HEIGHT = 96;
+constexpr int TEXT_WIDTH = 256, TEXT_HEIGHT = 192;
 
 std::string PicturePath(const char* name) { return std::string(QOV_SOURCE_DIR "/tests/graphics/") + name; }
 
@@ -34,12 +42,16 @@ class ScreenPictureTest : public testing::InTempDir {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     GfxShutdown();
     if (GfxInit(1, -1, 1, 0, 0) != 0) GTEST_SKIP() << "no OpenGL device here";
-    GfxScreenWidth = WIDTH;
-    GfxScreenHeight = HEIGHT;
+    bool texts = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) == "FirstScreenTexts";
+    GfxScreenWidth = texts ? TEXT_WIDTH : WIDTH;
+    GfxScreenHeight = texts ? TEXT_HEIGHT : HEIGHT;
     if (GfxCreateDevice(nullptr, 0, 0) != 0) GTEST_SKIP() << "no OpenGL 3.3 context here";
     api = static_cast<GlGfxApi*>(GfxDevice);
   }
   void TearDown() override {
+    RemoveDeviceFontLinks();
+    ClearFontTextures();
+    FreeCharacterSet();
     GfxShutdown();
     ReleaseAllMaterials(false);
     ReleaseAllTextures(false);
@@ -110,7 +122,7 @@ TEST_F(ScreenPictureTest, PreTransformedScreenQuad) {
   GfxPresent();
   testing::ColourImage drawn = Grab();
   auto at = [&](int x, int y) {
-    const uint8_t* p = &drawn.pixels[3 * (size_t(y) * WIDTH + x)];
+    const uint8_t* p = &drawn.pixels[3 * (size_t(y) * size_t(drawn.width) + size_t(x))];
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
   };
   EXPECT_EQ(at(0, 0), 0x203040u);   // the clear colour
@@ -210,6 +222,36 @@ TEST_F(ScreenPictureTest, TranslatedShadersLightAndFogSampleVertices) {
   float z = 300.0f * 1000.0f / 999.0f - 1000.0f / 999.0f;
   EXPECT_NEAR(out[16], (500.0f - z) / 400.0f, 1e-4);
   EXPECT_NEAR(out[17 + 16], 1.0f, 1e-6);  // nearer than the start: no fog (clamped)
+}
+
+TEST_F(ScreenPictureTest, FirstScreenTexts) {
+  // The program's font, its pages made into textures on the device, and
+  // the texts of the first screen drawn as the interface draws them.
+  content::FontFileImage font;
+  std::string error;
+  ASSERT_TRUE(content::BuildFontImage(content::HERSHEY_FOLDER, font, error)) << error;
+  ASSERT_TRUE(content::WriteCharacterSet("abc.abc", font, FONT_VERSION, error)) << error;
+  ASSERT_EQ(LoadCharacterSet("abc.abc"), 1);
+  InstallDeviceFontLinks();
+  ASSERT_EQ(CreateStandardTextures(), 1);
+  ASSERT_TRUE(FontPageUsable(0));
+  ASSERT_NE(FindTexture("FONT0ALPHA"), nullptr);
+  EXPECT_EQ(FindTexture("FONT0ALPHA")->format, FMT_A4R4G4B4);
+  GfxBeginScene();
+  GfxClear(0xFF000000, 1, 1);
+  GfxSetBlendMode(1, 0, 0, 1);
+  float height = 0.1f;
+  DrawCentreTitle(PRODUCT_ABBREVIATION, 0.12f, 0.25f, 0xFFFFFFFF);
+  DrawText(VERSION_TEXT, -0.95f, 0.55f, 0.04f, height, 0xFFC8C8C8, CURSOR_NONE, 0);
+  DrawText("Warning : another instance of QOV is running", -0.95f, 0.7f, 0.035f, height, 0xFFFA8C78, CURSOR_NONE, 0);
+  DrawText("^2green ^3yellow ^4blue ^7white", -0.95f, 0.85f, 0.04f, height, 0xFFFFFFFF, CURSOR_NONE, 0);
+  FlushTextBatch();
+  GfxPresent();
+  testing::ColourImage drawn = Grab();
+  int lit = 0;
+  for (size_t i = 0; i < drawn.pixels.size(); i += 3) lit += drawn.pixels[i] + drawn.pixels[i + 1] > 200;
+  EXPECT_GT(lit, 150);  // texts, not an empty screen
+  ExpectPicture(drawn, "first_screen_texts.png");
 }
 
 }  // namespace
