@@ -172,7 +172,7 @@ std::vector<uint8_t> EncodeDds(const DdsImage& image) {
   Put(out, compressed ? TextureLevelBytes(image.format, image.width, image.height)
                       : static_cast<uint32_t>(TextureLevelPitch(image.format, image.width)));
   Put(out, 0);  // depth
-  Put(out, static_cast<uint32_t>(image.levels));
+  Put(out, image.levels > 1 ? static_cast<uint32_t>(image.levels) : 0);
   for (int i = 0; i < 11; ++i) Put(out, 0);
   Put(out, 32);
   Put(out, pf->flags);
