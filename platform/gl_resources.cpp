@@ -212,9 +212,10 @@ void GlGfxApi::UnlockTexture(GfxHandle h, int face, int level) {
 }
 
 void GlGfxApi::UploadLevel(Object& o, int face, int level) {
-  GLint internal;
-  GLenum format, type, compressed;
-  GlFormatOf(o.format, &internal, &format, &type, &compressed);
+  GLint internal = GL_RGBA8;
+  GLenum format = GL_RGBA, type = GL_UNSIGNED_BYTE, compressed = 0;
+  // Textures are made only in formats the table knows.
+  if (!GlFormatOf(o.format, &internal, &format, &type, &compressed)) return;
   int w = LevelSide(o.width, level), h = LevelSide(o.height, level);
   const std::vector<uint8_t>& data = o.levelData[size_t(face * o.levels + level)];
   GLenum target = o.cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;

@@ -40,6 +40,9 @@ class ScreenPictureTest : public testing::InTempDir {
     // The same software renderer on every machine, with or without a display.
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // Drawn on this thread: the same result every run, and no driver
+    // threads left for the leak checker to stop at exit.
+    setenv("LP_NUM_THREADS", "0", 1);
     GfxShutdown();
     if (GfxInit(1, -1, 1, 0, 0) != 0) GTEST_SKIP() << "no OpenGL device here";
     bool texts = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) == "FirstScreenTexts";
