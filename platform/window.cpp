@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gfx_api.h"
 #include "platform/message_box.h"
 
 namespace qov {
@@ -48,6 +49,7 @@ bool StartVideo() {
 const char* NoDisplayReason() { return noDisplayReason; }
 
 void StopVideo() {
+  ReleaseOpenGlLibrary();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The last subsystem gone: SDL's own helpers (its message bus link) go
