@@ -11,15 +11,6 @@
 
 namespace qov {
 
-// ---- Interface controls and popups --------------------------------------------
-int ControlMouseX = 0;
-int ControlMouseY = 0;
-void ClearControls() {}
-void DrawInterface() {}
-int HandleControlMouse(Screen*, MouseEvent*) { return 0; }
-int CancelControlDrag() { return 0; }
-void OpenChatBox(Screen*, const char*) {}
-
 // ---- Light texture -------------------------------------------------------------
 void CreateFlatLightTexture() {}
 void ReleaseLightTexture() {}

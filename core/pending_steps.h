@@ -14,19 +14,6 @@
 
 namespace qov {
 
-struct Screen;
-struct MouseEvent;
-
-// ---- Interface controls and popups ---------------------------------------
-void ClearControls();
-void DrawInterface();
-int HandleControlMouse(Screen* screen, MouseEvent* event);
-int CancelControlDrag();
-// The interface's copy of the mouse position.
-extern int ControlMouseX;
-extern int ControlMouseY;
-void OpenChatBox(Screen* parent, const char* initialText);
-
 // ---- Light texture -------------------------------------------------------------
 void CreateFlatLightTexture();
 void ReleaseLightTexture();
