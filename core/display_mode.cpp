@@ -13,7 +13,7 @@ int DesktopHeight = 0;
 int DisplayWidth = 0;
 int DisplayHeight = 0;
 
-GfxAdapter* GetCurrentAdapter() { return &CurrentAdapter; }
+GfxAdapter* GetCurrentAdapter() { return &CurrentGfxAdapter(); }
 
 std::vector<DisplayModeEntry> BuildDisplayModeList(const std::vector<PlatformDisplayMode>& modes) {
   std::vector<DisplayModeEntry> list;

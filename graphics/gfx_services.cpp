@@ -1,57 +1,218 @@
-// NOT YET: the graphics engine. These stand for it until it is built: there
-// is no device, nothing is drawn, and the services report success where
-// start-up would otherwise end (a window without a picture is still a
-// running program).
+// The graphics engine's services to start-up, the main loop and the main
+// window: the device's start, frame bracket, mode changes and end.
+//
+// NOT YET (stand-ins, each replaced when its part is built): card_cfg.txt is
+// neither read nor written (the defaults apply); the background stack, the
+// background picture and the sky; the driver and helmet models; smoke; the
+// arrow tables; the render textures and the world's graphics that a mode
+// change rebuilds.
 #include "graphics/gfx_services.h"
 
+#include <cmath>
+
+#include "core/config.h"
+#include "core/debug_log.h"
 #include "core/display_mode.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
+#include "graphics/font_batches.h"
+#include "graphics/texture_registry.h"
 #include "platform/window.h"
+#include "ui/font_raster.h"
+#include "ui/message_lines.h"
 
 namespace qov {
 
-GfxAdapter CurrentAdapter;
 CardSettings CardConfig;
 int BackgroundDrawn = 0;
 FixedCamera DefaultCamera;
 FixedCamera* CurrentCamera = nullptr;
 
+namespace {
+
+// Set while a mode change or the start or end of the engine runs, so that
+// the window messages it causes change nothing.
+bool modeChanging = false;
+
+// Fills the capabilities that LogDeviceCaps reads.
+void ReadDeviceCaps() {
+  const GfxCaps& caps = GfxDeviceCaps;
+  DeviceCaps.maxTextureWidth = caps.maxTextureWidth;
+  DeviceCaps.maxTextureHeight = caps.maxTextureHeight;
+  DeviceCaps.sourceBlendDestColour = caps.sourceBlendDestColour;
+  DeviceCaps.destBlendSourceColour = caps.destBlendSourceColour;
+  DeviceCaps.textureClamp = caps.textureClamp;
+  DeviceCaps.modulate2x = caps.modulate2x;
+  DeviceCaps.maxSimultaneousTextures = caps.maxSimultaneousTextures;
+  DeviceCaps.dynamicTextures = caps.dynamicTextures;
+  const GfxAdapter& adapter = CurrentGfxAdapter();
+  int32_t display = GfxWindowed ? adapter.desktop.format : GfxPresentParams.backBufferFormat;
+  DeviceCaps.dxt1 = GfxDevice->CheckDeviceFormat(adapter.ordinal, display, 0, RTYPE_TEXTURE, FMT_DXT1);
+  DeviceCaps.dxt3 = GfxDevice->CheckDeviceFormat(adapter.ordinal, display, 0, RTYPE_TEXTURE, FMT_DXT3);
+}
+
+}  // namespace
+
 void LoadCardConfig() { CardConfig = CardSettings(); }
 void SaveCardConfig() {}
 
-int GfxInit(CardSettings*, int) {
-  if (!StartVideo()) return -1;
-  CurrentAdapter.modes = BuildDisplayModeList(ListPlatformDisplayModes());
-  CurrentAdapter.modeCount = static_cast<int>(CurrentAdapter.modes.size());
-  return CurrentAdapter.modeCount > 0 ? 0 : -2;
+int GfxInit(CardSettings* settings, int verticalSync) {
+  int result = GfxInit(settings->useHvs, settings->zbdSelect, settings->useHaze, verticalSync, settings->adapterSelect);
+  if (result == 0) {
+    settings->useHvs = UseHardwareVertexShaders;
+    settings->zbdSelect = DepthFormatClass;
+    settings->useHaze = GfxFogInShader;
+  }
+  return result;
 }
 
-int RefuseWindowedMode() { return 0; }
-int InitialiseGraphics() {
-  // No device yet; the window still takes the size and style of the mode.
-  ApplyWindowStyle();
+bool IsTripleScreenMode() { return DisplayWidth > 0 && DisplayHeight == DisplayWidth / 4; }
+
+int RefuseWindowedMode() {
+  const GfxAdapter& adapter = CurrentGfxAdapter();
+  const char* refusal = nullptr;
+  if (adapter.ordinal != 0) {
+    refusal = "Can't go to window - not using the primary adapter";
+  } else if (!adapter.canRenderWindowed) {
+    refusal = "This adapter can't render in windowed mode";
+  }
+  if (!refusal) return 0;
+  ShowMessage(refusal, &NamedColours[COLOUR_PASTEL_RED], -1);
   return 1;
 }
-void ShutdownGraphics() {}
-int CreateStandardTextures() { return 1; }
+
+int InitialiseGraphics() {
+  modeChanging = true;
+  GfxScreenWidth = DisplayWidth;
+  GfxScreenHeight = DisplayHeight;
+  GfxWindowed = StartWindowed;
+  GfxTripleScreen = IsTripleScreenMode() && !GfxWindowed;
+  SetFieldOfViewFactor();
+  ApplyWindowStyle();
+  if (GfxCreateDevice(MainWindowHandle, 0, DisplayModeIndex) != 0) {
+    WriteDebugLog("Could not initialise QOVE");
+    modeChanging = false;
+    return 0;
+  }
+  ReadDeviceCaps();
+  InstallDeviceFontLinks();
+  modeChanging = false;
+  return 1;
+}
+
+void ShutdownGraphics() {
+  modeChanging = true;
+  RemoveDeviceFontLinks();
+  GfxShutdown();
+  modeChanging = false;
+}
+
+int CreateStandardTextures() {
+  ClearFontTextures();
+  CreateFontTextures();
+  return 1;
+}
+
 void BuildArrowTables() {}
 void ClearSmoke() {}
-void GfxSetFogEnable(int) {}
-void GfxSetFogRange(int, float, float) {}
 void ClearBackgroundStack() {}
 void SetBackgroundPicture(const char*) {}
-int SetFullScreenMode(int) { return 1; }
-int SetWindowedMode() { return 1; }
+
+int SetFullScreenMode(int modeIndex) {
+  GfxAdapter& adapter = CurrentGfxAdapter();
+  if (modeIndex < 0 || modeIndex >= adapter.modeCount) return 1;
+  DisplayModeIndex = modeIndex;
+  const GfxDisplayMode& mode = adapter.modes[static_cast<size_t>(modeIndex)];
+  ScreenInfo.width = mode.width;
+  ScreenInfo.height = mode.height;
+  ScreenInfo.refresh = mode.refresh;
+  ScreenInfo.sixteenBit = mode.is16Bit;
+  StartWindowed = 0;
+  if (!modeChanging && GfxState == 2) {
+    modeChanging = true;
+    DisplayWidth = mode.width;
+    DisplayHeight = mode.height;
+    ApplyWindowStyle();
+    GfxChangeMode(DisplayWidth, DisplayHeight, modeIndex, 0);
+    modeChanging = false;
+  }
+  GfxTripleScreen = IsTripleScreenMode();
+  SetFieldOfViewFactor();
+  UpdateCursorClip();
+  return 1;
+}
+
+int SetWindowedMode() {
+  if (RefuseWindowedMode()) return 0;
+  StartWindowed = 1;
+  if (!modeChanging && GfxState == 2) {
+    modeChanging = true;
+    LimitWindowedSize();
+    ApplyWindowStyle();
+    int x, y, w, h;
+    GetPlatformWindowRect(MainWindowHandle, &x, &y, &w, &h);
+    if (w > 0 && h > 0) {
+      DisplayWidth = w;
+      DisplayHeight = h;
+    }
+    GfxChangeMode(DisplayWidth, DisplayHeight, -1, 1);
+    modeChanging = false;
+  }
+  GfxTripleScreen = 0;
+  SetFieldOfViewFactor();
+  UpdateCursorClip();
+  return 1;
+}
+
 int OnWindowSized() {
+  if (!modeChanging && GfxState == 2) {
+    int x, y, w, h;
+    GetPlatformWindowRect(MainWindowHandle, &x, &y, &w, &h);
+    if (GfxWindowed) {
+      if (w != 0 || h != 0) {
+        DisplayWidth = w;
+        DisplayHeight = h;
+        GfxChangeMode(w, h, -1, GfxWindowed);
+      }
+    } else if (w != 0 && h != 0) {
+      ApplyWindowStyle();
+    }
+  }
   UpdateCursorClip();
   return 0;
 }
-void GfxBeginScene() {}
-void DrawBackground() {}
-void ClearScreen() {}
-void EndFrame() {}
-int PresentFrame() { return 1; }
+
+int BeginFrame() {
+  if (!GfxCheckDevice()) return 1;
+  GfxBeginScene();
+  ApplyTextureFilters();
+  return 0;
+}
+
+void ApplyTextureFilters() {
+  GfxSetRenderState(RS_DITHERENABLE, EnableDither ? 1 : 0);
+  GfxSetTextureStageStateFloat(0, TSS_MIPMAPLODBIAS, BiasMip);
+  GfxSetTextureStageState(0, TSS_MIPFILTER, EnableMipFilter ? TEXF_LINEAR : TEXF_POINT);
+  GfxFlushStates();
+}
+
+// The first of the frame's starts that draws begins the frame; no picture
+// or sky exists yet, so the background is the cleared screen.
+void ClearScreen() {
+  if (BackgroundDrawn) return;
+  BackgroundDrawn = 1;
+  NoRender |= BeginFrame();
+  if (!NoRender) GfxClear(0, 1, 1);
+}
+
+void DrawBackground() { ClearScreen(); }
+
+void EndFrame() { GfxEndScene(); }
+
+int PresentFrame() {
+  GfxPresent();
+  return 1;
+}
 
 int HumanModelSystem::Load() { return 1; }
 void HumanModelSystem::Free() {}

@@ -1,7 +1,8 @@
 // Services of the graphics engine that start-up, the main loop and the main
-// window call. The graphics engine itself is not built yet: until it is,
-// these do the least their callers need (no device, nothing drawn), and the
-// display-mode list comes straight from the platform layer.
+// window call: the device starts, resets and ends behind them. The parts of
+// the engine not built yet (the card settings file, the background stack
+// and sky, the driver and helmet models, smoke) are stand-ins that do the
+// least their callers need.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -9,27 +10,10 @@
 #include "core/fixed.h"
 #include "graphics/colours.h"
 #include "graphics/device_caps.h"
+#include "graphics/gfx_device.h"
+#include "graphics/render_states.h"
 
 namespace qov {
-
-// One entry of an adapter's display-mode list.
-struct DisplayModeEntry {
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t format = 0;   // pixel format code (16 or 32 bits per pixel here)
-  int32_t value1 = 0;
-  int32_t value2 = 0;
-  uint8_t skip = 0;     // 1: mode not usable
-  uint8_t aspect = 0;   // aspect class
-  uint8_t is16Bit = 0;  // 1 for the 16-bit formats
-  uint8_t refresh = 0;  // Hz; 0 for "the adapter's default rate"
-};
-struct GfxAdapter {
-  int modeCount = 0;
-  std::vector<DisplayModeEntry> modes;
-};
-// The adapter chosen by GfxInit.
-extern GfxAdapter CurrentAdapter;
 
 // card_cfg.txt: the adapter choice and hardware switches.
 struct CardSettings {
@@ -43,23 +27,28 @@ extern CardSettings CardConfig;
 void LoadCardConfig();
 void SaveCardConfig();
 
-// Pre-initialises the graphics layer and lists the chosen adapter's modes: 0
-// on success, -1 when no display can be used, -2 when no mode is usable.
+// Pre-initialises the graphics layer with the card settings and lists the
+// adapters' modes: 0 on success, -1 when no device layer can start, -2 when
+// no mode is usable. The resolved depth class, hardware vertex shader
+// switch and fog switch go back into the settings.
 int GfxInit(CardSettings* settings, int verticalSync);
 int RefuseWindowedMode();
+// Creates the device for the chosen display mode: 1, or 0 on failure.
 int InitialiseGraphics();
+// Safe to call when the device was never fully started.
 void ShutdownGraphics();
 int CreateStandardTextures();
 void BuildArrowTables();
 void ClearSmoke();
-void GfxSetFogEnable(int on);
-void GfxSetFogRange(int colour, float start, float end);
 void ClearBackgroundStack();
 void SetBackgroundPicture(const char* name);
 int SetFullScreenMode(int modeIndex);
 int SetWindowedMode();
 int OnWindowSized();
-void GfxBeginScene();
+// The frame bracket: 1 when the frame must not be drawn (device lost).
+int BeginFrame();
+void ApplyTextureFilters();
+bool IsTripleScreenMode();
 
 // The frame: DrawBackground begins it and draws the scene background
 // (setting BackgroundDrawn); ClearScreen clears it when no background was

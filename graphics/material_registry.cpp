@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "graphics/batches.h"
+#include "graphics/lighting.h"
 #include "graphics/texture_registry.h"
 
 namespace qov {
@@ -47,15 +49,17 @@ Material MakeKey(Texture* texture, int doubleBrightness, int sheetReflection, in
 }  // namespace
 
 void InitMaterials() {
-  if (DefaultMaterial) return;
-  DefaultMaterial = CreateMaterial(nullptr, 0, 0, 1, 0, nullptr);
+  if (!DefaultMaterial) DefaultMaterial = CreateMaterial(nullptr, 0, 0, 1, 0, nullptr);
+  ResetDefaultLighting();
 }
 
 void ReleaseAllMaterials(bool recreate) {
+  ForgetBatchMaterial();
+  UnbindTexture(nullptr);
   Registry.clear();
   Owned.clear();
   DefaultMaterial = nullptr;
-  if (recreate) InitMaterials();
+  if (recreate) DefaultMaterial = CreateMaterial(nullptr, 0, 0, 1, 0, nullptr);
 }
 
 Material* FindMaterial(Texture* texture, int doubleBrightness, int sheetReflection, int preLit,
@@ -82,7 +86,7 @@ Material* CreateMaterial(Texture* texture, int doubleBrightness, int sheetReflec
 
 Material* GetMaterial(const char* textureName, int doubleBrightness, int sheetReflection, int preLit,
                       int environmentMapped, Texture* secondTexture) {
-  InitMaterials();
+  if (!DefaultMaterial) InitMaterials();
   Texture* texture = textureName && *textureName ? GetTexture(textureName, TEXTURE_FORMAT_R5G6B5) : nullptr;
   return CreateMaterial(texture, doubleBrightness, sheetReflection, preLit, environmentMapped, secondTexture);
 }

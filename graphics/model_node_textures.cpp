@@ -11,7 +11,7 @@
 namespace qov {
 
 Material* ResolveModelTexture(const char* name, int mode, bool withReflection, int, uint8_t* special) {
-  InitMaterials();
+  if (!DefaultMaterial) InitMaterials();
   if (!name || !*name) return DefaultMaterial;
   if (strcasecmp(name, "s_sky") == 0) {
     // The world gives its sky to such materials; until one does, the

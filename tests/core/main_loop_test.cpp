@@ -14,6 +14,7 @@
 #include "platform/events.h"
 #include "platform/signals.h"
 #include "sound/sound_services.h"
+#include "tests/support/recording_device.h"
 
 namespace qov {
 namespace {
@@ -204,6 +205,7 @@ TEST_F(MainLoopTest, NullScreenQuitsWithoutMixing) {
 }
 
 TEST_F(MainLoopTest, DrawingOnlyWithGraphicsAndADisplaySize) {
+  testing::ScopedRecordingDevice device;
   FrameDrawHook = CountHook;
   Frame(0);
   EXPECT_EQ(NoRender, 1);  // zero display size

@@ -1,0 +1,149 @@
+// The recording device: a GfxApi that keeps every call it is given, holds
+// the states and objects it was sent, and draws nothing. Tests use it to see
+// what the graphics layer sends, and to inject what a real device does only
+// now and then (a lost device, a failed Reset, failed creations).
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gfx_api.h"
+#include "platform/vertex_program.h"
+
+namespace qov {
+
+// The values a fresh device has before anything is set.
+uint32_t DefaultRenderState(uint32_t state);
+uint32_t DefaultStageState(int stage, uint32_t state);
+
+class RecordingGfxApi : public GfxApi {
+ public:
+  struct Adapter {
+    GfxAdapterIdentifier identifier;
+    GfxMode desktop;
+    std::vector<GfxMode> modes;
+    GfxCaps caps;
+    std::vector<int32_t> displayFormats;  // accepted by CheckDeviceType
+    std::vector<int32_t> depthFormats;    // accepted as depth formats with any display format
+    bool compressedTextures = true;       // DXT1 and DXT3
+  };
+  struct Object {
+    enum Kind { VERTEX_BUFFER, INDEX_BUFFER, TEXTURE, SURFACE, DEPTH_SURFACE } kind = VERTEX_BUFFER;
+    int pool = POOL_MANAGED;
+    uint32_t usage = 0;
+    int32_t format = FMT_UNKNOWN;
+    uint32_t fvf = 0;
+    int width = 0, height = 0, levels = 1;
+    bool cube = false;
+    GfxHandle of = 0;                        // the texture of a level surface
+    std::vector<std::vector<uint8_t>> data;  // buffer bytes, or one entry per face x level
+  };
+  struct Draw {
+    int type = 0;
+    uint32_t minIndex = 0, vertexCount = 0, startIndex = 0, primitiveCount = 0;
+    GfxHandle stream = 0, indices = 0, texture0 = 0, target = 0;
+    uint32_t stride = 0, baseVertex = 0, shader = 0;
+  };
+
+  RecordingGfxApi();
+
+  // What the test set up.
+  std::vector<Adapter> adapters;
+  int32_t cooperativeLevel = GFX_OK;  // GFXERR_DEVICELOST or GFXERR_DEVICENOTRESET to inject loss
+  bool failCreateDevice = false;
+  int failResets = 0;                 // this many Resets fail
+  bool failCreateBuffers = false;
+  bool failCreateTextures = false;
+  bool failCreateShaders = false;
+
+  // What the device was sent.
+  std::vector<std::string> calls;  // "SetRenderState 7 1", "Reset", "Release 12" ...
+  std::vector<Draw> draws;
+  std::map<GfxHandle, Object> objects;  // live objects only
+  uint32_t renderStates[RENDER_STATE_COUNT];
+  uint32_t stageStates[TEXTURE_STAGES][STAGE_STATE_COUNT];
+  float constants[VP_CONSTANTS][4] = {};
+  float transforms[3][16] = {};  // world, view, projection
+  GfxViewport viewport;
+  std::vector<VertexProgram> shaders;  // by handle >> 1
+  uint32_t currentShader = 0;
+  GfxHandle textures[TEXTURE_STAGES] = {};
+  GfxHandle stream = 0, indices = 0, target = 0;
+  uint32_t stride = 0, baseVertex = 0;
+  bool deviceExists = false;
+  bool sceneOpen = false;
+  GfxPresentParameters present;
+  int resets = 0;
+
+  // Calls whose text starts with the prefix.
+  int Count(const std::string& prefix) const;
+  void ClearCalls();
+  int LiveObjects(int pool) const;
+  // Runs the vertex shader last set on one vertex.
+  bool RunShader(VpRegisters* registers) const;
+
+  int AdapterCount() override;
+  bool AdapterIdentifier(int adapter, GfxAdapterIdentifier* out) override;
+  bool DesktopMode(int adapter, GfxMode* out) override;
+  int ModeCount(int adapter) override;
+  bool Mode(int adapter, int index, GfxMode* out) override;
+  bool DeviceCaps(int adapter, GfxCaps* out) override;
+  bool CheckDeviceType(int adapter, int32_t displayFormat, int32_t backBufferFormat, bool windowed) override;
+  bool CheckDeviceFormat(int adapter, int32_t adapterFormat, uint32_t usage, int resourceType,
+                         int32_t format) override;
+  bool CheckDepthStencilMatch(int adapter, int32_t adapterFormat, int32_t renderTargetFormat,
+                              int32_t depthFormat) override;
+  int32_t CreateDevice(int adapter, void* window, uint32_t behaviour, const GfxPresentParameters& p) override;
+  int32_t Reset(const GfxPresentParameters& p) override;
+  int32_t TestCooperativeLevel() override;
+  void ReleaseDevice() override;
+  int32_t BeginScene() override;
+  int32_t EndScene() override;
+  int32_t Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
+  int32_t Present() override;
+  void SetRenderState(uint32_t state, uint32_t value) override;
+  uint32_t GetRenderState(uint32_t state) override;
+  void SetTextureStageState(int stage, uint32_t state, uint32_t value) override;
+  uint32_t GetTextureStageState(int stage, uint32_t state) override;
+  void SetTransform(uint32_t kind, const float matrix[16]) override;
+  void SetViewport(const GfxViewport& viewport) override;
+  void SetVertexShaderConstant(int reg, const float* values, int count) override;
+  GfxHandle CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf, int pool) override;
+  GfxHandle CreateIndexBuffer(uint32_t bytes, uint32_t usage, int32_t format, int pool) override;
+  uint8_t* LockBuffer(GfxHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags) override;
+  void UnlockBuffer(GfxHandle buffer) override;
+  GfxHandle CreateTexture(int width, int height, int levels, uint32_t usage, int32_t format, int pool,
+                          bool cube) override;
+  int TextureLevelCount(GfxHandle texture) override;
+  bool LockTexture(GfxHandle texture, int face, int level, GfxLockedRect* out) override;
+  void UnlockTexture(GfxHandle texture, int face, int level) override;
+  GfxHandle TextureSurface(GfxHandle texture, int level) override;
+  GfxHandle BackBuffer() override;
+  GfxHandle DepthStencilSurface() override;
+  GfxHandle CreateDepthStencilSurface(int width, int height, int32_t format) override;
+  GfxHandle CreateRenderTarget(int width, int height, int32_t format, bool lockable) override;
+  int32_t SetRenderTarget(GfxHandle colour, GfxHandle depth) override;
+  void Release(GfxHandle object) override;
+  void SetTexture(int stage, GfxHandle texture) override;
+  void SetStreamSource(GfxHandle buffer, uint32_t stride) override;
+  void SetIndices(GfxHandle buffer, uint32_t baseVertex) override;
+  int32_t DrawIndexedPrimitive(int type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
+                               uint32_t primitiveCount) override;
+  int32_t CreateVertexShader(const uint32_t* declaration, const VertexProgram& program, uint32_t* handle) override;
+  void DeleteVertexShader(uint32_t handle) override;
+  void SetVertexShader(uint32_t handleOrFvf) override;
+  bool ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) override;
+
+ private:
+  GfxHandle nextHandle = 1;
+  GfxHandle Add(Object object);
+  void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  const Adapter* AdapterAt(int adapter) const;
+};
+
+// Size in bytes of one level of a texture format (DXT in 4 x 4 blocks).
+uint32_t TextureLevelBytes(int32_t format, int width, int height);
+// Bytes per row of a level (per row of blocks for DXT).
+int TextureLevelPitch(int32_t format, int width);
+
+}  // namespace qov
