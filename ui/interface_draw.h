@@ -24,6 +24,9 @@ void DrawButtonBoxBlended(const Colour* colour, int pressed, float x1, float y1,
 void AddFilledRect(float x1, float y1, float x2, float y2, uint32_t argb);
 // Draws the boxes and rectangles added so far.
 void FlushQuadBatch();
+// The black tab behind a heading: from the top left corner to the text
+// width plus 0.01 at y2, its right edge `slant` further right at the top.
+void DrawHeadingTab(float width, float slant, float y2);
 
 // -1 nothing bound, 0 the large box material, 1 the small one, 2 no texture.
 extern int QuadBatchState;

@@ -61,6 +61,7 @@ class InterfaceTest : public InTempDir {
     ResetControlState();
     ResetPopups();
     ResetMessageLines();
+    InitTextColours();
     Calls.clear();
     AfterCalls.clear();
     Sounds.clear();
