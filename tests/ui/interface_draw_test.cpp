@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/gfx_recording.h"
 #include "tests/support/font_fixture.h"
+#include "tools/content/interface_pictures.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/font.h"
 #include "ui/font_batch.h"
@@ -59,14 +60,6 @@ class SnapshotApi : public RecordingGfxApi {
   }
 };
 
-// Writes a box picture: the alpha plane of `name` ("BUTTALPHA" and so on)
-// over a white square.
-void WriteAlphaPicture(const char* name, int side, uint8_t alpha) {
-  MakeDirectories("data\\pic");
-  std::string path = std::string("data/pic/") + name + ".raw";
-  testing::WriteFileBytes(path, std::vector<uint8_t>(size_t(side) * side, alpha));
-}
-
 class InterfaceDrawTest : public testing::InterfaceTest {
  protected:
   void SetUp() override {
@@ -79,11 +72,14 @@ class InterfaceDrawTest : public testing::InterfaceTest {
     };
     ASSERT_EQ(GfxInit(1, -1, 0, 0, 0), 0);
     ASSERT_EQ(GfxCreateDevice(nullptr, 0, 0), 0);
-    WriteAlphaPicture("BUTTALPHA", 16, 200);
-    WriteAlphaPicture("SMLBALPHA", 8, 100);
+    // The sample data's box pictures.
+    std::string error;
+    ASSERT_TRUE(MakeDirectories("data\\pic"));
+    ASSERT_TRUE(content::WriteInterfacePictures("data", error)) << error;
     LargeBoxMaterial = GetMaterial("BUTTALPHA", 0, 0, 1, 0);
     SmallBoxMaterial = GetMaterial("SMLBALPHA", 0, 0, 1, 0);
-    ASSERT_NE(LargeBoxMaterial, SmallBoxMaterial);
+    ASSERT_EQ(LargeBoxMaterial->texture->width, 32);
+    ASSERT_EQ(SmallBoxMaterial->texture->width, 16);
     ButtonAlpha = 0x66000000;
     BigAlpha = 0x4D000000;
     MakeColour(InterfaceColours.buttonCol, 200, 200, 200);
