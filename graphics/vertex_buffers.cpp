@@ -35,21 +35,7 @@ uint32_t GetVertexStride(int type) { return type >= 0 && type < VERTEX_TYPE_COUN
 
 uint32_t GetVertexFvf(int type) { return type >= 0 && type < VERTEX_TYPE_COUNT ? LAYOUTS[type].fvf : 0; }
 
-std::vector<uint32_t> VertexShaderDeclaration(uint32_t fvf) {
-  std::vector<uint32_t> d{DECL_STREAM | 0};
-  if (fvf & FVF_XYZRHW) {
-    d.push_back(DeclRegister(0, DECL_FLOAT4));
-  } else if (fvf & FVF_XYZ) {
-    d.push_back(DeclRegister(0, DECL_FLOAT3));
-  }
-  if (fvf & FVF_NORMAL) d.push_back(DeclRegister(3, DECL_FLOAT3));
-  if (fvf & FVF_DIFFUSE) d.push_back(DeclRegister(5, DECL_COLOUR));
-  if (fvf & FVF_SPECULAR) d.push_back(DeclRegister(6, DECL_COLOUR));
-  int pairs = static_cast<int>((fvf >> FVF_TEXCOUNT_SHIFT) & 3);
-  for (int i = 0; i < pairs; ++i) d.push_back(DeclRegister(8 + i, DECL_FLOAT2));
-  d.push_back(DECL_END);
-  return d;
-}
+std::vector<uint32_t> VertexShaderDeclaration(uint32_t fvf) { return FvfDeclaration(fvf); }
 
 int CreateVertexBuffer(int type, uint32_t usage, uint32_t count, VertexBuffer** out) {
   *out = nullptr;

@@ -343,6 +343,16 @@ class GfxApi {
   virtual bool ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) = 0;
 };
 
+// Size in bytes of one level of a texture format (DXT in 4 x 4 blocks).
+uint32_t TextureLevelBytes(int32_t format, int width, int height);
+// Bytes per row of a level (per row of blocks for DXT).
+int TextureLevelPitch(int32_t format, int width);
+// The vertex shader declaration of a flexible vertex format: position in
+// v0, normal in v3, diffuse in v5, specular in v6, texture pairs from v8,
+// in memory order.
+std::vector<uint32_t> FvfDeclaration(uint32_t fvf);
+uint32_t DeclarationTypeBytes(uint32_t type);
+
 // The OpenGL backend: SDL windows (the offscreen driver when there is no
 // display) with an OpenGL 3.3 core context.
 std::unique_ptr<GfxApi> CreateOpenGlApi();

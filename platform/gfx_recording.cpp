@@ -60,33 +60,6 @@ uint32_t DefaultStageState(int stage, uint32_t state) {
   }
 }
 
-uint32_t TextureLevelBytes(int32_t format, int width, int height) {
-  width = std::max(width, 1);
-  height = std::max(height, 1);
-  uint32_t w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-  switch (format) {
-    case FMT_DXT1: return ((w + 3) / 4) * ((h + 3) / 4) * 8;
-    case FMT_DXT3: return ((w + 3) / 4) * ((h + 3) / 4) * 16;
-    default: return static_cast<uint32_t>(TextureLevelPitch(format, width)) * h;
-  }
-}
-
-int TextureLevelPitch(int32_t format, int width) {
-  width = std::max(width, 1);
-  switch (format) {
-    case FMT_DXT1: return (width + 3) / 4 * 8;
-    case FMT_DXT3: return (width + 3) / 4 * 16;
-    case FMT_R5G6B5:
-    case FMT_X1R5G5B5:
-    case FMT_A1R5G5B5:
-    case FMT_A4R4G4B4:
-    case FMT_D16:
-    case FMT_D15S1: return width * 2;
-    case FMT_R8G8B8: return width * 3;
-    default: return width * 4;
-  }
-}
-
 RecordingGfxApi::RecordingGfxApi() {
   Adapter a;
   snprintf(a.identifier.description, sizeof a.identifier.description, "Recording adapter");

@@ -141,9 +141,4 @@ class RecordingGfxApi : public GfxApi {
   const Adapter* AdapterAt(int adapter) const;
 };
 
-// Size in bytes of one level of a texture format (DXT in 4 x 4 blocks).
-uint32_t TextureLevelBytes(int32_t format, int width, int height);
-// Bytes per row of a level (per row of blocks for DXT).
-int TextureLevelPitch(int32_t format, int width);
-
 }  // namespace qov

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace qov {
 
@@ -22,7 +23,10 @@ const char* DefaultCaption(MessageBoxKind kind) {
 bool DisplayAvailable() {
   const char* x11 = getenv("DISPLAY");
   const char* wayland = getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
+  // SDL's offscreen driver draws without any display (screen tests and
+  // screenshots).
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  return (x11 && *x11) || (wayland && *wayland) || (driver && strcmp(driver, "offscreen") == 0);
 }
 
 void ShowPlatformMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner) {

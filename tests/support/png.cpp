@@ -41,14 +41,14 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 
 const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-}  // namespace
-
-std::vector<uint8_t> EncodePng(const GreyImage& image) {
+// Grey (colour type 0) or RGB (colour type 2) rows of 8-bit samples.
+std::vector<uint8_t> Encode(int width, int height, int channels, const std::vector<uint8_t>& pixels) {
   std::vector<uint8_t> raw;
-  for (int y = 0; y < image.height; ++y) {
+  size_t rowBytes = size_t(width) * size_t(channels);
+  for (int y = 0; y < height; ++y) {
     raw.push_back(0);  // no row filter
-    const uint8_t* row = image.pixels.data() + size_t(y) * size_t(image.width);
-    raw.insert(raw.end(), row, row + image.width);
+    const uint8_t* row = pixels.data() + size_t(y) * rowBytes;
+    raw.insert(raw.end(), row, row + rowBytes);
   }
   std::vector<uint8_t> z = {0x78, 0x01};
   for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
@@ -64,13 +64,23 @@ std::vector<uint8_t> EncodePng(const GreyImage& image) {
   Put32(z, Adler(raw));
   std::vector<uint8_t> out(SIGNATURE, SIGNATURE + 8);
   std::vector<uint8_t> header;
-  Put32(header, uint32_t(image.width));
-  Put32(header, uint32_t(image.height));
-  header.insert(header.end(), {8, 0, 0, 0, 0});  // 8-bit grey
+  Put32(header, uint32_t(width));
+  Put32(header, uint32_t(height));
+  header.insert(header.end(), {8, uint8_t(channels == 3 ? 2 : 0), 0, 0, 0});
   Chunk(out, "IHDR", header);
   Chunk(out, "IDAT", z);
   Chunk(out, "IEND", {});
   return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const GreyImage& image) { return Encode(image.width, image.height, 1, image.pixels); }
+std::vector<uint8_t> EncodePng(const ColourImage& image) { return Encode(image.width, image.height, 3, image.pixels); }
+
+bool WritePng(const std::string& path, const ColourImage& image) {
+  WriteFileBytes(path, EncodePng(image));
+  return ReadFileBytes(path).size() > 8;
 }
 
 bool WritePng(const std::string& path, const GreyImage& image) {
@@ -78,7 +88,9 @@ bool WritePng(const std::string& path, const GreyImage& image) {
   return ReadFileBytes(path).size() > 8;
 }
 
-bool DecodePng(const std::vector<uint8_t>& bytes, GreyImage& image) {
+namespace {
+
+bool Decode(const std::vector<uint8_t>& bytes, int channels, int* width, int* height, std::vector<uint8_t>* pixels) {
   if (bytes.size() < 8 || memcmp(bytes.data(), SIGNATURE, 8) != 0) return false;
   std::vector<uint8_t> z;
   size_t at = 8;
@@ -89,16 +101,16 @@ bool DecodePng(const std::vector<uint8_t>& bytes, GreyImage& image) {
     const uint8_t* type = &bytes[at + 4];
     const uint8_t* data = &bytes[at + 8];
     if (!memcmp(type, "IHDR", 4)) {
-      if (n != 13 || data[8] != 8 || data[9] != 0 || data[12] != 0) return false;
-      image.width = int(Get32(data));
-      image.height = int(Get32(data + 4));
+      if (n != 13 || data[8] != 8 || data[9] != (channels == 3 ? 2 : 0) || data[12] != 0) return false;
+      *width = int(Get32(data));
+      *height = int(Get32(data + 4));
       header = true;
     } else if (!memcmp(type, "IDAT", 4)) {
       z.insert(z.end(), data, data + n);
     }
     at += 12 + n;
   }
-  if (!header || image.width <= 0 || image.height <= 0 || image.width > 8192 || image.height > 8192) return false;
+  if (!header || *width <= 0 || *height <= 0 || *width > 8192 || *height > 8192) return false;
   std::vector<uint8_t> raw;
   size_t p = 2;
   bool last = false;
@@ -111,16 +123,25 @@ bool DecodePng(const std::vector<uint8_t>& bytes, GreyImage& image) {
     raw.insert(raw.end(), z.begin() + long(p), z.begin() + long(p + n));
     p += n;
   }
-  size_t stride = size_t(image.width) + 1;
-  if (raw.size() != stride * size_t(image.height)) return false;
-  image.pixels.clear();
-  for (int y = 0; y < image.height; ++y) {
+  size_t stride = size_t(*width) * size_t(channels) + 1;
+  if (raw.size() != stride * size_t(*height)) return false;
+  pixels->clear();
+  for (int y = 0; y < *height; ++y) {
     if (raw[size_t(y) * stride] != 0) return false;
-    image.pixels.insert(image.pixels.end(), raw.begin() + long(size_t(y) * stride + 1),
-                        raw.begin() + long(size_t(y + 1) * stride));
+    pixels->insert(pixels->end(), raw.begin() + long(size_t(y) * stride + 1), raw.begin() + long(size_t(y + 1) * stride));
   }
   return true;
 }
+
+}  // namespace
+
+bool DecodePng(const std::vector<uint8_t>& bytes, GreyImage& image) {
+  return Decode(bytes, 1, &image.width, &image.height, &image.pixels);
+}
+bool DecodePng(const std::vector<uint8_t>& bytes, ColourImage& image) {
+  return Decode(bytes, 3, &image.width, &image.height, &image.pixels);
+}
+bool ReadPng(const std::string& path, ColourImage& image) { return DecodePng(ReadFileBytes(path), image); }
 
 bool ReadPng(const std::string& path, GreyImage& image) { return DecodePng(ReadFileBytes(path), image); }
 
