@@ -24,11 +24,11 @@ class OptionRowsTest : public testing::InterfaceTest {
     ClearControls();
   }
   static std::vector<InterfaceControl> List() { return {Controls.controls, Controls.controls + Controls.count}; }
-  static const char* names[3];
-  static const char** list[3];
+  static const char* names[4];
+  static const char** list[4];
 };
-const char* OptionRowsTest::names[3] = {"low", "mid", "high"};
-const char** OptionRowsTest::list[3] = {&names[0], &names[1], &names[2]};
+const char* OptionRowsTest::names[4] = {"low", "mid", "high", "top"};
+const char** OptionRowsTest::list[4] = {&names[0], &names[1], &names[2], &names[3]};
 
 TEST_F(OptionRowsTest, TheTitleChoosesTheRowLayout) {
   SetScreenTitle("Game", 6, 0.3f, 1);
@@ -76,6 +76,28 @@ TEST_F(OptionRowsTest, ChoiceButtonsShareTheValueColumnAndTheLastEndsAtItsEdge) 
   AddChoiceRow(&owner, "Detail", 0.2f, &value, 3, list, RecordAfter, nullptr, 0);
   Click(&owner, 0.55f, 0.25f);
   EXPECT_EQ(AfterCalls.size(), 1u);
+}
+
+TEST_F(OptionRowsTest, ChoiceWidthsForEachCount) {
+  // The value column of layout 2 is 0.05..0.65, of layout 5 -0.3..0.2.
+  struct Row {
+    int layout, count;
+    float width, lastX2;
+  } rows[] = {{2, 1, 0.6f, 0.65f}, {2, 2, 0.3f, 0.65f}, {2, 4, 0.15f, 0.65f}, {5, 3, 0.5f / 3, 0.2f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.count);
+    SetScreenTitle("t", r.layout, 0.0f, 0);
+    ClearControls();
+    int value = -1;
+    AddChoiceRow(&owner, "x", 0.0f, &value, r.count, list, nullptr, nullptr, 0);
+    ASSERT_EQ(Controls.count, 1 + r.count);
+    for (int i = 1; i <= r.count; ++i) {
+      EXPECT_NEAR(Controls.controls[i].x2 - Controls.controls[i].x1, r.width, 1e-5);
+      EXPECT_EQ(Controls.controls[i].param1.Int(), i - 1);
+    }
+    EXPECT_EQ(Controls.controls[r.count].x2, r.lastX2);
+    EXPECT_FLOAT_EQ(Controls.controls[1].y2, RowLayouts[r.layout].height);
+  }
 }
 
 TEST_F(OptionRowsTest, CornerButtons) {
