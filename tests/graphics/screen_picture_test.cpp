@@ -16,7 +16,7 @@
 #include "graphics/transforms.h"
 #include "graphics/vertex_shaders.h"
 #include "platform/gl_device.h"
-#include "tests/support/png.h"
+#include "tests/support/picture_match.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov {
@@ -47,33 +47,14 @@ class ScreenPictureTest : public testing::InTempDir {
   }
 
   testing::ColourImage Grab() {
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    EXPECT_TRUE(api->ReadBackBuffer(&pixels, &w, &h));
-    testing::ColourImage image;
-    image.width = w;
-    image.height = h;
-    for (uint32_t p : pixels) {
-      image.pixels.push_back(uint8_t(p >> 16));
-      image.pixels.push_back(uint8_t(p >> 8));
-      image.pixels.push_back(uint8_t(p));
-    }
+    testing::ColourImage image = testing::ReadBackBufferImage(*api);
+    EXPECT_FALSE(image.pixels.empty());
     return image;
   }
 
   // Within a small tolerance: renderers may round the last bit differently.
   void ExpectPicture(const testing::ColourImage& drawn, const char* name) {
-    std::string path = PicturePath(name);
-    if (getenv("QOV_UPDATE_PICTURES")) {
-      ASSERT_TRUE(testing::WritePng(path, drawn));
-    }
-    testing::ColourImage expected;
-    ASSERT_TRUE(testing::ReadPng(path, expected)) << "missing " << path;
-    ASSERT_EQ(expected.width, drawn.width);
-    ASSERT_EQ(expected.height, drawn.height);
-    int differing = 0;
-    for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += std::abs(drawn.pixels[i] - expected.pixels[i]) > 6;
-    EXPECT_LE(differing, 8) << "run with QOV_UPDATE_PICTURES=1 and look at " << path;
+    EXPECT_TRUE(testing::MatchesPicture(drawn, PicturePath(name), 6, 8));
   }
 
   // A checker of red and white squares, 8 x 8 texels.

@@ -17,7 +17,7 @@
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
-#include "tests/support/png.h"
+#include "tests/support/picture_match.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/font.h"
 #include "tools/content/interface_pictures.h"
@@ -78,21 +78,6 @@ class DialogPictureTest : public testing::InTempDir {
     GfxFogInShader = 0;
     DisplayWidth = DisplayHeight = 0;
   }
-
-  testing::ColourImage Grab() {
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    EXPECT_TRUE(GfxDevice->ReadBackBuffer(&pixels, &w, &h));
-    testing::ColourImage image;
-    image.width = w;
-    image.height = h;
-    for (uint32_t p : pixels) {
-      image.pixels.push_back(uint8_t(p >> 16));
-      image.pixels.push_back(uint8_t(p >> 8));
-      image.pixels.push_back(uint8_t(p));
-    }
-    return image;
-  }
 };
 
 TEST_F(DialogPictureTest, AYesNoQuestionOverAScreen) {
@@ -109,7 +94,7 @@ TEST_F(DialogPictureTest, AYesNoQuestionOverAScreen) {
   DrawInterface();
   GfxEndScene();
   GfxPresent();
-  testing::ColourImage drawn = Grab();
+  testing::ColourImage drawn = testing::ReadBackBufferImage(*GfxDevice);
   ASSERT_EQ(drawn.width, WIDTH);
   ASSERT_EQ(drawn.height, HEIGHT);
 
@@ -128,18 +113,7 @@ TEST_F(DialogPictureTest, AYesNoQuestionOverAScreen) {
   EXPECT_NEAR(panel[1], 0.4 * 200 + 0.6 * 0x30, 3);
   EXPECT_NEAR(panel[2], 0.4 * 200 + 0.6 * 0x40, 3);
 
-  std::string path = std::string(QOV_SOURCE_DIR "/tests/ui/yes_no_box.png");
-  if (getenv("QOV_UPDATE_PICTURES")) {
-    ASSERT_TRUE(testing::WritePng(path, drawn));
-  }
-  testing::ColourImage expected;
-  ASSERT_TRUE(testing::ReadPng(path, expected)) << "missing " << path;
-  ASSERT_EQ(expected.width, drawn.width);
-  ASSERT_EQ(expected.height, drawn.height);
-  // Within a small tolerance: renderers may round the last bit differently.
-  int differing = 0;
-  for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += std::abs(drawn.pixels[i] - expected.pixels[i]) > 6;
-  EXPECT_LE(differing, 24) << "run with QOV_UPDATE_PICTURES=1 and look at " << path;
+  EXPECT_TRUE(testing::MatchesPicture(drawn, QOV_SOURCE_DIR "/tests/ui/yes_no_box.png", 6, 24));
 }
 
 }  // namespace
