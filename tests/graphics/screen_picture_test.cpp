@@ -29,14 +29,8 @@ std::string PicturePath(const char* name) { return std::string(QOV_SOURCE_DIR "/
 class ScreenPictureTest : public testing::InTempDir {
  protected:
   void SetUp() override {
-    // The same software renderer on every machine, with or without a display.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    GfxShutdown();
-    if (GfxInit(1, -1, 1, 0, 0) != 0) GTEST_SKIP() << "no OpenGL device here";
-    GfxScreenWidth = WIDTH;
-    GfxScreenHeight = HEIGHT;
-    if (GfxCreateDevice(nullptr, 0, 0) != 0) GTEST_SKIP() << "no OpenGL 3.3 context here";
+    const char* why = "";
+    if (!testing::StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
     api = static_cast<GlGfxApi*>(GfxDevice);
   }
   void TearDown() override {

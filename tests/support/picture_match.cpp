@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "graphics/gfx_device.h"
+
 namespace qov::testing {
 
 namespace {
@@ -39,6 +41,23 @@ template <typename Image>
 ::testing::AssertionResult MatchesPicture(const ColourImage& drawn, const std::string& path, int tolerance,
                                           int maxDiffering) {
   return Match(drawn, path, tolerance, maxDiffering);
+}
+
+GfxApi* StartOffscreenDevice(int width, int height, const char** why) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+  GfxShutdown();
+  if (GfxInit(1, -1, 1, 0, 0) != 0) {
+    *why = "no OpenGL device here";
+    return nullptr;
+  }
+  GfxScreenWidth = width;
+  GfxScreenHeight = height;
+  if (GfxCreateDevice(nullptr, 0, 0) != 0) {
+    *why = "no OpenGL 3.3 context here";
+    return nullptr;
+  }
+  return GfxDevice;
 }
 
 ColourImage ReadBackBufferImage(GfxApi& device) {

@@ -19,6 +19,12 @@ namespace qov::testing {
 ::testing::AssertionResult MatchesPicture(const ColourImage& drawn, const std::string& path, int tolerance,
                                           int maxDiffering);
 
+// Starts the OpenGL device on SDL's offscreen driver and Mesa's software
+// renderer (the same on every machine, with or without a display) with a
+// back buffer of the size given. Null when there is none here, with the
+// reason in `why`.
+GfxApi* StartOffscreenDevice(int width, int height, const char** why);
+
 // The device's back buffer as an RGB image (empty when it cannot be read).
 ColourImage ReadBackBufferImage(GfxApi& device);
 

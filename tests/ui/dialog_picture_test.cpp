@@ -44,13 +44,10 @@ void NoAnswer(Screen*, int, int) {}
 class DialogPictureTest : public testing::InTempDir {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    GfxShutdown();
-    if (GfxInit(1, -1, 1, 0, 0) != 0) GTEST_SKIP() << "no OpenGL device here";
-    GfxScreenWidth = DisplayWidth = WIDTH;
-    GfxScreenHeight = DisplayHeight = HEIGHT;
-    if (GfxCreateDevice(nullptr, 0, 0) != 0) GTEST_SKIP() << "no OpenGL 3.3 context here";
+    const char* why = "";
+    if (!testing::StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
+    DisplayWidth = WIDTH;
+    DisplayHeight = HEIGHT;
     InstallDeviceFontLinks();
     std::string error;
     ASSERT_TRUE(MakeDirectories("data\\abc") && MakeDirectories("data\\pic"));
