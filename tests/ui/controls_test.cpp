@@ -205,6 +205,22 @@ TEST_F(ControlsTest, TypedValuesReadACommaAsAPointAndAreChecked) {
   }
 }
 
+TEST_F(ControlsTest, ATypedValueGoesToTheBarThatAskedForIt) {
+  float a = 1.0f, b = 1.0f;
+  AddControl(&owner, -0.9f, -0.1f, -0.1f, 0.1f, &a, 0.0f, 2.0f, "%.1f", S::FloatBar, nullptr, RecordCall);
+  AddControl(&owner, 0.1f, -0.1f, 0.9f, 0.1f, &b, 0.0f, 5.0f, "%.1f", S::FloatBar, nullptr, RecordCall);
+  Mouse(&owner, At(-0.5f, 0, 2, 0));
+  ASSERT_EQ(FocusScreen, &TextEntryBoxPopup.screen);
+  // A drag begun on the other bar while the box is open.
+  Mouse(FocusScreen, At(0.5f, 0, 1, 0));
+  EXPECT_EQ(ControlDrag.variable, &b);
+  ControlDrag.kind = DRAG_NONE;
+  Type("4");
+  EXPECT_EQ(MessageBoxPopup.screen.alive, 1);  // 4 is above the range of the first bar
+  EXPECT_EQ(a, 1.0f);
+  EXPECT_EQ(b, 1.0f);
+}
+
 TEST_F(ControlsTest, TheTypingTitleShowsTheValueInItsOwnUnits) {
   float value = 0.5f;
   Add(-0.5f, 0.5f, &value, 0.0f, 2.0f, "%.1f deg", S::AngleBar);
