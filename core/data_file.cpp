@@ -5,20 +5,22 @@
 
 #include "core/debug_log.h"
 #include "platform/files.h"
+#include "ui/popups.h"
 
 namespace qov {
 
 namespace {
 
-void LogMessageHook(Screen*, const char* text, const char* path) {
+// A message box over the screen that asked for messages.
+void MessageBoxHook(Screen* screen, const char* text, const char* path) {
   if (path) {
-    WriteDebugLogf("%s %s", text, path);
+    ShowMessageBox2(screen, text, path);
   } else {
-    WriteDebugLog(text);
+    ShowMessageBox(screen, text);
   }
 }
 
-DataFileMessageHook messageHook = LogMessageHook;
+DataFileMessageHook messageHook = MessageBoxHook;
 
 void Report(Screen* screen, const char* text, const char* path) {
   if (screen && messageHook) messageHook(screen, text, path);
@@ -26,7 +28,7 @@ void Report(Screen* screen, const char* text, const char* path) {
 
 }  // namespace
 
-void SetDataFileMessageHook(DataFileMessageHook hook) { messageHook = hook ? hook : LogMessageHook; }
+void SetDataFileMessageHook(DataFileMessageHook hook) { messageHook = hook ? hook : MessageBoxHook; }
 
 int DataFile::NextByte() {
   if (headerSource_) return headerPos_ < headerSize_ ? headerSource_[headerPos_++] : -1;

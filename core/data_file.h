@@ -93,10 +93,10 @@ class DataFile {
   size_t headerPos_ = 0;
 };
 
-// The message boxes of DataFile::Open and DataFile::Create go through this
-// hook so that the file layer does not depend on the popup code; `path` is
-// null for messages without one. Until the interface installs its hook the
-// texts go to deb.log.
+// The message boxes of DataFile::Open and DataFile::Create ("%s %s" of the
+// text and the path, or the text alone when `path` is null) open over the
+// screen that asked for messages. Tests put a recorder here; null restores
+// the message boxes.
 using DataFileMessageHook = void (*)(Screen* screen, const char* text, const char* path);
 void SetDataFileMessageHook(DataFileMessageHook hook);
 

@@ -14,6 +14,8 @@
 #include "platform/events.h"
 #include "platform/signals.h"
 #include "sound/sound_services.h"
+#include "ui/controls.h"
+#include "ui/interface_draw.h"
 
 namespace qov {
 

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "sound/sound_services.h"
+#include "ui/controls.h"
 #include "world/track_world.h"
 
 namespace qov {

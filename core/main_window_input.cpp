@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "screens/screen_services.h"
 #include "sound/sound_services.h"
+#include "ui/controls.h"
 
 namespace qov {
 

@@ -11,15 +11,6 @@
 
 namespace qov {
 
-// ---- Interface controls and popups --------------------------------------------
-int ControlMouseX = 0;
-int ControlMouseY = 0;
-void ClearControls() {}
-void DrawInterface() {}
-int HandleControlMouse(Screen*, MouseEvent*) { return 0; }
-int CancelControlDrag() { return 0; }
-void OpenChatBox(Screen*, const char*) {}
-
 // ---- Light texture -------------------------------------------------------------
 void CreateFlatLightTexture() {}
 void ReleaseLightTexture() {}
@@ -43,5 +34,17 @@ void SetViewMode(int) {}
 void ProcessChatLine(const char*) {}
 char StoredMessages[20][64];
 void LoadQuickMessages(const char*) {}
+int LessonPhase = 0;
+void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
+  if (hundredths < 0) hundredths = 0;
+  int h = hundredths / 360000, m = hundredths / 6000 % 60, s = hundredths / 100 % 60, c = hundredths % 100;
+  const char* gap = spaced ? " " : "";
+  if (!prefix) prefix = "";
+  if (h > 0) {
+    snprintf(out, static_cast<size_t>(size), "%s%s%d:%02d:%02d.%02d", prefix, gap, h, m, s, c);
+  } else {
+    snprintf(out, static_cast<size_t>(size), "%s%s%d:%02d.%02d", prefix, gap, hundredths / 6000, s, c);
+  }
+}
 
 }  // namespace qov

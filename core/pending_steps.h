@@ -14,19 +14,6 @@
 
 namespace qov {
 
-struct Screen;
-struct MouseEvent;
-
-// ---- Interface controls and popups ---------------------------------------
-void ClearControls();
-void DrawInterface();
-int HandleControlMouse(Screen* screen, MouseEvent* event);
-int CancelControlDrag();
-// The interface's copy of the mouse position.
-extern int ControlMouseX;
-extern int ControlMouseY;
-void OpenChatBox(Screen* parent, const char* initialText);
-
 // ---- Light texture -------------------------------------------------------------
 void CreateFlatLightTexture();
 void ReleaseLightTexture();
@@ -51,5 +38,10 @@ void SetViewMode(int mode);
 void ProcessChatLine(const char* line);
 extern char StoredMessages[20][64];
 void LoadQuickMessages(const char* path);
+extern int LessonPhase;  // 0 outside lessons
+// A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
+// "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the
+// time; a negative time counts as 0.
+void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths);
 
 }  // namespace qov

@@ -3,6 +3,8 @@
 #include "core/main_window.h"
 #include "core/pending_steps.h"
 #include "graphics/gfx_services.h"
+#include "ui/popups.h"
+#include "ui/controls.h"
 
 namespace qov {
 

@@ -16,6 +16,7 @@
 #include "core/main_loop.h"
 #include "core/main_window.h"
 #include "graphics/font_batches.h"
+#include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
 #include "platform/window.h"
 #include "ui/font_raster.h"
@@ -25,6 +26,8 @@ namespace qov {
 
 CardSettings CardConfig;
 int BackgroundDrawn = 0;
+Material* LargeBoxMaterial = nullptr;
+Material* SmallBoxMaterial = nullptr;
 FixedCamera DefaultCamera;
 FixedCamera* CurrentCamera = nullptr;
 
@@ -103,6 +106,7 @@ int InitialiseGraphics() {
 void ShutdownGraphics() {
   modeChanging = true;
   RemoveDeviceFontLinks();
+  LargeBoxMaterial = SmallBoxMaterial = nullptr;
   GfxShutdown();
   modeChanging = false;
 }
@@ -110,12 +114,15 @@ void ShutdownGraphics() {
 int CreateStandardTextures() {
   ClearFontTextures();
   CreateFontTextures();
+  LargeBoxMaterial = GetMaterial("BUTTALPHA", 0, 0, 1, 0);
+  SmallBoxMaterial = GetMaterial("SMLBALPHA", 0, 0, 1, 0);
   return 1;
 }
 
 void BuildArrowTables() {}
 void ClearSmoke() {}
 void ClearBackgroundStack() {}
+int TopBackgroundMode() { return 0; }
 void SetBackgroundPicture(const char*) {}
 
 int SetFullScreenMode(int modeIndex) {

@@ -15,6 +15,8 @@
 
 namespace qov {
 
+struct Material;
+
 // card_cfg.txt: the adapter choice and hardware switches.
 struct CardSettings {
   int adapterSelect = 0;
@@ -38,9 +40,16 @@ int InitialiseGraphics();
 // Safe to call when the device was never fully started.
 void ShutdownGraphics();
 int CreateStandardTextures();
+// The button-box materials of the interface ("BUTTALPHA" for boxes, the
+// small "SMLBALPHA" for boxes below 0.099 units), made by
+// CreateStandardTextures; null while none exist.
+extern Material* LargeBoxMaterial;
+extern Material* SmallBoxMaterial;
 void BuildArrowTables();
 void ClearSmoke();
 void ClearBackgroundStack();
+// The top mode of the screen background stack (0 while it is empty).
+int TopBackgroundMode();
 void SetBackgroundPicture(const char* name);
 int SetFullScreenMode(int modeIndex);
 int SetWindowedMode();

@@ -4,6 +4,8 @@
 
 #include <deque>
 
+#include "platform/utf8.h"
+
 namespace qov {
 
 namespace {
@@ -102,37 +104,9 @@ WParam MouseButtonBits(uint32_t state) {
   return w;
 }
 
-// Decodes UTF-8 text input into code points and posts one character each.
+// Posts one character for each code point of UTF-8 text input.
 void PostText(void* window, const char* text) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  while (*p) {
-    uint32_t cp = 0;
-    int extra = 0;
-    if (*p < 0x80) {
-      cp = *p;
-    } else if ((*p & 0xE0) == 0xC0) {
-      cp = *p & 0x1F;
-      extra = 1;
-    } else if ((*p & 0xF0) == 0xE0) {
-      cp = *p & 0x0F;
-      extra = 2;
-    } else if ((*p & 0xF8) == 0xF0) {
-      cp = *p & 0x07;
-      extra = 3;
-    } else {
-      ++p;  // a stray continuation byte
-      continue;
-    }
-    ++p;
-    bool ok = true;
-    for (int i = 0; i < extra; ++i, ++p) {
-      if ((*p & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (*p & 0x3F);
-    }
-    if (!ok) continue;
+  for (uint32_t cp : DecodeUtf8(text)) {
     int byte = textConverter(cp);
     if (byte > 0 && byte < 256) Post(window, WM_CHAR, static_cast<WParam>(byte), 1, true);
   }

@@ -1,6 +1,6 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
 // runs until it is closed (Escape, Enter, Q or X end the program) and draws
-// nothing.
+// nothing. There is no help screen.
 #include "screens/screen_services.h"
 
 #include "core/screen.h"
@@ -27,5 +27,7 @@ Screen* OpenEntryScreen() {
   SetFocusScreen(screen);
   return screen;
 }
+
+Screen* OpenHelpScreen(Screen*, const char*, const char*, int) { return nullptr; }
 
 }  // namespace qov

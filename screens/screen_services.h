@@ -7,6 +7,9 @@ struct Screen;
 
 // Creates the entry screen: the first top screen of the main loop.
 Screen* OpenEntryScreen();
+// The help screen with the section of the help file under `key`; it becomes
+// the owner's child. No help screen yet: null.
+Screen* OpenHelpScreen(Screen* owner, const char* label, const char* key, int flag);
 
 }  // namespace qov
 

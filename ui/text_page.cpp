@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ui/controls.h"
 #include "ui/text_helpers.h"
 
 namespace qov {
@@ -15,6 +16,16 @@ int TextPage::LineCount() const {
     if (lines[i][0]) return i + 1;
   }
   return 0;
+}
+
+int TextPage::AddControls(float x1, float x2, float y, float lineHeight, Colour* colour) const {
+  int count = LineCount();
+  for (int i = 0; i < count; ++i, y += lineHeight) {
+    if (lines[i][0]) {
+      AddControl(nullptr, x1, y, x2, y + lineHeight, 0, lines[i], 0, 0, ControlStyle::Label, colour, nullptr);
+    }
+  }
+  return count;
 }
 
 int TextPage::Read(FILE* file, const char* firstLine, int width) {

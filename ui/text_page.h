@@ -5,6 +5,8 @@
 
 namespace qov {
 
+struct Colour;
+
 constexpr int TEXT_PAGE_LINES = 20;
 constexpr int TEXT_PAGE_WIDTH = 128;
 
@@ -22,6 +24,10 @@ struct TextPage {
   // backslash (the next call continues after it) or at the end of the file,
   // 0 when 20 lines were filled first.
   int Read(FILE* file, const char* firstLine, int width);
+  // A label without owner for every line up to LineCount, from (x1, y) to
+  // (x2, y + lineHeight), y growing by the line height for empty lines too.
+  // The page must live until the frame is drawn. Returns the line count.
+  int AddControls(float x1, float x2, float y, float lineHeight, Colour* colour) const;
 };
 
 }  // namespace qov

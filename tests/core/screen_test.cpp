@@ -38,8 +38,9 @@ TEST_F(ScreenTest, DefaultEventKeys) {
   const Row rows[] = {
       {13, true, false},  {27, true, false},   {'Q', true, false},   {'X', true, false},
       {'H', false, true}, {'q', false, false}, {'x', false, false},  {'A', false, false},
-      {'T', false, false}, {111, false, false}, {KEY_NAV_UP, false, false},
+      {KEY_NAV_UP, false, false},
   };
+  // T and '/' open the chat box: tests/ui/popups_test.cpp.
   for (const Row& row : rows) {
     SetUp();
     SetFocusScreen(&child);

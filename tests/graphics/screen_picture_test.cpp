@@ -19,7 +19,7 @@
 #include "graphics/transforms.h"
 #include "graphics/vertex_shaders.h"
 #include "platform/gl_device.h"
-#include "tests/support/png.h"
+#include "tests/support/picture_match.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/font.h"
 #include "ui/font.h"
@@ -37,18 +37,11 @@ std::string PicturePath(const char* name) { return std::string(QOV_SOURCE_DIR "/
 class ScreenPictureTest : public testing::InTempDir {
  protected:
   void SetUp() override {
-    // The same software renderer on every machine, with or without a display.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    // Drawn on this thread: the same result every run, and no driver
-    // threads left for the leak checker to stop at exit.
-    setenv("LP_NUM_THREADS", "0", 1);
-    GfxShutdown();
-    if (GfxInit(1, -1, 1, 0, 0) != 0) GTEST_SKIP() << "no OpenGL device here";
     bool texts = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) == "FirstScreenTexts";
-    GfxScreenWidth = texts ? TEXT_WIDTH : WIDTH;
-    GfxScreenHeight = texts ? TEXT_HEIGHT : HEIGHT;
-    if (GfxCreateDevice(nullptr, 0, 0) != 0) GTEST_SKIP() << "no OpenGL 3.3 context here";
+    const char* why = "";
+    if (!testing::StartOffscreenDevice(texts ? TEXT_WIDTH : WIDTH, texts ? TEXT_HEIGHT : HEIGHT, &why)) {
+      GTEST_SKIP() << why;
+    }
     api = static_cast<GlGfxApi*>(GfxDevice);
   }
   void TearDown() override {
@@ -62,33 +55,14 @@ class ScreenPictureTest : public testing::InTempDir {
   }
 
   testing::ColourImage Grab() {
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    EXPECT_TRUE(api->ReadBackBuffer(&pixels, &w, &h));
-    testing::ColourImage image;
-    image.width = w;
-    image.height = h;
-    for (uint32_t p : pixels) {
-      image.pixels.push_back(uint8_t(p >> 16));
-      image.pixels.push_back(uint8_t(p >> 8));
-      image.pixels.push_back(uint8_t(p));
-    }
+    testing::ColourImage image = testing::ReadBackBufferImage(*api);
+    EXPECT_FALSE(image.pixels.empty());
     return image;
   }
 
   // Within a small tolerance: renderers may round the last bit differently.
   void ExpectPicture(const testing::ColourImage& drawn, const char* name) {
-    std::string path = PicturePath(name);
-    if (getenv("QOV_UPDATE_PICTURES")) {
-      ASSERT_TRUE(testing::WritePng(path, drawn));
-    }
-    testing::ColourImage expected;
-    ASSERT_TRUE(testing::ReadPng(path, expected)) << "missing " << path;
-    ASSERT_EQ(expected.width, drawn.width);
-    ASSERT_EQ(expected.height, drawn.height);
-    int differing = 0;
-    for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += std::abs(drawn.pixels[i] - expected.pixels[i]) > 6;
-    EXPECT_LE(differing, 8) << "run with QOV_UPDATE_PICTURES=1 and look at " << path;
+    EXPECT_TRUE(testing::MatchesPicture(drawn, PicturePath(name), 6, 8));
   }
 
   // A checker of red and white squares, 8 x 8 texels.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/picture_match.h"
 #include "tests/support/png.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_picture.h"
@@ -47,16 +48,7 @@ TEST_F(FontPictureTest, SampleTextMatchesThePicture) {
   ASSERT_EQ(LoadCharacterSet("abc.abc"), 1);
   ASSERT_GE(CreateFontTextures(), 1);
   testing::GreyImage drawn = DrawSample();
-  if (getenv("QOV_UPDATE_PICTURES")) {
-    ASSERT_TRUE(testing::WritePng(PICTURE, drawn));
-  }
-  testing::GreyImage expected;
-  ASSERT_TRUE(testing::ReadPng(PICTURE, expected)) << "missing " << PICTURE;
-  ASSERT_EQ(expected.width, drawn.width);
-  ASSERT_EQ(expected.height, drawn.height);
-  int differing = 0;
-  for (size_t i = 0; i < drawn.pixels.size(); ++i) differing += std::abs(drawn.pixels[i] - expected.pixels[i]) > 8;
-  EXPECT_EQ(differing, 0) << "run with QOV_UPDATE_PICTURES=1 and look at " << PICTURE;
+  EXPECT_TRUE(testing::MatchesPicture(drawn, PICTURE, 8, 0));
   ClearFontTextures();
   FreeCharacterSet();
 }

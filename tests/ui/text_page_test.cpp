@@ -7,6 +7,7 @@
 
 #include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
+#include "ui/controls.h"
 
 namespace qov {
 namespace {
@@ -105,6 +106,26 @@ TEST(TextPageLinesTest, ClearAndCount) {
   EXPECT_EQ(page.LineCount(), 4);
   page.ClearFrom(20);
   EXPECT_EQ(page.LineCount(), 4);
+}
+
+TEST_F(TextPageTest, EachLineBecomesALabelAndEmptyLinesKeepTheirPlace) {
+  ASSERT_EQ(ReadPage("one\n\nthree\n\n\n", nullptr, 60), 1);
+  Colour colour = {1, 2, 3, 0};
+  ClearControls();
+  EXPECT_EQ(page.AddControls(-0.5f, 0.5f, 0.1f, 0.05f, &colour), 3);
+  ASSERT_EQ(Controls.count, 2);
+  const InterfaceControl& first = Controls.controls[0];
+  const InterfaceControl& third = Controls.controls[1];
+  EXPECT_EQ(first.style, ControlStyle::Label);
+  EXPECT_EQ(first.owner, nullptr);
+  EXPECT_EQ(first.colour, &colour);
+  EXPECT_STREQ(first.text.Text(), "one");
+  EXPECT_FLOAT_EQ(first.y1, 0.1f);
+  EXPECT_FLOAT_EQ(first.y2, 0.15f);
+  EXPECT_STREQ(third.text.Text(), "three");
+  EXPECT_FLOAT_EQ(third.y1, 0.2f);
+  EXPECT_EQ(third.x2, 0.5f);
+  ClearControls();
 }
 
 }  // namespace
