@@ -60,7 +60,7 @@ void Engine::Reset() {
 void Engine::Start() {
   running = 1;
   // A starter turns the engine at 1000 rpm at least.
-  speed = std::max(speed, 1000.0f * RPM_TO_RAD);
+  speed = std::max(speed, 104.7198f);
 }
 
 float Engine::TorqueAt(float w) const {
