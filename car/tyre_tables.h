@@ -2,9 +2,9 @@
 // and the tyre marks.
 #pragma once
 
-namespace qov {
+#include "car/car_class.h"
 
-constexpr int TYRE_COMPOUND_COUNT = 8;
+namespace qov {
 
 struct TyreCompoundHeat {
   float stiffnessFactor;  // radial stiffness scale
