@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -328,6 +329,79 @@ TEST(EngineTest, InfoLines) {
     EXPECT_STREQ(a, c.line1);
     EXPECT_STREQ(b, "Torque : 300 Nm (221 lbft) @ 4000 rpm");
     EXPECT_STREQ(d, "Power : 150 kW (201 bhp) @ 6000 rpm");
+  }
+}
+
+}  // namespace
+}  // namespace qov
+
+namespace qov {
+namespace {
+
+TEST(EngineClassTest, Formula1LimitsAndDerivedValues) {
+  Engine e;
+  e.SetDefaults();
+  e.capacity = 1500.0f;  // below the class's 2000
+  e.cylinders = 10;
+  e.maxBoost = 5.0f;
+  e.ApplyClassLimits(4);
+  EXPECT_EQ(e.capacity, 2000.0f);
+  EXPECT_EQ(e.maxBoost, 3.0f);
+  EXPECT_EQ(e.idleSpeed, 0.0f);
+  // 200 cm3 cylinders: c = 5.848035.
+  EXPECT_NEAR(e.inertia, 5.848035 * 5.848035 * 4e-7 * 2000, 1e-6);
+  EXPECT_NEAR(e.frictionFactor, 2000 * 200 * 1.209e-10, 1e-10);
+  EXPECT_NEAR(e.peakTorque, 380.0, 1e-3);
+  // K = 4654 / 5.848035 x 2.225 = 1770.70 rad/s (16909 rpm).
+  EXPECT_NEAR(e.revLimit, 1770.70, 0.05);
+  EXPECT_NEAR(e.peakTorqueSpeed, 0.67 * 1770.70, 0.05);
+  EXPECT_NEAR(e.curveWidth, 0.55 * 1770.70, 0.05);
+}
+
+TEST(EngineClassTest, ClampsCylindersAndCapacityUpwards) {
+  Engine e;
+  e.SetDefaults();
+  e.capacity = 9000.0f;
+  e.cylinders = 1;
+  e.ApplyClassLimits(2);  // saloon: 1000..2000 cm3, 1..4 cylinders
+  EXPECT_EQ(e.capacity, 2000.0f);
+  EXPECT_EQ(e.cylinders, 1);
+  e.cylinders = 6;
+  e.ApplyClassLimits(2);
+  EXPECT_EQ(e.cylinders, 4);
+  EXPECT_NEAR(e.idleSpeed, 104.71, 1e-4);
+}
+
+TEST(EngineClassTest, CurveScanFindsThePeaks) {
+  for (int turbo : {0, 1}) {
+    SCOPED_TRACE(turbo);
+    Engine e;
+    e.SetDefaults();
+    e.flags = turbo ? ENGINE_TURBO : 0;
+    e.capacity = 1998.0f;
+    e.cylinders = 4;
+    e.maxBoost = 0.8f;
+    e.ApplyClassLimits(5);
+    // A scan a hundred times finer, in double, of the same curve.
+    double peak = e.peakTorque, at = e.peakTorqueSpeed, width = e.curveWidth, ff = e.frictionFactor;
+    double boost = turbo ? 1.8 : 1.0, bestPower = 0, bestTorque = -1e9;
+    for (int i = 1; i < 25600; ++i) {
+      double w = i * static_cast<double>(e.revLimit) / 25600.0;
+      double x = (w - at) / width;
+      double net = peak / (1 + x * x) * boost - 0.015 * peak - w * w * ff;
+      bestPower = std::max(bestPower, net * w);
+      bestTorque = std::max(bestTorque, net);
+    }
+    EXPECT_NEAR(e.maxPower, bestPower, bestPower * 2e-4);
+    EXPECT_NEAR(e.maxNetTorque, bestTorque, bestTorque * 2e-4);
+    // The peaks lie on the 256ths of the rev limit.
+    double step = e.revLimit / 256.0;
+    EXPECT_NEAR(std::fmod(e.maxPowerSpeed + step * 0.5, step), step * 0.5, step * 1e-3);
+    EXPECT_LT(e.maxNetTorqueSpeed, e.maxPowerSpeed);
+    EXPECT_FLOAT_EQ(e.clutchCapacity, 1.5f * e.maxNetTorque);
+    EXPECT_FLOAT_EQ(e.clutchStiffness, 4.0f * e.maxNetTorque);
+    EXPECT_GT(e.turboInertia, 0.0f);
+    EXPECT_FLOAT_EQ(e.turboDrag * TURBO_FULL_SPEED, e.turboInertia / 0.6f);
   }
 }
 
