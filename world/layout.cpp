@@ -145,6 +145,7 @@ int AddLayoutObject(const LayoutRecord& record, bool /*testOverlap*/, bool /*app
 }
 
 void TrackWorld::AddObjectToPaths(int n) {
+  WorldEndSessionDrivers();
   for (TrackConfiguration& config : configs) {
     for (CountedArray& list : config.path.startLists) list.Append(static_cast<uint16_t>(n));
   }

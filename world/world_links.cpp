@@ -120,6 +120,25 @@ void WorldPassCheckPoint(int index) {
   if (testRace) testRace->checkPointsPassed.push_back(index);
 }
 
+int32_t WorldRaceStep() { return testRace ? testRace->step : 0; }
+
+PhysicsObject* WorldRaceCarBody(int n) {
+  if (!testRace || n < 0 || n >= static_cast<int>(testRace->carBodies.size())) return nullptr;
+  return testRace->carBodies[static_cast<size_t>(n)];
+}
+
+bool WorldRaceChecksZnop() { return testRace && testRace->checksZnop; }
+
+void WorldReportZnopFailure(int kind) {
+  if (testRace) testRace->znopReports.push_back(kind);
+}
+
+// No session drivers exist yet.
+void WorldEndSessionDrivers() {}
+
+// No lesson runs until the session exists.
+void WorldNoteCarTouch(PhysicsObject*, PhysicsObject*) {}
+
 void SetWorldRaceForTesting(WorldRaceForTesting* race) { testRace = race; }
 
 }  // namespace qov

@@ -14,6 +14,7 @@
 namespace qov {
 
 struct Material;
+class PhysicsObject;
 class TrackWorld;
 
 // Colours of the world's message lines.
@@ -94,6 +95,24 @@ void WorldChargeKnock(int n);
 // The car whose contacts are being tested crossed the piece of check
 // point `index` (nothing when no car is colliding).
 void WorldPassCheckPoint(int index);
+// Player slots of a race.
+constexpr int WORLD_RACE_SLOTS = 24;
+// The race's step counter.
+int32_t WorldRaceStep();
+// Car n of the race players in slot order, or null for a slot without a
+// car.
+PhysicsObject* WorldRaceCarBody(int n);
+// Whether the race watches for ZNOP (driving off the track: more than two
+// body points on such surfaces, or a knocked layout object), and the
+// report of one (1 off the track, 2 a knocked object).
+bool WorldRaceChecksZnop();
+void WorldReportZnopFailure(int kind);
+// The path followers of the session's drivers end before the objects
+// their visibility lists number change.
+void WorldEndSessionDrivers();
+// A body touched a car: a running lesson notes when its lesson car was
+// touched or did the touching.
+void WorldNoteCarTouch(PhysicsObject* touched, PhysicsObject* colliding);
 
 // Tests stand in for the session and its cars.
 struct WorldRaceForTesting {
@@ -103,9 +122,13 @@ struct WorldRaceForTesting {
   bool multiplayer = false;
   std::vector<FixedVector> carPositions;
   std::vector<float> carRadii;
+  int32_t step = 0;                        // race step counter
+  std::vector<PhysicsObject*> carBodies;   // the player slots' cars (null: none)
+  bool checksZnop = false;
   // What the world asked of the race.
   std::vector<int> knocks;
   std::vector<int> checkPointsPassed;
+  std::vector<int> znopReports;
   int startsSignalled = 0;
 };
 // Null goes back to the session's own answers.
