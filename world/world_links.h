@@ -5,6 +5,7 @@
 // the world asks of the race session and its cars are kept here until the
 // subsystems that own them exist.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -114,6 +115,30 @@ void WorldEndSessionDrivers();
 // touched or did the touching.
 void WorldNoteCarTouch(PhysicsObject* touched, PhysicsObject* colliding);
 
+// The race results are cleared (a layout was cleared).
+void WorldClearRaceResults();
+// A layout marker was added: the race's qualifying minutes and the
+// set-up's qualifying value become 0.
+void WorldClearQualifying();
+// The layout's start is in force: the session does not kick idle players
+// from a start place it chose itself.
+void WorldClearAutoKick();
+// A lesson runs; it may allow a layout without a finish line.
+bool WorldLessonRunning();
+bool WorldLessonAllowsNoFinish();
+
+// The current track's short name: two upper-case letters, the
+// configuration number and "R" when reversed ("DQ1", "DQ2R").
+void WorldFormatCurrentTrack(char* out, size_t size);
+
+// Game packets and the host (through the network subsystem).
+void WorldQueueGamePacket(const uint8_t* data, size_t length);
+void WorldSendToHost(const uint8_t* data, size_t length);
+void WorldUpdateNetwork();
+bool WorldIsMultiplayerGuest();
+// A sound effect (sample number, left and right volume).
+void WorldPlaySample(int sample, float left, float right);
+
 // Tests stand in for the session and its cars.
 struct WorldRaceForTesting {
   bool sessionRunning = false;
@@ -130,6 +155,9 @@ struct WorldRaceForTesting {
   std::vector<int> checkPointsPassed;
   std::vector<int> znopReports;
   int startsSignalled = 0;
+  int resultsCleared = 0;
+  int qualifyingCleared = 0;
+  int autoKickCleared = 0;
 };
 // Null goes back to the session's own answers.
 void SetWorldRaceForTesting(WorldRaceForTesting* race);
