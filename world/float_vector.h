@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/fixed.h"
+#include "world/safe_round.h"
 
 namespace qov {
 
@@ -68,5 +69,16 @@ inline Matrix3 IdentityMatrix3() {
   r.m[0][0] = r.m[1][1] = r.m[2][2] = 1.0f;
   return r;
 }
+
+// 16.16 of a vector of metres, each component rounded (half to even) and
+// saturated.
+inline FixedVector FixedOf(const FloatVector& v) { return {FixedOfMetres(v.x), FixedOfMetres(v.y), FixedOfMetres(v.z)}; }
+// a - b in metres, worked from the exact 64-bit difference.
+inline FloatVector MetresBetween(const FixedVector& a, const FixedVector& b) {
+  constexpr float unit = 1.0f / 65536.0f;
+  return {static_cast<float>(int64_t{a.x} - b.x) * unit, static_cast<float>(int64_t{a.y} - b.y) * unit,
+          static_cast<float>(int64_t{a.z} - b.z) * unit};
+}
+inline FloatVector MetresOf(const FixedVector& a) { return MetresBetween(a, {0, 0, 0}); }
 
 }  // namespace qov

@@ -17,6 +17,7 @@
 namespace qov {
 
 class LayoutObject;
+class PhysicsWorld;
 class WorldObject;
 
 // One sample point of a body; also a vertex of its hull.
@@ -49,6 +50,17 @@ struct ContactPoint {
 // indices of the three contact points, wound so that (P1 - P0) x (P2 - P0)
 // points along the normal.
 using HullTriangle = CollisionTriangle;
+
+// The wake a car drags behind it through the air, as the physics world
+// combines it for the cars behind.
+struct WakeShape {
+  FloatVector airVelocity;  // m/s: the air moving with the car
+  FloatVector direction;    // unit, downwind from the car
+  float halfWidth = 0;      // m
+  float frontReach = 0;     // m along the direction
+  float rearReach = 0;      // m, negative
+  float strength = 0;       // the car's first aerodynamic total
+};
 
 // Contact box entries.
 enum { BOX_MAX_Y = 0, BOX_MIN_Y = 1, BOX_MAX_X = 2, BOX_MIN_X = 3 };
@@ -85,10 +97,19 @@ class PhysicsObject {
 
   virtual ~PhysicsObject() = default;
 
-  // A car keeps a list of the world objects near it for its wheels while
-  // it collides; other bodies keep none.
+  // A car's share of the race step; other bodies have none.
+  // Keeps a list of the world objects near it for its wheels while it
+  // collides.
   virtual void ClearNearObjects() {}
   virtual void AddNearObject(WorldObject* /*object*/) {}
+  // Before its first operation of a step: a reset the driver asked for.
+  virtual void ServeResetRequest() {}
+  // Its wake this step (false: none), and the wake of a car ahead felt
+  // with weight f.
+  virtual bool GetWake(WakeShape& /*wake*/) const { return false; }
+  virtual void AddWake(const FloatVector& /*airVelocity*/, float /*f*/) {}
+  // After its Integrate: the car's step counter and the first timed lap.
+  virtual void CountRaceStep() {}
 
   // Plain operations.
   void Init(int isMovable, int isAwake, LayoutObject* ownerObject);
@@ -99,6 +120,9 @@ class PhysicsObject {
   // unchanged, when a triangle names a point the shape does not have.
   bool TakeShape(CollisionShape& shape);
   void ResetMotion();
+  // A body made at rest: its prediction is where it stands, with its
+  // contact points and hull normals turned into the world.
+  void TurnIntoWorld() { Predict(0.0f); }
   void ComputeContactBounds();
   // Mass, centre of mass, inertia and radius of a thin shell of the hull
   // triangles (kg per m^2). False when the shell has no mass or its inertia
@@ -147,6 +171,14 @@ class PhysicsObject {
 
   int ContactCount() const { return static_cast<int>(contacts.size()); }
   int HullTriangleCount() const { return static_cast<int>(hullTriangles.size()); }
+
+ private:
+  // The steps of CollideFixed and Collide.
+  void PushFromCylinders(float dt);
+  void Predict(float dt);
+  void CollideWithBodies(PhysicsWorld& world);
+  // The waking and falling asleep of a layout body at the end of its step.
+  void UpdateRest();
 };
 
 // The car whose collision phase runs; null otherwise.
