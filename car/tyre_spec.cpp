@@ -44,7 +44,7 @@ void TyreSpec::Read(DataFile& file) {
   rimRadius = file.ReadFloat();
   rimWidth = file.ReadFloat();
   suspensionType = file.ReadInt();
-  offsetReference = file.ReadFloat();
+  travel = file.ReadFloat();
   uprightAngle = file.ReadFloat();
   file.ReadFloat();
   kingpin = file.ReadFloat();

@@ -93,7 +93,7 @@ class TyreSpec {
   float rimRadius = 0;      // m
   float rimWidth = 0;       // m
   int32_t suspensionType = 0;  // 0..5
-  float offsetReference = 0;   // m: reference of the set-up screen's ride height range
+  float travel = 0;            // m: pivot height at the bump stop; bounds the ride height
   float uprightAngle = 0;      // rad (double wishbone); the caster of suspension types 1, 2, 3 and 5
   float kingpin = 0;           // rad: kingpin inclination
   float baseCamber = 0;        // rad, added to the set-up's camber

@@ -8,6 +8,9 @@ namespace qov {
 
 int NetworkDebug = 0;
 int MultiplayerReplayPlaying = 0;
+int NetDebugMessages = 0;
+int MultiplayerGameOn = 0;
+int StatisticsReporting = 0;
 
 void InitHostConsole() {}
 void PaintHostConsole() {}
@@ -18,6 +21,7 @@ void SaveBans() {}
 void InitialiseSkinDownloadLocks() {}
 void FreeHostList() {}
 void RequestTcpPositions() {}
+int QueueSkinDownload(const char*, const char*) { return 0; }
 
 namespace {
 GamePacketObserver packetObserver = nullptr;

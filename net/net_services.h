@@ -39,4 +39,12 @@ using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t len
 void SetGamePacketObserverForTesting(GamePacketObserver observer);
 void SetMultiplayerGuestForTesting(bool guest);
 
+// What the cars use: the network's diagnostic lines, whether a
+// multiplayer game runs and reports statistics, and the skin download
+// queue (0 when a request is refused).
+extern int NetDebugMessages;
+extern int MultiplayerGameOn;
+extern int StatisticsReporting;
+int QueueSkinDownload(const char* carCode, const char* skinName);
+
 }  // namespace qov

@@ -78,8 +78,6 @@ void PhysicsObject::ComputeContactBounds() {
   }
 }
 
-namespace {
-
 // The inverse by cofactors over the determinant; false when the matrix is
 // singular or the result is not finite (a flat or broken hull), which
 // would turn every later step of the body into inf and NaN.
@@ -143,8 +141,6 @@ void AddTriangleSpread(const FloatVector (&v)[3], const FloatVector& g, float w,
   inertia.m[1][2] -= q[1][2];
   inertia.m[2][1] -= q[1][2];
 }
-
-}  // namespace
 
 bool PhysicsObject::ComputeMassProperties(float arealDensity) {
   // Each triangle is a plate of its area at its centroid.

@@ -181,6 +181,12 @@ class PhysicsObject {
   void UpdateRest();
 };
 
+// Mass model helpers shared with the car's: the inverse by cofactors
+// (false for a singular or non-finite result), and a thin triangle's own
+// spread about its centroid g for its mass w, added to an inertia tensor.
+bool InvertByCofactors(const Matrix3& a, Matrix3& out);
+void AddTriangleSpread(const FloatVector (&v)[3], const FloatVector& g, float w, Matrix3& inertia);
+
 // The car whose collision phase runs; null otherwise.
 extern PhysicsObject* CollidingCar;
 // Set by the car code while a remote car is stepped forward on its own:
