@@ -232,6 +232,9 @@ void Car::MoveOrigin() {
     if (beforeFirstLine == 0) odometer += d;
     distanceToReport = WrapAdd(distanceToReport, stepDistance);
     fuelToReport = WrapAdd(fuelToReport, SafeRound(fuelUsedStep * 6553600.0f));
+    // A count that ran past its range starts again.
+    if (distanceToReport < 0) distanceToReport = 0;
+    if (fuelToReport < 0) fuelToReport = 0;
   }
   // 3. A report every 2048 m or 1.92 litres; a count that ran away is
   // dropped.

@@ -232,9 +232,9 @@ void Car::DeformMeshes() {
         float cosine = la > 0.0f && lb > 0.0f ? std::clamp(Dot(a, b) / (la * lb), -1.0f, 1.0f) : 1.0f;
         float angle = PI - std::acos(cosine);
         FixedVector& normal = m.vertices[vi].normal;
-        normal = {WrapAdd(normal.x, -SafeRound(c.x * angle * 65536.0f)),
-                  WrapAdd(normal.y, -SafeRound(c.y * angle * 65536.0f)),
-                  WrapAdd(normal.z, -SafeRound(c.z * angle * 65536.0f))};
+        normal = {WrapAdd(normal.x, -int64_t{SafeRound(c.x * angle * 65536.0f)}),
+                  WrapAdd(normal.y, -int64_t{SafeRound(c.y * angle * 65536.0f)}),
+                  WrapAdd(normal.z, -int64_t{SafeRound(c.z * angle * 65536.0f)})};
       }
     }
     for (size_t i = 0; i < m.vertices.size(); ++i) {

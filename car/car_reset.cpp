@@ -125,9 +125,9 @@ void Car::ResetAtPosition(float heading, int findGround, int moved) {
         ContactTrace wall;
         if (!ProbeWorldObjects(cornerPoint, cornerProbe, wall)) continue;
         float back = static_cast<float>(wall.fraction) / 65536.0f * 17.0f / 16.0f;
-        position.x = WrapAdd(position.x, -SafeRound(cornerProbe.x * back));
-        position.y = WrapAdd(position.y, -SafeRound(cornerProbe.y * back));
-        position.z = WrapAdd(position.z, -SafeRound(cornerProbe.z * back));
+        position.x = WrapAdd(position.x, -int64_t{SafeRound(cornerProbe.x * back)});
+        position.y = WrapAdd(position.y, -int64_t{SafeRound(cornerProbe.y * back)});
+        position.z = WrapAdd(position.z, -int64_t{SafeRound(cornerProbe.z * back)});
         hit = true;
       }
     }

@@ -20,6 +20,10 @@ constexpr float TENTH_DEGREE = PI / 1800.0f;
 
 int SideIndex(const Wheel& w) { return w.side > 0.0f ? 1 : 0; }
 
+// Held to limits that a car's own values decide: a car of odd values can
+// give a lower limit above the upper one, which then wins.
+float Within(float v, float low, float high) { return v > high ? high : v < low ? low : v; }
+
 // 1. Gear ratios: each gear at most as long as the one below it.
 void ApplyGearRatios(Car& car, CarSetup& s) {
   for (int i = 1; i < 6; ++i) s.gears[i] = std::min(s.gears[i], s.gears[i - 1]);
@@ -57,7 +61,7 @@ void LimitSetup(Car& car, CarSetup& s) {
     a.compound = static_cast<uint8_t>(std::clamp(static_cast<int>(a.compound), low, high));
     float lo, hi;
     car.GetAxleOffsetRange(axle, lo, hi);
-    a.rideHeight = std::clamp(a.rideHeight, lo, hi);
+    a.rideHeight = Within(a.rideHeight, lo, hi);
     a.spare = 0;
     int plo, phi;
     car.GetAxleValueRange(axle, plo, phi);
@@ -297,18 +301,18 @@ void ApplyBody(Car& car) {
 void ApplyBrakesAndSprings(Car& car, CarSetup& s) {
   float low, high;
   car.GetDerivedLimits(low, high);
-  s.brakeTorque = std::clamp(s.brakeTorque, low, high);
+  s.brakeTorque = Within(s.brakeTorque, low, high);
   if (!GetCarClass(car.carClass).brakeBalanceAdjustable) s.brakeBalance = 0;
   car.ApplyBrakeBalance();
   float r1, r2, r3, r4, r5;
   car.GetSliderRanges(r1, r2, r3, r4, r5);
   for (int axle = 0; axle < 2; ++axle) {
     AxleSetup& a = s.axles[axle];
-    a.springRate = std::clamp(a.springRate, r1, r2);
-    a.reboundDamping = std::clamp(a.reboundDamping, r3, r4);
-    a.bumpDamping = (car.flags & CARF_BUMP_FROM_REBOUND) ? a.reboundDamping * 0.5f : std::clamp(a.bumpDamping, r3, r4);
+    a.springRate = Within(a.springRate, r1, r2);
+    a.reboundDamping = Within(a.reboundDamping, r3, r4);
+    a.bumpDamping = (car.flags & CARF_BUMP_FROM_REBOUND) ? a.reboundDamping * 0.5f : Within(a.bumpDamping, r3, r4);
     bool noBar = car.flags & (axle == 0 ? CARF_NO_REAR_ANTI_ROLL : CARF_NO_FRONT_ANTI_ROLL);
-    a.antiRoll = noBar ? 0.0f : std::clamp(a.antiRoll, 0.0f, r5);
+    a.antiRoll = noBar ? 0.0f : Within(a.antiRoll, 0.0f, r5);
   }
   car.ApplyRideHeights();
 }
