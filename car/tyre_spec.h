@@ -81,6 +81,15 @@ class TyreSpec {
   void DeriveVolumes(bool drivenElsewhere);
   // Radius of the unloaded tyre (m).
   float TyreRadius() const { return aspectRatio * width + rimRadius; }
+  // The tyre's values in the game-state checksum: the three sizes that make
+  // the tyre (width, aspect ratio, rim radius) and the radial stiffness
+  // derived from them, which every computer of a race must agree on.
+  void ChecksumValues(float out[4]) const {
+    out[0] = width;
+    out[1] = aspectRatio;
+    out[2] = rimRadius;
+    out[3] = stiffnessFactor;
+  }
 
   uint8_t pairFlag = 0;   // the axle has both its wheels
   uint8_t solidAxle = 0;  // the axle's two wheels turn together

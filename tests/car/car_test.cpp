@@ -9,6 +9,7 @@
 #include "core/main_loop.h"
 #include "tests/car/car_fixture.h"
 #include "world/track_queries.h"
+#include "world/world_material.h"
 #include "world/world_links.h"
 #include "world/world_object.h"
 
@@ -288,6 +289,30 @@ TEST_F(CarTest, ReducedPhysicsTestsWhatTheCarNeeds) {
   EXPECT_EQ(broken.body, rearPoints);
   EXPECT_EQ(broken.ground, 4u);
   EXPECT_EQ(broken.hub, 4u);
+}
+
+TEST_F(CarTest, AWheelsSurfaceKindIndexesTheGripTable) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  WorldMaterial material;
+  struct Case {
+    int32_t kind;
+    int surface;
+    float grip;  // of the sample hatch's road compound 5
+  };
+  // A kind from the world file outside the 17 of the table counts as no
+  // surface object.
+  for (Case c : {Case{0, 0, 1.05f}, Case{16, 16, 1.05f}, Case{3, 3, 0.6f}, Case{17, 13, 0.1f}, Case{-3, 13, 0.1f},
+                 Case{1 << 30, 13, 0.1f}}) {
+    material.surfaceKind = c.kind;
+    Wheel& w = car->wheels[0];
+    w.ground.trace.fraction = 1000;
+    w.ground.trace.material = &material;
+    car->EndContacts();
+    EXPECT_EQ(w.surfaceType, c.surface) << c.kind;
+    EXPECT_EQ(w.groundContact, 1);
+    EXPECT_FLOAT_EQ(w.ground.grip, c.grip);
+  }
 }
 
 TEST_F(CarTest, WheelProbesHangBelowTheWheels) {
