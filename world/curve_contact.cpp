@@ -203,16 +203,21 @@ bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
   q.T3 = FixedMul(q.T2, q.T);
 
   if (c.curves.empty()) return false;
+  int32_t umin = INT32_MAX, umax = INT32_MIN, hmin = INT32_MAX, hmax = INT32_MIN;
   for (uint8_t i : c.curves) {
     const SurfaceCurve& curve = curves[i];
     const int32_t u = CubicAt(curve.lateralCubic, q), h = CubicAt(curve.heightCubic, q);
     q.u[i] = u;
     q.h[i] = h;
-    q.umin = std::min(q.umin, u);
-    q.umax = std::max(q.umax, u);
-    q.hmin = std::min(q.hmin, h);
-    q.hmax = std::max(q.hmax, h);
+    umin = std::min(umin, u);
+    umax = std::max(umax, u);
+    hmin = std::min(hmin, h);
+    hmax = std::max(hmax, h);
   }
+  q.umin = umin;
+  q.umax = umax;
+  q.hmin = hmin;
+  q.hmax = hmax;
 
   float num, den;
   if (std::fabs(c.s0x) > std::fabs(c.s0y)) {
