@@ -99,10 +99,17 @@ void LayoutObject::MakeBody() {
   auto* b = new PhysicsObject;
   b->InitContacts();
   b->Init(model->flagBytes[MODEL_PHYSICS_MODE_BYTE] == 2, 0, this);
+  b->stiffness = model->stiffness;
+  b->friction = model->friction;
+  b->damping = model->damping;
+  Matrix3 turn, tilt, lean;
+  turn.SetAxisRotation(0, 0, 1, heading);
+  tilt.SetAxisRotation(1, 0, 0, pitch);
+  lean.SetAxisRotation(0, 1, 0, roll);
   // A hull without triangles, or one so flat that it has no mass or no
   // inertia to invert, cannot be stepped.
   bool ok = !shape.triangles.empty();
-  if (ok && !(b->TakeShape(shape) && b->ComputeMassProperties(model->density))) {
+  if (ok && !b->MakeFromShape(shape, model->density, {x, y, FixedOfMetres(height)}, Multiply(turn, Multiply(tilt, lean)))) {
     ok = false;
     status = ": No physics - Hull has no mass";
   }
@@ -113,18 +120,6 @@ void LayoutObject::MakeBody() {
     delete b;
     return;
   }
-  b->stiffness = model->stiffness;
-  b->friction = model->friction;
-  b->damping = model->damping;
-  b->ComputeContactBounds();
-  Matrix3 turn, tilt, lean;
-  turn.SetAxisRotation(0, 0, 1, heading);
-  tilt.SetAxisRotation(1, 0, 0, pitch);
-  lean.SetAxisRotation(0, 1, 0, roll);
-  b->orientation = Multiply(turn, Multiply(tilt, lean));
-  b->position = {x, y, FixedOfMetres(height)};
-  b->ResetMotion();
-  b->TurnIntoWorld();
   body = b;
 }
 

@@ -51,6 +51,17 @@ bool PhysicsObject::TakeShape(CollisionShape& shape) {
   return true;
 }
 
+bool PhysicsObject::MakeFromShape(CollisionShape& shape, float arealDensity, const FixedVector& at, const Matrix3& turn) {
+  if (!TakeShape(shape) || !ComputeMassProperties(arealDensity)) return false;
+  ComputeContactBounds();
+  orientation = turn;
+  predictedOrientation = turn;
+  position = at;
+  ResetMotion();
+  TurnIntoWorld();
+  return true;
+}
+
 void PhysicsObject::ResetMotion() {
   woken = 0;
   enabled = 1;

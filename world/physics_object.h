@@ -119,6 +119,12 @@ class PhysicsObject {
   // point-set shape code; the shape is left empty. False, with the body
   // unchanged, when a triangle names a point the shape does not have.
   bool TakeShape(CollisionShape& shape);
+  // A resting body made from a shape, as every maker does: the shape's
+  // points and hull, mass properties of a shell of `arealDensity`, bounds,
+  // placed at `at` turned by `turn`, motion reset. False when the shape
+  // cannot be a body (no mass, no inertia to invert, a bad triangle).
+  // Init comes first; stiffness, friction and damping are the maker's.
+  bool MakeFromShape(CollisionShape& shape, float arealDensity, const FixedVector& at, const Matrix3& turn);
   void ResetMotion();
   // A body made at rest: its prediction is where it stands, with its
   // contact points and hull normals turned into the world.

@@ -5,29 +5,23 @@
 #include <cmath>
 #include <utility>
 
+#include "graphics/model_node.h"
+#include "tools/content/track_builder.h"
 #include "world/fixed_ops.h"
 #include "world/world.h"
 
 namespace qov::testing {
 
 CollisionShape CubeShape(float size, const FloatVector& corner) {
+  // The box model of the content builder, through the shape builder the
+  // layout objects use; its points run x, y, z by the bits of their index.
+  const float half = size * 0.5f;
+  ModelNode* box = content::MakeBoxModel("cube", half, half, half, {"wood"});
   CollisionShape s;
-  for (int i = 0; i < 8; ++i) {
-    s.points.push_back({corner.x + size * static_cast<float>(i & 1), corner.y + size * static_cast<float>((i >> 1) & 1),
-                        corner.z + size * static_cast<float>((i >> 2) & 1)});
-  }
-  // Point i has x = bit 0, y = bit 1, z = bit 2. Each face as a quad
-  // (a, b, c, d) counter-clockwise seen from outside.
-  const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  const float normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
-  for (int f = 0; f < 6; ++f) {
-    for (int half = 0; half < 2; ++half) {
-      CollisionTriangle t;
-      t.normal = {normals[f][0], normals[f][1], normals[f][2]};
-      t.points = {faces[f][0], faces[f][1 + half], faces[f][2 + half]};
-      s.triangles.push_back(t);
-    }
-  }
+  EXPECT_STREQ(box->BuildPhysicsShape(s, 1.0f, 0xFFFFFFFFu), ": OK");
+  box->Free();
+  delete box;
+  for (auto& p : s.points) p = {p[0] + half + corner.x, p[1] + half + corner.y, p[2] + corner.z};
   return s;
 }
 
@@ -35,17 +29,10 @@ void MakeBody(PhysicsObject& body, CollisionShape shape, const BodyValues& v, co
               const Matrix3& orientation) {
   body.InitContacts();
   body.Init(v.movable, v.awake, v.owner);
-  ASSERT_TRUE(body.TakeShape(shape));
-  ASSERT_TRUE(body.ComputeMassProperties(v.density));
   body.stiffness = v.stiffness;
   body.damping = v.damping;
   body.friction = v.friction;
-  body.ComputeContactBounds();
-  body.position = position;
-  body.orientation = orientation;
-  body.predictedOrientation = orientation;
-  body.ResetMotion();
-  body.TurnIntoWorld();
+  ASSERT_TRUE(body.MakeFromShape(shape, v.density, position, orientation));
 }
 
 PlaneGround::PlaneGround(int32_t originX, int32_t originY, float slopeAlongX, const WorldMaterial* m)
