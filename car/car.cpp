@@ -189,18 +189,18 @@ void Car::CollideFixed(float dt) {
   const Matrix3& r = predictedOrientation;
   FloatVector up{r.m[0][2], r.m[1][2], r.m[2][2]};
   for (Wheel& w : wheels) {
-    const TyreSpec& spec = SpecOf(w);
+    const TyreSpec& tyre = SpecOf(w);
     FixedVector p = predictedPosition + FixedOf(Rotate(r, w.pivot));
     Matrix3 steer;
     steer.SetAxisRotation(w.steeringAxis.x, w.steeringAxis.y, w.steeringAxis.z, w.steerAngle);
     w.ground.trace = ContactTrace();
-    FloatVector lift = up * (static_cast<float>(spec.detailDistance) / 65536.0f);
+    FloatVector lift = up * (static_cast<float>(tyre.detailDistance) / 65536.0f);
     w.ground.trace.point = p + FixedOf(Rotate(r, Rotate(steer, w.centreOffset)) - lift);
     w.ground.trace.probe = FixedOf(-up);
     if (w.side != 0.0f) {
       FloatVector a = Rotate(r, w.camberAxis);
       w.hub.trace = ContactTrace();
-      w.hub.trace.point = p + FixedOf(a * ((0.5f * spec.width + spec.hubOffset) * w.side));
+      w.hub.trace.point = p + FixedOf(a * ((0.5f * tyre.width + tyre.hubOffset) * w.side));
       w.hub.trace.probe = FixedOf(a * w.side);
     }
   }

@@ -52,25 +52,25 @@ void Wheel::Reset() {
   prevHubDepth = 0;
 }
 
-void Wheel::ResetTemperatures(const TyreSpec& spec, bool drivenElsewhere) {
-  float ideal = TyreIdealTemperatureTable[CompoundIndex(spec.compound)].idealCelsius;
+void Wheel::ResetTemperatures(const TyreSpec& tyre, bool drivenElsewhere) {
+  float ideal = TyreIdealTemperatureTable[CompoundIndex(tyre.compound)].idealCelsius;
   float t = std::max(AMBIENT_KELVIN, ideal - 20.0f + 273.15f);
   auto display = static_cast<uint8_t>(std::clamp(SafeRound((t - AMBIENT_KELVIN) * 63.0f / 180.0f), 0, 63));
   for (uint8_t& b : temperatureDisplay) b = display;
   for (uint8_t& b : wearDisplay) b = 7;
   dirtDisplay = 0;
-  rimHeat = t * spec.rimVolume * RIM_HEAT;
+  rimHeat = t * tyre.rimVolume * RIM_HEAT;
   airHeat = t * airMass * AIR_HEAT;
   int n = drivenElsewhere ? 1 : TREAD_SEGMENTS;
-  float r = spec.radius;
+  float r = tyre.radius;
   for (int i = 0; i < n; ++i) {
     TreadSegment& s = segments[i];
     for (TreadZone& z : s.zones) {
       z.thickness = NEW_TREAD * r;
-      z.treadEnergy = t * spec.zoneArea * z.thickness * RUBBER_HEAT;
-      z.surfaceEnergy = t * spec.zoneArea * SURFACE_LAYER * r * RUBBER_HEAT;
+      z.treadEnergy = t * tyre.zoneArea * z.thickness * RUBBER_HEAT;
+      z.surfaceEnergy = t * tyre.zoneArea * SURFACE_LAYER * r * RUBBER_HEAT;
     }
-    for (float& e : s.sidewallEnergy) e = t * SIDEWALL * r * spec.sidewallArea * RUBBER_HEAT;
+    for (float& e : s.sidewallEnergy) e = t * SIDEWALL * r * tyre.sidewallArea * RUBBER_HEAT;
     s.dirt = 0;
   }
 }

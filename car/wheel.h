@@ -67,7 +67,7 @@ struct Wheel {
   void Reset();
   // New tyres at their start temperature (the compound's ideal less 20 K,
   // not below ambient), full tread and no dirt.
-  void ResetTemperatures(const TyreSpec& spec, bool drivenElsewhere);
+  void ResetTemperatures(const TyreSpec& tyre, bool drivenElsewhere);
   // The heat held in segment 0 scaled for a car that runs with one segment
   // of 16 times the area, and back (copied into every segment).
   void PackHeld();
@@ -80,7 +80,7 @@ struct Wheel {
   // Three floats: the wheel's position in the car.
   void ReadGeometry(DataFile& file);
   // The pivot, axes and centre offset for the current travel.
-  void UpdateGeometry(const TyreSpec& spec);
+  void UpdateGeometry(const TyreSpec& tyre);
   // The strut gives way: no spring and no damping.
   void BreakSuspension();
 

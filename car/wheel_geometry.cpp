@@ -21,12 +21,12 @@ struct Planar {
 
 // The camber axis from the upright direction (nx, nz) and the arm angle
 // the set-up chose; the centre offset from the camber axis.
-void SetCamber(Wheel& w, const TyreSpec& spec, float nx, float nz) {
+void SetCamber(Wheel& w, const TyreSpec& tyre, float nx, float nz) {
   float s = w.side;
   w.camberAxis = {(nz * w.armSin + nx * w.armCos) * s, 0.0f, (nz * w.armCos - nx * w.armSin) * s};
   const FloatVector& c = w.camberAxis;
-  w.centreOffset = {spec.radius * c.z + spec.hubOffset * c.x * s, 0.0f,
-                    spec.hubOffset * c.z * s - spec.radius * c.x};
+  w.centreOffset = {tyre.radius * c.z + tyre.hubOffset * c.x * s, 0.0f,
+                    tyre.hubOffset * c.z * s - tyre.radius * c.x};
 }
 
 // The pivot's motion per metre of travel: perpendicular to the line from
@@ -54,8 +54,8 @@ void SetSuspensionAxis(Wheel& w, float nx, float nz, float ca, float sa) {
   w.suspensionAxis = {-sa * s, 0.0f, ca * s};
 }
 
-void SwingArm(Wheel& w, const TyreSpec& spec, float d) {
-  float length = spec.lowerArmLength - w.lowerArmDamage;
+void SwingArm(Wheel& w, const TyreSpec& tyre, float d) {
+  float length = tyre.lowerArmLength - w.lowerArmDamage;
   if (length < MIN_ARM) return;
   float a = d / length + w.restArmAngle;
   float ca = std::cos(a) * w.side, sa = std::sin(a);
@@ -65,20 +65,20 @@ void SwingArm(Wheel& w, const TyreSpec& spec, float d) {
   if (l <= 0.0f) return;
   float nx = dx / l, nz = dz / l;
   w.steeringAxis = {nx, 0.0f, nz};
-  w.pivot = joint + w.steeringAxis * spec.hubHeight;
-  SetCamber(w, spec, nx, nz);
+  w.pivot = joint + w.steeringAxis * tyre.hubHeight;
+  SetCamber(w, tyre, nx, nz);
   SetSuspensionAxis(w, nx, nz, ca, sa);
 }
 
-void Wishbone(Wheel& w, const TyreSpec& spec, float d) {
-  float lower = spec.lowerArmLength - w.lowerArmDamage;
-  float upper = spec.upperArmLength - w.upperArmDamage;
-  if (lower < MIN_ARM || upper < MIN_ARM || spec.hubHeight <= 0.0f) return;
+void Wishbone(Wheel& w, const TyreSpec& tyre, float d) {
+  float lower = tyre.lowerArmLength - w.lowerArmDamage;
+  float upper = tyre.upperArmLength - w.upperArmDamage;
+  if (lower < MIN_ARM || upper < MIN_ARM || tyre.hubHeight <= 0.0f) return;
   float a = d / lower + w.restArmAngle;
   float ca = std::cos(a) * w.side, sa = std::sin(a);
   Planar j{ca * lower + w.lowerPivot.x, sa * lower + w.lowerPivot.z};
-  float hy = std::sin(spec.uprightAngle) * spec.hubHeight;
-  float hx = std::cos(spec.uprightAngle) * spec.hubHeight;
+  float hy = std::sin(tyre.uprightAngle) * tyre.hubHeight;
+  float hx = std::cos(tyre.uprightAngle) * tyre.hubHeight;
   // The upper joint lies at the upper arm's length from its pivot and at
   // the upright's length from the lower joint.
   float ux = j.x - w.upperPivot.x, uz = j.z - w.upperPivot.z;
@@ -93,15 +93,15 @@ void Wishbone(Wheel& w, const TyreSpec& spec, float d) {
   Planar k{w.upperPivot.x + g.x, w.upperPivot.z + g.z};
   w.pivot = {(j.x + k.x) * 0.5f, w.restPosition.y, (j.z + k.z) * 0.5f};
   float ex = (k.x - j.x) / (2.0f * hx), ez = (k.z - j.z) / (2.0f * hx);
-  SetCamber(w, spec, ex, ez);
+  SetCamber(w, tyre, ex, ez);
   SetSuspensionAxis(w, -g.z / upper, g.x / upper, ca, sa);
-  float half = 0.5f / spec.hubHeight;
+  float half = 0.5f / tyre.hubHeight;
   w.steeringAxis = {(k.x - j.x) * half, -2.0f * hy * half, (k.z - j.z) * half};
 }
 
 }  // namespace
 
-void Wheel::UpdateGeometry(const TyreSpec& spec) {
+void Wheel::UpdateGeometry(const TyreSpec& tyre) {
   float d = travel + strutBend;
   FloatVector rest{restPosition.x, restPosition.y, restHeight};
   switch (suspensionType) {
@@ -114,10 +114,10 @@ void Wheel::UpdateGeometry(const TyreSpec& spec) {
       pivot = rest + suspensionAxis * d;
       break;
     case SUSPENSION_SWING_ARM:
-      SwingArm(*this, spec, d);
+      SwingArm(*this, tyre, d);
       break;
     case SUSPENSION_WISHBONE:
-      Wishbone(*this, spec, d);
+      Wishbone(*this, tyre, d);
       break;
     default:
       break;

@@ -12,7 +12,7 @@ namespace {
 constexpr float R = 0.3f;     // tyre radius
 constexpr float HUB = 0.04f;  // hub offset
 
-TyreSpec& Spec(TyreSpec& t, int type) {
+TyreSpec& Mounts(TyreSpec& t, int type) {
   t.suspensionType = type;
   t.radius = R;
   t.hubOffset = HUB;
@@ -48,18 +48,18 @@ Wheel Mounted(int type, float side) {
 float PlaneDistance(const FloatVector& a, const FloatVector& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 TEST(WheelGeometryTest, RigidAndSliders) {
-  TyreSpec spec;
+  TyreSpec tyre;
   for (float travel : {0.0f, 0.04f, -0.02f}) {
     Wheel rigid = Mounted(0, 1);
     rigid.travel = travel;
-    rigid.UpdateGeometry(Spec(spec, 0));
+    rigid.UpdateGeometry(Mounts(tyre, 0));
     EXPECT_EQ(rigid.pivot, (FloatVector{0.7f, 1.2f, 0.25f}));
     for (int type : {1, 2, 5}) {
       Wheel w = Mounted(type, 1);
       w.suspensionAxis = {0.1f, 0.0f, 0.99498744f};
       w.travel = travel;
       w.strutBend = 0.01f;
-      w.UpdateGeometry(Spec(spec, type));
+      w.UpdateGeometry(Mounts(tyre, type));
       float d = travel + 0.01f;
       EXPECT_FLOAT_EQ(w.pivot.x, 0.7f + 0.1f * d) << type;
       EXPECT_FLOAT_EQ(w.pivot.z, 0.25f + 0.99498744f * d) << type;
@@ -68,13 +68,13 @@ TEST(WheelGeometryTest, RigidAndSliders) {
 }
 
 TEST(WheelGeometryTest, SwingingArm) {
-  TyreSpec spec;
-  Spec(spec, 3);
+  TyreSpec tyre;
+  Mounts(tyre, 3);
   // At rest: the arm's end at (0.7, 0.1), the strut from there to the top
   // at (0.6, 0.6): steering axis (-0.196116, 0, 0.980581); the pivot the
   // hub height along it.
   Wheel w = Mounted(3, 1);
-  w.UpdateGeometry(spec);
+  w.UpdateGeometry(tyre);
   EXPECT_NEAR(w.steeringAxis.x, -0.196116, 1e-5);
   EXPECT_NEAR(w.steeringAxis.z, 0.980581, 1e-5);
   EXPECT_NEAR(w.pivot.x, 0.7 - 0.12 * 0.196116, 1e-5);
@@ -85,10 +85,10 @@ TEST(WheelGeometryTest, SwingingArm) {
       Wheel m = Mounted(3, side);
       m.travel = travel;
       m.lowerArmDamage = 0.02f;
-      m.UpdateGeometry(spec);
+      m.UpdateGeometry(tyre);
       // The arm's end keeps its (damaged) length from the pivot and turns
       // by travel / length.
-      FloatVector end = m.pivot - m.steeringAxis * spec.hubHeight;
+      FloatVector end = m.pivot - m.steeringAxis * tyre.hubHeight;
       EXPECT_NEAR(PlaneDistance(end, m.lowerPivot), 0.38, 1e-5);
       EXPECT_NEAR(std::atan2(end.z - 0.1f, (end.x - m.lowerPivot.x) * side), travel / 0.38f, 1e-5);
       EXPECT_NEAR(Length(m.steeringAxis), 1.0, 1e-5);
@@ -101,11 +101,11 @@ TEST(WheelGeometryTest, SwingingArm) {
 }
 
 TEST(WheelGeometryTest, WishboneKeepsBothArmsAndTheUpright) {
-  TyreSpec spec;
-  Spec(spec, 4);
+  TyreSpec tyre;
+  Mounts(tyre, 4);
   for (float side : {1.0f, -1.0f}) {
     Wheel w = Mounted(4, side);
-    w.UpdateGeometry(spec);
+    w.UpdateGeometry(tyre);
     // At rest the upright stands straight between (0.7, 0.1) and (0.7, 0.34).
     EXPECT_NEAR(w.pivot.x, 0.7 * side, 1e-5);
     EXPECT_NEAR(w.pivot.z, 0.22, 1e-5);
@@ -120,9 +120,9 @@ TEST(WheelGeometryTest, WishboneKeepsBothArmsAndTheUpright) {
       Wheel m = Mounted(4, side);
       m.travel = travel;
       m.upperArmDamage = 0.01f;
-      m.UpdateGeometry(spec);
-      FloatVector lower = m.pivot - m.steeringAxis * spec.hubHeight;
-      FloatVector upper = m.pivot + m.steeringAxis * spec.hubHeight;
+      m.UpdateGeometry(tyre);
+      FloatVector lower = m.pivot - m.steeringAxis * tyre.hubHeight;
+      FloatVector upper = m.pivot + m.steeringAxis * tyre.hubHeight;
       EXPECT_NEAR(PlaneDistance(lower, m.lowerPivot), 0.4, 1e-5);
       EXPECT_NEAR(PlaneDistance(upper, m.upperPivot), 0.29, 1e-5);
       EXPECT_NEAR(PlaneDistance(upper, lower), 0.24, 1e-5);
@@ -136,25 +136,25 @@ TEST(WheelGeometryTest, WishboneKeepsBothArmsAndTheUpright) {
 }
 
 TEST(WheelGeometryTest, UnknownTypesAndImpossibleArmsChangeNothing) {
-  TyreSpec spec;
-  Spec(spec, 6);
+  TyreSpec tyre;
+  Mounts(tyre, 6);
   Wheel w = Mounted(6, 1);
   w.pivot = {1, 2, 3};
   w.travel = 0.05f;
-  w.UpdateGeometry(spec);
+  w.UpdateGeometry(tyre);
   EXPECT_EQ(w.pivot, (FloatVector{1, 2, 3}));
   // An arm damaged to nothing, and an upper arm that cannot reach.
-  Spec(spec, 3);
+  Mounts(tyre, 3);
   Wheel broken = Mounted(3, 1);
   broken.pivot = {1, 2, 3};
   broken.lowerArmDamage = 0.4f;
-  broken.UpdateGeometry(spec);
+  broken.UpdateGeometry(tyre);
   EXPECT_EQ(broken.pivot, (FloatVector{1, 2, 3}));
-  Spec(spec, 4);
-  spec.upperArmLength = 0.05f;
+  Mounts(tyre, 4);
+  tyre.upperArmLength = 0.05f;
   Wheel reach = Mounted(4, 1);
   reach.pivot = {1, 2, 3};
-  reach.UpdateGeometry(spec);
+  reach.UpdateGeometry(tyre);
   EXPECT_EQ(reach.pivot, (FloatVector{1, 2, 3}));
 }
 
@@ -190,16 +190,16 @@ TEST(WheelTest, NewTyresStartNearTheirIdealTemperature) {
   // to the even 4).
   const Case cases[] = {{5, 50, 4}, {7, 40, 0}, {3, 100, 21}, {1, 80, 14}};
   for (const Case& c : cases) {
-    TyreSpec spec;
-    spec.compound = c.compound;
-    spec.radius = 0.3f;
-    spec.zoneArea = 0.003f;
-    spec.sidewallArea = 0.01f;
-    spec.rimVolume = 0.0001f;
+    TyreSpec tyre;
+    tyre.compound = c.compound;
+    tyre.radius = 0.3f;
+    tyre.zoneArea = 0.003f;
+    tyre.sidewallArea = 0.01f;
+    tyre.rimVolume = 0.0001f;
     Wheel w;
     w.Init();
     w.airMass = 0.02f;
-    w.ResetTemperatures(spec, false);
+    w.ResetTemperatures(tyre, false);
     for (uint8_t b : w.temperatureDisplay) EXPECT_EQ(b, c.display) << c.compound;
     EXPECT_EQ(w.wearDisplay[2], 7);
     double t = std::max(293.15, c.ideal - 20.0 + 273.15);
