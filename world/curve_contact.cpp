@@ -71,6 +71,268 @@ void CurveSurfaceObject::ApplyBump(uint32_t word, int32_t t, const FixedVector& 
   }
 }
 
+// One probe's view of a piece: where along it the probe lies (T), the
+// curves' lateral places and heights there, where across it (U), and the
+// cross-section line at T.
+struct ProbeFrame {
+  int32_t T = 0, T2 = 0, T3 = 0;
+  int32_t U = 0;
+  int32_t u[MAX_V], h[MAX_V];
+  int32_t umin = INT32_MAX, umax = INT32_MIN;
+  int32_t hmin = INT32_MAX, hmax = INT32_MIN;
+  int32_t Ex = 0, Ey = 0, dSx = 0, dSy = 0, Sx = 0, Sy = 0;
+  int32_t sLength = 0, nx = 0, ny = 0;
+  int32_t pl = 0;   // the probe's part across the piece
+  int32_t zb = 0;   // the wheel's bump height
+  int64_t Pz = 0;   // the point's height above the bumps
+  // Strips out of the probe's reach (see OutOfReach): whether the bound
+  // holds for every strip of the piece, the distance it grants and the
+  // limit on the rounded normal's turn, all from the curves' spans.
+  bool reachBounded = false;
+  int64_t reachMargin = 0;
+  int64_t tiltLimit = 0;
+};
+
+// CubicValue at T with the frame's powers of T, worked once.
+int32_t CubicAt(const CubicCurve& k, const ProbeFrame& q) {
+  return Low32(int64_t{FixedMul(k.a, q.T3)} + FixedMul(k.b, q.T2) + FixedMul(k.c, q.T) + k.d);
+}
+
+// What the last recorded crossing needs for its normal.
+struct Crossing {
+  const SurfaceStrip* strip = nullptr;
+  int64_t du = 0;
+  int32_t dhs = 0, k = 0;
+};
+
+namespace {
+
+// Quotients of values that fit 63 bits are worked in 64 bits: the same
+// results as the 128-bit quotient, without its slow division.
+bool Fits31(int64_t v) { return v > -(int64_t{1} << 31) && v < (int64_t{1} << 31); }
+
+// Strips that a probe cannot cross, found before any division. A crossing
+// that the full test keeps lies near the strip: within 129 units of its
+// ends along it (the test's own slack), and off its line by no more than
+// the rounding of the strip's normal and of the crossing fraction allow.
+// That distance is at most 7 + |dn| / 65536 units for the fraction plus
+// 1.5 times |normal . strip| for the normal's turn, over the cosine of
+// that turn; |normal . strip| is at most 5 + (width + |strip|) / 65536.
+// So a strip whose box, grown by a margin above that bound, misses the box
+// the probe's crossing must lie in, would be refused by the full test too.
+// The bound holds only where no product wraps (checked once per probe for
+// every strip from the curves' spans) and where the normal turns less than
+// 30 degrees (checked per strip); other strips take the full test.
+void BoundReach(ProbeFrame& q, const FixedVector& D) {
+  constexpr int64_t LIMIT = int64_t{1} << 31;
+  const int64_t sLength = q.sLength;
+  const int64_t uSpan = int64_t{q.umax} - q.umin, hSpan = int64_t{q.hmax} - q.hmin;
+  const int64_t zFar = std::max(std::llabs(q.Pz - q.hmin), std::llabs(q.Pz - q.hmax));
+  q.reachBounded = zFar < LIMIT && uSpan * sLength < (int64_t{1} << 46) && hSpan < (sLength << 15);
+  if (!q.reachBounded) return;
+  // The largest strip extents across and up, floored products counted.
+  const int64_t acrossSpan = (uSpan * sLength >> 16) + 2;
+  q.tiltLimit = 2 * (5 * 65536 + sLength + acrossSpan + hSpan);
+  q.reachMargin = 512 + (std::llabs(int64_t{D.z}) + std::llabs(int64_t{q.pl}) + 4 * sLength + 4 * (acrossSpan + hSpan)) / 16384;
+}
+
+// The probe's end at (lat, z) and its extent (pl, dz) across and up, as the
+// full test works them, against a strip from (0, 0) to (duMetres, dh).
+bool OutOfReach(const ProbeFrame& q, int64_t lat, int64_t z, int64_t dz, int64_t dh, int64_t duMetres, int64_t m2) {
+  if (!q.reachBounded || !(q.tiltLimit < m2 * 65536)) return false;
+  const int64_t margin = q.reachMargin, pl = q.pl;
+  // The crossing lies at lat - pl f, z - dz f for a fraction f of 0..1,
+  // each product floored.
+  const int64_t latLow = lat - std::max<int64_t>(0, pl), latHigh = lat - std::min<int64_t>(0, pl) + 1;
+  const int64_t zLow = z - std::max<int64_t>(0, dz), zHigh = z - std::min<int64_t>(0, dz) + 1;
+  return latHigh < std::min<int64_t>(0, duMetres) - margin || latLow > std::max<int64_t>(0, duMetres) + margin ||
+         zHigh < std::min<int64_t>(0, dh) - margin || zLow > std::max<int64_t>(0, dh) + margin;
+}
+
+}  // namespace
+
+void CurveSurfaceObject::PrepareContact() {
+  ContactConstants& c = contact;
+  const float unit = 1.0f / 65536.0f;
+  c.ex = static_cast<float>(int64_t{cornerB.x} - cornerA.x) * unit;
+  c.ey = static_cast<float>(int64_t{cornerB.y} - cornerA.y) * unit;
+  c.s0x = static_cast<float>(acrossA.x) * unit;
+  c.s0y = static_cast<float>(acrossA.y) * unit;
+  c.dsx = static_cast<float>(int64_t{acrossB.x} - acrossA.x) * unit;
+  c.dsy = static_cast<float>(int64_t{acrossB.y} - acrossA.y) * unit;
+  c.qa = c.ex * c.dsy - c.ey * c.dsx;
+  c.strips.clear();
+  c.curves.clear();
+  const int32_t curveCount = static_cast<int32_t>(std::min<size_t>(curves.size(), MAX_V));
+  bool used[MAX_V] = {};
+  for (size_t k = 0; k < strips.size() && k <= UINT16_MAX; ++k) {
+    const SurfaceStrip& s = strips[k];
+    if (!s.collision || s.a < 0 || s.a >= curveCount || s.b < 0 || s.b >= curveCount) continue;
+    c.strips.push_back(static_cast<uint16_t>(k));
+    for (int32_t i : {s.a, s.b}) {
+      if (used[i]) continue;
+      used[i] = true;
+      c.curves.push_back(static_cast<uint8_t>(i));
+    }
+  }
+  c.ready = true;
+}
+
+bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
+  if (!contact.ready) PrepareContact();
+  const ContactConstants& c = contact;
+  // Where along the piece the point lies: the t whose lateral line through
+  // the patch passes through it.
+  const float unit = 1.0f / 65536.0f;
+  const float qx = static_cast<float>(int64_t{P.x} - cornerA.x) * unit;
+  const float qy = static_cast<float>(int64_t{P.y} - cornerA.y) * unit;
+  const float qa = c.qa;
+  const float qb = c.ex * c.s0y + (c.dsx * qy - c.dsy * qx) - c.ey * c.s0x;
+  const float qc = c.s0x * qy - c.s0y * qx;
+  float t;
+  if (std::fabs(qa) >= 0.001f) {
+    float disc = qb * qb - 4 * qa * qc;
+    if (!(disc >= 0.001f)) return false;
+    t = (0.5f / qa) * (-qb - std::sqrt(disc));
+  } else {
+    if (!(std::fabs(qb) >= 0.001f)) return false;
+    t = -qc / qb;
+  }
+  q.T = SafeRound(static_cast<double>(t) * 65536.0);
+  q.T2 = FixedMul(q.T, q.T);
+  q.T3 = FixedMul(q.T2, q.T);
+
+  if (c.curves.empty()) return false;
+  int32_t umin = INT32_MAX, umax = INT32_MIN, hmin = INT32_MAX, hmax = INT32_MIN;
+  for (uint8_t i : c.curves) {
+    const SurfaceCurve& curve = curves[i];
+    const int32_t u = CubicAt(curve.lateralCubic, q), h = CubicAt(curve.heightCubic, q);
+    q.u[i] = u;
+    q.h[i] = h;
+    umin = std::min(umin, u);
+    umax = std::max(umax, u);
+    hmin = std::min(hmin, h);
+    hmax = std::max(hmax, h);
+  }
+  q.umin = umin;
+  q.umax = umax;
+  q.hmin = hmin;
+  q.hmax = hmax;
+
+  float num, den;
+  if (std::fabs(c.s0x) > std::fabs(c.s0y)) {
+    den = c.dsx * t + c.s0x;
+    num = qx - t * c.ex;
+  } else {
+    den = c.dsy * t + c.s0y;
+    num = qy - t * c.ey;
+  }
+  if (!(std::fabs(den) >= 0.001f)) return false;
+  q.U = SafeRound(static_cast<double>(num / den) * 65536.0);
+  return true;
+}
+
+bool CurveSurfaceObject::CrossSection(ProbeFrame& q) const {
+  q.Ex = Low32(int64_t{cornerB.x} - cornerA.x);
+  q.Ey = Low32(int64_t{cornerB.y} - cornerA.y);
+  q.dSx = Low32(int64_t{acrossB.x} - acrossA.x);
+  q.dSy = Low32(int64_t{acrossB.y} - acrossA.y);
+  q.Sx = Low32(acrossA.x + int64_t{FixedMul(q.T, q.dSx)});
+  q.Sy = Low32(acrossA.y + int64_t{FixedMul(q.T, q.dSy)});
+  // The piece's width here; a point more than a metre beyond the outermost
+  // colliding curves is off the piece. Between them it is always on, so
+  // the width is only worked out for a point outside them.
+  if (q.U < q.umin || q.U > q.umax) {
+    const int64_t w = (int64_t{q.Sx} * q.Ey) / pieceLength - (int64_t{q.Sy} * q.Ex) / pieceLength;
+    if (w >= 256) {
+      const int64_t slack = (int64_t{1} << 32) / w;
+      if (q.U < q.umin - slack || q.U > q.umax + slack) return false;
+    }
+  }
+  q.sLength = IntLength2D(q.Sx, q.Sy);
+  if (q.sLength <= 255) return false;
+  q.nx = FixedDiv(q.Sx, q.sLength);
+  q.ny = FixedDiv(q.Sy, q.sLength);
+  return true;
+}
+
+// The strip's segment in the cross-section at T (lateral m, height), with
+// its normal scaled so that the larger part is one; the crossing of the
+// probe with it when it lies on the strip and nearer than the one held.
+// Inlined into the strip loop: it runs for every strip of every probe.
+[[gnu::always_inline]] inline bool CurveSurfaceObject::CrossStrip(const SurfaceStrip& s, const ProbeFrame& q, const FixedVector& D,
+                                    const ContactTrace& trace, Crossing& out, int32_t& fraction) const {
+  const int64_t dh = int64_t{q.h[s.b]} - q.h[s.a];
+  const int64_t du = int64_t{q.u[s.b]} - q.u[s.a];
+  const int32_t lat = Mul(int64_t{q.U} - q.u[s.a], q.sLength);
+  const int64_t z = q.Pz - q.h[s.a];
+  const int64_t duMetres = Mul(du, q.sLength);
+  // The full test refuses strips this short in the end; and most strips
+  // lie out of the probe's reach.
+  const int64_t m2 = std::max(std::llabs(dh), std::llabs(duMetres));
+  if (m2 <= 255 || OutOfReach(q, lat, z, D.z, dh, duMetres, m2)) return false;
+  const int32_t dhs = FixedDiv(dh, q.sLength);
+  const int64_t ahs = std::llabs(int64_t{dhs}), adu = std::llabs(du);
+  const int64_t m = std::max(ahs, adu);
+  if (m == 0) return false;
+  // The larger part divided by itself is exactly one.
+  const int32_t across = adu >= ahs ? FixedDiv(-int64_t{dhs}, m) : (dhs > 0 ? -FIXED_ONE : FIXED_ONE);
+  const int32_t up = adu >= ahs ? (du > 0 ? FIXED_ONE : -FIXED_ONE) : FixedDiv(du, m);
+
+  const int64_t sv = int64_t{Mul(z, up)} + Mul(lat, across);
+  if (sv >= 0) return false;
+  const int64_t dn = int64_t{Mul(D.z, up)} + Mul(q.pl, across);
+  if (!(dn < -256 && dn < sv)) return false;
+  const int32_t f = FixedDiv(sv, dn);
+  if (f <= trace.fraction) return false;
+
+  // The crossing must lie on the strip itself.
+  const int64_t latCross = int64_t{lat} - Mul(q.pl, f);
+  const int64_t zCross = (q.Pz - Mul(D.z, f)) - q.h[s.a];
+  int64_t g, len2;
+  if (Fits31(latCross) && Fits31(zCross) && Fits31(dh)) {
+    g = (latCross * duMetres + zCross * dh) / m2;
+    len2 = (dh * dh + duMetres * duMetres) / m2;
+  } else {
+    g = static_cast<int64_t>((static_cast<__int128>(latCross) * duMetres + static_cast<__int128>(zCross) * dh) / m2);
+    len2 = static_cast<int64_t>((static_cast<__int128>(dh) * dh + static_cast<__int128>(duMetres) * duMetres) / m2);
+  }
+  if (len2 <= 255 || g < -128 || g > len2 + 128) return false;
+  out = {&s, du, dhs, FixedDiv(g, len2)};
+  fraction = f;
+  return true;
+}
+
+// The normal of a crossing: across the strip times along the blended
+// curve at its place k between the strip's curves.
+void CurveSurfaceObject::CrossingNormal(const Crossing& c, const ProbeFrame& q, float normal[3]) const {
+  const SurfaceCurve& ca = curves[static_cast<size_t>(c.strip->a)];
+  const SurfaceCurve& cb = curves[static_cast<size_t>(c.strip->b)];
+  const int32_t k = c.k, T = q.T, T2 = q.T2, T3 = q.T3;
+  const int64_t la = Blend(ca.lateralCubic.a, cb.lateralCubic.a, k), lb = Blend(ca.lateralCubic.b, cb.lateralCubic.b, k);
+  const int64_t lc = Blend(ca.lateralCubic.c, cb.lateralCubic.c, k), ld = Blend(ca.lateralCubic.d, cb.lateralCubic.d, k);
+  const int64_t ha = Blend(ca.heightCubic.a, cb.heightCubic.a, k), hb = Blend(ca.heightCubic.b, cb.heightCubic.b, k);
+  const int64_t hc = Blend(ca.heightCubic.c, cb.heightCubic.c, k);
+  const int64_t slope = int64_t{Mul(3 * la, T2)} + Mul(2 * lb, T) + lc;
+  const int64_t spread = int64_t{Mul(4 * la, T3)} + Mul(3 * lb, T2) + Mul(2 * lc, T) + ld;
+  const int64_t atx = Low32(int64_t{q.Ex} + Mul(slope, acrossA.x) + Mul(spread, q.dSx));
+  const int64_t aty = Low32(int64_t{q.Ey} + Mul(slope, acrossA.y) + Mul(spread, q.dSy));
+  const int64_t atz = Low32(int64_t{Mul(3 * ha, T2)} + Mul(2 * hb, T) + hc);
+  const int64_t aux = Mul(c.du, q.nx), auy = Mul(c.du, q.ny), auz = c.dhs;
+  const int32_t cx = Low32((auy * atz - auz * aty) >> 16);
+  const int32_t cy = Low32((auz * atx - aux * atz) >> 16);
+  const int32_t cz = Low32((aux * aty - auy * atx) >> 16);
+  const int32_t length = IntLength3D(cx, cy, cz);
+  if (length > 0) {
+    normal[0] = static_cast<float>(cx) / static_cast<float>(length);
+    normal[1] = static_cast<float>(cy) / static_cast<float>(length);
+    normal[2] = static_cast<float>(cz) / static_cast<float>(length);
+  } else {
+    normal[0] = normal[1] = 0;
+    normal[2] = 1;
+  }
+}
+
 int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, ContactTrace& trace, uint32_t* bumpKind,
                                     int32_t* bumpBlend, int32_t* bumpHeight) {
   if (curves.empty() || curves.size() > static_cast<size_t>(MAX_V) || pieceLength <= 0) return 0;
@@ -79,148 +341,28 @@ int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, 
       FixedCross2D(P.x, P.y, cornerA, backA) >= END_LINE_SLACK) {
     return 0;
   }
-
-  // Where along the piece the point lies: the t whose lateral line through
-  // the patch passes through it.
-  const float unit = 1.0f / 65536.0f;
-  const float ex = static_cast<float>(int64_t{cornerB.x} - cornerA.x) * unit;
-  const float ey = static_cast<float>(int64_t{cornerB.y} - cornerA.y) * unit;
-  const float qx = static_cast<float>(int64_t{P.x} - cornerA.x) * unit;
-  const float qy = static_cast<float>(int64_t{P.y} - cornerA.y) * unit;
-  const float s0x = static_cast<float>(acrossA.x) * unit, s0y = static_cast<float>(acrossA.y) * unit;
-  const float dsx = static_cast<float>(int64_t{acrossB.x} - acrossA.x) * unit;
-  const float dsy = static_cast<float>(int64_t{acrossB.y} - acrossA.y) * unit;
-  const float qa = ex * dsy - ey * dsx;
-  const float qb = ex * s0y + (dsx * qy - dsy * qx) - ey * s0x;
-  const float qc = s0x * qy - s0y * qx;
-  float t;
-  if (std::fabs(qa) >= 0.001f) {
-    float disc = qb * qb - 4 * qa * qc;
-    if (!(disc >= 0.001f)) return 0;
-    t = (0.5f / qa) * (-qb - std::sqrt(disc));
-  } else {
-    if (!(std::fabs(qb) >= 0.001f)) return 0;
-    t = -qc / qb;
-  }
-  const int32_t T = SafeRound(static_cast<double>(t) * 65536.0);
-
-  const int32_t curveCount = static_cast<int32_t>(curves.size());
-  auto colliding = [curveCount](const SurfaceStrip& s) {
-    return s.collision && s.a >= 0 && s.a < curveCount && s.b >= 0 && s.b < curveCount;
-  };
-  int32_t u[MAX_V], h[MAX_V];
-  bool used[MAX_V] = {};
-  int32_t umin = INT32_MAX, umax = INT32_MIN;
-  for (const SurfaceStrip& s : strips) {
-    if (!colliding(s)) continue;
-    for (int32_t i : {s.a, s.b}) {
-      if (used[i]) continue;
-      used[i] = true;
-      u[i] = CubicValue(curves[static_cast<size_t>(i)].lateralCubic, T);
-      h[i] = CubicValue(curves[static_cast<size_t>(i)].heightCubic, T);
-      umin = std::min(umin, u[i]);
-      umax = std::max(umax, u[i]);
-    }
-  }
-  if (umin > umax) return 0;
-
-  float num, den;
-  if (std::fabs(s0x) > std::fabs(s0y)) {
-    den = dsx * t + s0x;
-    num = qx - t * ex;
-  } else {
-    den = dsy * t + s0y;
-    num = qy - t * ey;
-  }
-  if (!(std::fabs(den) >= 0.001f)) return 0;
-  const int32_t U = SafeRound(static_cast<double>(num / den) * 65536.0);
-
-  const int32_t Ex = Low32(int64_t{cornerB.x} - cornerA.x), Ey = Low32(int64_t{cornerB.y} - cornerA.y);
-  const int32_t dSx = Low32(int64_t{acrossB.x} - acrossA.x), dSy = Low32(int64_t{acrossB.y} - acrossA.y);
-  const int32_t Sx = Low32(acrossA.x + int64_t{FixedMul(T, dSx)}), Sy = Low32(acrossA.y + int64_t{FixedMul(T, dSy)});
-  // The piece's width here; a point more than a metre beyond the outermost
-  // colliding curves is off the piece.
-  const int64_t w = (int64_t{Sx} * Ey) / pieceLength - (int64_t{Sy} * Ex) / pieceLength;
-  if (w >= 256) {
-    const int64_t slack = (int64_t{1} << 32) / w;
-    if (U < umin - slack || U > umax + slack) return 0;
-  }
-  const int32_t sLength = IntLength2D(Sx, Sy);
-  if (sLength <= 255) return 0;
-  const int32_t nx = FixedDiv(Sx, sLength), ny = FixedDiv(Sy, sLength);
+  ProbeFrame q;
+  if (!LocateProbe(P, q) || !CrossSection(q)) return 0;
 
   const bool bumps = bumpKind && bumpBlend && bumpHeight;
-  const int32_t zb = bumps ? *bumpHeight : 0;
-  const int64_t Pz = int64_t{P.z} - zb;
-  const int32_t T2 = FixedMul(T, T), T3 = FixedMul(T2, T);
+  q.zb = bumps ? *bumpHeight : 0;
+  q.Pz = int64_t{P.z} - q.zb;
+  q.pl = Low32(int64_t{Mul(q.nx, D.x)} + Mul(q.ny, D.y));
+  BoundReach(q, D);
   const TrackWorld* world = CurrentWorld;
-  int recorded = 0;
+  Crossing last;
 
-  for (const SurfaceStrip& s : strips) {
-    if (!colliding(s)) continue;
-    // The strip's segment in the cross-section at T (lateral m, height),
-    // with its normal scaled so that the larger part is one.
-    const int64_t dh = int64_t{h[s.b]} - h[s.a];
-    const int64_t du = int64_t{u[s.b]} - u[s.a];
-    const int32_t dhs = FixedDiv(dh, sLength);
-    const int64_t m = std::max<int64_t>(std::llabs(int64_t{dhs}), std::llabs(du));
-    if (m == 0) continue;
-    const int32_t across = FixedDiv(-int64_t{dhs}, m), up = FixedDiv(du, m);
-
-    const int32_t lat = Mul(int64_t{U} - u[s.a], sLength);
-    const int64_t z = Pz - h[s.a];
-    const int64_t sv = int64_t{Mul(z, up)} + Mul(lat, across);
-    if (sv >= 0) continue;
-    const int32_t pl = Low32(int64_t{Mul(nx, D.x)} + Mul(ny, D.y));
-    const int64_t dn = int64_t{Mul(D.z, up)} + Mul(pl, across);
-    if (!(dn < -256 && dn < sv)) continue;
-    const int32_t f = FixedDiv(sv, dn);
-    if (f <= trace.fraction) continue;
-
-    // The crossing must lie on the strip itself.
-    const int64_t latCross = int64_t{lat} - Mul(pl, f);
-    const int64_t zCross = (Pz - Mul(D.z, f)) - h[s.a];
-    const int64_t duMetres = Mul(du, sLength);
-    const int64_t m2 = std::max(std::llabs(dh), std::llabs(duMetres));
-    if (m2 <= 255) continue;
-    const __int128 g = (static_cast<__int128>(latCross) * duMetres + static_cast<__int128>(zCross) * dh) / m2;
-    const __int128 len2 = (static_cast<__int128>(dh) * dh + static_cast<__int128>(duMetres) * duMetres) / m2;
-    if (len2 <= 255 || g < -128 || g > len2 + 128) continue;
-    const int32_t k = FixedDiv(static_cast<int64_t>(g), static_cast<int64_t>(len2));
-
-    // The normal: across the strip times along the blended curve.
-    const SurfaceCurve& ca = curves[static_cast<size_t>(s.a)];
-    const SurfaceCurve& cb = curves[static_cast<size_t>(s.b)];
-    const int64_t la = Blend(ca.lateralCubic.a, cb.lateralCubic.a, k), lb = Blend(ca.lateralCubic.b, cb.lateralCubic.b, k);
-    const int64_t lc = Blend(ca.lateralCubic.c, cb.lateralCubic.c, k), ld = Blend(ca.lateralCubic.d, cb.lateralCubic.d, k);
-    const int64_t ha = Blend(ca.heightCubic.a, cb.heightCubic.a, k), hb = Blend(ca.heightCubic.b, cb.heightCubic.b, k);
-    const int64_t hc = Blend(ca.heightCubic.c, cb.heightCubic.c, k);
-    const int64_t slope = int64_t{Mul(3 * la, T2)} + Mul(2 * lb, T) + lc;
-    const int64_t spread = int64_t{Mul(4 * la, T3)} + Mul(3 * lb, T2) + Mul(2 * lc, T) + ld;
-    const int64_t atx = Low32(int64_t{Ex} + Mul(slope, acrossA.x) + Mul(spread, dSx));
-    const int64_t aty = Low32(int64_t{Ey} + Mul(slope, acrossA.y) + Mul(spread, dSy));
-    const int64_t atz = Low32(int64_t{Mul(3 * ha, T2)} + Mul(2 * hb, T) + hc);
-    const int64_t aux = Mul(du, nx), auy = Mul(du, ny), auz = dhs;
-    const int32_t cx = Low32((auy * atz - auz * aty) >> 16);
-    const int32_t cy = Low32((auz * atx - aux * atz) >> 16);
-    const int32_t cz = Low32((aux * aty - auy * atx) >> 16);
-    const int32_t length = IntLength3D(cx, cy, cz);
-    if (length > 0) {
-      trace.normal[0] = static_cast<float>(cx) / static_cast<float>(length);
-      trace.normal[1] = static_cast<float>(cy) / static_cast<float>(length);
-      trace.normal[2] = static_cast<float>(cz) / static_cast<float>(length);
-    } else {
-      trace.normal[0] = trace.normal[1] = 0;
-      trace.normal[2] = 1;
-    }
+  for (uint16_t index : contact.strips) {
+    const SurfaceStrip& s = strips[index];
+    int32_t f = 0;
+    if (!CrossStrip(s, q, D, trace, last, f)) continue;
     trace.hit = {Low32(int64_t{P.x} - Mul(D.x, f)), Low32(int64_t{P.y} - Mul(D.y, f)),
-                 Low32(Pz - Mul(D.z, f) + zb)};
+                 Low32(q.Pz - Mul(D.z, f) + q.zb)};
     const WorldMaterial* material =
         world && s.material < world->materials.Count() ? &world->materials.entries[s.material] : nullptr;
     trace.material = material;
     trace.body = nullptr;
     trace.fraction = f;
-    recorded = 1;
 
     if (checkpointIndex != 0 && world && world->configIndex >= 0 && world->configIndex < 16 &&
         (checkpointConfigMask & (1u << world->configIndex)) && (checkpointDirectionMask & (1u << (world->reversed ? 1 : 0)))) {
@@ -230,9 +372,12 @@ int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, 
         WorldPassCheckPoint(checkpointIndex);
       }
     }
-    if (bumps && material) ApplyBump(static_cast<uint32_t>(material->bumpWord), T, P, bumpKind, bumpBlend, bumpHeight);
+    if (bumps && material) ApplyBump(static_cast<uint32_t>(material->bumpWord), q.T, P, bumpKind, bumpBlend, bumpHeight);
   }
-  return recorded;
+  // Only the crossing that was kept needs its normal.
+  if (!last.strip) return 0;
+  CrossingNormal(last, q, trace.normal);
+  return 1;
 }
 
 }  // namespace qov

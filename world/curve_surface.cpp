@@ -29,6 +29,7 @@ int32_t Length2D(const FixedVector& a, const FixedVector& b) {
 void CurveSurfaceObject::Destroy() {
   curves.clear();
   strips.clear();
+  contact = ContactConstants{};
   MeshWorldObject::Destroy();
 }
 
@@ -73,6 +74,7 @@ bool CurveSurfaceObject::Load(DataFile& file, int version) {
 }
 
 void CurveSurfaceObject::Build() {
+  contact.ready = false;
   if (!profileA || !profileB) {
     SetBoxToPoint();
     sphereCentre = {x, y, 0};
@@ -161,6 +163,7 @@ void CurveSurfaceObject::Build() {
   }
   BuildMesh(0, CURVE_MESH_BOUNDS);
   BuildMesh(0, CURVE_MESH_RADIUS);
+  PrepareContact();
 }
 
 void CurveSurfaceObject::BuildCurve(SurfaceCurve& c, double headingA, double headingB, int32_t refA, int32_t refB,

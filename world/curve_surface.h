@@ -12,6 +12,8 @@
 namespace qov {
 
 class AttachPointObject;
+struct ProbeFrame;
+struct Crossing;
 
 // The contact test keeps per-curve values in arrays of this size.
 constexpr int MAX_V = 64;
@@ -100,9 +102,27 @@ class CurveSurfaceObject : public MeshWorldObject {
   int32_t heightLow = 0, heightHigh = 0;  // 16.16 height range of the rows
 
  private:
+  // What the contact test needs of the piece alone, worked when the piece
+  // is built (or at its first test when it never was): the patch's float
+  // values, the strips that take part in contacts and the curves they use.
+  struct ContactConstants {
+    float ex = 0, ey = 0, s0x = 0, s0y = 0, dsx = 0, dsy = 0, qa = 0;
+    std::vector<uint16_t> strips;  // indices of the colliding strips with valid curves
+    std::vector<uint8_t> curves;   // the curves those strips use, each once
+    bool ready = false;
+  };
+  void PrepareContact();
+  ContactConstants contact;
+
   void BuildCurve(SurfaceCurve& c, double headingA, double headingB, int32_t refA, int32_t refB, int32_t wA,
                   int32_t wB);
   void BuildLevels();
+  // The steps of TestContact.
+  bool LocateProbe(const FixedVector& point, ProbeFrame& frame);
+  bool CrossSection(ProbeFrame& frame) const;
+  bool CrossStrip(const SurfaceStrip& strip, const ProbeFrame& frame, const FixedVector& probe, const ContactTrace& trace,
+                  Crossing& out, int32_t& fraction) const;
+  void CrossingNormal(const Crossing& crossing, const ProbeFrame& frame, float normal[3]) const;
   // The bump under a crossing at T, from the strip's bump word.
   void ApplyBump(uint32_t word, int32_t t, const FixedVector& point, uint32_t* bumpKind, int32_t* bumpBlend,
                  int32_t* bumpHeight) const;

@@ -18,6 +18,8 @@ inline int64_t SafeRound64(double x) {
 }
 
 inline int32_t SafeRound(double x) {
+  // Most values are well inside the range (and not NaN).
+  if (x > -2147483648.0 && x < 2147483647.0) return static_cast<int32_t>(Rounded64(x));
   int64_t r = SafeRound64(x);
   if (r > INT32_MAX) return INT32_MAX;
   if (r < INT32_MIN) return INT32_MIN;

@@ -1,0 +1,60 @@
+// The one rounding rule, worked without floor and fmod, gives the value of
+// its plain definition for every double it meets.
+#include "core/rounding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace qov {
+namespace {
+
+// Nearest integer, halves to the even neighbour, as first written.
+int64_t Definition(double x) {
+  double f = std::floor(x);
+  double rest = x - f;
+  if (rest > 0.5 || (rest == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
+  return static_cast<int64_t>(f);
+}
+
+TEST(RoundingDefinition, EdgesOfTheFastRule) {
+  const double edges[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994, -0.49999999999999994,
+                          1e-300, -1e-300, 4503599627370495.5, -4503599627370495.5, 4503599627370496.0,
+                          -4503599627370497.0, 9007199254740993.0, 1e18, -1e18, 2147483647.5, -2147483648.5,
+                          std::nextafter(3.5, 0.0), std::nextafter(-3.5, 0.0), 65535.999999, -65535.000001};
+  for (double x : edges) EXPECT_EQ(Rounded64(x), Definition(x)) << x;
+}
+
+TEST(RoundingDefinition, AgreesOverAMillionValues) {
+  // Every bit pattern class: small, around halves, fixed-point sized, huge.
+  uint64_t s = 0x9E3779B97F4A7C15ULL;
+  for (int i = 0; i < 1000000; ++i) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    double x;
+    switch (i % 4) {
+      case 0:
+        x = static_cast<double>(static_cast<int64_t>(s >> 20) - (int64_t{1} << 43)) / 65536.0;
+        break;
+      case 1:
+        x = static_cast<double>(static_cast<int32_t>(s)) + 0.5;
+        break;
+      case 2:
+        x = (static_cast<double>(s >> 11) / 9007199254740992.0 - 0.5) * 8.0;
+        break;
+      default: {
+        // Any finite double below 2^62 in magnitude.
+        uint64_t bits = (s & 0x800FFFFFFFFFFFFFULL) | (static_cast<uint64_t>((s >> 52) % 1085) << 52);
+        memcpy(&x, &bits, sizeof x);
+        break;
+      }
+    }
+    ASSERT_EQ(Rounded64(x), Definition(x)) << x;
+  }
+}
+
+}  // namespace
+}  // namespace qov
