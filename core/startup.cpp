@@ -161,6 +161,7 @@ int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
   SetDefaultPlayerProfile();
 
   WriteDebugLog("read config");
+  ConfigHooks.applyVolumes = ApplySoundVolumes;
   LoadConfig();
   LoadCardConfig();
   LoadInterfaceConfig();
