@@ -2,7 +2,9 @@
 
 #include "platform/files.h"
 #include "tools/content/font.h"
+#include "tools/content/music.h"
 #include "tools/content/skins.h"
+#include "tools/content/sounds.h"
 #include "tools/content/track_dqarrin.h"
 #include "tools/content/vehicle_models.h"
 
@@ -32,6 +34,8 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteDefaultSkins(data, error)) return false;
   if (!WriteVehicleModels(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
+  if (!WriteSampleSounds(data, error)) return false;
+  if (!WriteSampleMusic(data, error)) return false;
   return true;
 }
 
