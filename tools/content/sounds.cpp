@@ -263,6 +263,20 @@ Samples Error() {
   return Normalised(s, 0.5f);
 }
 
+// Interleaves two sides, fading the last 0.15 s out so that a sound whose
+// notes still ring stops without a click.
+Samples StereoFadedOut(const Samples& left, const Samples& right) {
+  Samples s(left.size() * 2);
+  size_t fade = static_cast<size_t>(0.15f * SYNTH_RATE);
+  for (size_t i = 0; i < left.size(); ++i) {
+    size_t rest = left.size() - i;
+    float g = rest < fade ? static_cast<float>(rest - 1) / static_cast<float>(fade) : 1.0f;
+    s[2 * i] = left[i] * g;
+    s[2 * i + 1] = right[i] * g;
+  }
+  return s;
+}
+
 // A stereo fanfare: a rising arpeggio of brassy notes spread across the
 // field, the top note held in the middle.
 Samples WinRace() {
@@ -277,12 +291,7 @@ Samples WinRace() {
     left = Add(left, note, 0.5f * (1 - pans[n]));
     right = Add(right, note, 0.5f * (1 + pans[n]));
   }
-  Samples s(left.size() * 2);
-  for (size_t i = 0; i < left.size(); ++i) {
-    s[2 * i] = left[i];
-    s[2 * i + 1] = right[i];
-  }
-  return Normalised(s, 0.6f);
+  return Normalised(StereoFadedOut(left, right), 0.6f);
 }
 
 // A bell with the uneven partials of a struck bar, a little apart on the
@@ -296,12 +305,7 @@ Samples FinishRace() {
     AddNote(left, 0, 880 * ratios[k], 0.002f, decays[k], {1.0f / static_cast<float>(k + 1)});
     AddNote(right, 0, 882 * ratios[k], 0.002f, decays[k], {1.0f / static_cast<float>(k + 1)});
   }
-  Samples s(left.size() * 2);
-  for (size_t i = 0; i < left.size(); ++i) {
-    s[2 * i] = left[i];
-    s[2 * i + 1] = right[i];
-  }
-  return Normalised(s, 0.55f);
+  return Normalised(StereoFadedOut(left, right), 0.55f);
 }
 
 struct SampleRecipe {
