@@ -42,10 +42,11 @@ void BM_EffectMixSecond(benchmark::State& state) {
       MixEffects();
       out.sink.Advance(FRAME);
     }
-    // Voices that reached the end start again, so every second costs alike.
+    // Voices near the end start again, so every second costs alike.
     for (int i = 0; i < ActiveEffectCount; ++i) {
-      if (EffectVoices[i].samplePosition > s.length - 2 * OUTPUT_RATE) EffectVoices[i].samplePosition = 0;
+      if (EffectVoices[i].samplePosition > s.length / 2) EffectVoices[i].samplePosition = 0;
     }
+    if (ActiveEffectCount != EFFECT_VOICE_COUNT) state.SkipWithError("a voice ended");
   }
   s.data = nullptr;
   s.length = 0;

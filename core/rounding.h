@@ -12,7 +12,10 @@ namespace qov {
 inline int64_t Rounded64(double x) {
   double f = std::floor(x);
   double rest = x - f;
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
+  // A half is left only below 2^52, where f converts exactly; the parity
+  // test is the hot path of the sound mixer (a volume of 0.5 halves every
+  // odd value).
+  if (rest > 0.5 || (rest == 0.5 && (static_cast<int64_t>(f) & 1) != 0)) f += 1.0;
   return static_cast<int64_t>(f);
 }
 
