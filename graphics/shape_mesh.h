@@ -47,9 +47,9 @@ void MakeTrianglePlane(ShapeTriangle& out, const ShapeMesh& shape, int a, int b,
 // The collision shape of a physics body as the shape builder gives it:
 // points in the body's axes (metres) and triangles over them.
 struct CollisionTriangle {
-  std::array<float, 3> normal = {};  // unit face normal
-  std::array<float, 3> extra = {};   // filled by the physics code
-  std::array<int32_t, 3> points = {};
+  std::array<float, 3> normal = {};       // unit face normal, body axes
+  std::array<float, 3> worldNormal = {};  // the normal turned into world axes by the physics code
+  std::array<int32_t, 3> points = {};     // indices of the body's contact points
 };
 struct CollisionShape {
   std::vector<std::array<float, 3>> points;

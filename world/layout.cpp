@@ -8,6 +8,7 @@
 #include "world/safe_round.h"
 #include "platform/files.h"
 #include "world/layout_object.h"
+#include "world/physics_object.h"
 #include "world/track_queries.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -43,6 +44,8 @@ const LayoutObject& LayoutAt(const TrackWorld& world, int k) {
 }
 
 }  // namespace
+
+LayoutCheckLine LayoutCheckLines[LAYOUT_CHECK_LINES];
 
 LayoutRecord PackLayoutObject(const LayoutObject& object) {
   LayoutRecord r;
@@ -105,7 +108,46 @@ bool LayoutHasMarkerKind(int kind) {
 
 bool LayoutHasStartPosition() { return LayoutHasMarkerKind(1); }
 
-int AddLayoutObject(const LayoutRecord& record, bool /*testOverlap*/, bool /*applyMarkers*/, int* bodiesNeeded) {
+namespace {
+
+// The layout objects of the selected configuration and direction whose
+// layout model has a body, tested against a new object's body.
+bool OverlapsLayoutBody(TrackWorld& world, LayoutObject& added) {
+  added.MakeBody();
+  if (!added.body) return false;
+  const uint32_t configBit = world.configIndex >= 0 && world.configIndex < 16 ? 1u << world.configIndex : 0;
+  const uint32_t directionBit = 1u << (world.reversed ? 1 : 0);
+  bool touching = false;
+  for (int i = 0; i < world.objectCount && !touching; ++i) {
+    WorldObject* o = world.objects[i];
+    if (o->GetType() != WOT_LAYOUT || !(o->configMask & configBit) || !(o->directionMask & directionBit)) continue;
+    auto& other = *static_cast<LayoutObject*>(o);
+    const WorldModel* model = other.modelIndex >= 0 && other.modelIndex < world.modelCount
+                                  ? &world.models[static_cast<size_t>(other.modelIndex)]
+                                  : nullptr;
+    if (!model || model->flagBytes[MODEL_LAYOUT_BYTE] == 0 || !other.body) continue;
+    const double reach = (static_cast<double>(other.sphereRadius) + added.sphereRadius) / 65536.0;
+    if (!(FixedDistance(other.sphereCentre, added.sphereCentre) < reach)) continue;
+    // A knocked object counts where it was placed, not where it lies.
+    PhysicsObject* moving = nullptr;
+    if (other.knocked) {
+      moving = other.body;
+      other.body = nullptr;
+      other.MakeBody();
+    }
+    if (other.body) touching = other.body->MayTouchBody(*added.body) && added.body->MayTouchBody(*other.body);
+    if (moving) {
+      other.FreeBody();
+      other.body = moving;
+    }
+  }
+  added.FreeBody();
+  return touching;
+}
+
+}  // namespace
+
+int AddLayoutObject(const LayoutRecord& record, bool testOverlap, bool applyMarkers, int* bodiesNeeded) {
   TrackWorld* world = CurrentWorld;
   if (!world || world->layoutObjectCount >= MAX_LAYOUT_OBJECTS || world->objectCount >= MAX_WORLD_OBJECTS) return 0;
   FixedVector position;
@@ -122,29 +164,131 @@ int AddLayoutObject(const LayoutRecord& record, bool /*testOverlap*/, bool /*app
   object->pitch = pitch;
   object->roll = roll;
   object->height = height;
+  auto refuse = [object] {
+    object->Destroy();
+    delete object;
+    return 0;
+  };
   if (record.flags != 0) {
     object->markerWidth = static_cast<uint8_t>((record.flags >> 2) & 15);
     object->markerIndex = static_cast<uint8_t>(record.flags & 3);
     object->objectFlags |= object->markerWidth != 0 ? LAYOUT_CHECK_LINE : LAYOUT_PLACE_MARK;
     object->modelIndex = -1;
-    if (LayoutHasMarkerKind(GetLayoutMarkerKind(*object))) {
-      object->Destroy();
-      delete object;
-      return 0;
-    }
+    if (LayoutHasMarkerKind(GetLayoutMarkerKind(*object))) return refuse();
   } else {
     object->AttachModel(record.index);
   }
   object->Build();
-  // Overlap with the bodies of other layout objects is tested once layout
-  // objects have bodies in the physics world.
+  if (testOverlap && OverlapsLayoutBody(*world, *object)) {
+    WorldShowMessage("Can't add... intersecting object", WORLD_MSG_PASTEL_BLUE);
+    return refuse();
+  }
   world->objects[world->objectCount++] = object;
   world->layoutObjectCount++;
-  if (record.flags == 0) world->AddObjectToPaths(world->objectCount - 1);
+  if (record.flags != 0) {
+    if (applyMarkers) {
+      WorldClearQualifying();
+      ApplyLayoutMarkers(!WorldIsMultiplayerGuest());
+    }
+  } else {
+    world->AddObjectToPaths(world->objectCount - 1);
+  }
   return 1;
 }
 
+void ResetLayoutMarkers() {
+  LayoutStartPosition = {0, 0, 0};
+  LayoutStartHeading = 0;
+  LayoutStartSet = 0;
+  for (LayoutCheckLine& line : LayoutCheckLines) line = LayoutCheckLine{};
+  LayoutCheckpointCount = 0;
+}
+
+namespace {
+
+// The check lines of the layout's markers, and the highest line number
+// in use plus one.
+void CollectLayoutMarkers() {
+  const TrackWorld* world = CurrentWorld;
+  if (!world) return;
+  for (int k = 0; k < world->layoutObjectCount; ++k) {
+    const LayoutObject& o = LayoutAt(*world, k);
+    const int kind = GetLayoutMarkerKind(o);
+    if (kind == 1) {
+      LayoutStartPosition = {o.x, o.y, SafeRound(o.height * 65536.0)};
+      LayoutStartHeading = o.heading;
+      LayoutStartSet = 1;
+      WorldClearAutoKick();
+    } else if (kind >= 2 && kind <= 5) {
+      const double s = std::sin(o.heading), c = std::cos(o.heading);
+      LayoutCheckLine& line = LayoutCheckLines[kind - 2];
+      line = {o.x, o.y, SafeRound(o.height * 65536.0), -SafeRound(s * 65536.0), SafeRound(c * 65536.0),
+              SafeRound(c * 65536.0), SafeRound(s * 65536.0), FixedShiftLeft(o.markerWidth, 16)};
+      LayoutCheckpointCount = std::max(LayoutCheckpointCount, kind - 1);
+    }
+  }
+}
+
+void ReportNotTimed(const char* why, bool report) {
+  if (!report) return;
+  char line[96];
+  snprintf(line, sizeof line, "%s %s", why, "- laps will not be timed");
+  WorldShowMessage(line, WORLD_MSG_PASTEL_RED);
+}
+
+// The layout's lines, when complete, replace the track's own timing.
+void CheckLayoutLines(bool report) {
+  if (LayoutCheckLines[0].width == 0 && !(WorldLessonRunning() && WorldLessonAllowsNoFinish())) {
+    ReportNotTimed(WorldText("3a_actnofin"), report);
+    LayoutCheckpointCount = 0;
+    return;
+  }
+  if (LayoutCheckpointCount == 1) {
+    if (report) WorldShowMessage(WorldText("3a_actfnnoc"), WORLD_MSG_PASTEL_RED);
+    LayoutCheckpointCount = 0;
+    return;
+  }
+  bool missing = false;
+  for (int k = 1; k < LayoutCheckpointCount; ++k) {
+    if (LayoutCheckLines[k].width != 0) continue;
+    char line[64];
+    snprintf(line, sizeof line, WorldText("3a_accpxnof"), k);
+    WorldShowMessage(line, WORLD_MSG_PASTEL_RED);
+    missing = true;
+  }
+  if (missing) {
+    LayoutCheckpointCount = 0;
+    return;
+  }
+  if (WorldLessonRunning() || !report) return;
+  char line[64];
+  if (LayoutCheckpointCount == 2) {
+    snprintf(line, sizeof line, "%s", WorldText("3a_aconechk"));
+  } else {
+    snprintf(line, sizeof line, WorldText("3a_acxchckp"), LayoutCheckpointCount - 1);
+  }
+  WorldShowMessage(line, WORLD_MSG_LIGHT_GREY);
+}
+
+}  // namespace
+
+void ApplyLayoutMarkers(bool report) {
+  ResetLayoutMarkers();
+  CollectLayoutMarkers();
+  if (LayoutCheckpointCount != 0) CheckLayoutLines(report);
+  if (LayoutCheckpointCount == 0 && CurrentWorld && CurrentWorld->highestCheckpoint == 0) {
+    ReportNotTimed(WorldText("3a_actnochk"), report);
+  }
+}
+
+void MakeLayoutPattern(char* out, size_t size) {
+  char track[16];
+  WorldFormatCurrentTrack(track, sizeof track);
+  snprintf(out, size, "data\\layout\\%s_*.lyt", track);
+}
+
 void TrackWorld::AddObjectToPaths(int n) {
+  WorldEndSessionDrivers();
   for (TrackConfiguration& config : configs) {
     for (CountedArray& list : config.path.startLists) list.Append(static_cast<uint16_t>(n));
   }
@@ -208,12 +352,21 @@ bool SaveLayout(const char* name, Screen* screen) {
   char path[64], cleaned[sizeof LayoutName];
   LayoutPath(path, sizeof path, "layout", name, cleaned);
   DataFile file;
-  if (!file.Create(screen, path, "QOVLYT", 0, LAYOUT_FILE_VERSION)) return false;
-  WriteLayoutObjects(file);
-  bool ok = file.Close();
+  bool ok = file.Create(screen, path, "QOVLYT", 0, LAYOUT_FILE_VERSION);
+  if (ok) {
+    WriteLayoutObjects(file);
+    ok = file.Close();
+  }
+  if (!ok) {
+    // The layout stays unsaved, and says so even without a screen.
+    char line[96];
+    snprintf(line, sizeof line, "%s %s", WorldText("3a_nocrtfil"), path);
+    WorldShowMessage(line, WORLD_MSG_PASTEL_RED);
+    return false;
+  }
   LayoutSource = 1;
   snprintf(LayoutName, sizeof LayoutName, "%s", cleaned);
-  return ok;
+  return true;
 }
 
 int LoadLessonLayout(const char* name) {

@@ -1,6 +1,7 @@
 // Layouts: the 8-byte record of a layout object shared by layout files,
 // layout messages and replays, the layout body, and the .lyt files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,15 @@ void WriteLayoutObjects(DataFile& file);
 bool SaveLayout(const char* name, Screen* screen);
 // "data\lesson\<name>.lyt", every object added.
 int LoadLessonLayout(const char* name);
+
+// The markers of the layout read again: its start and its timing lines,
+// in force only when complete. With `report` the user is told what was
+// found or what is missing.
+void ApplyLayoutMarkers(bool report);
+// The track's own start and timing lines again.
+void ResetLayoutMarkers();
+// "data\layout\<track>_*.lyt": the layouts of the current track.
+void MakeLayoutPattern(char* out, size_t size);
 
 // 0 ordinary, 1 start position, 2 finish, 3-5 split lines.
 int GetLayoutMarkerKind(const LayoutObject& object);

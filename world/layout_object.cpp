@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/data_file.h"
 #include "world/fixed_ops.h"
 #include "world/safe_round.h"
 #include "graphics/model_node.h"
+#include "world/physics_object.h"
+#include "world/physics_world.h"
 #include "world/point_set_shape.h"
 #include "world/track_world.h"
+#include "world/world_links.h"
 #include "world/world.h"
 
 namespace qov {
@@ -61,12 +65,67 @@ void LayoutObject::AttachModel(int index) {
 }
 
 void LayoutObject::DetachModel() {
+  FreeBody();
   if (modelIndex == -1) return;
   modelIndex = -1;
   ReleaseLitMesh();
   levelCount = 0;
-  // The body is made and freed by the layout bodies of the physics world.
+}
+
+void LayoutObject::FreeBody() {
+  if (!body) return;
+  // The physics world must not step a body that no longer exists.
+  if (CurrentPhysicsWorld) CurrentPhysicsWorld->Remove(body);
+  delete body;
   body = nullptr;
+}
+
+void LayoutObject::MakeBody() {
+  const WorldModel* model = ModelOf(modelIndex);
+  if (!model || model->flagBytes[MODEL_PHYSICS_MODE_BYTE] == 0) return;
+  CollisionShape shape;
+  const char* status = nullptr;
+  const char* name = nullptr;
+  if (model->kind == WORLD_MODEL_SHAPE && model->shape) {
+    status = model->shape->BuildPhysicsHull(shape, model->scale);
+    name = model->shape->name;
+  } else if (model->kind == WORLD_MODEL_OBJECT && model->node) {
+    status = model->node->BuildPhysicsShape(shape, model->scale, 0xFFFFFFFFu);
+    name = model->node->name;
+  } else {
+    return;
+  }
+  FreeBody();
+  auto* b = new PhysicsObject;
+  b->InitContacts();
+  b->Init(model->flagBytes[MODEL_PHYSICS_MODE_BYTE] == 2, 0, this);
+  // A hull without triangles, or one so flat that it has no mass or no
+  // inertia to invert, cannot be stepped.
+  bool ok = !shape.triangles.empty();
+  if (ok && !(b->TakeShape(shape) && b->ComputeMassProperties(model->density))) {
+    ok = false;
+    status = ": No physics - Hull has no mass";
+  }
+  if (!ok) {
+    char line[96];
+    snprintf(line, sizeof line, "%.16s %s", name, status);
+    WorldShowFlashingMessage(line);
+    delete b;
+    return;
+  }
+  b->stiffness = model->stiffness;
+  b->friction = model->friction;
+  b->damping = model->damping;
+  b->ComputeContactBounds();
+  Matrix3 turn, tilt, lean;
+  turn.SetAxisRotation(0, 0, 1, heading);
+  tilt.SetAxisRotation(1, 0, 0, pitch);
+  lean.SetAxisRotation(0, 1, 0, roll);
+  b->orientation = Multiply(turn, Multiply(tilt, lean));
+  b->position = {x, y, FixedOfMetres(height)};
+  b->ResetMotion();
+  b->TurnIntoWorld();
+  body = b;
 }
 
 int LayoutObject::LightingKind() const {

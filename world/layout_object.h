@@ -32,7 +32,13 @@ class LayoutObject : public MeshWorldObject {
 
   // Attaches model `index` of the world (-1 detaches).
   void AttachModel(int index);
+  // No model, no meshes and no body.
   void DetachModel();
+  // A body for a model that can be knocked: the model's hull, resting at
+  // the object's place. Nothing without such a model; a model whose hull
+  // cannot be built or has no mass says why and the object keeps no body.
+  void MakeBody();
+  void FreeBody();
 
   int16_t modelIndex = -1;   // index in the world's model list; -1 none (markers)
   uint8_t markerIndex = 0;   // check line: 0 finish, 1-3 splits; world file place: 1-32

@@ -41,6 +41,8 @@ TrackWorld::~TrackWorld() {
 }
 
 void TrackWorld::FreeContents() {
+  // The bodies and the grid point at the objects.
+  ReleaseLayoutBodies();
   // The lights point into the models' colours.
   ClearStartLightTargets();
   gridStorage.clear();

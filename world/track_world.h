@@ -20,6 +20,7 @@ class StartGridObject;
 class AreaObject;
 class PathFollower;
 class ModelNode;
+class LayoutObject;
 
 constexpr int MAX_WORLD_OBJECTS = 16384;
 constexpr int MAX_REGION_POINTS = 256;
@@ -80,6 +81,12 @@ struct GridCell {
   uint16_t radiusObjectCount = 0;
   WorldObject** areaObjects = nullptr;    // into gridStorage: boxes in the track area that meet the cell
   WorldObject** radiusObjects = nullptr;  // into gridStorage: collision cylinders that meet the cell
+};
+
+// One entry of a body grid cell's list; free while its object is null.
+struct BodyGridNode {
+  BodyGridNode* next = nullptr;
+  LayoutObject* object = nullptr;
 };
 
 class TrackWorld {
@@ -167,6 +174,29 @@ class TrackWorld {
   // A new object (index n) is seen from every lateral slot of every
   // visibility table in use.
   void AddObjectToPaths(int n);
+  // Object n leaves every visibility list; objects a and b swap their
+  // numbers in them.
+  void RemoveObjectFromPaths(int n);
+  void RenumberObjectInPaths(int a, int b);
+  // Removes object n; the last object moves into its slot. Answers 1.
+  int RemoveObject(int n);
+  // Removes the user's layout objects.
+  void ClearLayout();
+
+  // Layout bodies and the body grid: the bodies of the selected
+  // configuration's layout objects that can be knocked, filed in the cells
+  // their circles cover while they rest (run modes 0 and 1 only).
+  void BuildLayoutBodies();
+  void ReleaseLayoutBodies();
+  // Release, build, and the physics world rebuilt round the race's cars.
+  void RebuildLayoutBodies();
+  // The cells under the object's body circle; false without a body or
+  // wholly outside the grid.
+  bool BodyCellRange(const LayoutObject& object, int& x0, int& x1, int& y0, int& y1) const;
+  void AddBodyToGrid(LayoutObject* object);
+  void RemoveBodyFromGrid(LayoutObject* object);
+  void AddToCell(int column, int row, LayoutObject* object);
+  void RemoveFromCell(int column, int row, LayoutObject* object);
 
   // Sets `camera` from track camera object n for a target; false when n is
   // not a track camera.
@@ -235,6 +265,12 @@ class TrackWorld {
   int32_t cellWidth = GRID_MIN_CELL, cellHeight = GRID_MIN_CELL;  // 16.16
   GridCell gridCells[GRID_CELLS * GRID_CELLS];  // cell (column c, row r) is c + 16 r
   std::vector<WorldObject*> gridStorage;
+  int32_t layoutBodyCount = 0;
+  std::vector<LayoutObject*> layoutBodies;        // objects with a body in the grid; the objects are in `objects`
+  BodyGridNode* bodyGrid[GRID_CELLS * GRID_CELLS] = {};  // cell (column c, row r) is c + 16 r; null empty
+  int32_t nextFreeNode = 0;                       // where the search for a free node starts
+  int32_t nodePoolSize = 0;
+  std::vector<BodyGridNode> nodePool;
   int32_t bumpSeed = 30168, bumpCount = 32, bumpRadius = 48;
   int8_t bumpTexture[256 * 256] = {};  // row by row
   int8_t bumpProfile[256] = {};        // 0-64

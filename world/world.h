@@ -37,6 +37,18 @@ extern int LayoutStartSet;
 extern FixedVector LayoutStartPosition;  // 16.16
 extern float LayoutStartHeading;         // rad
 
+// A timing line of the layout: a marker's place and heading, as the lap
+// timing reads them.
+struct LayoutCheckLine {
+  int32_t x = 0, y = 0, z = 0;      // 16.16
+  int32_t sideX = 0, sideY = 0;     // 16.16 (-sin, cos) of the heading
+  int32_t alongX = 0, alongY = 0;   // 16.16 (cos, sin) of the heading
+  int32_t width = 0;                // 16.16 m; 0: no such line
+};
+// Line 0 the finish, 1-3 the splits.
+constexpr int LAYOUT_CHECK_LINES = 4;
+extern LayoutCheckLine LayoutCheckLines[LAYOUT_CHECK_LINES];
+
 // The track world's own 16-bit generator (x = 5x + 1 mod 65536), apart from
 // the shared one: the wind, the figures and the crowds draw from it so that
 // every computer of a race draws the same. Seeded per race.

@@ -1,6 +1,7 @@
 #include "world/world_links.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "core/main_loop.h"
@@ -8,6 +9,9 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
+#include "net/net_services.h"
+#include "sound/sound_services.h"
+#include "world/track_world.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 
@@ -119,6 +123,53 @@ void WorldChargeKnock(int n) {
 void WorldPassCheckPoint(int index) {
   if (testRace) testRace->checkPointsPassed.push_back(index);
 }
+
+int32_t WorldRaceStep() { return testRace ? testRace->step : 0; }
+
+PhysicsObject* WorldRaceCarBody(int n) {
+  if (!testRace || n < 0 || n >= static_cast<int>(testRace->carBodies.size())) return nullptr;
+  return testRace->carBodies[static_cast<size_t>(n)];
+}
+
+bool WorldRaceChecksZnop() { return testRace && testRace->checksZnop; }
+
+void WorldReportZnopFailure(int kind) {
+  if (testRace) testRace->znopReports.push_back(kind);
+}
+
+// No session drivers exist yet.
+void WorldEndSessionDrivers() {}
+
+// No lesson runs until the session exists.
+void WorldNoteCarTouch(PhysicsObject*, PhysicsObject*) {}
+
+void WorldClearRaceResults() {
+  if (testRace) ++testRace->resultsCleared;
+}
+void WorldClearQualifying() {
+  if (testRace) ++testRace->qualifyingCleared;
+}
+void WorldClearAutoKick() {
+  if (testRace) ++testRace->autoKickCleared;
+}
+bool WorldLessonRunning() { return false; }
+bool WorldLessonAllowsNoFinish() { return false; }
+
+void WorldFormatCurrentTrack(char* out, size_t size) {
+  const TrackWorld* world = CurrentWorld;
+  if (!world) {
+    snprintf(out, size, "%s", "");
+    return;
+  }
+  snprintf(out, size, "%c%c%d%s", toupper(static_cast<unsigned char>(world->trackCode[0])),
+           toupper(static_cast<unsigned char>(world->trackCode[1])), world->configIndex, world->reversed ? "R" : "");
+}
+
+void WorldQueueGamePacket(const uint8_t* data, size_t length) { QueueGamePacket(data, length); }
+void WorldSendToHost(const uint8_t* data, size_t length) { SendToHost(data, length); }
+void WorldUpdateNetwork() { UpdateNetwork(); }
+bool WorldIsMultiplayerGuest() { return IsMultiplayerGuest(); }
+void WorldPlaySample(int sample, float left, float right) { PlaySound(sample, left, right); }
 
 void SetWorldRaceForTesting(WorldRaceForTesting* race) { testRace = race; }
 

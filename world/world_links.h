@@ -5,6 +5,7 @@
 // the world asks of the race session and its cars are kept here until the
 // subsystems that own them exist.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 namespace qov {
 
 struct Material;
+class PhysicsObject;
 class TrackWorld;
 
 // Colours of the world's message lines.
@@ -94,6 +96,48 @@ void WorldChargeKnock(int n);
 // The car whose contacts are being tested crossed the piece of check
 // point `index` (nothing when no car is colliding).
 void WorldPassCheckPoint(int index);
+// Player slots of a race.
+constexpr int WORLD_RACE_SLOTS = 24;
+// The race's step counter.
+int32_t WorldRaceStep();
+// Car n of the race players in slot order, or null for a slot without a
+// car.
+PhysicsObject* WorldRaceCarBody(int n);
+// Whether the race watches for ZNOP (driving off the track: more than two
+// body points on such surfaces, or a knocked layout object), and the
+// report of one (1 off the track, 2 a knocked object).
+bool WorldRaceChecksZnop();
+void WorldReportZnopFailure(int kind);
+// The path followers of the session's drivers end before the objects
+// their visibility lists number change.
+void WorldEndSessionDrivers();
+// A body touched a car: a running lesson notes when its lesson car was
+// touched or did the touching.
+void WorldNoteCarTouch(PhysicsObject* touched, PhysicsObject* colliding);
+
+// The race results are cleared (a layout was cleared).
+void WorldClearRaceResults();
+// A layout marker was added: the race's qualifying minutes and the
+// set-up's qualifying value become 0.
+void WorldClearQualifying();
+// The layout's start is in force: the session does not kick idle players
+// from a start place it chose itself.
+void WorldClearAutoKick();
+// A lesson runs; it may allow a layout without a finish line.
+bool WorldLessonRunning();
+bool WorldLessonAllowsNoFinish();
+
+// The current track's short name: two upper-case letters, the
+// configuration number and "R" when reversed ("DQ1", "DQ2R").
+void WorldFormatCurrentTrack(char* out, size_t size);
+
+// Game packets and the host (through the network subsystem).
+void WorldQueueGamePacket(const uint8_t* data, size_t length);
+void WorldSendToHost(const uint8_t* data, size_t length);
+void WorldUpdateNetwork();
+bool WorldIsMultiplayerGuest();
+// A sound effect (sample number, left and right volume).
+void WorldPlaySample(int sample, float left, float right);
 
 // Tests stand in for the session and its cars.
 struct WorldRaceForTesting {
@@ -103,10 +147,17 @@ struct WorldRaceForTesting {
   bool multiplayer = false;
   std::vector<FixedVector> carPositions;
   std::vector<float> carRadii;
+  int32_t step = 0;                        // race step counter
+  std::vector<PhysicsObject*> carBodies;   // the player slots' cars (null: none)
+  bool checksZnop = false;
   // What the world asked of the race.
   std::vector<int> knocks;
   std::vector<int> checkPointsPassed;
+  std::vector<int> znopReports;
   int startsSignalled = 0;
+  int resultsCleared = 0;
+  int qualifyingCleared = 0;
+  int autoKickCleared = 0;
 };
 // Null goes back to the session's own answers.
 void SetWorldRaceForTesting(WorldRaceForTesting* race);

@@ -98,7 +98,9 @@ TEST_F(VehicleModelsTest, EveryFamilyLoadsBuildsAndCollides) {
       // Glass makes a see-through range on the closed cars.
       if (lod == 0) {
         EXPECT_EQ(mesh.firstAlphaRange != 255, design.roof);
-        EXPECT_EQ(mesh.children.size(), design.roof ? 4u : 2u);
+        // Interior and steering wheel; mirrors on the closed cars, wing
+        // markers on the open ones with wings.
+        EXPECT_EQ(mesh.children.size(), design.roof || design.wings ? 4u : 2u);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "tools/content/font.h"
 #include "tools/content/music.h"
+#include "tools/content/sample_cars.h"
 #include "tools/content/skins.h"
 #include "tools/content/sounds.h"
 #include "tools/content/track_dqarrin.h"
@@ -33,6 +34,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteSampleFont(data, error)) return false;
   if (!WriteDefaultSkins(data, error)) return false;
   if (!WriteVehicleModels(data, error)) return false;
+  if (!WriteSampleCars(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
   if (!WriteSampleSounds(data, error)) return false;
   if (!WriteSampleMusic(data, error)) return false;

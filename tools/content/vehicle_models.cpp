@@ -431,6 +431,21 @@ ModelNode Mirror(const VehicleBody& b) {
   return node;
 }
 
+// Where the car's wings act (parts of kinds 6 and 7): two points at the
+// tips of each wing drawn on the main part, no triangles of their own.
+ModelNode WingMarker(const VehicleBody& b, bool rear) {
+  float half = b.length / 2;
+  float span = b.width / 2 + 0.35f - (rear ? 0.15f : 0.0f);
+  Vec at = rear ? Vec{0, -half + 0.21f, b.tailHeight + 0.135f} : Vec{0, half - 0.21f, 0.10f};
+  ModelNode node = SubNode(b, rear ? "rwing" : "fwing", rear ? 6 : 7, at);
+  for (float x : {-span, span}) {
+    ModelPoint p;
+    p.position = {Fixed(x), 0, 0};
+    node.points.push_back(p);
+  }
+  return node;
+}
+
 // A headerless picture: `size` bytes of one value (a square of 3-byte
 // pixels, or an alpha plane of one byte per pixel).
 bool WriteFlatPicture(const std::string& path, size_t size, uint8_t value) {
@@ -458,6 +473,10 @@ ModelNode BuildVehicleModel(const VehicleBody& body) {
   root.subNodes.push_back(Interior(body));
   root.subNodes.push_back(SteeringWheel(body));
   if (body.roof) root.subNodes.push_back(Mirror(body));
+  if (body.wings) {
+    root.subNodes.push_back(WingMarker(body, true));
+    root.subNodes.push_back(WingMarker(body, false));
+  }
   return root;
 }
 

@@ -1,0 +1,419 @@
+// The simulated car: one rigid body (kind 1) that owns everything else a
+// car is made of: engine, per-axle tyre records, wheels, controls, drive
+// and aerodynamic state, body damage, race, pit and penalty state, lights
+// and its model. One exists per race player. The definition reader fills
+// it, ApplySetup turns the set-up into its values, and the physics world
+// drives it through the eight body operations, one 0.01 s step at a time.
+//
+// Fields keep the order of the car's record; units in the comments.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "car/car_records.h"
+#include "car/car_setup.h"
+#include "car/engine.h"
+#include "car/tyre_spec.h"
+#include "car/wheel.h"
+#include "graphics/car_colours.h"
+#include "graphics/model_node.h"
+#include "world/physics_object.h"
+#include "world/track_path.h"
+
+namespace qov {
+
+class MeshObject;
+class PathFollower;
+class RimOutline;
+struct CarSound;
+struct RacePlayer;
+struct Texture;
+
+constexpr int CAR_MAX_WHEELS = 4;      // the packets and files hold four
+constexpr int CAR_MAX_VIEW_POINTS = 4;
+constexpr int CAR_NEAR_OBJECTS = 16;
+constexpr int CAR_GEAR_POSITIONS = 8;  // reverse, neutral, first to sixth
+constexpr int CAR_LOD_COUNT = 4;
+constexpr float FUEL_DENSITY = 0.74f;  // kg per litre
+
+// Car definition flags that the car code reads.
+enum CarFlag : int32_t {
+  CARF_SPARE_WHEEL = 0x4,
+  CARF_REAR_TYRES_AS_FRONT = 0x10,
+  CARF_ENGINE_ACROSS = 0x40,        // the engine block turned: reaction torque about x
+  CARF_ENGINE_TORQUE_PLUS = 0x80,
+  CARF_DRIVER_SEAT_MOVES = 0x100,   // a seat beside the driver
+  CARF_BREAKABLE_LINKS = 0x200,
+  CARF_REAR_SEATS = 0x400,          // the definition gives a rear seat position
+  CARF_LINKS_TO_ANCHORS = 0x800,
+  CARF_LINKS_TO_FRAME = 0x1000,
+  CARF_WING_FORCE_TO_WHEELS = 0x2000,
+  CARF_FRONT_POINT = 0x4000,        // the definition gives the front point value
+  CARF_NO_FRONT_ANTI_ROLL = 0x8000,
+  CARF_NO_REAR_ANTI_ROLL = 0x10000,
+  CARF_GROUP_MASK = 0x40000,        // the definition gives a model group mask
+  CARF_TANK_CAPACITY = 0x80000,     // the definition gives the tank capacity
+  CARF_BUMP_FROM_REBOUND = 0x100000,
+  CARF_NO_DIFFERENTIAL = 0x200000,
+  CARF_COAST_AS_DRIVE = 0x400000,
+  CARF_OPEN_ROOF_DRAG = 0x800000,
+};
+
+enum DriveLayout { DRIVE_REAR = 1, DRIVE_FRONT = 2, DRIVE_BOTH = 3 };
+
+// A passenger of the mass model: seat word and position.
+struct CarPassenger {
+  int32_t seat = 0;
+  FloatVector position;
+};
+
+class Car : public PhysicsObject {
+ public:
+  Car();
+  ~Car() override;
+
+  // Body operations.
+  int GetKind() const override { return BODY_CAR; }
+  void TestWorldObject(WorldObject* object, int upper, int front, int rear) override;
+  void CollideBody(PhysicsObject* other, const FixedVector& toOther) override;
+  void ClearContacts() override;
+  void EndContacts() override;
+  void Integrate(float dt, float gravity) override;
+  void CollideFixed(float dt) override;
+  void MoveOrigin() override;
+  void ClearNearObjects() override { nearObjectCount = 0; }
+  // Listed while fewer than 16 are, below the car's predicted height plus
+  // its radius, and not marked as not for cars.
+  void AddNearObject(WorldObject* object) override;
+
+  // Mass, centre of mass and inertia from the body, the sprung part and
+  // the fuel in the tank.
+  void UpdateMassProperties();
+  // 1 when the stopped byte changed in this call (0.8 m/s to stop, 1.2 to
+  // move again).
+  int UpdateStoppedState();
+  RacePlayer* FindRacePlayer() const;
+  // Litres to fill at a pit stop: the player's fuel percentage of the
+  // tank; the whole tank without a player.
+  float WantedFuel(const RacePlayer* player) const;
+  bool IsNearlyStopped() const { return pitWorkItem == 0 && speed < 2.0f; }
+  void SetPosition(int32_t x, int32_t y, int32_t z);
+  void StartTimeDisplay() { timeDisplay = 4000; }
+  // Steps a car outside a race (garage and preview screens) by the
+  // frame's game time, at most 100 ms of it.
+  void RunToTime();
+  // Stores an impact; 0 when the list is full of stronger ones.
+  int AddDamageImpact(const DamageImpact& impact);
+
+  // Set-up application, repair and reset.
+  void ApplySetup(int quick);
+  void ApplyBrakeBalance();
+  void ApplyWheelCamber(Wheel& wheel);
+  void ApplyRideHeights();
+  void Repair(float tyreLimit);
+  void ResetAtPosition(float heading, int findGround, int moved);
+  void ResetRaceState(float tyreLimit);
+  void ClearTakeOverRequests() { takeOver[0] = takeOver[1] = 255; }
+  void LightsOff();
+  void ClearSteering();
+  void ClearAeroTotals();
+  void ClearRaceResult();
+  void ClearWrongWay() { wrongWay[0] = wrongWay[1] = wrongWay[2] = wrongWay[3] = 0; }
+
+  // Set-up ranges and the tyre model switch.
+  void GetTyreCompoundRange(int& low, int& high) const;
+  void GetAxleValueRange(int axle, int& low, int& high) const;
+  void GetAxleOffsetRange(int axle, float& low, float& high) const;
+  void GetOptionBits(int& front, int& rear) const;
+  float GetStaticLoad() const;
+  void GetDerivedLimits(float& low, float& high) const;
+  void GetSliderRanges(float& r1, float& r2, float& r3, float& r4, float& r5) const;
+  void ApplyPlayerFlags(uint32_t playerFlags);
+  void UpdateBodyScales();
+  void Park();
+  void Unpark();
+
+  // Mass model: pass 1 mass and centre, pass 2 inertia (pass 0 draws).
+  void BuildMassModel(int pass);
+  struct MassBox {
+    float mass;
+    FloatVector centre;
+    FloatVector half;  // half sides
+  };
+  void AddBoxMass(const MassBox& box, int pass);
+  void AddRodMass(const FixedVector& a, const FixedVector& b, float massPerMetre, int pass);
+  void AddSeatMass(float x, float y, float z, float scale, int pass);
+  void AddDriverMass(float x, float y, float z, int pass);
+  // The triangles of a body mesh as thin panels of the panel mass.
+  void AddPanelMasses(const MeshObject& mesh, int pass);
+  // The driver's seat, on the left for a car driven from the left.
+  FloatVector DriverSeat() const { return driverLeft ? FloatVector{-driverSeat.x, driverSeat.y, driverSeat.z} : driverSeat; }
+
+  // Lights.
+  void FindLightParts(int makeMaterials);
+  void FindPart(ModelNode& node, int makeMaterial, const char* const names[4], int kind, int side, CarLightGroup& g);
+  void SetLight(int group, int on);
+  // The step's switching of indicators, head and tail lights, brake,
+  // reverse and flash lights from the controls.
+  void UpdateLights();
+  void ReleaseLightMeshes();
+  void ClearLightMeshes();
+
+  // Body model and damage.
+  int LoadModel(const ModelNode& source);
+  bool IsSkinMissing() const;
+  void PrepareModel(bool skinMissing, bool keepHelmet);
+  void BuildLodMeshes();
+  void DeformMeshes();
+  void ApplySkinNames(bool useDefault);
+  void ApplyColourKeys();
+  void ApplyRimColourKeys();
+  void RefreshModelColours();
+  void BuildTyreProfiles(int rimKind);
+  void BuildSpokeModels();
+  void SetupNamePlate();
+  void ReleaseModel(int freeTextures);
+  void ClearLightParts();
+  void SetDriverName(const char* name, int number);
+  void SetDriverAnimationSet(const char* set);
+  void ReleaseDriverAnimation() {}
+  void FreePartLists();
+  // The wheel's axle record.
+  TyreSpec& SpecOf(const Wheel& w) { return tyreSpecs[w.axle ? 1 : 0]; }
+  const TyreSpec& SpecOf(const Wheel& w) const { return tyreSpecs[w.axle ? 1 : 0]; }
+  // The car's first built-in set-up (the reference of the set-up ranges).
+  const CarSetup& ReferenceSetup() const;
+
+  // ---- The record ----
+  int32_t flags = 0;      // CarFlag bits of the definition
+  int32_t carClass = 0;   // 0..11
+  int32_t outOfPlay = 0;  // 1: takes no further part
+  char carCode[5] = {};   // 4 characters, terminated
+  char engineName[5] = {};  // engine file whose sound part replaced the definition's
+  int32_t spare0 = 0;
+  float secondsSinceNews = 0;  // remote car: since its last position packet
+  int32_t firstPacketSeen = 0;
+  int32_t drivenElsewhere = 0;  // 1 for a remote car
+  int32_t renderSlot = -1;      // plate and shadow slot, -1 none
+  MeshGroup* bodyMeshGroup = nullptr;
+  // Body mass values, without fuel (set by the mass model).
+  Matrix3 bodyInertia;
+  FloatVector bodyCentre;     // m, body axes
+  float bodyMass = 0;         // kg
+  FloatVector sprungCentre;   // m
+  float sprungMass = 0;       // kg
+  FloatVector filteredForce, filteredAngularVelocity;
+  FloatVector wind;           // m/s: world wind plus the wake of cars ahead
+  float airSpeed = 0;         // m/s
+  FloatVector engineAxis;     // body axis of the engine's reaction torque
+  float enginePower = 0;      // W
+  float engineNetTorque = 0;  // N m
+  // Wake (set by CollideFixed, combined by the physics world).
+  FloatVector wakeVelocity, wakeDirection;
+  float wakeHalfWidth = 0, wakeFrontReach = 0, wakeRearReach = 0, wakeWeight = 0;
+  // Race fields.
+  int32_t beforeFirstLine = 1;
+  int32_t recorderState = 0;
+  int32_t nextCheckPoint = 1;
+  int32_t lineArmed = 0;
+  int32_t timingFlag = 1;
+  int32_t sessionActive = 1;
+  int32_t bestLap = -1;           // hundredths, -1 none
+  int32_t lastTime = 0;
+  int32_t penaltyTime = 0;
+  int32_t lapStartStep = 0;
+  int32_t raceStartStep = 0;
+  int32_t totalTime = 0;
+  int32_t publishedTotalTime = 0;
+  uint16_t lapsDone = 0;
+  uint16_t lapsKnown = 0;
+  // Race bytes.
+  uint8_t finished = 0, resultFinal = 0, stopped = 0, pitWorkItem = 0, pitLaneState = 0, penaltyState = 0;
+  uint8_t newPenalty = 0, pitLimiterKmh = 0, pitStopCount = 0, lapDone = 0;
+  uint8_t takeOver[2] = {255, 255};
+  uint8_t laysRubber = 0, reducedPhysics = 0;
+  uint8_t modelBytes[2] = {};
+  uint8_t openRoof = 0;
+  uint8_t packetByte = 0;
+  uint8_t blueFlags = 0, yellowFlags = 0;
+  uint8_t remotePitHold = 0, pitRequestSent = 0;
+  uint8_t raceSpare[2] = {};
+  int32_t pitWorkFlags = 0;
+  int32_t stoppedStep = 0, pitWorkEndStep = 0;
+  int32_t wrongWayCount = 0;
+  int32_t timeDisplay = 0;         // ms countdown of the check point time display
+  int32_t timingDisplayState = 0;  // 0, 1 or 2
+  // Lap values.
+  int32_t raceTimeAtLine = 0;
+  int32_t lapZnopState = 0;
+  int32_t splitTimes[4] = {};
+  float speedAtLine = 0;
+  int32_t sectorTime = 0;
+  int32_t stopDuration = 0;
+  float lapDistance = 0;
+  float odometer = 0;            // m since the first crossing of the line
+  float pathDistance = 0;
+  std::unique_ptr<PathFollower> pathFollower;
+  PathNode nodeCopy;             // the interpolated path node the car is at
+  float lateralPosition = 0;
+  int32_t lane = 0;
+  int32_t backwardsBudget = 0;
+  Engine engine;
+  float driveshaftSpeed = 0;     // rad/s
+  float fuel = 0;                // litres
+  FloatVector tankHalfSize;      // m
+  int32_t fuelLaps = 0;
+  float fuelUsedOverLaps = 0, fuelAtLapStart = 0;
+  float previousRollRate = 0;
+  // Mass model places.
+  FloatVector enginePosition{0, 1.5f, 0};
+  FloatVector driverModelVector;
+  FloatVector driverSeat;
+  FloatVector rearSeat;
+  FloatVector tankPosition{0, -1.5f, 0};
+  FloatVector ballastPosition;
+  float ballastMass = 0;
+  FloatVector spareWheelPosition{0, -2.0f, 0};
+  float steeringWheel[4] = {0, 6.2831853f, 0, 0.78539816f};
+  float frontPoint = 0;          // m
+  float panelMass = 0;           // kg per m2 of body panel
+  // Mass model results.
+  float engineMass = 0, tankMass = 0;
+  float tankCapacity = 0;        // litres
+  float suspensionMass = 0, wheelMass = 0, occupantMass = 0, emptyMass = 0;
+  FloatVector firstMoment;  // kg m: sum of mass x centre of the model's shapes
+  Matrix3 massTensor;       // kg m2: their inertia about the car origin
+  int32_t viewPointCount = 1;
+  FloatVector viewPoints[CAR_MAX_VIEW_POINTS] = {{0, 0, 0.8f}, {0, 0, 0.8f}, {0, 0, 0.8f}, {0, 0, 0.8f}};
+  int32_t stepCounter = 0;
+  // Steering.
+  float steerAngle = 0, inputAngle = 0, steerRate = 0, inputRate = 0;
+  float columnInertia = 0, columnDamping = 0, columnStiffness = 0;
+  // Gear timing, s.
+  float shiftTime = 0.6f, shiftTimer = 0;
+  float upShiftCutTime = 0.6f, upShiftCutTimer = 0;
+  float downShiftBlipTime = 0.2f, downShiftBlipTimer = 0;
+  float shiftLockout = 0, brakeHelpTimer = 0;
+  int32_t shiftUpLatch = 0, shiftDownLatch = 0, aiLaunchLatch = 0;
+  int32_t tractionLimiter = 0;
+  float tractionConstants[2] = {0.05f, 10.0f};
+  CarControls controls;
+  // Aerodynamic totals of the active elements.
+  float dragTotal = 0, liftTotal = 0, dragAreaTotal = 0, liftAreaTotal = 0;
+  std::vector<CarPartRecord> parts;
+  std::vector<CarLinkRecord> links;
+  std::vector<CarSetupEntry> setups;  // the definition's built-in set-ups
+  int32_t setupIndex = -1;            // -1: the player's own
+  CarSetup* setup = nullptr;          // the set-up in use; not owned
+  int32_t optionCountdown = 0, cockpitCountdown = 0;
+  uint8_t cockpitBalance = 0;
+  float cockpitAntiRoll[2] = {0, 0};  // rear, front
+  std::vector<CarColours> colourSets;
+  CarSetup wantedSetup;               // to ask for at the next pit stop
+  std::vector<CarBodyOption> bodyOptions;
+  float aligningTorque = 0, aligningTorqueTotal = 0;
+  float oldInputAngle = 0, newInputAngle = 0, steerTarget = 0;
+  int32_t fixedGeometry = 0;
+  int32_t gearCount = 7;
+  float gearRatios[CAR_GEAR_POSITIONS] = {};  // 0 reverse, 1 neutral, 2.. first to sixth
+  float torqueSplit = 0, finalDrive = 0;
+  float halfWidth = 0;        // m: largest lateral extent of the body points
+  float damageLength = 0;     // m: the wheelbase; half of it is the deepest dent
+  float brake = 0, handbrake = 0;
+  // Model.
+  Object3D* modelObject = nullptr;
+  std::unique_ptr<MeshObject> meshes[CAR_LOD_COUNT];
+  MeshGroup* solidBatch = nullptr;
+  MeshGroup* alphaBatch = nullptr;
+  CarLightGroup lights[CAR_LIGHT_GROUPS];
+  Texture* helmetTextures[2] = {};
+  int32_t frameClock = 0, doneClock = 0;  // ms
+  float speed = 0;            // m/s
+  float speedCap = 200.0f;    // m/s
+  FloatVector sprungCentreWithFuel;
+  FloatVector angularVelocity;  // world axes
+  FloatVector filteredAcceleration, gForces;
+  int32_t gear = 1, targetGear = 1;  // 0 reverse, 1 neutral, 2 first ...
+  int32_t lightsOn = 0, brakeLightOn = 0, reverseLightOn = 0, flashOn = 0, indicatorBits = 0, blinkTimer = 0;
+  int32_t horn = 0;
+  int32_t drawValues[2] = {0, -1};
+  CarLightingEnvironment lighting;
+  int32_t nearObjectCount = 0;
+  WorldObject* nearObjects[CAR_NEAR_OBJECTS] = {};
+  float cameraFilters[4][11] = {};
+  float turnRadius = 0;
+  int32_t drivenWheelCount = 0;
+  int32_t turnDirection = 0;  // 0 straight, 1 left, 2 right
+  int32_t stepDistance = 0;   // 16.16 distance moved in the last step
+  int32_t distanceToReport = 0, fuelToReport = 0;  // 16.16 metres and hundredths of a litre
+  float fuelUsedStep = 0;     // litres
+  int32_t wheelCount = 0;
+  std::vector<Wheel> wheels;
+  int32_t driveLayout = DRIVE_BOTH;
+  float efficiency = 0;
+  float driveShare[2] = {1, 1};  // rear, front
+  float wheelbase = 0;            // m
+  float axleY[2] = {0, 0};        // m: rear, front
+  TyreSpec tyreSpecs[2];          // rear, front
+  ModelNode model;                // the car's object model
+  std::unique_ptr<RimOutline> rimOutline;
+  ModelNode rimModel;             // the spoke model of the definition
+  int32_t spokeCount = 0;
+  CarSound* sound = nullptr;      // made and freed by the car sound
+  int32_t driverModel = -1;       // -1: no driver
+  int32_t driverValues[2] = {0, 0};
+  CarPassenger passengers[4];
+  AeroElement aero[AERO_ELEMENTS];
+  uint8_t wrongWay[4] = {68, 0, 0, 0};  // last wrong-way packet about the car
+  char resultText[32] = {};
+  char resultDetail[64] = {};
+  // Driving helps.
+  int32_t upShiftCut = 0, downShiftBlip = 0, autoGears = 0, autoClutch = 0, brakeHelp = 0, tractionHelp = 0;
+  // Remote link.
+  int32_t activationRequest = 0, lastPacketStep = 0, remoteState = 0, activityCountdown = 0, activityRate = 0;
+  uint8_t lastPacket[68] = {};
+  int32_t impactCount = 0;
+  int32_t meshRebuild = 0;
+  DamageImpact impacts[MAX_DAMAGE_IMPACTS];
+  std::vector<FloatVector> restPoints;  // every body contact point as built
+  std::unique_ptr<MeshObject> damagedMeshes[3][CAR_LOD_COUNT];
+
+  // Values the set-up application and drawing use that the record does not
+  // place: the definition's.
+  int32_t modelGroupMask = -1;
+  int32_t driverLeft = 0;        // the driver sits on the left
+  char plateText[9] = {};
+  char skinName[17] = {};
+  char defaultSkin[17] = "DEFAULT";
+  char helmetSkin[17] = {};
+  uint32_t helmetSkinTime = 0;
+  uint32_t skinPictureTime = 0;
+  char driverName[17] = {};
+  int32_t driverNumber = 0;
+  char animationSet[9] = {};
+  CarColours colours;            // the set in use
+  int32_t colourIndex = -1;
+  float bodyScales[3] = {1, 1, 1};  // body scale factor and the two values scaled by it
+  float sizeValue = 0;           // m: the larger of the body's half length and half width
+  // The undamaged model of every level: vertices, normals, triangle
+  // normals and the children's places.
+  struct SavedMesh {
+    std::vector<FixedVector> positions, normals, triangleNormals, children;
+  };
+  SavedMesh savedMeshes[CAR_LOD_COUNT];
+  bool savedModel = false;
+  int32_t lightParts[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
+// Drive layout the car's class gives, or the car's own.
+int EffectiveDriveLayout(const Car& car);
+// step x (whole part of value / step + 1): a value on a step moves to the
+// next one.
+float RoundUpToStep(float value, float step);
+// Half the span (m) of a model part: its points' largest distance from
+// the centre plane.
+float PartHalfWidth(const ModelNode& part);
+
+
+}  // namespace qov

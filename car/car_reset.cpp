@@ -1,0 +1,207 @@
+// Repair, reset at a place on the track, and the race state of a new race.
+#include <algorithm>
+#include <cmath>
+
+#include "car/car.h"
+#include "graphics/colours.h"
+#include "net/net_services.h"
+#include "ui/message_lines.h"
+#include "world/path_follower.h"
+#include "world/safe_round.h"
+#include "world/track_queries.h"
+
+namespace qov {
+
+namespace {
+
+constexpr float DEGREE = 3.14159265f / 180.0f;
+// Rounds of the ground search before a reset gives up moving the car out
+// of walls.
+constexpr int RESET_ROUNDS = 12;
+
+
+// Axes as the columns of an orientation: x right, y forward, z up.
+Matrix3 FromAxes(const FloatVector& right, const FloatVector& forward, const FloatVector& up) {
+  Matrix3 m;
+  const FloatVector* axes[3] = {&right, &forward, &up};
+  for (int c = 0; c < 3; ++c) {
+    m.m[0][c] = axes[c]->x;
+    m.m[1][c] = axes[c]->y;
+    m.m[2][c] = axes[c]->z;
+  }
+  return m;
+}
+
+// Heading about the vertical, with the up axis along a ground normal.
+Matrix3 OrientationOn(float heading, const FloatVector& up) {
+  FloatVector forward{-std::sin(heading), std::cos(heading), 0.0f};
+  forward -= up * Dot(forward, up);
+  float length = Length(forward);
+  if (length < 1e-4f) return FromAxes({std::cos(heading), std::sin(heading), 0.0f}, {-std::sin(heading), std::cos(heading), 0.0f}, {0, 0, 1});
+  forward = forward * (1.0f / length);
+  return FromAxes(Cross(forward, up), forward, up);
+}
+
+}  // namespace
+
+void Car::ClearSteering() {
+  steerAngle = inputAngle = steerRate = inputRate = 0;
+  oldInputAngle = newInputAngle = steerTarget = 0;
+}
+
+void Car::Repair(float tyreLimit) {
+  // 1. The undamaged body.
+  meshRebuild = 0;
+  if (savedModel && impactCount > 0) {
+    if (NetDebugMessages) ShowMessage("Repaired Mesh", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
+    impactCount = 0;
+    ReleaseLightMeshes();
+    DeformMeshes();
+  }
+  impactCount = 0;
+  // 2-3.
+  for (size_t i = 0; i < contacts.size() && i < restPoints.size(); ++i) contacts[i].bodyPoint = restPoints[i];
+  engine.RestoreHealth();
+  // 4. New tyres where the old ones are worn to the player's limit.
+  for (Wheel& w : wheels) {
+    bool tyres = w.NeedsTyres(tyreLimit);
+    w.ClearWear();
+    if (tyres) w.ResetTemperatures(SpecOf(w), drivenElsewhere != 0);
+    if (setup) w.toe = (setup->axles[w.axle].toe - 9) * 0.1f * DEGREE;
+  }
+  // 5.
+  ApplyRideHeights();
+}
+
+void Car::ResetAtPosition(float heading, int findGround, int moved) {
+  // 1. At rest, in neutral, nothing pending.
+  horn = 0;
+  outOfPlay = 0;
+  drawValues[0] = 0;
+  drawValues[1] = -1;
+  enabled = 1;
+  activationRequest = 0;
+  filteredForce = filteredAngularVelocity = {};
+  wind = {};
+  airSpeed = 0;
+  stepDistance = 0;
+  stopped = 1;
+  pitWorkItem = 0;
+  stoppedStep = pitWorkEndStep = 0;
+  ClearWrongWay();
+  timeDisplay = 0;
+  shiftTimer = upShiftCutTimer = downShiftBlipTimer = shiftLockout = brakeHelpTimer = 0;
+  shiftUpLatch = shiftDownLatch = aiLaunchLatch = 0;
+  angularVelocity = filteredAcceleration = gForces = {};
+  gear = targetGear = 1;
+  frameClock = doneClock = 0;
+  speed = 0;
+  // 2.
+  orientation = OrientationOn(heading, {0, 0, 1});
+  ResetMotion();
+  engine.Reset();
+  // 3. High enough that no tyre starts in the ground.
+  float lift = 0.0f;
+  for (const Wheel& w : wheels) lift = std::max(lift, SpecOf(w).radius - w.restHeight);
+  int32_t e = FixedOfMetres(0.05f + lift);
+  // 4. On the ground under the car, turned to its slope, and out of walls.
+  for (int round = 0; round < RESET_ROUNDS; ++round) {
+    position.z = WrapAdd(WorldHeightAt(position.x, position.y, position.z, findGround != 0), e);
+    ContactTrace down;
+    FixedVector point{position.x, position.y, WrapAdd(position.z, -2 * FIXED_ONE)}, probe{0, 0, -4 * FIXED_ONE};
+    if (ProbeWorldObjects(point, probe, down)) {
+      orientation = OrientationOn(heading, {down.normal[0], down.normal[1], down.normal[2]});
+    }
+    bool hit = false;
+    FloatVector centre{0, 0, bodyCentre.z};
+    const float xs[2] = {contactBox[BOX_MAX_X], contactBox[BOX_MIN_X]};
+    const float ys[2] = {contactBox[BOX_MAX_Y], contactBox[BOX_MIN_Y]};
+    for (float x : xs) {
+      for (float y : ys) {
+        FloatVector corner{x, y, bodyCentre.z};
+        FixedVector cornerProbe = FixedOf(Rotate(orientation, corner - centre));
+        FixedVector cornerPoint = position + FixedOf(Rotate(orientation, corner));
+        ContactTrace wall;
+        if (!ProbeWorldObjects(cornerPoint, cornerProbe, wall)) continue;
+        float back = static_cast<float>(wall.fraction) / 65536.0f * 17.0f / 16.0f;
+        position.x = WrapAdd(position.x, -SafeRound(cornerProbe.x * back));
+        position.y = WrapAdd(position.y, -SafeRound(cornerProbe.y * back));
+        position.z = WrapAdd(position.z, -SafeRound(cornerProbe.z * back));
+        hit = true;
+      }
+    }
+    if (!hit) break;
+  }
+  // 5.
+  predictedOrientation = orientation;
+  predictedPosition = position;
+  FloatVector at{static_cast<float>(position.x) / 65536.0f, static_cast<float>(position.y) / 65536.0f,
+                 static_cast<float>(position.z) / 65536.0f};
+  for (auto& filter : cameraFilters) {
+    for (float& v : filter) v = 0;
+  }
+  for (int i = 0; i < 11; ++i) {
+    cameraFilters[0][i] = at.x;
+    cameraFilters[1][i] = at.y;
+    cameraFilters[2][i] = at.z;
+  }
+  ClearSteering();
+  enginePower = engineNetTorque = 0;
+  wakeVelocity = wakeDirection = {};
+  wakeHalfWidth = wakeFrontReach = wakeRearReach = wakeWeight = 0;
+  brake = handbrake = 0;
+  controls.Clear();
+  LightsOff();
+  // 6.
+  for (Wheel& w : wheels) {
+    w.Reset();
+    w.UpdateGeometry(SpecOf(w));
+    if (!moved) w.ResetTemperatures(SpecOf(w), drivenElsewhere != 0);
+  }
+  // 7.
+  for (AeroElement& a : aero) a.force = a.verticalPart = {};
+  nodeCopy = PathNode();
+  lateralPosition = 0;
+  reducedPhysics = static_cast<uint8_t>(drivenElsewhere ? 1 : 0);
+  lane = 0;
+  lastPacketStep = 0;
+  // A remote car that never had a position stays out of the physics.
+  if (remoteState == -1) {
+    enabled = 0;
+  } else {
+    remoteState = 0;
+  }
+  activityCountdown = activityRate = 0;
+  for (uint8_t& b : lastPacket) b = 0;
+  ClearNearObjects();
+}
+
+void Car::ResetRaceState(float tyreLimit) {
+  bestLap = -1;
+  beforeFirstLine = 1;
+  recorderState = 0;
+  nextCheckPoint = 1;
+  timingFlag = 1;
+  sessionActive = 1;
+  lastTime = penaltyTime = lapStartStep = raceStartStep = 0;
+  finished = resultFinal = pitLaneState = penaltyState = newPenalty = pitLimiterKmh = pitStopCount = lapDone = 0;
+  packetByte = blueFlags = yellowFlags = remotePitHold = pitRequestSent = 0;
+  raceSpare[0] = raceSpare[1] = 0;
+  ClearTakeOverRequests();
+  publishedTotalTime = totalTime = 0;
+  lapsKnown = lapsDone = 0;
+  remoteState = drivenElsewhere ? -1 : 0;
+  timingDisplayState = drivenElsewhere ? 0 : 2;
+  raceTimeAtLine = 0;
+  for (int32_t& s : splitTimes) s = 0;
+  sectorTime = 0;
+  speedAtLine = 0;
+  stopDuration = 0;
+  Repair(tyreLimit);
+  fuel = 0;
+  fuelLaps = 0;
+  fuelUsedOverLaps = fuelAtLapStart = 0;
+  backwardsBudget = 0;
+}
+
+}  // namespace qov

@@ -1,0 +1,84 @@
+// Single-precision vectors of the rigid-body code (m, m/s, N, kg m^2/s),
+// and their products with the float rotation matrices. Every operation is
+// written out component by component in a fixed order, so the same inputs
+// give the same bits on every machine (no contraction into FMA).
+#pragma once
+#include <array>
+#include <cmath>
+
+#include "core/fixed.h"
+#include "world/safe_round.h"
+
+namespace qov {
+
+struct FloatVector {
+  float x = 0, y = 0, z = 0;
+
+  FloatVector() = default;
+  constexpr FloatVector(float px, float py, float pz) : x(px), y(py), z(pz) {}
+  explicit FloatVector(const std::array<float, 3>& a) : x(a[0]), y(a[1]), z(a[2]) {}
+
+  FloatVector& operator+=(const FloatVector& b) {
+    x += b.x;
+    y += b.y;
+    z += b.z;
+    return *this;
+  }
+  FloatVector& operator-=(const FloatVector& b) {
+    x -= b.x;
+    y -= b.y;
+    z -= b.z;
+    return *this;
+  }
+  friend bool operator==(const FloatVector&, const FloatVector&) = default;
+};
+
+inline FloatVector operator+(const FloatVector& a, const FloatVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline FloatVector operator-(const FloatVector& a, const FloatVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline FloatVector operator-(const FloatVector& a) { return {-a.x, -a.y, -a.z}; }
+inline FloatVector operator*(const FloatVector& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+inline FloatVector operator*(float s, const FloatVector& a) { return {s * a.x, s * a.y, s * a.z}; }
+
+inline float Dot(const FloatVector& a, const FloatVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline FloatVector Cross(const FloatVector& a, const FloatVector& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float LengthSquared(const FloatVector& a) { return Dot(a, a); }
+inline float Length(const FloatVector& a) { return std::sqrt(Dot(a, a)); }
+
+// m x v (the matrix applied to a column vector).
+inline FloatVector Rotate(const Matrix3& m, const FloatVector& v) {
+  return {m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z, m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
+          m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
+}
+// transpose(m) x v: world axes into the body's for a rotation.
+inline FloatVector RotateBack(const Matrix3& m, const FloatVector& v) {
+  return {m.m[0][0] * v.x + m.m[1][0] * v.y + m.m[2][0] * v.z, m.m[0][1] * v.x + m.m[1][1] * v.y + m.m[2][1] * v.z,
+          m.m[0][2] * v.x + m.m[1][2] * v.y + m.m[2][2] * v.z};
+}
+// a x b.
+inline Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
+  Matrix3 r;
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
+  }
+  return r;
+}
+inline Matrix3 IdentityMatrix3() {
+  Matrix3 r;
+  r.m[0][0] = r.m[1][1] = r.m[2][2] = 1.0f;
+  return r;
+}
+
+// 16.16 of a vector of metres, each component rounded (half to even) and
+// saturated.
+inline FixedVector FixedOf(const FloatVector& v) { return {FixedOfMetres(v.x), FixedOfMetres(v.y), FixedOfMetres(v.z)}; }
+// a - b in metres, worked from the exact 64-bit difference.
+inline FloatVector MetresBetween(const FixedVector& a, const FixedVector& b) {
+  constexpr float unit = 1.0f / 65536.0f;
+  return {static_cast<float>(int64_t{a.x} - b.x) * unit, static_cast<float>(int64_t{a.y} - b.y) * unit,
+          static_cast<float>(int64_t{a.z} - b.z) * unit};
+}
+inline FloatVector MetresOf(const FixedVector& a) { return MetresBetween(a, {0, 0, 0}); }
+
+}  // namespace qov
