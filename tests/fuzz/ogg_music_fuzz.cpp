@@ -5,28 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/audio.h"
 #include "sound/music.h"
 #include "sound/sound_services.h"
+#include "tests/fuzz/sound_fuzz_output.h"
 
 using namespace qov;
 
-namespace {
-
-FakeAudioSink sink;
-
-void StartOutput() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  SetSoundSinkForTesting(&sink);
-  InitSound();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartOutput();
+  FakeAudioSink& sink = fuzz::SoundOutput();
   SyncMusicPosition();
   PlayMusicData(data, size, "fuzz");
   // Uneven frames, as a running game gives them.

@@ -8,29 +8,15 @@
 
 #include "core/config.h"
 #include "core/data_file.h"
-#include "platform/audio.h"
 #include "sound/music.h"
 #include "sound/radio.h"
 #include "sound/sound_services.h"
+#include "tests/fuzz/sound_fuzz_output.h"
 
 using namespace qov;
 
-namespace {
-
-FakeAudioSink sink;
-
-void StartOutput() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  SetSoundSinkForTesting(&sink);
-  InitSound();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartOutput();
+  fuzz::SoundOutput();  // the radio picks only while the output plays
   DataFile file;
   int version = 0;
   if (!file.OpenImage(data, size, "KWRDIO", nullptr, &version, RADIO_LIST_VERSION)) return 0;

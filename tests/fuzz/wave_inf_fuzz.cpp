@@ -7,28 +7,14 @@
 #include <cstdlib>
 
 #include "core/data_file.h"
-#include "platform/audio.h"
 #include "sound/samples.h"
 #include "sound/sound_services.h"
+#include "tests/fuzz/sound_fuzz_output.h"
 
 using namespace qov;
 
-namespace {
-
-FakeAudioSink sink;
-
-void StartOutput() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  SetSoundSinkForTesting(&sink);
-  InitSound();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  StartOutput();
+  FakeAudioSink& sink = fuzz::SoundOutput();
   DataFile file;
   int version = 0;
   if (!file.OpenImage(data, size, "KWWINF", nullptr, &version, SOUND_SETTINGS_VERSION)) return 0;
