@@ -26,6 +26,7 @@ struct SoundVoice {
   float tablePosition = 0;     // car noise voices: position in the noise table
   int32_t samplePosition = 0;  // index into the sample's 16-bit values
   SoundSample* sample = nullptr;
+  float smoothed = 0;          // car noise voices: the low-pass output of the last frame
 };
 
 extern SoundVoice EffectVoices[EFFECT_VOICE_COUNT];
