@@ -2,7 +2,19 @@
 // the game does it, in frames of 1/60 s.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include "car/car.h"
+#include "car/car_definition.h"
+#include "core/car_tables.h"
+#include "core/main_loop.h"
+#include "sound/car_sound.h"
+#include "tools/content/content.h"
 
 #include "platform/audio.h"
 #include "sound/music.h"
@@ -75,6 +87,58 @@ void BM_MusicStreamSecond(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 60 * FRAME);
 }
 BENCHMARK(BM_MusicStreamSecond)->Unit(benchmark::kMicrosecond);
+
+// The sample data in a folder of its own, once, for the cars' engines.
+void EnterSampleData() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/qov-bench-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  std::string error;
+  if (!mkdtemp(name.data()) || chdir(name.data()) != 0 || !content::BuildSampleData(".", error)) abort();
+}
+
+// One car heard from inside at full throttle, every voice fed: engine,
+// noise tables, wind and four skidding wheels. Per second of sound.
+void BM_CarSoundSecond(benchmark::State& state) {
+  EnterSampleData();
+  LoadSounds();
+  Car car;
+  CarLoadRequest request;
+  request.car = CarCodes[state.range(0)];
+  request.setupIndex = 0;
+  if (CarDefinition::Load(car, request) != 1) {
+    state.SkipWithError("no sample car");
+    return;
+  }
+  car.engine.speed = 5000 * 0.10471976f;
+  car.engine.throttle = 1;
+  car.engine.load = 0;
+  car.airSpeed = 40;
+  for (Wheel& w : car.wheels) {
+    w.load = car.mass * 9.81f / 4;
+    w.combinedSlip = 1.1f;
+    w.spinSpeed = 100;
+  }
+  std::vector<float> buffer(2 * FRAME);
+  CarSoundListener.buffer = buffer.data();
+  EffectsVolume = 1;
+  SharedRandom = 1;
+  for (auto _ : state) {
+    for (int f = 0; f < 60; ++f) {
+      std::fill(buffer.begin(), buffer.end(), 0.0f);
+      car.UpdateSound(FRAME, 1, 1, 0);
+    }
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  CarSoundListener.buffer = nullptr;
+  FreeSounds();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 60 * FRAME);
+}
+// An inline four, a flat six and a V8 (two banks), a V10.
+BENCHMARK(BM_CarSoundSecond)->Arg(0)->Arg(10)->Arg(9)->Arg(14)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qov
