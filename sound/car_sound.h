@@ -147,9 +147,6 @@ void MixRampedVoice(int frames, SoundVoice& voice, float level, float left, floa
 void MixNoiseVoice(int frames, SoundVoice& voice, float a, int n, const int32_t* table, float rate, float level,
                    float left, float right, float* out);
 
-// pow(1.15, v) x 0.06109855 (declared with the subsystem's entry points).
-void SetEffectsVolume(float v);
-
 // Made with the car, freed with it.
 CarSound* CreateCarSound();
 void DestroyCarSound(CarSound* sound);
