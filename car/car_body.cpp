@@ -271,6 +271,7 @@ void Car::BuildTyreProfiles(int rimKind) {
 }
 
 void Car::BuildSpokeModels() {
+  if (!rimModel.triangles.empty()) rimModel.ResolveTextures(false, false, renderSlot, 0xFFFFFFFFu);
   for (int axle = 0; axle < 2; ++axle) {
     TyreSpec& t = tyreSpecs[axle];
     t.spokes.reset();
@@ -284,8 +285,7 @@ void Car::BuildSpokeModels() {
     auto mesh = std::make_unique<MeshObject>();
     mesh->Reset();
     rimModel.BuildMesh(*mesh, nullptr, 0, false, 0, nullptr, across, radial, 0xFFFFFFFFu, 0);
-    if (mesh->triangles.empty()) continue;
-    MeshObject::MakeRotatedCopies(*mesh, spokeCount);
+    if (mesh->triangles.empty() || !MeshObject::MakeRotatedCopies(*mesh, spokeCount)) continue;
     t.spokes = std::move(mesh);
   }
 }

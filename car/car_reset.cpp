@@ -32,13 +32,14 @@ Matrix3 FromAxes(const FloatVector& right, const FloatVector& forward, const Flo
   return m;
 }
 
-// Heading about the vertical, with the up axis along a ground normal.
-Matrix3 OrientationOn(float heading, const FloatVector& up) {
-  FloatVector forward{-std::sin(heading), std::cos(heading), 0.0f};
-  forward -= up * Dot(forward, up);
-  float length = Length(forward);
-  if (length < 1e-4f) return FromAxes({std::cos(heading), std::sin(heading), 0.0f}, {-std::sin(heading), std::cos(heading), 0.0f}, {0, 0, 1});
-  forward = forward * (1.0f / length);
+// Heading about the vertical, with the up axis along a ground normal: the
+// forward axis lies in the ground and still points along the heading when
+// seen from above.
+Matrix3 OrientationOn(float heading, FloatVector up) {
+  float fx = -std::sin(heading), fy = std::cos(heading);
+  if (!(up.z > 0.05f)) up = FloatVector{0, 0, 1};
+  FloatVector forward{fx, fy, -(fx * up.x + fy * up.y) / up.z};
+  forward = forward * (1.0f / Length(forward));
   return FromAxes(Cross(forward, up), forward, up);
 }
 

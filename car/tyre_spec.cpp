@@ -36,6 +36,7 @@ void Normalise2(float n[2]) {
 
 }  // namespace
 
+TyreSpec::TyreSpec() = default;
 TyreSpec::~TyreSpec() = default;
 
 void TyreSpec::Read(DataFile& file) {

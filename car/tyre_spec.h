@@ -61,7 +61,7 @@ struct TyreShape {
 
 class TyreSpec {
  public:
-  TyreSpec() = default;
+  TyreSpec();
   ~TyreSpec();
   TyreSpec(const TyreSpec&) = delete;
   TyreSpec& operator=(const TyreSpec&) = delete;
