@@ -9,6 +9,7 @@
 #include "core/main_loop.h"
 #include "graphics/mesh_object.h"
 #include "net/net_services.h"
+#include "sound/car_sound.h"
 #include "world/path_follower.h"
 #include "world/rim_outline.h"
 #include "world/safe_round.h"
@@ -54,6 +55,7 @@ Car::Car() {
   gear = targetGear = 1;
   driveLayout = DRIVE_BOTH;
   rimOutline = std::make_unique<RimOutline>();
+  sound = CreateCarSound();
   friction = 0.5f;
   stiffness = damping = 0.0f;
   InitContacts();
@@ -67,6 +69,7 @@ Car::Car() {
 }
 
 Car::~Car() {
+  DestroyCarSound(sound);
   ReleaseModel(1);
   FreeContacts();
   model.Free();

@@ -105,6 +105,10 @@ class Car : public PhysicsObject {
   void RunToTime();
   // Stores an impact; 0 when the list is full of stronger ones.
   int AddDamageImpact(const DamageImpact& impact);
+  // Mixes the car's sounds for `frames` output frames into the session's
+  // buffer (sound/car_sound_update.cpp): `viewed` the listener rides in
+  // this car, `inside` an in-car view, `silent` the session mutes it.
+  void UpdateSound(int frames, int viewed, int inside, int silent);
 
   // Set-up application, repair and reset.
   void ApplySetup(int quick);

@@ -111,6 +111,7 @@ bool ReadSettings(StartupRun&) {
   SetDefaultPlayerProfile();
 
   WriteDebugLog("read config");
+  ConfigHooks.applyVolumes = ApplySoundVolumes;
   LoadConfig();
   LoadCardConfig();
   LoadInterfaceConfig();

@@ -1,26 +1,39 @@
-// Services of sound and music that start-up, the main loop and the main
-// window call.
+// Sound and music: the entry points that start-up, the main loop, the
+// settings and the rest of the program call. The parts live in their own
+// headers: the output ring (output.h), the samples (samples.h), the effect
+// voices (effects.h), the music player (music.h) and the radio (radio.h).
+// Sound exists only in the game run mode; elsewhere the output stays stopped
+// and every function returns at once.
 #pragma once
+
+#include "sound/effects.h"
+#include "sound/output.h"
+#include "sound/sample_numbers.h"
 
 namespace qov {
 
-// Sample numbers of the interface sounds.
-// (13 and 15, the system message and error sounds, are named with the
-// message lines.)
-enum { SAMPLE_BUTTON_CLICK = 11, SAMPLE_CHAT = 12, SAMPLE_INVALID_KEY = 14 };
-
+// Allocates the music window and opens and starts the output. A machine
+// without an audio device runs silently.
 int InitSound();
+// Every sample file, then data\misc\wave.inf.
 int LoadSounds();
+// Closes the output, frees the samples and the music window.
 void ShutdownSound();
-// The mixer's share of the frame: fills the output 0.1 s ahead.
+// The mixer's share of the frame, after presenting: music into the ring
+// about 2 s ahead, effects 0.1 to 0.2 s ahead of the play position.
 void MixSoundFrame();
-// Starts a sound effect; ignored while the output is stopped.
-void PlaySound(int sample, float left, float right);
+// The music write position goes to the play position.
 void SyncMusicPosition();
 
-// Tests watch the sounds asked for and the frames mixed.
-using PlaySoundObserver = void (*)(int sample, float left, float right);
-void SetPlaySoundObserverForTesting(PlaySoundObserver observer);
+// Volume of the car sounds: pow(1.15, v) x 0.06109855 for the "Vol Car "
+// setting v (0..20; 20 is full scale).
+extern float EffectsVolume;
+void SetEffectsVolume(float v);
+void SetMusicVolume(float v);
+// Both volumes from the settings; loading the settings calls it.
+void ApplySoundVolumes();
+
+// Tests count the frames mixed.
 using MixObserver = void (*)();
 void SetMixObserverForTesting(MixObserver observer);
 

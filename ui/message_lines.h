@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "graphics/colours.h"
+#include "sound/sample_numbers.h"
 
 namespace qov {
 
@@ -47,9 +48,7 @@ extern int HostConsoleChanged;
 // Lines keep pointers to the named colours: yellow for "/me " lines, light
 // grey by default, pastel red for errors, the flashing colour.
 
-// The sound samples of the wrappers.
-constexpr int SAMPLE_SYS_MESSAGE = 13;
-constexpr int SAMPLE_ERROR = 15;
+// The wrappers play SAMPLE_SYS_MESSAGE and SAMPLE_ERROR.
 
 // What the message lines need of the multiplayer user table: the number of
 // users and the names of each (a driver name field holds 31 characters, a

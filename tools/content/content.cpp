@@ -3,8 +3,10 @@
 #include "platform/files.h"
 #include "tools/content/font.h"
 #include "tools/content/interface_pictures.h"
+#include "tools/content/music.h"
 #include "tools/content/sample_cars.h"
 #include "tools/content/skins.h"
+#include "tools/content/sounds.h"
 #include "tools/content/track_dqarrin.h"
 #include "tools/content/vehicle_models.h"
 
@@ -36,6 +38,8 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteVehicleModels(data, error)) return false;
   if (!WriteSampleCars(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
+  if (!WriteSampleSounds(data, error)) return false;
+  if (!WriteSampleMusic(data, error)) return false;
   return true;
 }
 
