@@ -76,7 +76,9 @@ TEST(CarObjectTest, StoppedStateHasHysteresis) {
     car.stepCounter = 77;
     EXPECT_EQ(car.UpdateStoppedState(), c.changed) << c.speed;
     EXPECT_EQ(car.stopped, c.after) << c.speed;
-    if (c.changed && c.after) EXPECT_EQ(car.stoppedStep, 77);
+    if (c.changed && c.after) {
+      EXPECT_EQ(car.stoppedStep, 77);
+    }
   }
 }
 

@@ -130,7 +130,9 @@ TEST(WheelGeometryTest, WishboneKeepsBothArmsAndTheUpright) {
       EXPECT_NEAR(Length(m.suspensionAxis), 1.0, 1e-5);
       // The shorter upper arm tilts the top of the wheel in as it rises:
       // the axle's outer end (+x on the right, -x on the left) goes up.
-      if (travel > 0.0f) EXPECT_GT(m.camberAxis.z * side, 0.0f);
+      if (travel > 0.0f) {
+        EXPECT_GT(m.camberAxis.z * side, 0.0f);
+      }
     }
   }
 }
