@@ -35,14 +35,6 @@ class AiFilesTest : public testing::AiTest {
   }
 };
 
-void Int(std::vector<uint8_t>& b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-void Float(std::vector<uint8_t>& b, float f) {
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  Int(b, static_cast<int32_t>(u));
-}
 void Text(std::vector<uint8_t>& b, const char* text, size_t n) {
   for (size_t i = 0; i < n; ++i) b.push_back(i < strlen(text) ? static_cast<uint8_t>(text[i]) : 0);
 }
@@ -51,7 +43,7 @@ void Text(std::vector<uint8_t>& b, const char* text, size_t n) {
 
 TEST_F(AiFilesTest, DriverFileFormats) {
   std::vector<uint8_t> values;
-  for (int i = 0; i < 5; ++i) Float(values, 1.5f * i);
+  for (int i = 0; i < 5; ++i) testing::AppendFloat(values, 1.5f * i);
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;  // empty: no file
@@ -150,9 +142,9 @@ float Cross(int node, int value) { return static_cast<float>(node) + 0.125f * st
 
 std::vector<uint8_t> KnowledgeBytes(int nodes, int version = 246) {
   std::vector<uint8_t> body;
-  Int(body, nodes);
+  testing::AppendInt(body, nodes);
   for (int i = 0; i < nodes; ++i) {
-    for (int v = 0; v < 6; ++v) Float(body, Cross(i, v));
+    for (int v = 0; v < 6; ++v) testing::AppendFloat(body, Cross(i, v));
   }
   return HeaderBytes("KWTRST", version, body);
 }

@@ -1,6 +1,7 @@
 #include "tests/ai/ai_fixture.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ui/message_lines.h"
 
@@ -44,6 +45,16 @@ AiCarValues TestCar() {
   car.dragPerMass = 0.0004f;
   car.downforce = 0;
   return car;
+}
+
+void AppendInt(std::vector<uint8_t>& bytes, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+}
+
+void AppendFloat(std::vector<uint8_t>& bytes, float value) {
+  uint32_t u;
+  memcpy(&u, &value, 4);
+  AppendInt(bytes, static_cast<int32_t>(u));
 }
 
 void AiTest::SetUp() {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ TrackPath MakeRing();
 // The car the lines are made for: half width 0.9 m, grip 1 on every
 // surface, 150 W/kg, brakes of 9 m/s2, some drag, no downforce.
 AiCarValues TestCar();
+
+// Little-endian bytes of files written out by hand.
+void AppendInt(std::vector<uint8_t>& bytes, int32_t value);
+void AppendFloat(std::vector<uint8_t>& bytes, float value);
 
 // Every test starts with empty message lines.
 class AiTest : public InTempDir {

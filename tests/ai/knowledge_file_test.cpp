@@ -31,14 +31,6 @@ class KnowledgeFileTest : public testing::AiTest {
   }
 };
 
-void Int(std::vector<uint8_t>& b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-void Float(std::vector<uint8_t>& b, float f) {
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  Int(b, static_cast<int32_t>(u));
-}
 
 // The values of node i in the hand-written files.
 float Value(int node, int field) { return static_cast<float>(node * 10 + field) + 0.5f; }
@@ -56,16 +48,16 @@ struct Body {
 // count; per section start, end, length.
 std::vector<uint8_t> BodyBytes(const Body& body) {
   std::vector<uint8_t> b;
-  Int(b, body.nodes);
+  testing::AppendInt(b, body.nodes);
   for (int i = 0; i < body.nodes; ++i) {
-    Float(b, i == 1 && body.poison != 0 ? body.poison : Value(i, 0));
-    for (int f = 1; f <= 3; ++f) Float(b, Value(i, f));
-    if (body.bank) Float(b, Value(i, 4));
-    Float(b, Value(i, 5));
-    Float(b, Value(i, 6));
+    testing::AppendFloat(b, i == 1 && body.poison != 0 ? body.poison : Value(i, 0));
+    for (int f = 1; f <= 3; ++f) testing::AppendFloat(b, Value(i, f));
+    if (body.bank) testing::AppendFloat(b, Value(i, 4));
+    testing::AppendFloat(b, Value(i, 5));
+    testing::AppendFloat(b, Value(i, 6));
   }
-  Int(b, body.sectionCount >= 0 ? body.sectionCount : static_cast<int32_t>(body.sections.size() / 3));
-  for (int32_t v : body.sections) Int(b, v);
+  testing::AppendInt(b, body.sectionCount >= 0 ? body.sectionCount : static_cast<int32_t>(body.sections.size() / 3));
+  for (int32_t v : body.sections) testing::AppendInt(b, v);
   return b;
 }
 

@@ -37,6 +37,20 @@ TrackPath Straight(int count, double spacing, double rise) {
   return route;
 }
 
+// A line along the route's centre that has learned the same grip (m/s2)
+// and bank at every node.
+PathInfo LearnedLine(TrackPath& route, const AiCarValues& car, float lateral, float longitudinal, float bank) {
+  PathInfo line;
+  line.Allocate(route);
+  EXPECT_TRUE(line.SetUp(route, car));
+  for (PathInfoNode& p : line.nodes) {
+    p.lateralGrip = lateral;
+    p.longitudinalGrip = longitudinal;
+    p.bank = bank;
+  }
+  return line;
+}
+
 TEST_F(PathInfoTest, SetUpRefusesOffsetsThatLeaveNoRoomForTheCar) {
   const AiCarValues car = TestCar();  // half width 0.9 m: 1.7 m from each edge at 6 m
   struct Case {
@@ -148,13 +162,7 @@ TEST_F(PathInfoTest, LearnedBrakingIsShorterUphillAndLongerDownhill) {
   } cases[] = {{0, 3.02708f}, {-1, 2.64977f}, {1, 3.40439f}};
   for (const Case& c : cases) {
     TrackPath route = Straight(21, 10, c.rise);
-    PathInfo line;
-    line.Allocate(route);
-    ASSERT_TRUE(line.SetUp(route, car));
-    for (PathInfoNode& p : line.nodes) {
-      p.lateralGrip = 8;
-      p.longitudinalGrip = 5;
-    }
+    PathInfo line = LearnedLine(route, car, 8, 5, 0);
     line.BuildLearnedSpeedProfile(route, car, 4);
     EXPECT_NEAR(line.nodes[19].targetSpeed, c.speed, 1e-4f) << "rise " << c.rise;
     EXPECT_EQ(line.nodes[20].targetSpeed, 0);
@@ -173,14 +181,7 @@ TEST_F(PathInfoTest, LearnedCornerSpeedLeansOnTheBankAndStaysFiniteWithoutGrip) 
   } cases[] = {{0.5f, 18.581f}, {0, 10.0f}, {-0.5f, AI_MIN_LINE_SPEED}};
   for (const Case& c : cases) {
     TrackPath route = MakeRing();
-    PathInfo line;
-    line.Allocate(route);
-    ASSERT_TRUE(line.SetUp(route, car));
-    for (PathInfoNode& p : line.nodes) {
-      p.lateralGrip = 2;
-      p.longitudinalGrip = 2;
-      p.bank = c.bank;
-    }
+    PathInfo line = LearnedLine(route, car, 2, 2, c.bank);
     line.BuildLearnedSpeedProfile(route, car, 4);
     for (const PathInfoNode& p : line.nodes) EXPECT_NEAR(p.targetSpeed, c.speed, c.speed * 2e-3f) << "bank " << c.bank;
     EXPECT_TRUE(std::isfinite(LineLapTime(route, line)));
@@ -192,13 +193,7 @@ TEST_F(PathInfoTest, LearnedCornerSpeedLeansOnTheBankAndStaysFiniteWithoutGrip) 
 TEST_F(PathInfoTest, LearnedProfileOfBrokenGripStaysFinite) {
   const AiCarValues car = TestCar();
   TrackPath route = MakeOval();
-  PathInfo line;
-  line.Allocate(route);
-  ASSERT_TRUE(line.SetUp(route, car));
-  for (PathInfoNode& p : line.nodes) {
-    p.lateralGrip = NAN;
-    p.longitudinalGrip = NAN;
-  }
+  PathInfo line = LearnedLine(route, car, NAN, NAN, 0);
   line.BuildLearnedSpeedProfile(route, car, 4);
   for (const PathInfoNode& p : line.nodes) {
     EXPECT_GE(p.targetSpeed, AI_MIN_LINE_SPEED);
