@@ -55,6 +55,17 @@ void FirstLine(TrackPath& route, PathInfo& line, const AiCarValues& car) {
   line.BuildSpeedProfile(route, car, SKILL);
 }
 
+// A route with the first line on it.
+struct Lined {
+  TrackPath route;
+  PathInfo line;
+};
+Lined FirstLineOn(TrackPath route) {
+  Lined lined{std::move(route), {}};
+  FirstLine(lined.route, lined.line, TestCar());
+  return lined;
+}
+
 // What the driver does after a pass: takes the offsets, sets the line up and
 // gives it the learned speeds; the lap time of the result.
 float Settle(TrackPath& route, PathInfo& line, const AiCarValues& car) {
@@ -104,9 +115,7 @@ TEST_F(RacingLineTest, NodeCurvatureIsOneOverTheRadiusInTheCornersAndNoneOnTheSt
 TEST_F(RacingLineTest, FirstLineKeepsToTheRoadInSeveralSections) {
   const AiCarValues car = TestCar();
   for (const Shape& shape : SHAPES) {
-    TrackPath route = shape.make();
-    PathInfo line;
-    FirstLine(route, line, car);
+    auto [route, line] = FirstLineOn(shape.make());
     EXPECT_GE(line.sections.size(), 2u) << shape.name;
     ExpectSectionsChainRound(route, line);
     ExpectOffsetsOnTheRoad(route, car, shape.name);
@@ -118,12 +127,9 @@ TEST_F(RacingLineTest, FirstLineKeepsToTheRoadInSeveralSections) {
 // The slowest node of a corner is held at its corner speed: nothing the
 // passes do can lower it, and nothing raises a speed.
 TEST_F(RacingLineTest, CornerSpeedIsTheSquareRootOfGripOverCurvature) {
-  const AiCarValues car = TestCar();
   const float k = 0.8f * AI_SKILL_FACTOR[SKILL];
   for (const Shape& shape : SHAPES) {
-    TrackPath route = shape.make();
-    PathInfo line;
-    FirstLine(route, line, car);
+    auto [route, line] = FirstLineOn(shape.make());
     for (int side : {1, -1}) {
       int tightest = -1;
       for (int i = 0; i < line.NodeCount(); ++i) {
@@ -185,9 +191,7 @@ TEST_F(RacingLineTest, PathThatNeverChangesTurnHasNoSectionsButSlowCorners) {
 TEST_F(RacingLineTest, FiftySeededPassesNeverLoseTimeAndGainSomeOverall) {
   const AiCarValues car = TestCar();
   for (const Shape& shape : SHAPES) {
-    TrackPath route = shape.make();
-    PathInfo line;
-    FirstLine(route, line, car);
+    auto [route, line] = FirstLineOn(shape.make());
     SharedRandom = 4711;
     const float first = Settle(route, line, car);
     float last = first;
@@ -211,9 +215,7 @@ TEST_F(RacingLineTest, FiftySeededPassesNeverLoseTimeAndGainSomeOverall) {
 TEST_F(RacingLineTest, PassAfterLearningNeverLosesTime) {
   const AiCarValues car = TestCar();
   for (const Shape& shape : SHAPES) {
-    TrackPath built = shape.make();
-    PathInfo learned;
-    FirstLine(built, learned, car);
+    auto [built, learned] = FirstLineOn(shape.make());
     Settle(built, learned, car);
     for (PathInfoNode& p : learned.nodes) {
       p.lateralGrip *= 1.3f;
