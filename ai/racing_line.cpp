@@ -48,14 +48,21 @@ void ComputeNodeCurvature(TrackPath& route) {
   }
 }
 
-void InterpretPath(TrackPath& route, std::vector<PathSection>& sections) {
+namespace {
+
+bool TurnsRight(float curvature) { return curvature > 0; }
+bool TurnsLeft(float curvature) { return curvature < 0; }
+
+// One walk along the path that cuts it wherever `turns` changes from node
+// to node (and at the end of an open path); the sections from cut to cut,
+// fitted at the path centre. False when `turns` never changed.
+bool CutWhereTurnChanges(TrackPath& route, std::vector<PathSection>& sections, bool (*turns)(float)) {
   sections.clear();
   const int n = route.nodeCount;
-  if (n <= 0) return;
   const bool closed = route.IsClosed();
-  bool right = closed && route.nodes[static_cast<size_t>(n - 1)].curvature > 0;
+  bool turning = closed && turns(route.nodes[static_cast<size_t>(n - 1)].curvature);
   int firstCut = -1, lastCut = -1;
-  bool signChanged = false, reported = false;
+  bool changed = false, reported = false;
   auto cut = [&](int node) {
     if (firstCut < 0) {
       firstCut = lastCut = node;
@@ -72,10 +79,10 @@ void InterpretPath(TrackPath& route, std::vector<PathSection>& sections) {
     lastCut = node;
   };
   for (int i = 0; i < n; ++i) {
-    bool turnsRight = route.nodes[static_cast<size_t>(i)].curvature > 0;
-    if (turnsRight != right) {
-      right = turnsRight;
-      signChanged = true;
+    const bool now = turns(route.nodes[static_cast<size_t>(i)].curvature);
+    if (now != turning) {
+      turning = now;
+      changed = true;
       cut(i);
     } else if (!closed && i == n - 1) {
       cut(i);
@@ -84,7 +91,21 @@ void InterpretPath(TrackPath& route, std::vector<PathSection>& sections) {
   // Round the ring back to the first cut; the turn there has the sign the
   // walk began with, so a closed path always has two cuts or none.
   if (closed && firstCut >= 0 && lastCut != firstCut) cut(firstCut);
-  if (!signChanged) ShowErrorMessage("InterpretPath - Never started a curve");
+  return changed;
+}
+
+}  // namespace
+
+void InterpretPath(TrackPath& route, std::vector<PathSection>& sections) {
+  sections.clear();
+  if (route.nodeCount <= 0) return;
+  // The cuts part right-hand corners from what is not one, so that a
+  // straight counts with the left-hand corners. A path whose corners all
+  // turn left would never be cut: it is cut at its left-hand corners
+  // instead, as its mirror image would be at its right-hand ones.
+  if (CutWhereTurnChanges(route, sections, TurnsRight)) return;
+  if (CutWhereTurnChanges(route, sections, TurnsLeft)) return;
+  ShowErrorMessage("InterpretPath - Never started a curve");
 }
 
 void RemoveExcess(TrackPath& route, std::vector<PathSection>& sections) {

@@ -26,9 +26,10 @@ LineTurn TurnThrough(const FixedVector& previous, const FixedVector& point, cons
 // Each route node's curvature from its neighbours; 0 at the two ends of an
 // open path.
 void ComputeNodeCurvature(TrackPath& route);
-// Cuts the path where the sign of its curvature changes: the sections from
-// cut to cut, fitted at the path centre. "InterpretPath - Never started a
-// curve" when the sign never changes.
+// Cuts the path where its turn changes from right to none or left: the
+// sections from cut to cut, fitted at the path centre. A path without a
+// right-hand corner is cut where its turn changes from left to none.
+// "InterpretPath - Never started a curve" when the turn never changes.
 void InterpretPath(TrackPath& route, std::vector<PathSection>& sections);
 // Splits every section whose curve leaves the road at its worst node until
 // none does (at most 256 sections).

@@ -7,11 +7,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "ai/ai.h"
 #include "ai/path_info.h"
 #include "core/main_loop.h"
 #include "tests/ai/ai_fixture.h"
+#include "tools/content/track_dqarrin.h"
+#include "world/track_world.h"
 
 namespace qov {
 namespace {
@@ -149,15 +153,21 @@ TEST_F(RacingLineTest, CornerSpeedIsTheSquareRootOfGripOverCurvature) {
   }
 }
 
-// A ring of one radius: every node is the same corner, for every skill.
-TEST_F(RacingLineTest, RingCornerSpeedsFollowTheSkillFactor) {
+// A ring of one radius turns the same way at every node: it is never cut,
+// and its line has no sections. Its corner still slows the car, by skill.
+TEST_F(RacingLineTest, RingIsNeverCutAndItsCornerSpeedFollowsTheSkill) {
   AiCarValues car = TestCar();
   for (float& g : car.surfaceGrip) g = 0.9f;
   const float factors[AI_SKILL_COUNT] = {0.68f, 0.76f, 0.84f, 0.92f, 1.0f};
   for (int skill = 0; skill < AI_SKILL_COUNT; ++skill) {
+    ResetMessageLines();
     TrackPath route = MakeRing();
     PathInfo line;
     line.Allocate(route);
+    BuildRacingLine(route, line, car.halfWidth);
+    EXPECT_TRUE(line.sections.empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"InterpretPath - Never started a curve"});
+    line.TakeOffsets(route);
     ASSERT_TRUE(line.SetUp(route, car));
     line.BuildSpeedProfile(route, car, skill);
     // sqrt(0.8 x factor x 9.81 m/s2 x 0.9 x 50 m)
@@ -166,26 +176,24 @@ TEST_F(RacingLineTest, RingCornerSpeedsFollowTheSkillFactor) {
   }
 }
 
-// Every corner of an anticlockwise oval turns left: the path is never cut,
-// so the line has no sections and runs along the centre. Its corners must
-// still slow the car.
-TEST_F(RacingLineTest, PathThatNeverChangesTurnHasNoSectionsButSlowCorners) {
-  const AiCarValues car = TestCar();
-  TrackPath route = MakeLeftOval();
-  PathInfo line;
-  FirstLine(route, line, car);
-  EXPECT_TRUE(line.sections.empty());
-  EXPECT_TRUE(Shown("InterpretPath - Never started a curve"));
-  const float corner = std::sqrt(0.8f * AI_SKILL_FACTOR[SKILL] * 9.81f * R);  // 18.155 m/s
-  int checked = 0;
-  for (int i = 0; i < line.NodeCount(); ++i) {
-    const double y = Y(route.nodes[static_cast<size_t>(i)]);
-    if (y > 110 || y < -10) {
-      EXPECT_NEAR(line.nodes[static_cast<size_t>(i)].targetSpeed, corner, 0.01f) << "node " << i;
-      ++checked;
-    }
+// Every corner of an anticlockwise oval turns left: it is cut as the
+// clockwise one is, and its line is that line's mirror image.
+TEST_F(RacingLineTest, LeftHandOvalIsCutLikeItsMirrorImage) {
+  auto [rightRoute, right] = FirstLineOn(MakeOval());
+  auto [leftRoute, left] = FirstLineOn(MakeLeftOval());
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_GE(left.sections.size(), 2u);
+  ASSERT_EQ(left.sections.size(), right.sections.size());
+  for (size_t i = 0; i < left.sections.size(); ++i) {
+    EXPECT_EQ(left.sections[i].start, right.sections[i].start);
+    EXPECT_EQ(left.sections[i].end, right.sections[i].end);
   }
-  EXPECT_GT(checked, 40);
+  ASSERT_EQ(left.NodeCount(), right.NodeCount());
+  for (int i = 0; i < left.NodeCount(); ++i) {
+    EXPECT_NEAR(left.nodes[static_cast<size_t>(i)].offset, -right.nodes[static_cast<size_t>(i)].offset, 1e-4f) << i;
+    EXPECT_NEAR(left.nodes[static_cast<size_t>(i)].targetSpeed, right.nodes[static_cast<size_t>(i)].targetSpeed, 1e-3f)
+        << i;
+  }
 }
 
 TEST_F(RacingLineTest, FiftySeededPassesNeverLoseTimeAndGainSomeOverall) {
@@ -234,6 +242,36 @@ TEST_F(RacingLineTest, PassAfterLearningNeverLosesTime) {
     }
     EXPECT_GT(seeds, 50);
   }
+}
+
+// The sample circuit's two loops, both ways round: a line that fits the
+// road in several sections, and passes that never lose time.
+TEST_F(RacingLineTest, SampleCircuitLinesFitAndImprove) {
+  const AiCarValues car = TestCar();
+  auto world = std::make_unique<TrackWorld>();
+  content::BuildDqarrinCircuit(*world);
+  for (int config = 0; config < 2; ++config) {
+    for (bool reversed : {false, true}) {
+      TrackPath route = world->configs[static_cast<size_t>(config)].path;
+      if (reversed) ReversePathNodes(route.nodes.data(), route.nodeCount);
+      const std::string name = std::string(world->configs[static_cast<size_t>(config)].name) + (reversed ? " reversed" : "");
+      auto [path, line] = FirstLineOn(route);
+      EXPECT_GE(line.sections.size(), 4u) << name;
+      ExpectSectionsChainRound(path, line);
+      ExpectOffsetsOnTheRoad(path, car, name.c_str());
+      SharedRandom = 99;
+      float last = Settle(path, line, car);
+      const float first = last;
+      for (int pass = 0; pass < 10; ++pass) {
+        OptimiseRacingLine(path, line, car, SKILL);
+        const float time = Settle(path, line, car);
+        EXPECT_LE(time, last) << name << " pass " << pass;
+        last = time;
+      }
+      EXPECT_LT(last, first) << name;
+    }
+  }
+  for (const std::string& m : Messages()) EXPECT_NE(m.rfind("BUG", 0), 0u) << m;
 }
 
 // The shared generator's value after `steps` steps from `seed`.
