@@ -3,6 +3,7 @@
 // over several calls by the per-frame time budget.
 #include <cstdio>
 
+#include "ai/ai.h"
 #include "core/config.h"
 #include "platform/clock.h"
 #include "world/attach_point.h"
@@ -103,7 +104,7 @@ bool TrackWorld::ReadConfigurations() {
     const int32_t aiFlags = PATH_DRIVING | PATH_CLOSED;
     if (path.HasNodes() && (path.pathFlags & aiFlags) == aiFlags) {
       aiPath = &path;
-      WorldLoadPathKnowledge(*this);
+      LoadPathKnowledge(*this);
     }
   }
   return true;
