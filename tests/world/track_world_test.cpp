@@ -27,25 +27,15 @@
 namespace qov {
 namespace {
 
+using testing::FloatBytes;
 using testing::Int32Bytes;
+using testing::Join;
 using testing::M;
 
 class TrackWorldTest : public testing::WorldTest {};
 
 uint32_t tickingNow = 0;
 uint32_t TickingClock() { return tickingNow++; }
-
-std::vector<uint8_t> FloatBytes(float f) {
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  return Int32Bytes(static_cast<int32_t>(u));
-}
-
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 void ExpectSamePath(const TrackPath& a, const TrackPath& b) {
   EXPECT_EQ(a.pathFlags, b.pathFlags);
