@@ -77,7 +77,8 @@ bool WorldMaterial::Load(DataFile& file, int version) {
   if (!CountFits(file, m, 4)) return false;
   columnEdges.resize(static_cast<size_t>(m));
   for (int32_t& e : columnEdges) e = file.ReadInt();
-  if (patternRows < 0 || static_cast<uint64_t>(patternRows) * static_cast<uint64_t>(m) * 4 > file.Remaining()) {
+  if (patternRows < 0 || patternRows > MAX_PATTERN_ROWS ||
+      static_cast<uint64_t>(patternRows) * static_cast<uint64_t>(m) * 4 > file.Remaining()) {
     file.SetOverrun();
     return false;
   }
@@ -212,7 +213,9 @@ void WorldMaterialList::ComputePatternColours() {
     int m2 = m.ColumnCount();
     if (m.patternRows <= 0) continue;  // no pattern: nothing to average
     int64_t sum[3] = {0, 0, 0};
-    for (int row = 0; row < m.patternRows; ++row) {
+    // Without columns the rows hold no cells: nothing to add, and the work
+    // stays in proportion to the cells the file holds.
+    for (int row = 0; m2 > 0 && row < m.patternRows; ++row) {
       int64_t previous = 0;
       for (int l = 0; l < m2; ++l) {
         int64_t edge = m.columnEdges[static_cast<size_t>(l)];
