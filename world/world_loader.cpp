@@ -200,6 +200,15 @@ bool TrackWorld::ReadRegionsAndLights() {
 
 bool TrackWorld::ReadLightingLists() {
   DataFile& file = lightingFile.IsOpen() ? lightingFile : worldFile;
+  // Every mesh object has a record per scheme: the file must hold that many
+  // before room is made for them, or a short file of many objects and
+  // schemes would ask for far more memory than its own size.
+  uint64_t meshes = 0;
+  for (int i = 0; i < objectCount; ++i) meshes += objects[i]->IsMesh() ? 1 : 0;
+  if (meshes * static_cast<uint64_t>(lightSchemeCount) * SCHEME_LIGHTING_MIN_BYTES > file.Remaining()) {
+    FailLoad("lighting lists");
+    return false;
+  }
   for (int i = 0; i < objectCount; ++i) {
     if (objects[i]->IsMesh()) static_cast<MeshWorldObject*>(objects[i])->AllocateSchemeLighting(lightSchemeCount);
   }

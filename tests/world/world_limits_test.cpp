@@ -12,6 +12,7 @@
 #include "core/data_file.h"
 #include "platform/files.h"
 #include "tests/support/temp_dir.h"
+#include "tests/world/allocation_meter.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/layout_object.h"
@@ -67,6 +68,38 @@ TEST_F(WorldLimitsTest, PatternRowsAreBoundedByAPicture) {
       EXPECT_TRUE(Shown("WLD : BAD FILE : materials")) << (Messages().empty() ? "" : Messages().back());
     }
   }
+}
+
+// 256 light schemes and 16015 mesh objects promise a lighting record for
+// every pair, and the lighting file holds none: the load must see that
+// before it allocates room for them (128 MB of empty records).
+TEST_F(WorldLimitsTest, LightingListsAreCountedAgainstTheFileBeforeAllocating) {
+  {
+    TrackWorld in;
+    in.lightSchemes.resize(256);
+    in.lightSchemeCount = 256;
+    for (int i = 0; i < 16015; ++i) content::AddObject(in, new LayoutObject((i % 128) * M, (i / 128) * M));
+    testing::WriteTestWorld(in);
+  }
+  // The lighting file of a world without configurations holds only the
+  // lighting lists: here none.
+  testing::WriteFileBytes("data/wld/DQ.lgh", testing::HeaderBytes("KWLGHT", WORLD_FILE_VERSION));
+  const size_t fileSize = FileSize("data/wld/DQ9.wld");
+  EXPECT_GT(fileSize, 550u * 1024);
+  EXPECT_LT(fileSize, 650u * 1024);
+
+  const size_t before = testing::AllocatedBytes();
+  testing::ResetAllocationPeak();
+  {
+    TrackWorld out;
+    EXPECT_EQ(testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_FAILED);
+    EXPECT_TRUE(Shown("WLD : BAD FILE : lighting lists")) << (Messages().empty() ? "" : Messages().back());
+  }
+  const size_t peak = testing::AllocationPeak() - before;
+  RecordProperty("peak_bytes", std::to_string(peak));
+  // The file's image and the objects read from it, nothing in proportion
+  // to what the counts promise.
+  EXPECT_LT(peak, 12 * fileSize) << peak << " bytes at the peak for a file of " << fileSize;
 }
 
 }  // namespace
