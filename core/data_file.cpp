@@ -1,5 +1,6 @@
 #include "core/data_file.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -142,6 +143,7 @@ bool DataFile::Close() {
   open_ = false;
   writing_ = false;
   overrun_ = false;
+  refuseNonFinite_ = false;
   image_.clear();
   image_.shrink_to_fit();
   cursor_ = 0;
@@ -194,6 +196,10 @@ float DataFile::ReadFloat() {
   uint32_t bits = static_cast<uint32_t>(ReadInt());
   float f;
   memcpy(&f, &bits, sizeof f);
+  if (refuseNonFinite_ && !std::isfinite(f)) {
+    overrun_ = true;
+    return 0.0f;
+  }
   return f;
 }
 

@@ -74,6 +74,7 @@ bool TrackWorld::ReadConfigurations() {
       WorldShowErrorMessage("WLD : MISSING FILE");
       return false;
     }
+    lightingFile.RefuseNonFiniteFloats();
   }
   DataFile& pathFile = lightingFile.IsOpen() ? lightingFile : worldFile;
   configs.resize(static_cast<size_t>(count));

@@ -102,5 +102,55 @@ TEST_F(WorldLimitsTest, LightingListsAreCountedAgainstTheFileBeforeAllocating) {
   EXPECT_LT(peak, 12 * fileSize) << peak << " bytes at the peak for a file of " << fileSize;
 }
 
+struct NotANumberCase {
+  const char* name;
+  std::vector<uint8_t> pattern;
+  size_t offset;
+  float value;
+};
+
+// A float of a world file that is not a number or infinite would reach the
+// race's arithmetic (and integer conversions, which it makes undefined):
+// the file is refused as a damaged one.
+TEST_F(WorldLimitsTest, FloatsThatAreNotFiniteAreRefused) {
+  TrackWorld in;
+  testing::BuildTestWorld(in);
+  content::WorldFileOptions options;
+  options.separateLighting = false;
+  testing::WriteTestWorld(in, options);
+  const std::vector<uint8_t> good = testing::ReadFileBytes("data/wld/DQ9.wld");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  // The line's second node: flag bytes, position, direction, then limits.
+  const std::vector<uint8_t> lineNode = Join({Int32Bytes(20 * M), Int32Bytes(-100 * M), Int32Bytes(0), FloatBytes(1),
+                                              FloatBytes(0), FloatBytes(0), FloatBytes(-4)});
+  const NotANumberCase cases[] = {
+      {"material value 0", Join({{'K', 'W', 'W', 'O', 'R', 'L', 0, 250}, FloatBytes(0.5f)}), 8, nan},
+      {"path node direction", lineNode, 12, nan},
+      {"path node limit", lineNode, 24, -inf},
+      {"model stiffness", FloatBytes(1000.0f), 0, inf},
+      {"region base height", Join({Int32Bytes(0), Int32Bytes(1), Int32Bytes(2), Int32Bytes(7), FloatBytes(1.5f)}), 16,
+       nan},
+      {"crowd density", Join({Int32Bytes(5000), Int32Bytes(2000), FloatBytes(0.7f)}), 8, inf},
+      {"start grid heading", Join({{3, 4, 2, 8}, FloatBytes(0.2f)}), 4, nan},
+  };
+  for (const NotANumberCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = good;
+    testing::PatchOnce(bytes, c.pattern, c.offset, FloatBytes(c.value));
+    testing::WriteFileBytes("data/wld/DQ9.wld", bytes);
+    ClearMessages();
+    TrackWorld out;
+    EXPECT_EQ(testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_FAILED);
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().rfind("WLD : BAD FILE : ", 0), 0u) << Messages().back();
+    EXPECT_EQ(out.objectCount, 0);
+  }
+  // The same file as written loads.
+  testing::WriteFileBytes("data/wld/DQ9.wld", good);
+  TrackWorld out;
+  EXPECT_EQ(testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_DONE);
+}
+
 }  // namespace
 }  // namespace qov
