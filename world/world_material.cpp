@@ -15,6 +15,7 @@
 #include "graphics/mesh_builder.h"
 #include "world/track_world.h"
 #include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
 #include "world/world_links.h"
 
 namespace qov {
@@ -113,8 +114,15 @@ void WorldMaterial::LoadTexture() {
     material = graphics ? WorldGetMaterial(texture) : nullptr;
   }
   MixColour();
-  // The texture bias (materialValues[surfaceKind]) is set on the texture by
-  // the graphics engine when it holds one.
+  ApplyTextureBias();
+}
+
+void WorldMaterial::ApplyTextureBias() {
+  const TrackWorld* world = CurrentWorld;
+  if (!material || !material->texture || !world) return;
+  const int values = static_cast<int>(sizeof world->materialValues / sizeof world->materialValues[0]);
+  if (surfaceKind < 0 || surfaceKind >= values) return;
+  material->texture->lodBias = world->materialValues[surfaceKind];
 }
 
 void WorldMaterial::MixColour() {

@@ -53,6 +53,9 @@ struct WorldMaterial {
   bool Load(DataFile& file, int version);
   void LoadTexture();
   void MixColour();
+  // The texture's mip-map bias becomes the current world's bias value of
+  // surfaceKind (nothing without a texture, a world or a value there).
+  void ApplyTextureBias();
   // Picture colour from a picture 64 pixels wide (null: white).
   void AverageColour(const uint8_t* pixels, int width, int height);
   int ColumnCount() const { return static_cast<int>(columnEdges.size()); }

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "core/data_file.h"
+#include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/attach_point.h"
@@ -455,6 +457,39 @@ TEST_F(WorldObjectTest, MaterialTexturesAndUseMarks) {
   world.materials.MarkUsed(world);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(world.materials.entries[static_cast<size_t>(i)].flags & MATERIAL_USED_BY_OBJECTS) << i;
   EXPECT_EQ(world.materials.entries[3].flags, 1);
+}
+
+// A material's texture takes the world's bias value of the material's
+// index: entries 12 to 16 are copies of entry 0, and an index beyond the
+// table leaves the texture's bias alone.
+TEST_F(WorldObjectTest, MaterialTexturesTakeTheWorldsBias) {
+  TrackWorld world;
+  for (int i = 0; i < 12; ++i) world.materialValues[i] = -0.25f * static_cast<float>(i + 1);
+  for (int i = 12; i < 17; ++i) world.materialValues[i] = world.materialValues[0];
+  CurrentWorld = &world;
+  const struct {
+    const char* texture;
+    int32_t index;
+    float bias;
+  } cases[] = {{"bias_a", 3, -1.0f}, {"bias_b", 0, -0.25f}, {"bias_c", 14, -0.25f}, {"bias_d", 11, -3.0f},
+               {"bias_e", 17, 0.0f},  {"bias_f", -1, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texture);
+    WorldMaterial m;
+    memcpy(m.textureName, c.texture, strlen(c.texture));
+    m.surfaceKind = c.index;
+    m.LoadTexture();
+    ASSERT_NE(m.material, nullptr);
+    ASSERT_NE(m.material->texture, nullptr);
+    EXPECT_EQ(m.material->texture->lodBias, c.bias);
+  }
+  // Without graphics there is no texture to set.
+  SetWorldRunMode(2);
+  WorldMaterial m;
+  memcpy(m.textureName, "bias_g", 6);
+  m.surfaceKind = 2;
+  m.LoadTexture();
+  EXPECT_EQ(m.material, nullptr);
 }
 
 TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {
