@@ -196,16 +196,19 @@ void WorldMaterialList::LoadAverageColours() {
     memcpy(texture, m.textureName, 16);
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
-    if (!WorldLoadPicture(texture, pixels, width, height) || width < 64 ||
-        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height > 0 ? height : 0) * 4) {
+    bool read = WorldLoadPicture(texture, pixels, width, height) && width >= 64 &&
+                pixels.size() >= static_cast<size_t>(width) * static_cast<size_t>(height > 0 ? height : 0) * 4;
+    if (read) {
+      m.AverageColour(pixels.data(), width, height);
+    } else {
+      // The material keeps its colour; the others of this name are done
+      // too (white, as without a picture), so the picture is tried once.
       std::string line = std::string("Texture error : ") + texture;
       WorldShowErrorMessage(line.c_str());
-      continue;
     }
-    m.AverageColour(pixels.data(), width, height);
     for (size_t j = i + 1; j < entries.size(); ++j) {
       if (!entries[j].averageDone && SameTextureName(entries[j].textureName, m.textureName)) {
-        entries[j].AverageColour(pixels.data(), width, height);
+        entries[j].AverageColour(read ? pixels.data() : nullptr, width, height);
         entries[j].averageDone = 1;
       }
     }

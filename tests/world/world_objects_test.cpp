@@ -492,6 +492,28 @@ TEST_F(WorldObjectTest, MaterialTexturesTakeTheWorldsBias) {
   EXPECT_EQ(m.material, nullptr);
 }
 
+// A picture that cannot be read is read once: the materials that share its
+// name are done with it, white, and report nothing more.
+TEST_F(WorldObjectTest, AverageColoursReadEachPictureOnce) {
+  WorldMaterialList list;
+  for (const char* texture : {"missing", "Missing", "other", "missing", ""}) {
+    WorldMaterial m;
+    memcpy(m.textureName, texture, strlen(texture));
+    m.pictureColour = {1, 2, 3, 0};
+    list.entries.push_back(m);
+  }
+  ClearMessages();
+  list.LoadAverageColours();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Texture error : missing", "Texture error : other"}));
+  // The first keeps its colour; the later ones of its name are white.
+  const Colour kept = {1, 2, 3, 0}, white = {255, 255, 255, 0};
+  const Colour expected[] = {kept, white, kept, white, white};
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    EXPECT_EQ(list.entries[i].pictureColour, expected[i]) << i;
+    EXPECT_EQ(list.entries[i].averageDone, 1) << i;
+  }
+}
+
 TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {
   // Scheme lighting records: what the file claims is checked against what
   // it holds.
