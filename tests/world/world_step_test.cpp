@@ -37,6 +37,27 @@ void ExpectWindWithinBounds(const TrackWorld& w) {
   EXPECT_FLOAT_EQ(w.windY, w.windStrength * std::cos(w.windHeading + PI_F));
 }
 
+// A new world is a zeroed record with a few values of its own: no start
+// light sequence has begun, and none is over.
+TEST_F(WorldStepTest, NewWorldIsZeroedButForItsOwnValues) {
+  TrackWorld world;
+  EXPECT_EQ(world.startLightState, 0);
+  EXPECT_EQ(world.startLightClock, 0u);
+  EXPECT_EQ(world.nextLightTime, 0u);
+  EXPECT_EQ(world.windStrength, 0.0f);
+  EXPECT_EQ(world.objectCount, 0);
+  EXPECT_EQ(world.lightSchemeIndex, 0);
+  EXPECT_EQ(world.gravity, -9.81f);
+  EXPECT_EQ(world.configIndex, 1);
+  EXPECT_EQ(world.crowdDensity, 0.5f);
+  EXPECT_EQ(world.bumpSeed, 30168);
+  EXPECT_EQ(world.bumpCount, 32);
+  EXPECT_EQ(world.bumpRadius, 48);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(world.startLights[k].onColour, (Colour{255, 30, 30, 1})) << k;
+  EXPECT_EQ(world.startLights[3].onColour, (Colour{30, 255, 30, 1}));
+  for (const StartLight& light : world.startLights) EXPECT_EQ(light.targetCount, 0);
+}
+
 TEST_F(WorldStepTest, GoldenWindOverTenThousandSteps) {
   TrackWorld world;
   race.wind = 1;
