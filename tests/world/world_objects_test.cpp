@@ -30,27 +30,9 @@ namespace {
 
 using testing::M;
 
-class WorldObjectTest : public testing::WorldTest {};
+using testing::Bytes;
 
-// Little-endian bytes of a record, built field by field.
-struct Bytes {
-  std::vector<uint8_t> data;
-  Bytes& Byte(int v) {
-    data.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Bytes& Short(int v) { return Byte(v).Byte(v >> 8); }
-  Bytes& Int(int32_t v) { return Short(v).Short(static_cast<int32_t>(static_cast<uint32_t>(v) >> 16)); }
-  Bytes& Float(float f) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return Int(static_cast<int32_t>(u));
-  }
-  Bytes& Raw(const char* text, int n) {
-    for (int i = 0; i < n; ++i) Byte(i < static_cast<int>(strlen(text)) ? text[i] : 0);
-    return *this;
-  }
-};
+class WorldObjectTest : public testing::WorldTest {};
 
 bool OpenBytes(DataFile& file, const Bytes& body, int version = 250) {
   std::vector<uint8_t> image = testing::HeaderBytes("KWWORL", version, body.data);
