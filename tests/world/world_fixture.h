@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/world_writer.h"
 #include "world/track_world.h"
@@ -62,30 +62,6 @@ void PatchOnce(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern,
 std::vector<uint8_t> Int32Bytes(int32_t v);
 std::vector<uint8_t> FloatBytes(float f);
 
-// Little-endian bytes of a record, built field by field.
-struct Bytes {
-  std::vector<uint8_t> data;
-  Bytes& Byte(int v) {
-    data.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Bytes& Short(int v) { return Byte(v).Byte(v >> 8); }
-  Bytes& Int(int32_t v) { return Short(v).Short(static_cast<int32_t>(static_cast<uint32_t>(v) >> 16)); }
-  Bytes& Float(float f) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return Int(static_cast<int32_t>(u));
-  }
-  // A zero-padded text field of n bytes.
-  Bytes& Raw(const char* text, int n) {
-    for (int i = 0; i < n; ++i) Byte(i < static_cast<int>(strlen(text)) ? text[i] : 0);
-    return *this;
-  }
-  Bytes& Append(const Bytes& more) {
-    data.insert(data.end(), more.data.begin(), more.data.end());
-    return *this;
-  }
-};
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);
 
 }  // namespace qov::testing
