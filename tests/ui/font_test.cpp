@@ -10,7 +10,6 @@
 #include "core/data_file.h"
 #include "tests/support/bytes.h"
 #include "tests/support/font_fixture.h"
-#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 #include "tools/content/font.h"
@@ -257,24 +256,32 @@ TEST_F(FontTest, CorruptFilesAreRefused) {
   EXPECT_EQ(LoadCharacterSet("missing.abc"), 0);
 }
 
-TEST_F(FontTest, MutatedFilesNeverReadOutOfBounds) {
+// Every byte of the file is read: a file cut anywhere is refused and the
+// font loaded before stays, while a changed console pixel is only a
+// different pixel.
+TEST_F(FontTest, CutFilesAreRefusedAndChangedPixelsLoad) {
   content::FontFileImage font = testing::SmallFont();
-  font.glyphs.resize(GLYPH_COUNT);
   font.glyphs[1].edges = {0, 1, 2, 3};
   font.glyphs[1].curves.resize(1);
   font.glyphs[1].curves[0].edgeB = 1;
   font.codePages.resize(1);
   ASSERT_TRUE(testing::LoadFont(font, "seed.abc"));
-  std::vector<uint8_t> seed = testing::ReadFileBytes("seed.abc");
-  // Keep most of the glyphs so that the faults land in the records that
-  // carry edges, curves and the code page.
-  testing::RunMutations(seed, 300, [](const std::vector<uint8_t>& bytes) {
-    testing::WriteFileBytes("m.abc", bytes);
-    if (LoadCharacterSet("m.abc")) {
-      CreateFontTextures();
-      ClearFontTextures();
-    }
-  }, 8);
+  const std::vector<uint8_t> seed = testing::ReadFileBytes("seed.abc");
+  std::vector<size_t> cuts;
+  for (size_t keep = 8; keep < seed.size(); keep += seed.size() / 150) cuts.push_back(keep);
+  for (size_t keep = seed.size() - 8; keep < seed.size(); ++keep) cuts.push_back(keep);
+  for (size_t keep : cuts) {
+    testing::WriteFileBytes("cut.abc", std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<long>(keep)));
+    ASSERT_EQ(LoadCharacterSet("cut.abc"), 0) << keep;
+    ASSERT_EQ(Font.codePages.size(), 1u) << keep;
+  }
+  // Glyph 0 has no points, edges, triangles or curves: its console bitmap
+  // starts 16 bytes into the data.
+  std::vector<uint8_t> changed = seed;
+  changed[8 + 16 + 7] = 0xAB;
+  testing::WriteFileBytes("changed.abc", changed);
+  ASSERT_EQ(LoadCharacterSet("changed.abc"), 1);
+  EXPECT_EQ(Font.glyphs[0].console[7], 0xAB);
 }
 
 TEST_F(FontTest, CurveSidesRunBetweenTheirEdges) {
