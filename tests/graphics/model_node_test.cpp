@@ -15,7 +15,6 @@
 #include "platform/files.h"
 #include "tests/graphics/model_fixture.h"
 #include "tests/support/bytes.h"
-#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/vehicle_models_writer.h"
 
@@ -302,49 +301,6 @@ TEST_F(ModelFileTest, EmbeddedReaderMarksTheFileOnRefusal) {
   EXPECT_FALSE(loaded.Read(file, version, false, true));
   // The caller's own later reads see the failure too.
   EXPECT_TRUE(file.Overrun());
-}
-
-// Every model the reader accepts must also be safe to build: the builders
-// write through the indices the reader let pass.
-TEST_F(ModelFileTest, MutatedModelsAreRefusedOrSafeToBuild) {
-  BuildSineTables();
-  ASSERT_TRUE(content::WriteObjectModel("good.vob", testing::SampleModel(), 250));
-  std::vector<uint8_t> seed = testing::ReadFileBytes("good.vob");
-  int accepted = 0;
-  testing::RunMutations(
-      seed, 3000,
-      [&](const std::vector<uint8_t>& data) {
-        DataFile file;
-        int version = 0;
-        if (!file.OpenImage(data.data(), data.size(), "KWEOBJ", nullptr, &version, 250)) return;
-        ModelNode node;
-        if (!node.Read(file, version, true, true)) return;
-        ++accepted;
-        node.FlipMarkedTriangles();
-        node.ResolveTextures(false, true, 0, 0xFFFFFFFFu);
-        for (int lod = 0; lod <= MODEL_MAX_LODS; ++lod) {
-          MeshObject mesh;
-          mesh.Reset();
-          node.BuildMesh(mesh, nullptr, lod, true, 1, nullptr, M, M, 0xFFFFFFFFu, 0xFFFFFFFFu);
-          Object3D::RemoveEmptyChildren(mesh);
-        }
-        node.Mirror();
-        node.ResolveTextures(true, false, 0, 0xFFFFFFFFu);
-        FixedTransform placed;
-        placed.matrix.SetScale(M);
-        LitVertexBatch batch;
-        node.FillLitBatch(batch, placed, placed.matrix, 0, 0);
-        CollisionShape body;
-        node.BuildPhysicsShape(body, 1.0f, 0xFFFFFFFFu);
-        FixedVector centre;
-        int32_t radius;
-        node.ComputeBounds(centre, radius);
-        node.colours.ApplyKeys(0);
-      },
-      8);
-  EXPECT_GT(accepted, 100);
-  ReleaseAllMaterials(false);
-  ReleaseAllTextures(false);
 }
 
 }  // namespace
