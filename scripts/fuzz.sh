@@ -6,6 +6,9 @@
 # default every core). Every target starts from its seed files, the sample
 # data named by the "// seeds:" line of its source, and keeps what it
 # learns in build/fuzz/corpus/<target>, so later runs go on from there.
+# With QOV_FUZZ_FRESH=1 (the test script's short runs) each target starts
+# from its seeds alone in build/fuzz/fresh/<target>, so that the run takes
+# the same time however long the kept corpus has grown.
 # A finding (crash, sanitizer report, failed check, time-out, memory limit)
 # fails the run; its input stays in build/fuzz/findings/<target>-* and the
 # log in build/fuzz/logs/<target>.log. Replay one with
@@ -37,7 +40,15 @@ else
 fi
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets in tests/fuzz"; exit 0; }
 
-mkdir -p "$build/corpus" "$build/findings" "$build/logs" "$build/work"
+corpora="$build/corpus"
+if [ "${QOV_FUZZ_FRESH:-0}" = 1 ]; then
+  corpora="$build/fresh"
+  rm -rf "$corpora"
+fi
+# The targets' working folders; a target that stopped on a finding leaves
+# its folder behind.
+rm -rf "$build/work"
+mkdir -p "$corpora" "$build/findings" "$build/logs" "$build/work"
 
 # The glob of a target's "// seeds:" line, relative to build/fuzz/sample;
 # "none" (or no line) means it starts from nothing.
@@ -46,7 +57,7 @@ seed_glob() {
 }
 
 copy_seeds() {
-  local name="$1" glob corpus="$build/corpus/$1"
+  local name="$1" glob corpus="$corpora/$1"
   mkdir -p "$corpus"
   glob="$(seed_glob "$name")"
   if [ -z "$glob" ]; then
@@ -78,7 +89,7 @@ run_target() {
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   SDL_AUDIODRIVER=dummy QOV_FUZZ_WORK="$build/work" \
     "$build/targets/$name" -max_total_time="$seconds" -timeout=10 -malloc_limit_mb=256 -rss_limit_mb=2048 \
-      -artifact_prefix="$build/findings/$name-" -print_final_stats=1 "$build/corpus/$name" \
+      -artifact_prefix="$build/findings/$name-" -print_final_stats=1 "$corpora/$name" \
       >"$build/logs/$name.log" 2>&1
 }
 
@@ -90,13 +101,11 @@ done
 [ ${#failed[@]} -eq 0 ] || exit 1
 
 echo "fuzzing ${#targets[@]} targets for ${seconds} s each, ${jobs} at once"
-declare -A pids=()
 status_dir="$(mktemp -d)"
 trap 'rm -rf "$status_dir"' EXIT
 for name in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   ( if run_target "$name"; then echo ok >"$status_dir/$name"; else echo failed >"$status_dir/$name"; fi ) &
-  pids[$name]=$!
 done
 wait
 

@@ -16,4 +16,4 @@ export SDL_AUDIODRIVER=dummy
 cd "$build"
 ctest --output-on-failure -j "$jobs"
 cd "$root"
-bash "$root/scripts/fuzz.sh" "${QOV_FUZZ_SECONDS:-20}"
+QOV_FUZZ_FRESH=1 bash "$root/scripts/fuzz.sh" "${QOV_FUZZ_SECONDS:-20}"
