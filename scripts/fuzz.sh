@@ -51,7 +51,8 @@ rm -rf "$build/work"
 mkdir -p "$corpora" "$build/findings" "$build/logs" "$build/work"
 
 # The glob of a target's "// seeds:" line, relative to build/fuzz/sample;
-# "none" (or no line) means it starts from nothing.
+# "none" means it starts from nothing, and a target without the line is a
+# mistake.
 seed_glob() {
   sed -n '1,20{s|^// seeds:[[:space:]]*||p}' "$root/tests/fuzz/$1.cpp" | head -n 1
 }
