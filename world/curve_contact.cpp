@@ -91,7 +91,21 @@ struct ProbeFrame {
   bool reachBounded = false;
   int64_t reachMargin = 0;
   int64_t tiltLimit = 0;
+  // The same margin, with the probe's extent across, in units of U: where
+  // the lateral places are worked without wrapping, a strip whose curves
+  // lie that far to one side of U is out of reach without its products.
+  bool acrossBounded = false;
+  int64_t reachU = 0;
 };
+
+// SafeRound of x x 65536 for a float x: the common values (from 0 to 256)
+// in floats, where the product and the rounding's parts are exact, the
+// rest as SafeRound works them.
+int32_t FixedOfFloat(float x) {
+  const float y = x * 65536.0f;
+  if (y >= 0.0f && y < 16777216.0f) return RoundedLength(y);
+  return SafeRound(static_cast<double>(x) * 65536.0);
+}
 
 // CubicValue at T with the frame's powers of T, worked once.
 int32_t CubicAt(const CubicCurve& k, const ProbeFrame& q) {
@@ -134,6 +148,20 @@ void BoundReach(ProbeFrame& q, const FixedVector& D) {
   const int64_t acrossSpan = (uSpan * sLength >> 16) + 2;
   q.tiltLimit = 2 * (5 * 65536 + sLength + acrossSpan + hSpan);
   q.reachMargin = 512 + (std::llabs(int64_t{D.z}) + std::llabs(int64_t{q.pl}) + 4 * sLength + 4 * (acrossSpan + hSpan)) / 16384;
+  const int64_t uFar = std::max(std::llabs(int64_t{q.U} - q.umin), std::llabs(int64_t{q.U} - q.umax));
+  q.acrossBounded = uFar * sLength < (int64_t{1} << 46);
+  q.reachU = (q.reachMargin + std::llabs(int64_t{q.pl}) + 2) * 65536 / sLength + 2;
+}
+
+// A strip whose curves both lie more than the margin to one side of U: its
+// lateral places, floored, put it beyond the probe's box as OutOfReach
+// sees it, and its length (one part at least) keeps the normal's turn
+// within the bound.
+bool AsideOfReach(const ProbeFrame& q, int32_t ua, int32_t ub, int64_t du, int64_t dh) {
+  if (!q.acrossBounded) return false;
+  const int64_t low = std::min(ua, ub), high = std::max(ua, ub);
+  if (!(q.U < low - q.reachU || q.U > high + q.reachU)) return false;
+  return q.tiltLimit + 65536 < std::llabs(du) * q.sLength || q.tiltLimit < std::llabs(dh) * 65536;
 }
 
 // The probe's end at (lat, z) and its extent (pl, dz) across and up, as the
@@ -178,9 +206,14 @@ void CurveSurfaceObject::PrepareContact() {
   c.ready = true;
 }
 
-bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
+// The probe's frame on the piece. Every refusal here leaves the trace as
+// it was, so the steps are ordered for speed: the cross-section's length
+// (a square root) is started before the curves are worked, and runs while
+// they are.
+bool CurveSurfaceObject::FrameProbe(const FixedVector& P, ProbeFrame& q) {
   if (!contact.ready) PrepareContact();
   const ContactConstants& c = contact;
+  if (c.curves.empty()) return false;
   // Where along the piece the point lies: the t whose lateral line through
   // the patch passes through it.
   const float unit = 1.0f / 65536.0f;
@@ -198,11 +231,33 @@ bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
     if (!(std::fabs(qb) >= 0.001f)) return false;
     t = -qc / qb;
   }
-  q.T = SafeRound(static_cast<double>(t) * 65536.0);
+  q.T = FixedOfFloat(t);
   q.T2 = FixedMul(q.T, q.T);
   q.T3 = FixedMul(q.T2, q.T);
 
-  if (c.curves.empty()) return false;
+  // The cross-section line at T and its unit direction.
+  q.Ex = Low32(int64_t{cornerB.x} - cornerA.x);
+  q.Ey = Low32(int64_t{cornerB.y} - cornerA.y);
+  q.dSx = Low32(int64_t{acrossB.x} - acrossA.x);
+  q.dSy = Low32(int64_t{acrossB.y} - acrossA.y);
+  q.Sx = Low32(acrossA.x + int64_t{FixedMul(q.T, q.dSx)});
+  q.Sy = Low32(acrossA.y + int64_t{FixedMul(q.T, q.dSy)});
+  q.sLength = IntLength2D(q.Sx, q.Sy);
+  q.nx = FixedDiv(q.Sx, q.sLength);
+  q.ny = FixedDiv(q.Sy, q.sLength);
+
+  // Where across the piece.
+  float num, den;
+  if (std::fabs(c.s0x) > std::fabs(c.s0y)) {
+    den = c.dsx * t + c.s0x;
+    num = qx - t * c.ex;
+  } else {
+    den = c.dsy * t + c.s0y;
+    num = qy - t * c.ey;
+  }
+  if (!(std::fabs(den) >= 0.001f)) return false;
+  q.U = FixedOfFloat(num / den);
+
   int32_t umin = INT32_MAX, umax = INT32_MIN, hmin = INT32_MAX, hmax = INT32_MIN;
   for (uint8_t i : c.curves) {
     const SurfaceCurve& curve = curves[i];
@@ -219,41 +274,17 @@ bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
   q.hmin = hmin;
   q.hmax = hmax;
 
-  float num, den;
-  if (std::fabs(c.s0x) > std::fabs(c.s0y)) {
-    den = c.dsx * t + c.s0x;
-    num = qx - t * c.ex;
-  } else {
-    den = c.dsy * t + c.s0y;
-    num = qy - t * c.ey;
-  }
-  if (!(std::fabs(den) >= 0.001f)) return false;
-  q.U = SafeRound(static_cast<double>(num / den) * 65536.0);
-  return true;
-}
-
-bool CurveSurfaceObject::CrossSection(ProbeFrame& q) const {
-  q.Ex = Low32(int64_t{cornerB.x} - cornerA.x);
-  q.Ey = Low32(int64_t{cornerB.y} - cornerA.y);
-  q.dSx = Low32(int64_t{acrossB.x} - acrossA.x);
-  q.dSy = Low32(int64_t{acrossB.y} - acrossA.y);
-  q.Sx = Low32(acrossA.x + int64_t{FixedMul(q.T, q.dSx)});
-  q.Sy = Low32(acrossA.y + int64_t{FixedMul(q.T, q.dSy)});
   // The piece's width here; a point more than a metre beyond the outermost
   // colliding curves is off the piece. Between them it is always on, so
   // the width is only worked out for a point outside them.
-  if (q.U < q.umin || q.U > q.umax) {
+  if (q.U < umin || q.U > umax) {
     const int64_t w = (int64_t{q.Sx} * q.Ey) / pieceLength - (int64_t{q.Sy} * q.Ex) / pieceLength;
     if (w >= 256) {
       const int64_t slack = (int64_t{1} << 32) / w;
-      if (q.U < q.umin - slack || q.U > q.umax + slack) return false;
+      if (q.U < umin - slack || q.U > umax + slack) return false;
     }
   }
-  q.sLength = IntLength2D(q.Sx, q.Sy);
-  if (q.sLength <= 255) return false;
-  q.nx = FixedDiv(q.Sx, q.sLength);
-  q.ny = FixedDiv(q.Sy, q.sLength);
-  return true;
+  return q.sLength > 255;
 }
 
 // The strip's segment in the cross-section at T (lateral m, height), with
@@ -264,6 +295,7 @@ bool CurveSurfaceObject::CrossSection(ProbeFrame& q) const {
                                     const ContactTrace& trace, Crossing& out, int32_t& fraction) const {
   const int64_t dh = int64_t{q.h[s.b]} - q.h[s.a];
   const int64_t du = int64_t{q.u[s.b]} - q.u[s.a];
+  if (AsideOfReach(q, q.u[s.a], q.u[s.b], du, dh)) return false;
   const int32_t lat = Mul(int64_t{q.U} - q.u[s.a], q.sLength);
   const int64_t z = q.Pz - q.h[s.a];
   const int64_t duMetres = Mul(du, q.sLength);
@@ -342,7 +374,7 @@ int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, 
     return 0;
   }
   ProbeFrame q;
-  if (!LocateProbe(P, q) || !CrossSection(q)) return 0;
+  if (!FrameProbe(P, q)) return 0;
 
   const bool bumps = bumpKind && bumpBlend && bumpHeight;
   q.zb = bumps ? *bumpHeight : 0;

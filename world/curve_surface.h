@@ -118,8 +118,7 @@ class CurveSurfaceObject : public MeshWorldObject {
                   int32_t wB);
   void BuildLevels();
   // The steps of TestContact.
-  bool LocateProbe(const FixedVector& point, ProbeFrame& frame);
-  bool CrossSection(ProbeFrame& frame) const;
+  bool FrameProbe(const FixedVector& point, ProbeFrame& frame);
   bool CrossStrip(const SurfaceStrip& strip, const ProbeFrame& frame, const FixedVector& probe, const ContactTrace& trace,
                   Crossing& out, int32_t& fraction) const;
   void CrossingNormal(const Crossing& crossing, const ProbeFrame& frame, float normal[3]) const;
