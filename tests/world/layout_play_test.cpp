@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -153,6 +154,39 @@ TEST_F(LayoutPlayTest, RemovingAnObjectRenumbersTheLastOne) {
   ASSERT_EQ(world.RemoveObject(world.objectCount - 1), 1);
   EXPECT_EQ(path.startLists[1].entries, (std::vector<CountedEntry>{{2, 0xFF, 0}}));
   EXPECT_EQ(world.RemoveObject(world.objectCount), 0);
+}
+
+TEST_F(LayoutPlayTest, MessagesReadFromBytesWrittenByHand) {
+  // 45, add: X 16 (1 m), Y -16, Z 0, an ordinary object of model 1 facing
+  // heading byte 128 (0 rad).
+  const uint8_t edit[12] = {45, 0, 0, 0, 0x10, 0x00, 0xF0, 0xFF, 0x00, 0x00, 0x01, 0x80};
+  ASSERT_EQ(ApplyLayoutEdit(edit, sizeof edit, 0), 1);
+  ASSERT_EQ(world.layoutObjectCount, 1);
+  EXPECT_EQ(Added(0).x, M);
+  EXPECT_EQ(Added(0).y, -M);
+  EXPECT_EQ(Added(0).modelIndex, 1);
+  EXPECT_FLOAT_EQ(Added(0).heading, 0.0f);
+  // 46 with two records and the last flag: an object at (2 m, 4 m) facing
+  // -pi, and split line 1 of 3 m at 16 m facing pi / 2.
+  uint8_t block[132] = {46, 2, 1, 0,
+                        0x20, 0x00, 0x40, 0x00, 0x04, 0x00, 0x01, 0x00,
+                        0x00, 0x01, 0x00, 0x00, 0x00, 0x8D, 0x00, 0xC0};
+  packets.clear();
+  ASSERT_EQ(ReceiveLayoutObjects(block, sizeof block, 0, true), 2);
+  ASSERT_EQ(world.layoutObjectCount, 3);
+  EXPECT_EQ(Added(1).x, 2 * M);
+  EXPECT_EQ(Added(1).y, 4 * M);
+  EXPECT_FLOAT_EQ(Added(1).heading, static_cast<float>(-M_PI));
+  EXPECT_EQ(GetLayoutMarkerKind(Added(2)), 3);
+  EXPECT_EQ(Added(2).markerWidth, 3);
+  EXPECT_EQ(Added(2).x, 16 * M);
+  EXPECT_FLOAT_EQ(Added(2).heading, static_cast<float>(M_PI / 2));
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(packets[0].bytes, (std::vector<uint8_t>{23, 0, 0, 0}));
+  // The records pack back to the bytes they came from.
+  uint8_t out[8];
+  PutLayoutRecord(PackLayoutObject(Added(2)), out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(block + 12, block + 20));
 }
 
 TEST_F(LayoutPlayTest, EditsComeOnlyFromTheHostInWholeMessages) {
