@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/fixed.h"
+#include "tests/world/flat_world.h"
 #include "tools/content/track_builder.h"
 #include "world/layout.h"
 #include "world/layout_messages.h"
@@ -24,33 +25,16 @@ namespace {
 
 using namespace qov;
 
-// Flat ground at height 0 everywhere.
-bool FlatGround(const FixedVector& point, const FixedVector&, ContactTrace& trace) {
-  trace.hit = {point.x, point.y, 0};
-  trace.normal[0] = trace.normal[1] = 0;
-  trace.normal[2] = 1;
-  trace.fraction = 1;
-  return true;
-}
-
 TrackWorld* MakeWorld() {
   BuildSineTables();
   SetWorldRunMode(0);
-  SetWorldProbeForTesting(FlatGround);
+  SetWorldProbeForTesting(testing::FlatGround);
   auto* world = new TrackWorld;
   world->configs.resize(1);
   world->configCount = 1;
   world->configIndex = 1;
   world->models.resize(2);
-  WorldModel& cone = world->models[0];
-  cone.kind = WORLD_MODEL_SHAPE;
-  cone.shape = content::MakeLatheShape("cone", {{0.0f, 0.5f}, {0.14f, 0.03f}, {0.18f, 0.0f}}, 0, 12);
-  cone.stiffness = 20000;
-  cone.friction = 0.8f;
-  cone.damping = 400;
-  cone.density = 5;
-  cone.flagBytes[MODEL_PHYSICS_MODE_BYTE] = 2;
-  cone.flagBytes[MODEL_LAYOUT_BYTE] = 1;
+  world->models[0] = testing::ConeModel();
   world->models[1].kind = WORLD_MODEL_SHAPE;  // not a layout model
   world->models[1].shape = content::MakeLatheShape("post", {{0.0f, 1.0f}, {0.1f, 0.0f}}, 0, 8);
   world->modelCount = 2;

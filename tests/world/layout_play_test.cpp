@@ -14,6 +14,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "sound/sound_services.h"
+#include "tests/world/flat_world.h"
 #include "tests/world/world_fixture.h"
 #include "world/layout.h"
 #include "world/layout_messages.h"
@@ -38,15 +39,6 @@ std::vector<int> sounds;
 
 void Watch(bool toHost, const uint8_t* data, size_t length) { packets.push_back({toHost, {data, data + length}}); }
 void Hear(int sample, float, float) { sounds.push_back(sample); }
-
-// Flat ground at height 0 under every point.
-bool FlatGround(const FixedVector& point, const FixedVector&, ContactTrace& trace) {
-  trace.hit = {point.x, point.y, 0};
-  trace.normal[0] = trace.normal[1] = 0;
-  trace.normal[2] = 1;
-  trace.fraction = 1;
-  return true;
-}
 
 LayoutRecord Record(int16_t x, int16_t y, uint8_t flags, uint8_t index) {
   LayoutRecord r;
@@ -73,7 +65,7 @@ class LayoutPlayTest : public testing::WorldTest {
     WorldTest::SetUp();
     testing::BuildTestWorld(world);
     CurrentWorld = &world;
-    SetWorldProbeForTesting(FlatGround);
+    SetWorldProbeForTesting(testing::FlatGround);
     SetGamePacketObserverForTesting(Watch);
     SetPlaySoundObserverForTesting(Hear);
     SetMultiplayerGuestForTesting(false);
