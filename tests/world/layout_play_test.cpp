@@ -235,6 +235,28 @@ TEST_F(LayoutPlayTest, BlockCountIsHeldToTheMessage) {
   }
 }
 
+TEST_F(LayoutPlayTest, BodiesAskedForByAnyBlockAreBuiltAtTheLast) {
+  // A layout sent in two blocks: the pots in the first, a marker alone in
+  // the last. The last block builds the bodies the first asked for.
+  PhysicsWorld physics;
+  SetPhysicsWorld(&physics);
+  ApplyLayoutEdit(Edit(LAYOUT_EDIT_CLEAR, {}).data(), LAYOUT_EDIT_BYTES, 0);
+  std::vector<uint8_t> first(LAYOUT_BLOCK_BYTES), last(LAYOUT_BLOCK_BYTES);
+  first[0] = last[0] = MPT_LAYOUT_BLOCK;
+  first[1] = 2;
+  PutLayoutRecord(Record(400, 400, 0, 1), &first[4]);
+  PutLayoutRecord(Record(440, 400, 0, 1), &first[12]);
+  last[1] = 1;
+  last[2] = 1;
+  PutLayoutRecord(Record(0, 0, Marker(4, 0), 0), &last[4]);
+  ASSERT_EQ(ReceiveLayoutObjects(first.data(), first.size(), 0, false), 2);
+  EXPECT_EQ(Added(0).body, nullptr) << "not before the last block";
+  ASSERT_EQ(ReceiveLayoutObjects(last.data(), last.size(), 0, false), 1);
+  EXPECT_NE(Added(0).body, nullptr);
+  EXPECT_NE(Added(1).body, nullptr);
+  ClearPhysicsWorld();
+}
+
 TEST_F(LayoutPlayTest, TheHostSendsClearHeaderAndBlocks) {
   SetWorldRaceLength(7);
   for (int i = 0; i < 20; ++i) ASSERT_EQ(AddLayoutObject(Record(static_cast<int16_t>(30 * i), 800, 0, 1), false, false, nullptr), 1);
