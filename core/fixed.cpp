@@ -36,16 +36,6 @@ void BuildSineTables() {
   }
 }
 
-int32_t IntLength2D(int32_t x, int32_t y) {
-  float fx = static_cast<float>(x), fy = static_cast<float>(y);
-  return Rounded(std::sqrt(fx * fx + fy * fy));
-}
-
-int32_t IntLength3D(int32_t x, int32_t y, int32_t z) {
-  float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
-  return Rounded(std::sqrt(fx * fx + fy * fy + fz * fz));
-}
-
 namespace {
 int32_t ScaleToUnit(int32_t v, int32_t length) {
   return Low32(static_cast<int64_t>(v) * 65536 / length);

@@ -7,7 +7,10 @@
 // 32 bits. The right shift of a negative 64-bit value is arithmetic (C++20
 // defines it), and the cut to 32 bits is modular, so no step is undefined.
 #pragma once
+#include <cmath>
 #include <cstdint>
+
+#include "core/rounding.h"
 
 namespace qov {
 
@@ -44,10 +47,27 @@ void BuildSineTables();
 inline int32_t SinOf(uint32_t angle) { return SinTable[angle & 0xFFFF]; }
 inline int32_t CosOf(uint32_t angle) { return CosTable[angle & 0xFFFF]; }
 
+// A length in single precision rounded half to even, as Rounded would:
+// below 2^24 the fraction of a float and its parts are exact in floats,
+// and from 2^24 up a float has no fraction. The contact tests work one
+// for every probe, so it stays inline and in floats.
+inline int32_t RoundedLength(float y) {
+  if (!(y < 16777216.0f)) return Rounded(static_cast<double>(y));
+  const int32_t i = static_cast<int32_t>(y);
+  const float rest = y - static_cast<float>(i);
+  return i + ((rest > 0.5f) | ((rest == 0.5f) & ((i & 1) != 0)));
+}
+
 // Lengths of integer vectors: worked in single precision (replays and the
 // network checksum depend on the exact bits), rounded half to even.
-int32_t IntLength2D(int32_t x, int32_t y);
-int32_t IntLength3D(int32_t x, int32_t y, int32_t z);
+inline int32_t IntLength2D(int32_t x, int32_t y) {
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  return RoundedLength(std::sqrt(fx * fx + fy * fy));
+}
+inline int32_t IntLength3D(int32_t x, int32_t y, int32_t z) {
+  const float fx = static_cast<float>(x), fy = static_cast<float>(y), fz = static_cast<float>(z);
+  return RoundedLength(std::sqrt(fx * fx + fy * fy + fz * fz));
+}
 
 struct FixedVector {
   int32_t x = 0, y = 0, z = 0;  // 16.16 (m)

@@ -78,6 +78,8 @@ struct ProbeFrame {
   int32_t T = 0, T2 = 0, T3 = 0;
   int32_t U = 0;
   int32_t u[MAX_V], h[MAX_V];
+  uint64_t worked = 0;   // bit i: u[i] and h[i] hold curve i's values
+  bool ranged = false;   // the spans below are the piece's ranges, not the values'
   int32_t umin = INT32_MAX, umax = INT32_MIN;
   int32_t hmin = INT32_MAX, hmax = INT32_MIN;
   int32_t Ex = 0, Ey = 0, dSx = 0, dSy = 0, Sx = 0, Sy = 0;
@@ -91,12 +93,13 @@ struct ProbeFrame {
   bool reachBounded = false;
   int64_t reachMargin = 0;
   int64_t tiltLimit = 0;
+  // The same margin with the probe's extent across, in 1/65536 of the
+  // units of U x the cross-section's length: where the lateral places are
+  // worked without wrapping, a strip whose curves lie that far to one side
+  // of U is out of reach without its products.
+  bool acrossBounded = false;
+  int64_t reachAcross = 0;
 };
-
-// CubicValue at T with the frame's powers of T, worked once.
-int32_t CubicAt(const CubicCurve& k, const ProbeFrame& q) {
-  return Low32(int64_t{FixedMul(k.a, q.T3)} + FixedMul(k.b, q.T2) + FixedMul(k.c, q.T) + k.d);
-}
 
 // What the last recorded crossing needs for its normal.
 struct Crossing {
@@ -106,6 +109,29 @@ struct Crossing {
 };
 
 namespace {
+
+// SafeRound of x x 65536 for a float x: the common values (from 0 to 256)
+// in floats, where the product and the rounding's parts are exact, the
+// rest as SafeRound works them.
+int32_t FixedOfFloat(float x) {
+  const float y = x * 65536.0f;
+  if (y >= 0.0f && y < 16777216.0f) return RoundedLength(y);
+  return SafeRound(static_cast<double>(x) * 65536.0);
+}
+
+// CubicValue at T with the frame's powers of T, worked once.
+int32_t CubicAt(const CubicCurve& k, const ProbeFrame& q) {
+  return Low32(int64_t{FixedMul(k.a, q.T3)} + FixedMul(k.b, q.T2) + FixedMul(k.c, q.T) + k.d);
+}
+
+// The curve's lateral place and height at the frame's T, once.
+void WorkCurve(const CurveSurfaceObject& piece, ProbeFrame& q, int i) {
+  if ((q.worked >> i) & 1) return;
+  const SurfaceCurve& curve = piece.curves[static_cast<size_t>(i)];
+  q.u[i] = CubicAt(curve.lateralCubic, q);
+  q.h[i] = CubicAt(curve.heightCubic, q);
+  q.worked |= uint64_t{1} << i;
+}
 
 // Quotients of values that fit 63 bits are worked in 64 bits: the same
 // results as the 128-bit quotient, without its slow division.
@@ -134,6 +160,19 @@ void BoundReach(ProbeFrame& q, const FixedVector& D) {
   const int64_t acrossSpan = (uSpan * sLength >> 16) + 2;
   q.tiltLimit = 2 * (5 * 65536 + sLength + acrossSpan + hSpan);
   q.reachMargin = 512 + (std::llabs(int64_t{D.z}) + std::llabs(int64_t{q.pl}) + 4 * sLength + 4 * (acrossSpan + hSpan)) / 16384;
+  const int64_t uFar = std::max(std::llabs(int64_t{q.U} - q.umin), std::llabs(int64_t{q.U} - q.umax));
+  q.acrossBounded = uFar * sLength < (int64_t{1} << 46);
+  q.reachAcross = (q.reachMargin + std::llabs(int64_t{q.pl}) + 2) * 65536;
+}
+
+// A strip whose curves both lie more than the margin to one side of U: its
+// lateral places, floored, put it beyond the probe's box as OutOfReach
+// sees it, and its length (one part at least) keeps the normal's turn
+// within the bound.
+bool AsideOfReach(const ProbeFrame& q, int64_t low, int64_t high, int64_t du, int64_t dh) {
+  if (!q.acrossBounded) return false;
+  if (!((low - q.U) * q.sLength > q.reachAcross || (q.U - high) * q.sLength > q.reachAcross)) return false;
+  return q.tiltLimit + 65536 < std::llabs(du) * q.sLength || q.tiltLimit < std::llabs(dh) * 65536;
 }
 
 // The probe's end at (lat, z) and its extent (pl, dz) across and up, as the
@@ -175,12 +214,91 @@ void CurveSurfaceObject::PrepareContact() {
       c.curves.push_back(static_cast<uint8_t>(i));
     }
   }
+  PrepareRanges();
   c.ready = true;
 }
 
-bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
+namespace {
+
+// The T of a probe for which the ranges hold: -1/8 to 9/8 of the piece.
+constexpr int32_t RANGE_T_LOW = -8192, RANGE_T_HIGH = 73728;
+
+// FixedMul(x, v) for v from low to high: its floor is monotonic in v, so
+// its ends are the range; false when a product could wrap.
+bool TermRange(int64_t x, int64_t low, int64_t high, int64_t& least, int64_t& most) {
+  if (!(std::llabs(x) * std::max(std::llabs(low), std::llabs(high)) < (int64_t{1} << 47))) return false;
+  const int64_t a = (x * low) >> 16, b = (x * high) >> 16;
+  least = std::min(a, b);
+  most = std::max(a, b);
+  return true;
+}
+
+// The values CubicAt can give for T from RANGE_T_LOW to RANGE_T_HIGH. T2 is
+// the floored square (0 at T = 0, largest at an end) and T3 the floored
+// product of T2 and T, which rises with T on both sides of 0.
+bool CubicRange(const CubicCurve& k, int32_t& least, int32_t& most) {
+  const int64_t t2High = std::max<int64_t>(FixedMul(RANGE_T_LOW, RANGE_T_LOW), FixedMul(RANGE_T_HIGH, RANGE_T_HIGH));
+  const int64_t t3Low = FixedMul(FixedMul(RANGE_T_LOW, RANGE_T_LOW), RANGE_T_LOW);
+  const int64_t t3High = FixedMul(FixedMul(RANGE_T_HIGH, RANGE_T_HIGH), RANGE_T_HIGH);
+  int64_t l3, m3, l2, m2, l1, m1;
+  if (!TermRange(k.a, t3Low, t3High, l3, m3) || !TermRange(k.b, 0, t2High, l2, m2) ||
+      !TermRange(k.c, RANGE_T_LOW, RANGE_T_HIGH, l1, m1)) {
+    return false;
+  }
+  const int64_t low = l3 + l2 + l1 + k.d, high = m3 + m2 + m1 + k.d;
+  // The sum is cut to 32 bits: only a sum that fits has these ends.
+  if (low < INT32_MIN || high > INT32_MAX) return false;
+  least = static_cast<int32_t>(low);
+  most = static_cast<int32_t>(high);
+  return true;
+}
+
+// The least magnitude of a difference that lies from low to high.
+int64_t LeastMagnitude(int64_t low, int64_t high) { return low > 0 ? low : high < 0 ? -high : 0; }
+
+}  // namespace
+
+void CurveSurfaceObject::PrepareRanges() {
+  ContactConstants& c = contact;
+  c.ranged = false;
+  c.curveRanges.assign(curves.size(), CurveRange{});
+  c.stripRanges.clear();
+  if (c.curves.empty()) return;
+  c.uLowest = c.hLowest = c.uLowestHigh = INT32_MAX;
+  c.uHighest = c.hHighest = c.uHighestLow = INT32_MIN;
+  for (uint8_t i : c.curves) {
+    CurveRange& r = c.curveRanges[i];
+    if (!CubicRange(curves[i].lateralCubic, r.uLow, r.uHigh) || !CubicRange(curves[i].heightCubic, r.hLow, r.hHigh)) {
+      return;
+    }
+    c.uLowest = std::min(c.uLowest, r.uLow);
+    c.uHighest = std::max(c.uHighest, r.uHigh);
+    c.hLowest = std::min(c.hLowest, r.hLow);
+    c.hHighest = std::max(c.hHighest, r.hHigh);
+    c.uLowestHigh = std::min(c.uLowestHigh, r.uHigh);
+    c.uHighestLow = std::max(c.uHighestLow, r.uLow);
+  }
+  for (uint16_t index : c.strips) {
+    const CurveRange& a = c.curveRanges[static_cast<size_t>(strips[index].a)];
+    const CurveRange& b = c.curveRanges[static_cast<size_t>(strips[index].b)];
+    StripRange r;
+    r.low = std::min(a.uLow, b.uLow);
+    r.high = std::max(a.uHigh, b.uHigh);
+    r.acrossLeast = LeastMagnitude(int64_t{b.uLow} - a.uHigh, int64_t{b.uHigh} - a.uLow);
+    r.upLeast = LeastMagnitude(int64_t{b.hLow} - a.hHigh, int64_t{b.hHigh} - a.hLow);
+    c.stripRanges.push_back(r);
+  }
+  c.ranged = true;
+}
+
+// The probe's frame on the piece. Every refusal here leaves the trace as
+// it was, so the steps are ordered for speed: the cross-section's length
+// (a square root) is started before the curves are worked, and runs while
+// they are.
+bool CurveSurfaceObject::FrameProbe(const FixedVector& P, ProbeFrame& q) {
   if (!contact.ready) PrepareContact();
   const ContactConstants& c = contact;
+  if (c.curves.empty()) return false;
   // Where along the piece the point lies: the t whose lateral line through
   // the patch passes through it.
   const float unit = 1.0f / 65536.0f;
@@ -198,17 +316,50 @@ bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
     if (!(std::fabs(qb) >= 0.001f)) return false;
     t = -qc / qb;
   }
-  q.T = SafeRound(static_cast<double>(t) * 65536.0);
+  q.T = FixedOfFloat(t);
   q.T2 = FixedMul(q.T, q.T);
   q.T3 = FixedMul(q.T2, q.T);
 
-  if (c.curves.empty()) return false;
+  // The cross-section line at T and its unit direction.
+  q.Ex = Low32(int64_t{cornerB.x} - cornerA.x);
+  q.Ey = Low32(int64_t{cornerB.y} - cornerA.y);
+  q.dSx = Low32(int64_t{acrossB.x} - acrossA.x);
+  q.dSy = Low32(int64_t{acrossB.y} - acrossA.y);
+  q.Sx = Low32(acrossA.x + int64_t{FixedMul(q.T, q.dSx)});
+  q.Sy = Low32(acrossA.y + int64_t{FixedMul(q.T, q.dSy)});
+  q.sLength = IntLength2D(q.Sx, q.Sy);
+  q.nx = FixedDiv(q.Sx, q.sLength);
+  q.ny = FixedDiv(q.Sy, q.sLength);
+
+  // Where across the piece.
+  float num, den;
+  if (std::fabs(c.s0x) > std::fabs(c.s0y)) {
+    den = c.dsx * t + c.s0x;
+    num = qx - t * c.ex;
+  } else {
+    den = c.dsy * t + c.s0y;
+    num = qy - t * c.ey;
+  }
+  if (!(std::fabs(den) >= 0.001f)) return false;
+  q.U = FixedOfFloat(num / den);
+
+  if (c.ranged && q.T >= RANGE_T_LOW && q.T <= RANGE_T_HIGH && q.U >= c.uLowestHigh && q.U <= c.uHighestLow) {
+    // U lies between the curves wherever they are in their ranges, so the
+    // width test passes; the curves are worked as strips need them.
+    q.ranged = true;
+    q.umin = c.uLowest;
+    q.umax = c.uHighest;
+    q.hmin = c.hLowest;
+    q.hmax = c.hHighest;
+    return q.sLength > 255;
+  }
   int32_t umin = INT32_MAX, umax = INT32_MIN, hmin = INT32_MAX, hmax = INT32_MIN;
   for (uint8_t i : c.curves) {
     const SurfaceCurve& curve = curves[i];
     const int32_t u = CubicAt(curve.lateralCubic, q), h = CubicAt(curve.heightCubic, q);
     q.u[i] = u;
     q.h[i] = h;
+    q.worked |= uint64_t{1} << i;
     umin = std::min(umin, u);
     umax = std::max(umax, u);
     hmin = std::min(hmin, h);
@@ -219,41 +370,17 @@ bool CurveSurfaceObject::LocateProbe(const FixedVector& P, ProbeFrame& q) {
   q.hmin = hmin;
   q.hmax = hmax;
 
-  float num, den;
-  if (std::fabs(c.s0x) > std::fabs(c.s0y)) {
-    den = c.dsx * t + c.s0x;
-    num = qx - t * c.ex;
-  } else {
-    den = c.dsy * t + c.s0y;
-    num = qy - t * c.ey;
-  }
-  if (!(std::fabs(den) >= 0.001f)) return false;
-  q.U = SafeRound(static_cast<double>(num / den) * 65536.0);
-  return true;
-}
-
-bool CurveSurfaceObject::CrossSection(ProbeFrame& q) const {
-  q.Ex = Low32(int64_t{cornerB.x} - cornerA.x);
-  q.Ey = Low32(int64_t{cornerB.y} - cornerA.y);
-  q.dSx = Low32(int64_t{acrossB.x} - acrossA.x);
-  q.dSy = Low32(int64_t{acrossB.y} - acrossA.y);
-  q.Sx = Low32(acrossA.x + int64_t{FixedMul(q.T, q.dSx)});
-  q.Sy = Low32(acrossA.y + int64_t{FixedMul(q.T, q.dSy)});
   // The piece's width here; a point more than a metre beyond the outermost
   // colliding curves is off the piece. Between them it is always on, so
   // the width is only worked out for a point outside them.
-  if (q.U < q.umin || q.U > q.umax) {
+  if (q.U < umin || q.U > umax) {
     const int64_t w = (int64_t{q.Sx} * q.Ey) / pieceLength - (int64_t{q.Sy} * q.Ex) / pieceLength;
     if (w >= 256) {
       const int64_t slack = (int64_t{1} << 32) / w;
-      if (q.U < q.umin - slack || q.U > q.umax + slack) return false;
+      if (q.U < umin - slack || q.U > umax + slack) return false;
     }
   }
-  q.sLength = IntLength2D(q.Sx, q.Sy);
-  if (q.sLength <= 255) return false;
-  q.nx = FixedDiv(q.Sx, q.sLength);
-  q.ny = FixedDiv(q.Sy, q.sLength);
-  return true;
+  return q.sLength > 255;
 }
 
 // The strip's segment in the cross-section at T (lateral m, height), with
@@ -264,6 +391,7 @@ bool CurveSurfaceObject::CrossSection(ProbeFrame& q) const {
                                     const ContactTrace& trace, Crossing& out, int32_t& fraction) const {
   const int64_t dh = int64_t{q.h[s.b]} - q.h[s.a];
   const int64_t du = int64_t{q.u[s.b]} - q.u[s.a];
+  if (AsideOfReach(q, std::min(q.u[s.a], q.u[s.b]), std::max(q.u[s.a], q.u[s.b]), du, dh)) return false;
   const int32_t lat = Mul(int64_t{q.U} - q.u[s.a], q.sLength);
   const int64_t z = q.Pz - q.h[s.a];
   const int64_t duMetres = Mul(du, q.sLength);
@@ -333,7 +461,9 @@ void CurveSurfaceObject::CrossingNormal(const Crossing& c, const ProbeFrame& q, 
   }
 }
 
-int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, ContactTrace& trace, uint32_t* bumpKind,
+// Flattened: its steps are worked as one, for the scheduling of their
+// long chains of products and quotients.
+[[gnu::flatten]] int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, ContactTrace& trace, uint32_t* bumpKind,
                                     int32_t* bumpBlend, int32_t* bumpHeight) {
   if (curves.empty() || curves.size() > static_cast<size_t>(MAX_V) || pieceLength <= 0) return 0;
   const FixedVector backA = {-endDirA.x, -endDirA.y, 0};
@@ -342,7 +472,7 @@ int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, 
     return 0;
   }
   ProbeFrame q;
-  if (!LocateProbe(P, q) || !CrossSection(q)) return 0;
+  if (!FrameProbe(P, q)) return 0;
 
   const bool bumps = bumpKind && bumpBlend && bumpHeight;
   q.zb = bumps ? *bumpHeight : 0;
@@ -352,8 +482,16 @@ int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, 
   const TrackWorld* world = CurrentWorld;
   Crossing last;
 
-  for (uint16_t index : contact.strips) {
-    const SurfaceStrip& s = strips[index];
+  for (size_t k = 0; k < contact.strips.size(); ++k) {
+    const SurfaceStrip& s = strips[contact.strips[k]];
+    if (q.ranged) {
+      // Far aside of the probe wherever its curves are: as AsideOfReach
+      // would find it from their values.
+      const StripRange& r = contact.stripRanges[k];
+      if (AsideOfReach(q, r.low, r.high, r.acrossLeast, r.upLeast)) continue;
+      WorkCurve(*this, q, s.a);
+      WorkCurve(*this, q, s.b);
+    }
     int32_t f = 0;
     if (!CrossStrip(s, q, D, trace, last, f)) continue;
     trace.hit = {Low32(int64_t{P.x} - Mul(D.x, f)), Low32(int64_t{P.y} - Mul(D.y, f)),

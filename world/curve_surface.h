@@ -105,12 +105,29 @@ class CurveSurfaceObject : public MeshWorldObject {
   // What the contact test needs of the piece alone, worked when the piece
   // is built (or at its first test when it never was): the patch's float
   // values, the strips that take part in contacts and the curves they use.
+  // Where a probe's T lies between -1/8 and 9/8 (nearly always), the
+  // curves' lateral places and heights lie in ranges worked once, so the
+  // strips far aside of a probe are passed over before their curves are.
+  struct CurveRange {
+    int32_t uLow = 0, uHigh = 0, hLow = 0, hHigh = 0;
+  };
+  struct StripRange {
+    int64_t low = 0, high = 0;        // of its curves' lateral places
+    int64_t acrossLeast = 0;          // least |du|
+    int64_t upLeast = 0;              // least |dh|
+  };
   struct ContactConstants {
     float ex = 0, ey = 0, s0x = 0, s0y = 0, dsx = 0, dsy = 0, qa = 0;
     std::vector<uint16_t> strips;  // indices of the colliding strips with valid curves
     std::vector<uint8_t> curves;   // the curves those strips use, each once
+    bool ranged = false;           // the ranges below hold (no product wraps)
+    std::vector<CurveRange> curveRanges;  // by curve index
+    std::vector<StripRange> stripRanges;  // as `strips`
+    int32_t uLowest = 0, uHighest = 0, hLowest = 0, hHighest = 0;
+    int32_t uLowestHigh = 0, uHighestLow = 0;
     bool ready = false;
   };
+  void PrepareRanges();
   void PrepareContact();
   ContactConstants contact;
 
@@ -118,8 +135,7 @@ class CurveSurfaceObject : public MeshWorldObject {
                   int32_t wB);
   void BuildLevels();
   // The steps of TestContact.
-  bool LocateProbe(const FixedVector& point, ProbeFrame& frame);
-  bool CrossSection(ProbeFrame& frame) const;
+  bool FrameProbe(const FixedVector& point, ProbeFrame& frame);
   bool CrossStrip(const SurfaceStrip& strip, const ProbeFrame& frame, const FixedVector& probe, const ContactTrace& trace,
                   Crossing& out, int32_t& fraction) const;
   void CrossingNormal(const Crossing& crossing, const ProbeFrame& frame, float normal[3]) const;

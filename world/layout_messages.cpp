@@ -75,6 +75,8 @@ void RemoveEditedObject(TrackWorld& world, const LayoutRecord& record) {
 }
 
 void ClearEditedLayout(TrackWorld& world) {
+  // A host starts every layout it sends with a clear.
+  bodiesPending = false;
   world.ClearLayout();
   ApplyLayoutMarkers(false);
   WorldClearRaceResults();

@@ -2,6 +2,8 @@
 // its plain definition for every double it meets.
 #include "core/rounding.h"
 
+#include "core/fixed.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -53,6 +55,18 @@ TEST(RoundingDefinition, AgreesOverAMillionValues) {
       }
     }
     ASSERT_EQ(Rounded64(x), Definition(x)) << x;
+  }
+}
+
+TEST(RoundingDefinition, LengthsInFloatsRoundAsDoubles) {
+  // Every float from 0 to 2^25 in steps that cross each half, and beyond.
+  for (uint32_t bits = 0; bits < 0x4C000000u; bits += 4099) {
+    float y;
+    memcpy(&y, &bits, sizeof y);
+    ASSERT_EQ(RoundedLength(y), Rounded(static_cast<double>(y))) << y;
+  }
+  for (float y : {0.5f, 1.5f, 2.5f, 8388607.5f, 8388608.5f, 16777215.0f, 16777216.0f, 16777218.0f, 2147483520.0f}) {
+    EXPECT_EQ(RoundedLength(y), Rounded(static_cast<double>(y))) << y;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "sound/sound_services.h"
+#include "tests/world/flat_world.h"
 #include "tests/world/world_fixture.h"
 #include "world/layout.h"
 #include "world/layout_messages.h"
@@ -37,15 +39,6 @@ std::vector<int> sounds;
 
 void Watch(bool toHost, const uint8_t* data, size_t length) { packets.push_back({toHost, {data, data + length}}); }
 void Hear(int sample, float, float) { sounds.push_back(sample); }
-
-// Flat ground at height 0 under every point.
-bool FlatGround(const FixedVector& point, const FixedVector&, ContactTrace& trace) {
-  trace.hit = {point.x, point.y, 0};
-  trace.normal[0] = trace.normal[1] = 0;
-  trace.normal[2] = 1;
-  trace.fraction = 1;
-  return true;
-}
 
 LayoutRecord Record(int16_t x, int16_t y, uint8_t flags, uint8_t index) {
   LayoutRecord r;
@@ -72,7 +65,7 @@ class LayoutPlayTest : public testing::WorldTest {
     WorldTest::SetUp();
     testing::BuildTestWorld(world);
     CurrentWorld = &world;
-    SetWorldProbeForTesting(FlatGround);
+    SetWorldProbeForTesting(testing::FlatGround);
     SetGamePacketObserverForTesting(Watch);
     SetPlaySoundObserverForTesting(Hear);
     SetMultiplayerGuestForTesting(false);
@@ -155,6 +148,39 @@ TEST_F(LayoutPlayTest, RemovingAnObjectRenumbersTheLastOne) {
   EXPECT_EQ(world.RemoveObject(world.objectCount), 0);
 }
 
+TEST_F(LayoutPlayTest, MessagesReadFromBytesWrittenByHand) {
+  // 45, add: X 16 (1 m), Y -16, Z 0, an ordinary object of model 1 facing
+  // heading byte 128 (0 rad).
+  const uint8_t edit[12] = {45, 0, 0, 0, 0x10, 0x00, 0xF0, 0xFF, 0x00, 0x00, 0x01, 0x80};
+  ASSERT_EQ(ApplyLayoutEdit(edit, sizeof edit, 0), 1);
+  ASSERT_EQ(world.layoutObjectCount, 1);
+  EXPECT_EQ(Added(0).x, M);
+  EXPECT_EQ(Added(0).y, -M);
+  EXPECT_EQ(Added(0).modelIndex, 1);
+  EXPECT_FLOAT_EQ(Added(0).heading, 0.0f);
+  // 46 with two records and the last flag: an object at (2 m, 4 m) facing
+  // -pi, and split line 1 of 3 m at 16 m facing pi / 2.
+  uint8_t block[132] = {46, 2, 1, 0,
+                        0x20, 0x00, 0x40, 0x00, 0x04, 0x00, 0x01, 0x00,
+                        0x00, 0x01, 0x00, 0x00, 0x00, 0x8D, 0x00, 0xC0};
+  packets.clear();
+  ASSERT_EQ(ReceiveLayoutObjects(block, sizeof block, 0, true), 2);
+  ASSERT_EQ(world.layoutObjectCount, 3);
+  EXPECT_EQ(Added(1).x, 2 * M);
+  EXPECT_EQ(Added(1).y, 4 * M);
+  EXPECT_FLOAT_EQ(Added(1).heading, static_cast<float>(-M_PI));
+  EXPECT_EQ(GetLayoutMarkerKind(Added(2)), 3);
+  EXPECT_EQ(Added(2).markerWidth, 3);
+  EXPECT_EQ(Added(2).x, 16 * M);
+  EXPECT_FLOAT_EQ(Added(2).heading, static_cast<float>(M_PI / 2));
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(packets[0].bytes, (std::vector<uint8_t>{23, 0, 0, 0}));
+  // The records pack back to the bytes they came from.
+  uint8_t out[8];
+  PutLayoutRecord(PackLayoutObject(Added(2)), out);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 8), std::vector<uint8_t>(block + 12, block + 20));
+}
+
 TEST_F(LayoutPlayTest, EditsComeOnlyFromTheHostInWholeMessages) {
   const std::vector<uint8_t> add = Edit(LAYOUT_EDIT_ADD, Record(0, 400, 0, 1));
   EXPECT_EQ(ApplyLayoutEdit(add.data(), add.size(), 2), 0) << "a guest";
@@ -207,6 +233,28 @@ TEST_F(LayoutPlayTest, BlockCountIsHeldToTheMessage) {
       EXPECT_EQ(packets[0].bytes, (std::vector<uint8_t>{MPT_TRACK_LOADED, 0, 0, 0}));
     }
   }
+}
+
+TEST_F(LayoutPlayTest, BodiesAskedForByAnyBlockAreBuiltAtTheLast) {
+  // A layout sent in two blocks: the pots in the first, a marker alone in
+  // the last. The last block builds the bodies the first asked for.
+  PhysicsWorld physics;
+  SetPhysicsWorld(&physics);
+  ApplyLayoutEdit(Edit(LAYOUT_EDIT_CLEAR, {}).data(), LAYOUT_EDIT_BYTES, 0);
+  std::vector<uint8_t> first(LAYOUT_BLOCK_BYTES), last(LAYOUT_BLOCK_BYTES);
+  first[0] = last[0] = MPT_LAYOUT_BLOCK;
+  first[1] = 2;
+  PutLayoutRecord(Record(400, 400, 0, 1), &first[4]);
+  PutLayoutRecord(Record(440, 400, 0, 1), &first[12]);
+  last[1] = 1;
+  last[2] = 1;
+  PutLayoutRecord(Record(0, 0, Marker(4, 0), 0), &last[4]);
+  ASSERT_EQ(ReceiveLayoutObjects(first.data(), first.size(), 0, false), 2);
+  EXPECT_EQ(Added(0).body, nullptr) << "not before the last block";
+  ASSERT_EQ(ReceiveLayoutObjects(last.data(), last.size(), 0, false), 1);
+  EXPECT_NE(Added(0).body, nullptr);
+  EXPECT_NE(Added(1).body, nullptr);
+  ClearPhysicsWorld();
 }
 
 TEST_F(LayoutPlayTest, TheHostSendsClearHeaderAndBlocks) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/world/body_fixture.h"
+#include "tests/world/flat_world.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/layout.h"
@@ -132,23 +133,9 @@ class ConeFieldTest : public PhysicsWorldTest {
   void SetUp() override {
     PhysicsWorldTest::SetUp();
     world = testing::EmptyWorld();
-    WorldModel cone;
-    cone.kind = WORLD_MODEL_SHAPE;
-    cone.shape = content::MakeLatheShape("cone", {{0.0f, 0.5f}, {0.14f, 0.03f}, {0.18f, 0.0f}}, 0, 12);
-    cone.stiffness = 20000;
-    cone.friction = 0.8f;
-    cone.damping = 400;
-    cone.density = 5;
-    cone.flagBytes[MODEL_PHYSICS_MODE_BYTE] = 2;
-    cone.flagBytes[MODEL_LAYOUT_BYTE] = 1;
-    world->models.push_back(std::move(cone));
+    world->models.push_back(testing::ConeModel());
     world->modelCount = 1;
-    SetWorldProbeForTesting([](const FixedVector& p, const FixedVector&, ContactTrace& t) {
-      t.hit = {p.x, p.y, 0};
-      t.normal[2] = 1;
-      t.fraction = 1;
-      return true;
-    });
+    SetWorldProbeForTesting(testing::FlatGround);
     for (int i = 0; i < 70; ++i) {
       LayoutRecord r;
       r.x = static_cast<int16_t>(800 + (i % 10) * 8);  // half a metre apart
