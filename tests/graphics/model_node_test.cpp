@@ -14,7 +14,7 @@
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
 #include "tests/graphics/model_fixture.h"
-#include "tests/support/bytes.h"
+#include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/vehicle_models_writer.h"
 
@@ -84,37 +84,37 @@ TEST_F(ModelFileTest, BothVersionsLoadWithTheirPartNames) {
 // from the format's layout.
 TEST_F(ModelFileTest, HandWrittenFileReadsFieldByField) {
   testing::Bytes b;
-  b.Raw("hand", 16).Short(NODE_SYMMETRIC).Short(4).Short(2).Short(1).Int(20 * M).Int(100 * M);
-  b.Short(3).Short(1).Short(1).Short(0).Short(100).Short(200).Short(300).Short(400);
-  b.Int(M).Int(2 * M).Int(3 * M);
+  b.Text("hand", 16).U16(NODE_SYMMETRIC).U16(4).U16(2).U16(1).I32(20 * M).I32(100 * M);
+  b.U16(3).U16(1).U16(1).U16(0).U16(100).U16(200).U16(300).U16(400);
+  b.I32(M).I32(2 * M).I32(3 * M);
   // Colour table: one row of two entries.
-  b.Short(1).Short(2);
-  b.Byte(10).Byte(20).Byte(30).Byte(1).Raw("M1body", 10).Short(0);
-  b.Byte(40).Byte(50).Byte(60).Byte(4).Raw("G_glass", 10).Short(1);
+  b.U16(1).U16(2);
+  b.U8(10).U8(20).U8(30).U8(1).Text("M1body", 10).U16(0);
+  b.U8(40).U8(50).U8(60).U8(4).Text("G_glass", 10).U16(1);
   // Points: flags, segment, two ignored bytes, x, y, z.
-  b.Byte(POINT_SYMMETRIC).Byte(0).Byte(9).Byte(9).Int(M).Int(0).Int(0);
-  b.Byte(0x40 | POINT_ON_MIRROR_PLANE).Byte(2).Byte(0).Byte(0).Int(0).Int(M).Int(0);
-  b.Byte(0).Byte(0).Byte(0).Byte(0).Int(0).Int(0).Int(M);
+  b.U8(POINT_SYMMETRIC).U8(0).U8(9).U8(9).I32(M).I32(0).I32(0);
+  b.U8(0x40 | POINT_ON_MIRROR_PLANE).U8(2).U8(0).U8(0).I32(0).I32(M).I32(0);
+  b.U8(0).U8(0).U8(0).U8(0).I32(0).I32(0).I32(M);
   // The triangle: symmetric and side-flip bits, part 3, colour 1, weight 2,
   // level 1, group 0, the second corner the mirror image of point 1.
-  b.Byte(0x11).Byte(3).Byte(1).Byte(2).Byte(1).Byte(0).Short(0).Short(0x8001).Short(2);
-  b.Int(77);
+  b.U8(0x11).U8(3).U8(1).U8(2).U8(1).U8(0).U16(0).U16(0x8001).U16(2);
+  b.I32(77);
   // Textures: a car skin, then a plain one.
-  b.Int(2).Byte(TEXTURE_SKIN).Byte(5).Byte(6).Byte(7).Raw("DEFAULT", 16);
-  b.Byte(0).Byte(0).Byte(0).Byte(0).Raw("glassALPHA", 16);
+  b.I32(2).U8(TEXTURE_SKIN).U8(5).U8(6).U8(7).Text("DEFAULT", 16);
+  b.U8(0).U8(0).U8(0).U8(0).Text("glassALPHA", 16);
   // Materials: name, flags, orientation, texture, special, rectangle.
-  b.Int(2).Raw("paint", 16).Byte(0x21).Byte(2).Byte(0).Byte(0).Byte(64).Byte(32).Byte(0).Byte(16);
-  b.Raw("glass", 16).Byte(0).Byte(0).Byte(1).Byte(1).Byte(64).Byte(64).Byte(0).Byte(0);
+  b.I32(2).Text("paint", 16).U8(0x21).U8(2).U8(0).U8(0).U8(64).U8(32).U8(0).U8(16);
+  b.Text("glass", 16).U8(0).U8(0).U8(1).U8(1).U8(64).U8(64).U8(0).U8(0);
   // Mappings: name, type, kept, work (written 0), rotation, u, v ranges,
   // the materials of both sides.
-  b.Int(2).Raw("skin", 16).Byte(MAPPING_Y_Z).Byte(9).Byte(5).Byte(0xE2).Int(-2 * M).Int(2 * M).Int(0).Int(M).Int(0).Int(0);
-  b.Raw("U_glass", 16).Byte(MAPPING_X_Z).Byte(0).Byte(0).Byte(0).Int(0).Int(M).Int(0).Int(M).Int(1).Int(1);
-  b.Raw("main", 8).Raw("spoiler", 8);
-  for (int i = 2; i < MODEL_PART_COUNT; ++i) b.Raw("", 8);
+  b.I32(2).Text("skin", 16).U8(MAPPING_Y_Z).U8(9).U8(5).U8(0xE2).I32(-2 * M).I32(2 * M).I32(0).I32(M).I32(0).I32(0);
+  b.Text("U_glass", 16).U8(MAPPING_X_Z).U8(0).U8(0).U8(0).I32(0).I32(M).I32(0).I32(M).I32(1).I32(1);
+  b.Text("main", 8).Text("spoiler", 8);
+  for (int i = 2; i < MODEL_PART_COUNT; ++i) b.Text("", 8);
   // The sub-node: no geometry, hidden, turned by angle A.
-  b.Raw("wheel", 16).Short(0).Short(10).Short(1).Short(0).Int(50 * M);
-  b.Short(0).Short(0).Short(0).Short(1).Short(1000).Short(0).Short(0).Short(0);
-  b.Int(0).Int(-M).Int(0).Short(0).Short(0).Int(0).Int(0).Int(0);
+  b.Text("wheel", 16).U16(0).U16(10).U16(1).U16(0).I32(50 * M);
+  b.U16(0).U16(0).U16(0).U16(1).U16(1000).U16(0).U16(0).U16(0);
+  b.I32(0).I32(-M).I32(0).U16(0).U16(0).I32(0).I32(0).I32(0);
   testing::WriteFileBytes("hand.vob", testing::HeaderBytes("KWEOBJ", 250, b.data));
 
   ModelNode n;

@@ -43,6 +43,7 @@ struct Bytes {
     data.insert(data.end(), more.begin(), more.end());
     return *this;
   }
+  Bytes& Append(const Bytes& more) { return Append(more.data); }
   size_t size() const { return data.size(); }
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/data_file.h"
-#include "tests/support/bytes.h"
+#include "tests/support/byte_builder.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
@@ -72,26 +72,26 @@ TEST_F(FontTest, HandWrittenFileReadsFieldByField) {
   testing::Bytes b;
   for (int g = 0; g < GLYPH_COUNT; ++g) {
     if (g != 1) {
-      b.Int(0).Int(0).Int(0).Int(0);
-      for (int k = 0; k < CONSOLE_BITMAP_BYTES; ++k) b.Byte(0);
+      b.I32(0).I32(0).I32(0).I32(0);
+      for (int k = 0; k < CONSOLE_BITMAP_BYTES; ++k) b.U8(0);
       continue;
     }
-    b.Int(3).Float(0).Float(0).Float(4).Float(0).Float(2).Float(6);
-    b.Int(2).Int(0).Int(1).Int(1).Int(2);
-    b.Int(1).Int(0).Int(1).Int(2);
-    b.Int(1).Int(0).Int(1).Int(1).Int(0).Int(5).Float(0.1f).Float(0.2f).Int(6).Float(0.3f).Float(0.4f);
-    for (int k = 0; k < CONSOLE_BITMAP_BYTES; ++k) b.Byte(k);
+    b.I32(3).F32(0).F32(0).F32(4).F32(0).F32(2).F32(6);
+    b.I32(2).I32(0).I32(1).I32(1).I32(2);
+    b.I32(1).I32(0).I32(1).I32(2);
+    b.I32(1).I32(0).I32(1).I32(1).I32(0).I32(5).F32(0.1f).F32(0.2f).I32(6).F32(0.3f).F32(0.4f);
+    for (int k = 0; k < CONSOLE_BITMAP_BYTES; ++k) b.U8(k);
   }
-  b.Int(2);
+  b.I32(2);
   for (int number : {1252, 1251}) {
-    b.Int(number);
+    b.I32(number);
     for (int c = 32; c < 256; ++c) {
       if (c == 'A') {
-        b.Short(1).Byte(0).Byte(0);
+        b.U16(1).U8(0).U8(0);
       } else if (c == 'B' && number == 1251) {
-        b.Short(1).Byte(2).Byte(1);  // glyph 1 under a raised accent 2
+        b.U16(1).U8(2).U8(1);  // glyph 1 under a raised accent 2
       } else {
-        b.Short(0).Byte(0).Byte(0);
+        b.U16(0).U8(0).U8(0);
       }
     }
   }

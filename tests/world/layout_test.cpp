@@ -167,8 +167,8 @@ TEST_F(LayoutTest, HandWrittenFileLoadsAndSavesBackTheSameBytes) {
   // Written out by hand: count, race length, a spare byte, then X, Y (1/16
   // m), Z (1/4 m), flags, model index and heading of each record.
   testing::Bytes body;
-  body.Short(5).Byte(3).Byte(0);
-  for (const LayoutRecord& r : records) body.Short(r.x).Short(r.y).Byte(r.z).Byte(r.flags).Byte(r.index).Byte(r.heading);
+  body.U16(5).U8(3).U8(0);
+  for (const LayoutRecord& r : records) body.U16(r.x).U16(r.y).U8(r.z).U8(r.flags).U8(r.index).U8(r.heading);
   testing::WriteFileBytes("data/lesson/lap.lyt", testing::HeaderBytes("QOVLYT", 250, body.data));
   ASSERT_EQ(LoadLessonLayout("lap"), 1);
   EXPECT_EQ(LayoutSource, 2);

@@ -31,8 +31,8 @@ class WorldFileBytesTest : public testing::WorldTest {
 // A counted array of 4-byte entries (object index, mask, one byte).
 Bytes List(std::initializer_list<std::array<int, 3>> entries) {
   Bytes b;
-  b.Int(static_cast<int32_t>(entries.size()));
-  for (const auto& e : entries) b.Short(e[0]).Byte(e[1]).Byte(e[2]);
+  b.I32(static_cast<int32_t>(entries.size()));
+  for (const auto& e : entries) b.U16(e[0]).U8(e[1]).U8(e[2]);
   return b;
 }
 
@@ -40,21 +40,21 @@ Bytes List(std::initializer_list<std::array<int, 3>> entries) {
 // start lists and one lightmap of 1 x 2 pixels.
 Bytes TrackPathRecord() {
   Bytes b;
-  b.Int(1 | 4 | 8).Byte(1).Byte(2).Byte(3).Byte(4).Int(3);
+  b.I32(1 | 4 | 8).U8(1).U8(2).U8(3).U8(4).I32(3);
   const int32_t position[3][2] = {{0, 0}, {30 * M, 0}, {15 * M, 20 * M}};
   const float direction[3][2] = {{1, 0}, {-0.6f, 0.8f}, {-0.6f, -0.8f}};
   for (int k = 0; k < 3; ++k) {
-    b.Byte(0x10 + k).Byte(0).Byte(0).Byte(0);
-    b.Int(position[k][0]).Int(position[k][1]).Int(k * M / 2);
-    b.Float(direction[k][0]).Float(direction[k][1]).Float(0);
-    b.Float(-4).Float(4).Float(-6).Float(6);
-    b.Int(100 + k);
+    b.U8(0x10 + k).U8(0).U8(0).U8(0);
+    b.I32(position[k][0]).I32(position[k][1]).I32(k * M / 2);
+    b.F32(direction[k][0]).F32(direction[k][1]).F32(0);
+    b.F32(-4).F32(4).F32(-6).F32(6);
+    b.I32(100 + k);
     b.Append(k == 1 ? List({{1, 0x0F, 0}}) : List({})).Append(List({})).Append(List({}));
   }
   b.Append(List({{1, 0xFF, 0}})).Append(List({})).Append(List({}));
-  b.Int(1).Int(1).Int(2);
-  b.Int(0x11223344).Int(0x55667788);
-  b.Int(1).Int(2).Int(3).Int(4);
+  b.I32(1).I32(1).I32(2);
+  b.I32(0x11223344).I32(0x55667788);
+  b.I32(1).I32(2).I32(3).I32(4);
   return b;
 }
 
@@ -62,12 +62,12 @@ Bytes TrackPathRecord() {
 // first level holding data.
 Bytes LightingLists() {
   Bytes b;
-  b.Int(SCHEME_LIGHTING_IN_FILE | SCHEME_LIGHTING_HAS_DATA);
-  b.Int(2).Int(11).Int(12);  // list A
-  b.Int(0);                  // list B
-  b.Int(1).Int(9).Int(13);   // list C: count, its value, entries
-  for (int level = 1; level < 4; ++level) b.Int(0).Int(0).Int(0);
-  b.Float(0.75f);
+  b.I32(SCHEME_LIGHTING_IN_FILE | SCHEME_LIGHTING_HAS_DATA);
+  b.I32(2).I32(11).I32(12);  // list A
+  b.I32(0);                  // list B
+  b.I32(1).I32(9).I32(13);   // list C: count, its value, entries
+  for (int level = 1; level < 4; ++level) b.I32(0).I32(0).I32(0);
+  b.F32(0.75f);
   return b;
 }
 
@@ -75,41 +75,41 @@ Bytes LightingLists() {
 // the lighting file.
 Bytes WorldRecord(bool separate) {
   Bytes b;
-  for (int i = 0; i < 12; ++i) b.Float(0.25f * static_cast<float>(i + 1));
-  b.Short(1).Short(separate ? 1 : 0);
-  b.Raw("Hand loop", 16);
+  for (int i = 0; i < 12; ++i) b.F32(0.25f * static_cast<float>(i + 1));
+  b.U16(1).U16(separate ? 1 : 0);
+  b.Text("Hand loop", 16);
   if (!separate) b.Append(TrackPathRecord());
-  b.Short(3).Short(5);
-  b.Int(0x777);
+  b.U16(3).U16(5);
+  b.I32(0x777);
   // Materials: one of version 250, a pattern of one row and one column.
-  b.Int(1).Raw("road", 16).Raw("asphalt", 16).Byte(200).Byte(190).Byte(180).Byte(0);
-  b.Int(1).Int(6).Byte(64).Byte(32).Byte(0).Byte(16);
-  b.Int(1).Byte(100).Byte(110).Byte(120).Byte(1);
-  b.Int(1).Int(M);
-  b.Byte(0).Byte(255).Byte(255).Byte(255);
-  b.Int(2).Int(5).Int(0x20).Int(0x00140403);
+  b.I32(1).Text("road", 16).Text("asphalt", 16).U8(200).U8(190).U8(180).U8(0);
+  b.I32(1).I32(6).U8(64).U8(32).U8(0).U8(16);
+  b.I32(1).U8(100).U8(110).U8(120).U8(1);
+  b.I32(1).I32(M);
+  b.U8(0).U8(255).U8(255).U8(255);
+  b.I32(2).I32(5).I32(0x20).I32(0x00140403);
   // Light ratios, then one model of a kind without model data.
-  b.Float(1.5f).Float(0.5f);
-  b.Int(1).Byte(7).Byte(9).Byte(8).Byte(7).Float(1).Float(2).Float(3).Float(4).Float(5).Byte(1).Byte(0).Byte(1).Byte(2);
+  b.F32(1.5f).F32(0.5f);
+  b.I32(1).U8(7).U8(9).U8(8).U8(7).F32(1).F32(2).F32(3).F32(4).F32(5).U8(1).U8(0).U8(1).U8(2);
   // The skipped int, one light scheme of 96 bytes.
-  b.Int(0x55);
-  b.Int(1).Raw("Noon", 16).Raw("sky1", 16).Raw("third", 16);
-  b.Byte(200).Byte(100).Byte(50).Byte(1).Byte(1).Byte(2).Byte(3).Byte(4).Byte(5).Byte(6).Byte(7).Byte(8);
-  b.Float(0.3f).Float(0.9f).Float(1.25f).Float(2.0f).Float(0.5f).Float(7).Float(8).Int(9);
-  b.Byte(9).Byte(8).Byte(7).Byte(6);
+  b.I32(0x55);
+  b.I32(1).Text("Noon", 16).Text("sky1", 16).Text("third", 16);
+  b.U8(200).U8(100).U8(50).U8(1).U8(1).U8(2).U8(3).U8(4).U8(5).U8(6).U8(7).U8(8);
+  b.F32(0.3f).F32(0.9f).F32(1.25f).F32(2.0f).F32(0.5f).F32(7).F32(8).I32(9);
+  b.U8(9).U8(8).U8(7).U8(6);
   // Two objects: a track camera, and a layout object without a model with
   // direction mask 1 and the four extra bytes (collision radius 40).
-  b.Int(2);
-  b.Byte(10).Byte(3).Short(0xFFFF).Int(5 * M).Int(-5 * M);
-  b.Int(0).Float(6).Float(0.1f).Float(-0.2f).Float(2);
-  b.Byte(4).Byte(0x81).Byte(40).Byte(0).Byte(0).Byte(0).Short(0x0001).Int(10 * M).Int(2 * M);
-  b.Float(0.5f).Float(0).Float(0).Float(1).Int(LAYOUT_NO_MODEL).Short(-1).Byte(0).Byte(0);
+  b.I32(2);
+  b.U8(10).U8(3).U16(0xFFFF).I32(5 * M).I32(-5 * M);
+  b.I32(0).F32(6).F32(0.1f).F32(-0.2f).F32(2);
+  b.U8(4).U8(0x81).U8(40).U8(0).U8(0).U8(0).U16(0x0001).I32(10 * M).I32(2 * M);
+  b.F32(0.5f).F32(0).F32(0).F32(1).I32(LAYOUT_NO_MODEL).U16(-1).U8(0).U8(0);
   // Regions, start light colours, the two replaced ints, crowd density.
-  b.Int(3).Int(0).Int(0).Int(10 * M).Int(0).Int(0).Int(10 * M);
-  b.Int(1).Int(0).Int(1).Int(2).Int(7).Float(1.5f);
-  for (int k = 0; k < 4; ++k) b.Byte(10 * k + 1).Byte(10 * k + 2).Byte(10 * k + 3).Byte(0);
-  b.Int(5000).Int(2000);
-  b.Float(0.25f);
+  b.I32(3).I32(0).I32(0).I32(10 * M).I32(0).I32(0).I32(10 * M);
+  b.I32(1).I32(0).I32(1).I32(2).I32(7).F32(1.5f);
+  for (int k = 0; k < 4; ++k) b.U8(10 * k + 1).U8(10 * k + 2).U8(10 * k + 3).U8(0);
+  b.I32(5000).I32(2000);
+  b.F32(0.25f);
   if (!separate) b.Append(LightingLists());
   return b;
 }

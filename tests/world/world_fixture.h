@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/bytes.h"
+#include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/world_writer.h"
 #include "world/track_world.h"

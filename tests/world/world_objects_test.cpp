@@ -51,8 +51,8 @@ std::unique_ptr<WorldObject> CreateFrom(const Bytes& body, int* badType, size_t*
 TEST_F(WorldObjectTest, ObjectRecordHeads) {
   int bad = 0;
   // Flags 0x81: direction mask 1 and four more bytes, the first the radius.
-  auto camera = CreateFrom(Bytes().Byte(10).Byte(0x81).Byte(50).Byte(1).Byte(2).Byte(3).Short(0x0012).Int(7 * M).Int(-3 * M)
-                               .Int(0).Float(5).Float(0).Float(0).Float(1),
+  auto camera = CreateFrom(Bytes().U8(10).U8(0x81).U8(50).U8(1).U8(2).U8(3).U16(0x0012).I32(7 * M).I32(-3 * M)
+                               .I32(0).F32(5).F32(0).F32(0).F32(1),
                            &bad);
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->GetType(), WOT_CAMERA);
@@ -64,8 +64,8 @@ TEST_F(WorldObjectTest, ObjectRecordHeads) {
 
   // A surface piece has no position: its type data follows the mask.
   Bytes piece;
-  piece.Byte(9).Byte(3).Short(-1).Int(1).Int(1).Int(0).Int(1).Int(1).Float(4).Float(8).Int(0).Int(0);
-  piece.Byte(2).Byte(0).Short(2).Int(0).Float(100);
+  piece.U8(9).U8(3).U16(-1).I32(1).I32(1).I32(0).I32(1).I32(1).F32(4).F32(8).I32(0).I32(0);
+  piece.U8(2).U8(0).U16(2).I32(0).F32(100);
   size_t left = 99;
   auto surface = CreateFrom(piece, &bad, &left);
   ASSERT_NE(surface, nullptr);
@@ -88,8 +88,8 @@ TEST_F(WorldObjectTest, ObjectRecordHeads) {
   } sizes[] = {{7, 0, 24}, {7, 1, 40}, {6, 0, 12}};
   for (const auto& c : sizes) {
     Bytes b;
-    b.Byte(c.type).Byte(3).Short(-1).Int(0).Int(0).Int(c.flags);
-    while (b.data.size() < 12 + c.bytes + 8) b.Byte(0x11);
+    b.U8(c.type).U8(3).U16(-1).I32(0).I32(0).I32(c.flags);
+    while (b.data.size() < 12 + c.bytes + 8) b.U8(0x11);
     auto o = CreateFrom(b, &bad, &left);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(left, 8u) << c.type << " " << c.flags;
@@ -97,10 +97,10 @@ TEST_F(WorldObjectTest, ObjectRecordHeads) {
 
   // Types without a class stop the load; a record cut short is refused.
   for (int type : {0, 3, 12, 16, 255}) {
-    EXPECT_EQ(CreateFrom(Bytes().Byte(type).Byte(3).Short(-1).Int(0).Int(0).Int(0), &bad), nullptr);
+    EXPECT_EQ(CreateFrom(Bytes().U8(type).U8(3).U16(-1).I32(0).I32(0).I32(0), &bad), nullptr);
     EXPECT_EQ(bad & 255, type);
   }
-  EXPECT_EQ(CreateFrom(Bytes().Byte(6).Byte(3).Short(-1).Int(0).Int(0).Int(0), &bad), nullptr);
+  EXPECT_EQ(CreateFrom(Bytes().U8(6).U8(3).U16(-1).I32(0).I32(0).I32(0), &bad), nullptr);
   EXPECT_EQ(bad, 0);
 }
 
@@ -153,8 +153,8 @@ TEST_F(WorldObjectTest, TrackCameraViews) {
 TEST_F(WorldObjectTest, SmallObjectsSetThemselvesUp) {
   int bad = 0;
   // A flag smaller than the least cloth grows to 1.2 m by 0.6 m.
-  auto flag = CreateFrom(Bytes().Byte(14).Byte(3).Short(-1).Int(10 * M).Int(0).Int(1).Float(3).Float(0.5f).Float(0.2f)
-                             .Short(4).Short(0),
+  auto flag = CreateFrom(Bytes().U8(14).U8(3).U16(-1).I32(10 * M).I32(0).I32(1).F32(3).F32(0.5f).F32(0.2f)
+                             .U16(4).U16(0),
                          &bad);
   ASSERT_NE(flag, nullptr);
   auto& f = static_cast<FlagObject&>(*flag);
@@ -265,10 +265,10 @@ TEST_F(WorldObjectTest, StartGridsThatCannotPlaceCarsAreRefused) {
   // carries its curve start.
   auto grid = [](int places, int rows, int bendRow, bool bent, int32_t startX, int32_t startY) {
     Bytes b;
-    b.Byte(15).Byte(3).Short(-1).Int(0).Int(0);
-    b.Int(bent ? GRID_BENT : 0).Byte(places).Byte(rows).Byte(bendRow).Byte(0);
-    b.Float(0).Float(0).Float(10).Float(16).Float(8);
-    if (bent) b.Int(startX).Int(startY).Float(0);
+    b.U8(15).U8(3).U16(-1).I32(0).I32(0);
+    b.I32(bent ? GRID_BENT : 0).U8(places).U8(rows).U8(bendRow).U8(0);
+    b.F32(0).F32(0).F32(10).F32(16).F32(8);
+    if (bent) b.I32(startX).I32(startY).F32(0);
     return b;
   };
   const struct {
@@ -294,13 +294,13 @@ TEST_F(WorldObjectTest, StartGridsThatCannotPlaceCarsAreRefused) {
 TEST_F(WorldObjectTest, TreeRecordsAndBounds) {
   auto record = [](int version, int32_t spread, int32_t leaves) {
     Bytes b;
-    b.Byte(11).Byte(3).Short(-1).Int(0).Int(0);
-    if (version >= TREE_LEAF_KIND_VERSION) b.Int(3);
-    if (version >= TREE_LEAF_RING_VERSION) b.Int(2);
-    b.Float(2.5f).Float(0.5f).Float(0.8f);
-    if (version <= TREE_IGNORED_FLOAT_LAST_VERSION) b.Float(1);
-    b.Int(spread).Int(42).Int(leaves).Float(2).Float(2).Float(0).Float(100).Int(0);
-    b.Byte(1).Byte(2).Byte(3).Byte(4).Byte(5).Byte(6).Byte(7).Byte(8);
+    b.U8(11).U8(3).U16(-1).I32(0).I32(0);
+    if (version >= TREE_LEAF_KIND_VERSION) b.I32(3);
+    if (version >= TREE_LEAF_RING_VERSION) b.I32(2);
+    b.F32(2.5f).F32(0.5f).F32(0.8f);
+    if (version <= TREE_IGNORED_FLOAT_LAST_VERSION) b.F32(1);
+    b.I32(spread).I32(42).I32(leaves).F32(2).F32(2).F32(0).F32(100).I32(0);
+    b.U8(1).U8(2).U8(3).U8(4).U8(5).U8(6).U8(7).U8(8);
     return b;
   };
   int bad = 0;
@@ -356,16 +356,16 @@ TEST_F(WorldObjectTest, TreeRecordsAndBounds) {
 TEST_F(WorldObjectTest, MaterialRecordsByVersion) {
   auto record = [](int version) {
     Bytes b;
-    if (version >= MATERIAL_NAME_VERSION) b.Raw("mat", 16);
-    if (version >= MATERIAL_TEXTURE_VERSION) b.Raw("tex", 16);
-    if (version >= MATERIAL_PICTURE_VERSION) b.Byte(100).Byte(110).Byte(120).Byte(0);
-    b.Int(1);
-    if (version >= MATERIAL_TILING_VERSION) b.Int(5);
-    if (version >= MATERIAL_REGION_VERSION) b.Byte(32).Byte(64).Byte(16).Byte(0);
-    b.Int(2).Byte(200).Byte(100).Byte(0).Byte(0).Byte(0).Byte(0).Byte(100).Byte(1);
-    b.Int(2).Int(M / 4).Int(M);
-    b.Byte(0).Byte(255).Byte(255).Byte(255).Byte(1).Byte(1).Byte(255).Byte(255);
-    b.Int(6).Int(3).Int(0x24).Int(0x0102);
+    if (version >= MATERIAL_NAME_VERSION) b.Text("mat", 16);
+    if (version >= MATERIAL_TEXTURE_VERSION) b.Text("tex", 16);
+    if (version >= MATERIAL_PICTURE_VERSION) b.U8(100).U8(110).U8(120).U8(0);
+    b.I32(1);
+    if (version >= MATERIAL_TILING_VERSION) b.I32(5);
+    if (version >= MATERIAL_REGION_VERSION) b.U8(32).U8(64).U8(16).U8(0);
+    b.I32(2).U8(200).U8(100).U8(0).U8(0).U8(0).U8(0).U8(100).U8(1);
+    b.I32(2).I32(M / 4).I32(M);
+    b.U8(0).U8(255).U8(255).U8(255).U8(1).U8(1).U8(255).U8(255);
+    b.I32(6).I32(3).I32(0x24).I32(0x0102);
     return b;
   };
   for (int version : {131, 132, 133, 136, 138, 224, 250}) {
@@ -400,7 +400,7 @@ TEST_F(WorldObjectTest, MaterialRecordsByVersion) {
 
   // A count larger than the data left refuses the record.
   Bytes shortRecord;
-  shortRecord.Raw("m", 16).Raw("t", 16).Int(0).Int(1).Int(8).Byte(0).Byte(0).Byte(0).Byte(0).Int(1000);
+  shortRecord.Text("m", 16).Text("t", 16).I32(0).I32(1).I32(8).U8(0).U8(0).U8(0).U8(0).I32(1000);
   ASSERT_TRUE(OpenBytes(file, shortRecord));
   WorldMaterial refused;
   EXPECT_FALSE(refused.Load(file, 250));
@@ -505,13 +505,13 @@ TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {
     bool ok;
     int32_t flags;
   } lighting[] = {
-      {"no data", Bytes().Int(0).Float(0.5f), true, 0},
-      {"empty levels", Bytes().Int(1).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0)
-                           .Float(1), true, 0},
-      {"claims data it lacks", Bytes().Int(2).Float(1), true, 0},
-      {"one value", Bytes().Int(1).Int(1).Int(7).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0).Int(0)
-                        .Int(0).Float(1), true, 3},
-      {"count too large", Bytes().Int(1).Int(1000).Int(7).Float(1), false, 0},
+      {"no data", Bytes().I32(0).F32(0.5f), true, 0},
+      {"empty levels", Bytes().I32(1).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0)
+                           .F32(1), true, 0},
+      {"claims data it lacks", Bytes().I32(2).F32(1), true, 0},
+      {"one value", Bytes().I32(1).I32(1).I32(7).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0).I32(0)
+                        .I32(0).F32(1), true, 3},
+      {"count too large", Bytes().I32(1).I32(1000).I32(7).F32(1), false, 0},
   };
   for (const auto& c : lighting) {
     DataFile file;
@@ -527,8 +527,8 @@ TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {
   } strips[] = {{0, 1}, {1, 2}, {2, 1}, {0, 3}, {-1, 0}};
   for (const auto& c : strips) {
     Bytes b;
-    b.Raw("pot", 16).Int(16).Float(300).Int(3).Float(0).Float(1).Float(0.5f).Float(0.5f).Float(0.4f).Float(0);
-    b.Int(1).Short(0).Short(1).Short(0).Short(0).Int(c.a).Int(c.b);
+    b.Text("pot", 16).I32(16).F32(300).I32(3).F32(0).F32(1).F32(0.5f).F32(0.5f).F32(0.4f).F32(0);
+    b.I32(1).U16(0).U16(1).U16(0).U16(0).I32(c.a).I32(c.b);
     DataFile file;
     ASSERT_TRUE(OpenBytes(file, b));
     PointSetShape shape;
@@ -538,9 +538,9 @@ TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {
   }
   for (int edgePoint : {1, 2}) {
     Bytes b;
-    b.Int(2).Float(0.3f).Float(0).Float(0.3f).Float(0.2f).Short(1).Short(1);
-    for (int i = 0; i < 16; ++i) b.Byte(i);
-    b.Int(1).Short(0).Short(edgePoint).Short(5).Short(0);
+    b.I32(2).F32(0.3f).F32(0).F32(0.3f).F32(0.2f).U16(1).U16(1);
+    for (int i = 0; i < 16; ++i) b.U8(i);
+    b.I32(1).U16(0).U16(edgePoint).U16(5).U16(0);
     DataFile file;
     ASSERT_TRUE(OpenBytes(file, b));
     RimOutline rim;
@@ -555,11 +555,11 @@ TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {
   // A panel corner beyond the profile's points refuses the profile.
   int bad = 0;
   Bytes profile;
-  profile.Byte(8).Byte(3).Short(-1).Int(0).Int(0).Short(ATTACH_TEXTURED).Short(0).Float(0).Byte(2).Byte(1).Byte(0).Byte(0);
-  for (int p = 0; p < 2; ++p) profile.Int(0).Int(p * M).Float(0).Float(0).Byte(0).Byte(0).Byte(0).Byte(0);
+  profile.U8(8).U8(3).U16(-1).I32(0).I32(0).U16(ATTACH_TEXTURED).U16(0).F32(0).U8(2).U8(1).U8(0).U8(0);
+  for (int p = 0; p < 2; ++p) profile.I32(0).I32(p * M).F32(0).F32(0).U8(0).U8(0).U8(0).U8(0);
   Bytes goodPanel = profile, badPanel = profile;
-  goodPanel.Byte(0).Byte(1).Byte(1).Byte(0);
-  badPanel.Byte(0).Byte(1).Byte(2).Byte(0);
+  goodPanel.U8(0).U8(1).U8(1).U8(0);
+  badPanel.U8(0).U8(1).U8(2).U8(0);
   EXPECT_NE(CreateFrom(goodPanel, &bad), nullptr);
   EXPECT_EQ(CreateFrom(badPanel, &bad), nullptr);
 }
