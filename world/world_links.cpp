@@ -10,6 +10,7 @@
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "world/track_world.h"
 #include "ui/message_lines.h"
