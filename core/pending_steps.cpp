@@ -35,6 +35,8 @@ float GetAxisCentred(int index) {
   if (index == -2 && DisplayHeight > 0) return Clamped((Mouse.y - DisplayHeight / 2.0f) * 2 / DisplayHeight, -1, 1);
   return 0;
 }
+void SetSteerForce(float) {}
+void SetShiftForce(float, float) {}
 float GetAxisPositive(int index) {
   if (index == -3 && DisplayWidth > 0) return Clamped(static_cast<float>(Mouse.x) / DisplayWidth, 0, 1);
   if (index == -2 && DisplayHeight > 0) return Clamped(static_cast<float>(Mouse.y) / DisplayHeight, 0, 1);

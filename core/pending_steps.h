@@ -34,6 +34,9 @@ extern uint8_t ControllerButtons[CONTROLLER_BUTTON_COUNT];
 void PollControllers();
 float GetAxisCentred(int index);
 float GetAxisPositive(int index);
+// Force feedback: no device, nothing is felt.
+void SetSteerForce(float value);
+void SetShiftForce(float x, float y);
 extern int TrackIrState;  // 2 not started, 0 running, 1 not installed
 void CloseTrackIR();
 // The client's data transfer: 0 when it started or stopped.

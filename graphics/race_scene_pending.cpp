@@ -20,6 +20,8 @@ void SetViewedCar(GameSession* session, Car* car) {
   if (session) session->viewedCar = car;
 }
 
+int CarsDrawn = 0;
+void SetLapDataFileName(const char*) {}
 void PlaceCamera(GameSession*) {}
 void DrawRaceScene(GameSession*, int) {}
 void UpdateSmoke() {}

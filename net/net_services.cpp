@@ -1,7 +1,7 @@
 // NOT YET: multiplayer, the master server and the dedicated host console.
 // No ban list is kept and the console shows nothing; keys typed for the
-// console are dropped; game packets go nowhere (tests watch them) and this
-// computer is never a guest.
+// console are dropped; packets for the host go nowhere (tests watch them)
+// and this computer is never a guest.
 #include "net/net_services.h"
 
 namespace qov {
@@ -24,19 +24,13 @@ void RequestTcpPositions() {}
 int QueueSkinDownload(const char*, const char*) { return 0; }
 
 namespace {
-GamePacketObserver packetObserver = nullptr;
 bool guestForTesting = false;
 }  // namespace
 
-void QueueGamePacket(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(false, data, length);
-}
-void SendToHost(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(true, data, length);
-}
-void UpdateNetwork() {}
+// Game packets and UpdateNetwork go through the frame stream
+// (net/frame_stream.cpp); a packet for the host goes nowhere.
+void SendToHost(const uint8_t* data, size_t length) { ObserveHostPacket(data, length); }
 bool IsMultiplayerGuest() { return guestForTesting; }
-void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
 
 }  // namespace qov

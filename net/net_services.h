@@ -37,6 +37,7 @@ bool IsMultiplayerGuest();
 // Tests watch the packets: `toHost` false for a queued game packet.
 using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t length);
 void SetGamePacketObserverForTesting(GamePacketObserver observer);
+void ObserveHostPacket(const uint8_t* data, size_t length);
 void SetMultiplayerGuestForTesting(bool guest);
 
 // What the cars use: the network's diagnostic lines, whether a

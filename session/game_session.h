@@ -135,6 +135,10 @@ struct GameSession {
   static void UpdateLookDirection(GameSession* session);
   static void Leave(GameSession* session);
   static int DashboardLights(GameSession* session);
+
+  // Tests watch each race step as it begins.
+  using RaceStepObserver = void (*)(GameSession* session, int lastOfFrame);
+  static void SetRaceStepObserverForTesting(RaceStepObserver observer);
 };
 
 // ---- Global session state ----
