@@ -27,7 +27,6 @@
 
 namespace qov {
 
-int32_t NetworkFrameCounter = 0;
 int32_t FrameDelay = 0;
 int32_t RaceStartFrame = 0;
 int32_t LastFrameSent = 0;
@@ -91,7 +90,7 @@ void PlayBlockMessages(int user, const uint8_t* p, size_t n) {
 }  // namespace
 
 void ResetFrameStream() {
-  NetworkFrameCounter = 0;
+  NetworkFrame = 0;
   RaceStartFrame = 0;
   LastFrameSent = 0;
   localRing.clear();
@@ -103,7 +102,7 @@ void SetRaceClockBase() {
   StepDue = since > 0 ? since / 10 : 0;
 }
 
-bool AllUsersReady() { return LastFrameSent > NetworkFrameCounter; }
+bool AllUsersReady() { return LastFrameSent > static_cast<int32_t>(NetworkFrame); }
 
 void PlayMultiplayerFrame() {
   if (!localRing.empty()) {
@@ -111,7 +110,7 @@ void PlayMultiplayerFrame() {
     localRing.pop_front();
     if (!frame.empty()) ProcessGamePackets(0, frame.data(), frame.size());
   }
-  ++NetworkFrameCounter;
+  ++NetworkFrame;
 }
 
 void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {

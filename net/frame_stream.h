@@ -11,7 +11,7 @@
 
 namespace qov {
 
-extern int32_t NetworkFrameCounter;  // frames played
+// The frame counter (frames played) is NetworkFrame (net/net_services.h).
 extern int32_t FrameDelay;           // frames by which playing runs behind sending, 0..100
 extern int32_t RaceStartFrame;       // the network frame at which race step 0 lay
 extern int32_t LastFrameSent;        // frames filed for this computer's user

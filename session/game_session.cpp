@@ -209,7 +209,7 @@ static void ResetRaceAndWorld(GameSession* s, int replay, int keepResults, int s
   s->hornSent = s->hornChanged = s->flashSent = s->flashChanged = 0;
   race.Restart(keepResults != 0);
   CancelAllVotes();
-  if (NetworkGame && !keepResults) RaceStartFrame = NetworkFrameCounter;
+  if (NetworkGame && !keepResults) RaceStartFrame = static_cast<int32_t>(NetworkFrame);
   s->controlTime = 0;
   s->controls.Clear();
   s->pendingCommands.Clear();

@@ -100,7 +100,7 @@ void EndSession(GameSession* s) {
   CurrentSession = nullptr;
   // 7. A race that stays keeps its results for the setup screen.
   if (Race* race = CurrentRace) {
-    race->SendDistanceReports();
+    // distance reports: Race::SendDistanceReports once the race defines it
     race->FreePlayerObjects();
     if (NetworkGame) {
       for (MultiplayerUser& u : UserTable) u.inRace = 0;

@@ -122,11 +122,11 @@ void CatchUpSinglePlayer(GameSession* s) {
     UpdateNetwork();
   }
   ServiceHostConnections();
-  bool more = NetworkFrameCounter < StepDue - FrameDelay && AllUsersReady();
+  bool more = static_cast<int32_t>(NetworkFrame) < StepDue - FrameDelay && AllUsersReady();
   while (more && CurrentSession == s) {
     PlayMultiplayerFrame();
     GameSession::TallyVotes(s);
-    more = NetworkFrameCounter < StepDue - FrameDelay && AllUsersReady();
+    more = static_cast<int32_t>(NetworkFrame) < StepDue - FrameDelay && AllUsersReady();
     if (!SessionPaused && CurrentRace) {
       GameSession::RaceStep(s, more ? 0 : 1);
     } else {
@@ -141,7 +141,7 @@ void CatchUpNetworkGame(GameSession* s) {
   s->hornChanged = s->flashChanged = 0;
   if (!MultiplayerReplayPlaying) {
     if (SessionState == SESSION_RACE && s->ownCar) s->ownCar->controls = s->controls;
-    while (NetworkFrameCounter < StepDue - FrameDelay && AllUsersReady()) {
+    while (static_cast<int32_t>(NetworkFrame) < StepDue - FrameDelay && AllUsersReady()) {
       PlayMultiplayerFrame();
       GameSession::TallyVotes(s);
       SendFrameRateReport();
@@ -151,7 +151,7 @@ void CatchUpNetworkGame(GameSession* s) {
   while (race && CurrentRace == race && SessionState == SESSION_RACE &&
          static_cast<int32_t>(race->stepCounter) < StepDue - RaceStartFrame) {
     if (MultiplayerReplayPlaying) {
-      NetworkFrameCounter = static_cast<int32_t>(race->stepCounter);
+      NetworkFrame = race->stepCounter;
       if (PlayMprStep(race->stepCounter)) {
         s->running = 0;
         RaceKind = RACE_KIND_NONE;

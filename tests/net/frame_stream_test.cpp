@@ -30,7 +30,7 @@ class FrameStreamTest : public ::testing::Test {
   int PlayDue() {
     UpdateNetwork();
     int played = 0;
-    while (NetworkFrameCounter < StepDue && AllUsersReady()) {
+    while (static_cast<int32_t>(NetworkFrame) < StepDue && AllUsersReady()) {
       PlayMultiplayerFrame();
       played++;
     }
@@ -42,7 +42,7 @@ TEST_F(FrameStreamTest, AFrameIsFiledForEveryStepDue) {
   StepDue = 3;
   EXPECT_EQ(PlayDue(), 3);
   EXPECT_EQ(LastFrameSent, 3);
-  EXPECT_EQ(NetworkFrameCounter, 3);
+  EXPECT_EQ(NetworkFrame, 3u);
   EXPECT_FALSE(AllUsersReady());
   EXPECT_EQ(PlayDue(), 0);  // nothing more is due
 }

@@ -130,8 +130,12 @@ TEST_F(SessionStartTest, AControlHeldThroughTheStartActsOnlyOnceReleased) {
   EXPECT_EQ(session->resetLatch, 1);
   EXPECT_EQ(session->pitLimiterLatch, 1);
   EXPECT_EQ(session->startCover, 1);
-  // The start cover goes after 50 steps.
-  Frame(250 + 510);
+  // The start cover goes at the first frame after 50 steps.
+  Frame(250 + 500);
+  EXPECT_EQ(session->startCover, 1);
+  Frame(10);
+  EXPECT_EQ(session->startCover, 1);
+  Frame(10);
   EXPECT_EQ(session->startCover, 0);
 }
 
