@@ -197,7 +197,7 @@ GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
 static void ResetRaceAndWorld(GameSession* s, int replay, int keepResults, int startStep) {
   Race& race = *CurrentRace;
   // 1.
-  AutoKickActive = NetworkGame && IsHostOrSinglePlayer() && AutoKick && !MultiplayerReplayPlaying && CurrentWorld &&
+  AutoKickActive = IsMultiplayerHost() && AutoKick && !MultiplayerReplayPlaying && CurrentWorld &&
                    CurrentWorld->drivingPath && race.laps != 0 && !LayoutStartSet;
   JoinRequested = 0;
   ClearSmoke();
@@ -227,11 +227,12 @@ static void ResetRaceAndWorld(GameSession* s, int replay, int keepResults, int s
     WorldRandom = static_cast<uint16_t>(race.worldSeed);
     SessionState = SESSION_REPLAY;
   }
-  // 5. The host draws the wind and tells every computer, itself included.
+  // 5. A single player's world draws its own wind; a multiplayer host
+  // draws it and tells every computer, itself included.
   ApplyLayoutMarkers(true);
   if (!CurrentWorld) return;
   CurrentWorld->ResetForRace();
-  if (IsHostOrSinglePlayer() && !MultiplayerReplayPlaying && race.wind) {
+  if (IsMultiplayerHost() && !MultiplayerReplayPlaying && race.wind) {
     uint16_t seed = static_cast<uint16_t>(NextSharedRandom());
     float strength = 0, heading = 0;
     CurrentWorld->RandomWind(strength, heading);
