@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/ai.h"
 #include "car/car.h"
 #include "core/config.h"
 #include "core/main_loop.h"
@@ -257,6 +258,7 @@ static int PlaceCarsAndChooseView(GameSession* s, int keepResults) {
   for (int i = 0; i < race.playerCount; i++) {
     RacePlayer& p = race.players[i];
     if (!keepResults) p.info.gridPlace = static_cast<uint8_t>(i);
+    if (p.aiDriver) ResetAiDriver(*p.aiDriver, s->replayPlayback);
     if (Car* car = p.car.get()) {
       if (RaceKind == RACE_KIND_QUALIFYING) s->qualifyPlacing = 1;
       GameSession::PlaceCarOnGrid(s, i, 0);

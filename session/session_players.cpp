@@ -1,9 +1,11 @@
 // Players joining and leaving a running session, the own car and the
 // viewed car, leaving the race, and the drivers at the session's end.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "ai/ai.h"
 #include "car/car.h"
 #include "car/car_definition.h"
 #include "core/config.h"
@@ -95,6 +97,12 @@ int GameSession::AddCar(GameSession* session, int index) {
   }
   if (!CurrentSession) return 0;
   p.car = std::move(car);
+  if (p.info.kind == PLAYER_LOCAL_AI && !p.car->drivenElsewhere && SessionState != SESSION_REPLAY) {
+    // Lesson opponents get easier with their place; a race's AI has the
+    // race's skill.
+    int nameIndex = LessonPhase != 0 ? std::max(0, (2 - index) * 2) : race->skillLevel;
+    p.aiDriver.reset(CreateAiDriver(*p.car, nameIndex, p.info.name, p.carData.carName));
+  }
   ApplyCarViewOption(p);
   return 1;
 }
