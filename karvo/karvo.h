@@ -6,6 +6,8 @@
 
 namespace qov {
 
+struct RacePlayer;
+
 // Link state: closed, waiting for a client, or registered by a client's ISI
 // packet.
 enum KarvoLinkState { KS_CLOSED = 0, KS_LISTENING = 1, KS_CONNECTED = 2 };
@@ -29,6 +31,10 @@ class Karvo {
   static bool IsConnected();
   // Sends one packet to the registered client.
   static void Send(const void* packet, int size);
+  // Race events: a player's lap (time in race steps) and split (the check
+  // point index + 1 and the time).
+  static void SendLap(int zero, const RacePlayer& player, int time);
+  static void SendSplit(const RacePlayer& player, int checkPoint, int time);
 
   // Tests stand in for a registered client: the link state and flags it
   // would have, and a sink that receives every packet sent (null for none).
