@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "car/car.h"
 #include "core/main_loop.h"
 #include "core/pending_steps.h"
 #include "core/start_options.h"
@@ -122,6 +123,7 @@ void WorldChargeKnock(int n) {
 
 void WorldPassCheckPoint(int index) {
   if (testRace) testRace->checkPointsPassed.push_back(index);
+  if (CollidingCar && CollidingCar->GetKind() == BODY_CAR) static_cast<Car*>(CollidingCar)->PassCheckPoint(index, 0);
 }
 
 int32_t WorldRaceStep() { return testRace ? testRace->step : 0; }
