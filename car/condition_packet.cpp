@@ -15,6 +15,7 @@ namespace qov {
 namespace {
 
 constexpr float PI = 3.14159265f;
+constexpr float DEGREE = PI / 180.0f;
 // Full scales of the damage bytes: a strut bends by at most 3 % of the
 // tyre radius, an arm by a third of its length, the toe by pi/8.
 constexpr float STRUT_SCALE = 0.03f;
@@ -104,7 +105,7 @@ void ReadWheelDamage(Car& car, Wheel& w, const TyreSpec& tyre, const uint8_t* bl
   const auto toe = static_cast<int8_t>(block[3]);
   if (toe == 0) {
     if (w.damage[PART_STEERING] != DAMAGE_NONE && car.setup) {
-      w.toe = (car.setup->axles[w.axle].toe - 9) * 0.1f * PI / 180.0f;
+      w.toe = (car.setup->axles[w.axle].toe - 9) * 0.1f * DEGREE;
     }
     w.damage[PART_STEERING] = DAMAGE_NONE;
   } else {
