@@ -51,6 +51,8 @@ void ReportResultToMaster(const uint8_t*, int) {}
 
 namespace {
 GamePacketObserver packetObserver = nullptr;
+ControlPacketObserver controlObserver = nullptr;
+GuestDisconnectObserver disconnectObserver = nullptr;
 bool guestForTesting = false;
 }  // namespace
 
@@ -64,5 +66,14 @@ void UpdateNetwork() {}
 bool IsMultiplayerGuest() { return guestForTesting; }
 void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
+bool IsVoteSettled() { return true; }
+void SendControlPacket(int connection, const uint8_t* data, size_t length) {
+  if (controlObserver) controlObserver(connection, data, length);
+}
+void DisconnectGuest(int connection, bool ban) {
+  if (disconnectObserver) disconnectObserver(connection, ban);
+}
+void SetControlPacketObserverForTesting(ControlPacketObserver observer) { controlObserver = observer; }
+void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer) { disconnectObserver = observer; }
 
 }  // namespace qov
