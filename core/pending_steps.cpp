@@ -36,9 +36,17 @@ void ProcessChatLine(const char*) {}
 char StoredMessages[20][64];
 void LoadQuickMessages(const char*) {}
 int LessonPhase = 0;
+namespace {
+char* testStatusField = nullptr;
+int testStatusSize = 0;
+}  // namespace
 char* SessionStatusText(int* size) {
-  *size = 0;
-  return nullptr;
+  *size = testStatusField ? testStatusSize : 0;
+  return testStatusField;
+}
+void SetSessionStatusTextForTesting(char* field, int size) {
+  testStatusField = field;
+  testStatusSize = size;
 }
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
   if (hundredths < 0) hundredths = 0;

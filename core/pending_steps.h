@@ -43,6 +43,8 @@ extern int LessonPhase;  // 0 outside lessons
 // The session's status text field and its size in bytes; null without a
 // session.
 char* SessionStatusText(int* size);
+// Tests stand in for the session's field (null: no session).
+void SetSessionStatusTextForTesting(char* field, int size);
 // A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
 // "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the
 // time; a negative time counts as 0.
