@@ -24,7 +24,9 @@
 namespace qov {
 
 class MeshObject;
+class AreaObject;
 class PathFollower;
+class RafRecorder;
 class RimOutline;
 struct CarSound;
 struct RacePlayer;
@@ -123,7 +125,69 @@ class Car : public PhysicsObject {
   void ClearSteering();
   void ClearAeroTotals();
   void ClearRaceResult();
-  void ClearWrongWay() { wrongWay[0] = wrongWay[1] = wrongWay[2] = wrongWay[3] = 0; }
+  // No wrong-way steps counted and no warning shown.
+  void ClearWrongWay() {
+    wrongWayCount = 0;
+    wrongWay[0] = wrongWay[1] = wrongWay[2] = wrongWay[3] = 0;
+  }
+
+  // Track progress, check points and lap timing (car/track_progress.cpp,
+  // car/lap_timing.cpp).
+  // The end of every car step: the place on the path, check lines, the
+  // wrong way, rubber, the camera filters and the recorder.
+  void UpdateTrackProgress(float dt);
+  // A crossed check point (1 the finish line, 2.. the splits) turned into
+  // split and lap times; 1 when a split or lap was timed.
+  int HandleCheckPoint(int index);
+  // The session's entry for a crossed check point: a car driven here
+  // times it, a car driven elsewhere only counts its laps when asked.
+  void PassCheckPoint(int index, int countRemoteLaps);
+  void PrepareRaceStart();
+  void MarkFinished();
+  void MarkSessionOver();
+  void AddPenaltySeconds(int seconds) { penaltyTime += seconds * 100; }
+  // 1 when a split or lap was timed within the last 12 s (in the first
+  // 12 s of a lap: when a lap was ever completed).
+  int HasRecentSplit() const;
+  // Puts the car back on the road at a path node, turned along it.
+  void PlaceAtPathNode(const PathNode& node);
+  void LayRubber();
+  // 1 while fewer than three wheels are on the surfaces that count as
+  // off the track (kinds 3 and 4).
+  int HasFewOffRoadWheels() const;
+
+  // Pit lane, penalties and race rules (car/pit_lane.cpp).
+  // One step's rules with the area under the car (null outside the pit
+  // lane) and whether UpdateStoppedState changed the stopped byte.
+  void RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt);
+  // A given penalty becomes one to serve.
+  void AdvancePenalty();
+  // The axle's wheels get new tyres at the next repair.
+  void MarkTyresChanged(int axle);
+  void WrongWayPenalty();
+  // The bits of the work a pit stop would do now (bit n: item n).
+  int32_t PitWorkNeeded(const RacePlayer* player) const;
+
+  // Remote cars, condition packet, race state and checksum
+  // (car/remote_car.cpp, car/condition_packet.cpp, car/car_checksum.cpp).
+  void ReadPositionPacket(const uint8_t packet[68], int32_t packetStep, int force);
+  void ExtrapolateRemote();
+  // The car step's share of the position packet timing: the driver's
+  // inputs wear the countdown down.
+  void UpdateActivityBudget();
+  void WriteConditionPacket(uint8_t buffer[52], int playerId) const;
+  void ReadConditionPacket(const uint8_t packet[52]);
+  void ReadRaceState(const uint8_t record[16]);
+  void WriteRaceState(uint8_t record[16]) const;
+  void ChecksumState(uint32_t& carSum, uint32_t& wheelSum, uint32_t& engineSum, uint32_t& resultSum) const;
+  void SendDistanceReport(const RacePlayer* player);
+  // The camera's followers start at the car, at rest, looking ahead.
+  void StartCameraFilters();
+
+  // Car data recorder (car/raf_recorder.cpp): armed with a file name, it
+  // records the next lap from the finish line.
+  void ArmRecorder(const char* name);
+  void StopRecorder();
 
   // Set-up ranges and the tyre model switch.
   void GetTyreCompoundRange(int& low, int& high) const;
@@ -377,6 +441,9 @@ class Car : public PhysicsObject {
   // Remote link.
   int32_t activationRequest = 0, lastPacketStep = 0, remoteState = 0, activityCountdown = 0, activityRate = 0;
   uint8_t lastPacket[68] = {};
+  // Car data recorder: the file name armed and the recording under way.
+  char recorderName[33] = {};
+  std::unique_ptr<RafRecorder> recorder;
   int32_t impactCount = 0;
   int32_t meshRebuild = 0;
   DamageImpact impacts[MAX_DAMAGE_IMPACTS];

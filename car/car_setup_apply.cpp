@@ -375,6 +375,8 @@ void Car::ApplySetup(int quick) {
   cockpitBalance = s.brakeBalance;
   cockpitAntiRoll[0] = s.axles[0].antiRoll;
   cockpitAntiRoll[1] = s.axles[1].antiRoll;
+  // Nothing to change at the next pit stop until the driver asks for it.
+  wantedSetup = s;
 }
 
 void Car::ApplyBrakeBalance() {

@@ -160,8 +160,6 @@ void ObserveHostPacket(const uint8_t* data, size_t length) {
 
 bool IsHostOrSinglePlayer() { return !IsMultiplayerGuest(); }
 
-bool IsRaceRunning() { return CurrentRace && RaceKind != RACE_KIND_QUALIFYING && CurrentRace->laps != 0; }
-
 bool IsQualifyingRunning() {
   const TrackPath* path = CurrentWorld ? CurrentWorld->drivingPath : nullptr;
   return HostStart.qualifyingMinutes > 0 && HostStart.raceLength > 0 && path && path->IsClosed();

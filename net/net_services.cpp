@@ -60,6 +60,8 @@ bool CanReportToMaster() { return false; }
 void ReportResultToMaster(const uint8_t*, int) {}
 
 namespace {
+ControlPacketObserver controlObserver = nullptr;
+GuestDisconnectObserver disconnectObserver = nullptr;
 bool guestForTesting = false;
 }  // namespace
 
@@ -68,5 +70,13 @@ bool guestForTesting = false;
 void SendToHost(const uint8_t* data, size_t length) { ObserveHostPacket(data, length); }
 bool IsMultiplayerGuest() { return guestForTesting; }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
+void SendControlPacket(int connection, const uint8_t* data, size_t length) {
+  if (controlObserver) controlObserver(connection, data, length);
+}
+void DisconnectGuest(int connection, bool ban) {
+  if (disconnectObserver) disconnectObserver(connection, ban);
+}
+void SetControlPacketObserverForTesting(ControlPacketObserver observer) { controlObserver = observer; }
+void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer) { disconnectObserver = observer; }
 
 }  // namespace qov

@@ -8,6 +8,7 @@
 
 #include "ai/ai.h"
 #include "car/car.h"
+#include "car/race_player_services.h"
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
