@@ -6,10 +6,13 @@
 #include "car/car.h"
 #include "car/car_packets.h"
 #include "car/pit_lane.h"
-#include "car/race_player_services.h"
 #include "car/raf_recorder.h"
+#include "ai/ai.h"
+#include "core/config.h"
+#include "core/pending_steps.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "ui/text_table.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -32,8 +35,11 @@ void PutU32(uint8_t* p, uint32_t v) {
 
 // Qualifying time runs from the end of the start delay.
 bool QualifyingTimeOver() {
-  return int64_t{RaceQualifyingMinutes()} * STEPS_PER_MINUTE < int64_t{RaceStepCounter()} - RACE_START_DELAY_STEPS;
+  const Race* race = CurrentRace;
+  return race && int64_t{race->qualifyingMinutes} * STEPS_PER_MINUTE < int64_t{race->stepCounter} - RACE_START_DELAY_STEPS;
 }
+
+bool Qualifying() { return RaceKind == 2; }
 
 int CheckpointCount() { return CurrentWorld ? CurrentWorld->GetCheckpointCount() : 0; }
 
@@ -52,12 +58,13 @@ int Car::HasFewOffRoadWheels() const {
 }
 
 void Car::PrepareRaceStart() {
-  const int32_t delay = RaceLapsByte() != 0 ? static_cast<int32_t>(RACE_START_DELAY_STEPS) : 0;
+  const Race* race = CurrentRace;
+  const int32_t delay = race && race->laps != 0 ? static_cast<int32_t>(RACE_START_DELAY_STEPS) : 0;
   lapStartStep = raceStartStep = delay;
-  stepCounter = static_cast<int32_t>(RaceStepCounter());
+  stepCounter = race ? static_cast<int32_t>(race->stepCounter) : 0;
   beforeFirstLine = 1;
   // A race times from the grid; qualifying from the first finish crossing.
-  if (RaceKindNow() != 2) {
+  if (!Qualifying()) {
     nextCheckPoint = 2;
     lineArmed = 1;
   }
@@ -92,13 +99,13 @@ int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
     if (Karvo::IsConnected()) Karvo::SendSplit(player, index + 1, car.lastTime);
     car.AdvancePenalty();
   } else {
-    uint8_t packet[8] = {MPT_SPLIT, static_cast<uint8_t>(player.id), static_cast<uint8_t>(index + 1), 0};
+    uint8_t packet[8] = {MPT_SPLIT, player.info.playerId, static_cast<uint8_t>(index + 1), 0};
     PutU32(packet + 4, static_cast<uint32_t>(car.lastTime));
     QueueGamePacket(packet, sizeof packet);
     UpdateNetwork();
   }
   car.lapDone = 0;
-  if (index == count) RaceSetZnopPending(car.HasFewOffRoadWheels());
+  if (index == count && CurrentRace) CurrentRace->SetZnopPending(car.HasFewOffRoadWheels() != 0);
   car.splitTimes[SplitSlot(car.nextCheckPoint)] = car.lastTime;
   car.lineArmed = 1;
   ++car.nextCheckPoint;
@@ -110,12 +117,12 @@ int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
 void StartFirstLap(Car& car) {
   const int32_t step = car.stepCounter;
   car.raceTimeAtLine = step - car.raceStartStep;
-  RaceStartZnopLap();
+  CurrentRace->StartZnopLap();
   car.lapStartStep = car.raceStartStep = step;
   car.nextCheckPoint = 2;
   car.lineArmed = 1;
   if (car.recorderState != 0) car.recorderState = RafRecorder::Start(car) ? 2 : 0;
-  if (RaceKindNow() == 2 && QualifyingTimeOver()) car.MarkSessionOver();
+  if (Qualifying() && QualifyingTimeOver()) car.MarkSessionOver();
 }
 
 // 6-9. The lap's times, fuel use, recording and best lap.
@@ -128,16 +135,16 @@ void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
   car.raceTimeAtLine = car.stepCounter - car.raceStartStep;
   car.sectorTime = lap - car.lastTime;
   car.lastTime = lap;
-  car.lapZnopState = RaceZnopLapState();
+  car.lapZnopState = CurrentRace->znopLapState;
   car.splitTimes[slot] = lap;
   if (car.recorderState == 1) {
     car.recorderState = RafRecorder::Start(car) ? 2 : 0;
   } else if (car.recorderState == 2) {
     car.StopRecorder();
   }
-  if (RaceKindNow() == 2 && QualifyingTimeOver()) car.MarkSessionOver();
+  if (Qualifying() && QualifyingTimeOver()) car.MarkSessionOver();
   if (!MultiplayerGameOn) {
-    if (RaceKindNow() == 2) RaceUpdateResult(player, lap, 0);
+    if (Qualifying()) CurrentRace->UpdateResult(player, lap, 0);
     if (car.bestLap < 0 || lap < car.bestLap) car.bestLap = lap;
   }
   car.lapDone = 1;
@@ -147,24 +154,24 @@ void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
 
 // 10. A valid lap faster than the race's best valid lap replaces it.
 void OfferBestValidLap(const Car& car, int32_t lap, int slot) {
-  RaceBestValidLap best = RaceBestValid();
-  if (!RaceChecksZnop() || car.lapZnopState != 1) return;
-  if (*best.splitCount != 0 && !(lap < best.times[slot])) return;
-  *best.splitCount = slot + 1;
-  *best.number = car.lapsDone + 1;
-  for (int i = 0; i < 4; ++i) best.times[i] = car.splitTimes[i];
+  Race& race = *CurrentRace;
+  if (!race.znopOn || car.lapZnopState != 1) return;
+  if (race.bestValidSplitCount != 0 && !(lap < race.bestValidTimes[slot])) return;
+  race.bestValidSplitCount = slot + 1;
+  race.bestValidLap = car.lapsDone + 1;
+  for (int i = 0; i < 4; ++i) race.bestValidTimes[i] = car.splitTimes[i];
 }
 
 // 12. The race's distance done, or a car ahead already finished.
 void FinishIfDone(Car& car, RacePlayer& player) {
   if (!IsRaceRunning()) return;
   if (!LayoutStartSet) {
-    if (car.resultFinal || !(HasRaceFinished(car.lapsDone, car.totalTime) || RaceResultCount() != 0)) return;
+    if (car.resultFinal || !(HasRaceFinished(car.lapsDone, car.totalTime) || CurrentRace->resultsCount != 0)) return;
     car.MarkFinished();
-    if (!MultiplayerGameOn) RaceFinishPlayer(PlayerIndex(player), car.totalTime, car.lapsDone);
-  } else if (car.lapsDone == RaceNumLaps()) {
+    if (!MultiplayerGameOn) CurrentRace->FinishPlayer(CurrentRace->IndexOf(&player), car.totalTime, car.lapsDone);
+  } else if (car.lapsDone == CurrentRace->NumLaps()) {
     car.MarkFinished();
-    if (!MultiplayerGameOn) RaceUpdateResult(player, car.bestLap, car.totalTime + car.penaltyTime);
+    if (!MultiplayerGameOn) CurrentRace->UpdateResult(player, car.bestLap, car.totalTime + car.penaltyTime);
   }
 }
 
@@ -176,7 +183,7 @@ void PublishLap(Car& car, const RacePlayer& player) {
     car.lapsKnown = car.lapsDone;
     return;
   }
-  uint8_t packet[12] = {MPT_LAP, static_cast<uint8_t>(player.id), static_cast<uint8_t>(car.lapsDone),
+  uint8_t packet[12] = {MPT_LAP, player.info.playerId, static_cast<uint8_t>(car.lapsDone),
                         static_cast<uint8_t>(car.lapsDone >> 8)};
   PutU32(packet + 4, static_cast<uint32_t>(car.lastTime));
   PutU32(packet + 8, static_cast<uint32_t>(car.totalTime));
@@ -204,15 +211,15 @@ int Car::HandleCheckPoint(int index) {
     if (!IsRaceRunning() && nextCheckPoint == 1) StartFirstLap(*this);
     return 0;
   }
-  // 6-10. A completed lap.
+  // 6-10. A completed lap (a car with a player is in a race).
   const int32_t lap = stepCounter - lapStartStep;
   const int slot = SplitSlot(nextCheckPoint);
   TimeLap(*this, *player, lap, slot);
   OfferBestValidLap(*this, lap, slot);
   // 11. The next lap.
-  RaceStartZnopLap();
-  if (player->hasAiDriver) RequestNewAiLine(*player);
-  SetWorldLapFlag();
+  CurrentRace->StartZnopLap();
+  if (player->aiDriver) RequestNewAiLine(*player->aiDriver);
+  if (CurrentWorld) CurrentWorld->pathKnowledgeChanged = 1;
   nextCheckPoint = 2;
   lineArmed = 1;
   lapStartStep = stepCounter;
@@ -221,6 +228,17 @@ int Car::HandleCheckPoint(int index) {
   FinishIfDone(*this, *player);
   PublishLap(*this, *player);
   return 1;
+}
+
+// A car driven here times the crossing itself (and shows it for 4 s); a
+// car driven elsewhere gets its timing from the network, except a lap
+// counted when it passed every split.
+void Car::PassCheckPoint(int index, int countRemoteLaps) {
+  if (!drivenElsewhere) {
+    if (HandleCheckPoint(index) && CheckpointText && (LayoutSource == 0 || LessonPhase == 0)) StartTimeDisplay();
+    return;
+  }
+  if (countRemoteLaps && index == 1 && nextCheckPoint == CheckpointCount() + 1) ++lapsDone;
 }
 
 }  // namespace qov

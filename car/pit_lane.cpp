@@ -9,11 +9,11 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "car/car_packets.h"
-#include "car/race_player_services.h"
 #include "core/config.h"
 #include "core/pending_steps.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/figure_area.h"
@@ -36,7 +36,7 @@ constexpr float TOE_LIMIT = 0.02f * 3.14159265f / 8.0f;
 constexpr float TENTH_DEGREE = 3.14159265f / 1800.0f;
 
 void QueueCarPacket(uint8_t type, const RacePlayer& player, uint8_t a, uint8_t b) {
-  const uint8_t packet[4] = {type, static_cast<uint8_t>(player.id), a, b};
+  const uint8_t packet[4] = {type, player.info.playerId, a, b};
   QueueGamePacket(packet, sizeof packet);
 }
 
@@ -131,7 +131,7 @@ void Car::MarkTyresChanged(int axle) {
 
 int32_t Car::PitWorkNeeded(const RacePlayer* player) const {
   int32_t bits = 1 << PIT_ITEM_STOP;
-  const float tyreLimit = player ? player->tyreLimit : 100.0f;
+  const float tyreLimit = player ? player->info.tyreLimit : 100.0f;
   for (const Wheel& w : wheels) {
     const int item = WheelItem(*this, w);
     if (WheelNeedsRepair(*this, w)) bits |= 1 << item;
@@ -184,7 +184,7 @@ void Car::RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) 
     }
     // 3. The speed limit.
     const float limit = area->speedLimit * KMH;
-    const int laps = RaceNumLaps();
+    const int laps = CurrentRace ? CurrentRace->NumLaps() : 0;
     const bool late = IsRaceRunning() && laps != 0 && lapsKnown >= laps - LATE_LAPS;
     const int candidate = SpeedingCandidate(speed, limit, late);
     if (candidate && PenaltySeverity(candidate) > PenaltySeverity(newPenalty)) {
@@ -202,13 +202,13 @@ void Car::RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) 
         pitWorkFlags = PitWorkNeeded(player);
         if (!MultiplayerGameOn) {
           ++pitStopCount;
-          if (player) Repair(player->tyreLimit);
+          if (player) Repair(player->info.tyreLimit);
         } else if (player) {
           const bool changed = setup && CarSetup::Differs(wantedSetup, *setup);
           pitRequestSent = 1;
           QueueCarPacket(MPT_PIT_STOP, *player, changed ? 0 : 1, 0);
           if (changed) {
-            uint8_t packet[CAR_SETTINGS_PACKET_SIZE] = {MPT_CAR_SETTINGS, static_cast<uint8_t>(player->id), 0, 0};
+            uint8_t packet[CAR_SETTINGS_PACKET_SIZE] = {MPT_CAR_SETTINGS, player->info.playerId, 0, 0};
             wantedSetup.Pack(packet + 4);
             QueueGamePacket(packet, sizeof packet);
           }
@@ -234,7 +234,7 @@ void Car::RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) 
           pitLaneState = PIT_DONE;
           if (MultiplayerGameOn && player && !pitRequestSent && IsVoteSettled()) {
             uint8_t packet[CONDITION_PACKET_SIZE];
-            WriteConditionPacket(packet, player->id);
+            WriteConditionPacket(packet, player->info.playerId);
             QueueGamePacket(packet, sizeof packet);
           }
         }
@@ -273,20 +273,23 @@ void Car::WrongWayPenalty() {
   if (!level) return;
   // 3. Only a connected guest's car.
   RacePlayer* player = FindRacePlayer();
-  if (!player || player->guestConnection < 0) return;
+  if (!player) return;
+  const int user = player->info.connection;
+  const int connection = user != 0 && user < UserCount() && UserStatusByte(user) == 0 ? FindConnectionOfUser(user) : -1;
+  if (connection < 0) return;
   const uint8_t action = static_cast<uint8_t>(level == 1 ? 0 : AutoKick);
-  const uint8_t packet[4] = {MPT_WRONG_WAY, static_cast<uint8_t>(player->id), action, 0};
+  const uint8_t packet[4] = {MPT_WRONG_WAY, player->info.playerId, action, 0};
   if (level < 3) {
-    SendControlPacket(player->guestConnection, packet, sizeof packet);
+    SendControlPacket(connection, packet, sizeof packet);
     return;
   }
   SendControlPacket(-1, packet, sizeof packet);
   SendToHost(packet, sizeof packet);
   if (AutoKick == 3) {
-    const uint8_t spectate[4] = {17, 9, static_cast<uint8_t>(player->id), 0};
+    const uint8_t spectate[4] = {17, 9, player->info.playerId, 0};
     QueueGamePacket(spectate, sizeof spectate);
   } else {
-    DisconnectGuest(player->guestConnection, AutoKick == 2);
+    DisconnectGuest(connection, AutoKick == 2);
   }
 }
 

@@ -7,10 +7,10 @@
 
 #include "car/car.h"
 #include "car/car_records.h"
-#include "car/race_player_services.h"
 #include "core/car_tables.h"
 #include "core/text_codes.h"
 #include "core/version.h"
+#include "session/race.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/track_world.h"
@@ -29,7 +29,7 @@ void WriteText(DataFile& f, const char* text, int n) { f.WriteString(text ? text
 
 void WriteNames(DataFile& f, const Car& car, const RacePlayer& player) {
   char name[32];
-  StripColourCodes(name, player.name, static_cast<int>(sizeof player.name));
+  StripColourCodes(name, player.info.name, PLAYER_NAME_SIZE);
   WriteText(f, name, 24);
   f.WriteZeros(8);
   int model = FindCarCode(car.carCode);
@@ -87,7 +87,7 @@ void WriteHeader(DataFile& f, const Car& car, const RacePlayer& player) {
   f.WriteFloat(LapLength());
   WriteNames(f, car, player);
   const int wheels = std::min(car.wheelCount, RAF_WHEELS);
-  f.WriteByte(player.flags & 0xFF);
+  f.WriteByte(player.info.flags & 0xFF);
   f.WriteByte(wheels);
   f.WriteByte(0);  // the lap's ZNOP state, when the recording ends
   f.WriteByte(CurrentWorld ? CurrentWorld->GetCheckpointCount() : 0);

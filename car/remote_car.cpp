@@ -7,11 +7,12 @@
 
 #include "car/car.h"
 #include "car/car_packets.h"
-#include "car/race_player_services.h"
 #include "core/config.h"
 #include "core/main_loop.h"
+#include "core/pending_steps.h"
 #include "core/start_options.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "world/path_follower.h"
 #include "world/safe_round.h"
 #include "world/track_world.h"
@@ -174,8 +175,9 @@ bool ApplyPacketMotion(Car& car, const uint8_t* packet) {
 // (closer than 4 m, or closer than 60 m and less than a second away at
 // their speeds); elsewhere it is only moved.
 bool NearLocalCar(const Car& car) {
-  for (int i = 0; i < RacePlayerCount(); ++i) {
-    const Car* other = RacePlayerAt(i)->car;
+  const Race* race = CurrentRace;
+  for (int i = 0; race && i < race->playerCount; ++i) {
+    const Car* other = race->players[i].car.get();
     if (!other || other == &car || other->drivenElsewhere) continue;
     const float gap = Length(MetresBetween(car.position, other->position)) - car.radius - other->radius;
     if (gap < NEAR_GAP || (gap < CLOSING_GAP && gap < car.speed + other->speed)) return true;
@@ -312,7 +314,7 @@ bool ReadDistanceReport(const uint8_t* packet, size_t length, int& metres, int& 
 
 void Car::SendDistanceReport(const RacePlayer* player) {
   if (!StatisticsReporting || !MultiplayerGameOn || MultiplayerReplayPlaying || !player ||
-      !PlayerIsLocalHuman(*player)) {
+      player->info.kind != PLAYER_LOCAL) {
     return;
   }
   const int metres = distanceToReport >> 16;

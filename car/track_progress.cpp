@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "car/car.h"
-#include "car/race_player_services.h"
 #include "car/raf_recorder.h"
 #include "core/config.h"
+#include "core/pending_steps.h"
 #include "world/path_follower.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -89,7 +89,7 @@ float LookTarget(int look) {
 // Step 1.
 void UpdateCameraFilters(Car& car, float dt) {
   float delay = CameraDelay;
-  if (SessionViewMode() == 0) delay *= 0.5f;
+  if (ViewMode == 0) delay *= 0.5f;
   const FloatVector p = MetresOf(car.position);
   const float targets[3] = {p.x + delay * car.velocity.x, p.y + delay * car.velocity.y,
                             p.z + delay * car.velocity.z + car.centreOfMass.z};
@@ -139,7 +139,7 @@ void FollowBackwards(Car& car, TrackWorld& world, PathFollower& follower, NodePa
     ++car.wrongWayCount;
   }
   if (!(n.ai < 0)) return;
-  if (AutoKickActive()) car.WrongWayPenalty();
+  if (AutoKickActive) car.WrongWayPenalty();
   if (!path.IsClosed() && n.i == 0) {
     if (n.ai < -PUT_BACK_DISTANCE) car.PlaceAtPathNode(nodeI);
     return;

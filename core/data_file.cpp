@@ -1,5 +1,6 @@
 #include "core/data_file.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -144,6 +145,7 @@ bool DataFile::Close() {
   open_ = false;
   writing_ = false;
   overrun_ = false;
+  refuseNonFinite_ = false;
   image_.clear();
   image_.shrink_to_fit();
   cursor_ = 0;
@@ -196,6 +198,10 @@ float DataFile::ReadFloat() {
   uint32_t bits = static_cast<uint32_t>(ReadInt());
   float f;
   memcpy(&f, &bits, sizeof f);
+  if (refuseNonFinite_ && !std::isfinite(f)) {
+    overrun_ = true;
+    return 0.0f;
+  }
   return f;
 }
 

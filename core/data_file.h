@@ -57,11 +57,17 @@ class DataFile {
   // Marks the data as bad (a reader's own check failed): further reads give
   // zeros, as after an overrun.
   void SetOverrun() { overrun_ = true; }
+  // For formats whose floats are all measures: from now on until Close a
+  // float that is not finite marks the data bad as an overrun does, so the
+  // reader refuses the record as it refuses a short one, and no NaN or
+  // infinity reaches the arithmetic (where converting one to an integer is
+  // undefined).
+  void RefuseNonFiniteFloats() { refuseNonFinite_ = true; }
 
   int ReadByte();      // 0..255
   int ReadShort();     // signed 16-bit
   int32_t ReadInt();   // 32-bit
-  float ReadFloat();   // 32-bit IEEE
+  float ReadFloat();   // 32-bit IEEE (0 for a refused one)
   int ReadBytes(void* buffer, int n);  // n bytes one at a time; returns bytes read
   int ReadBlock(void* buffer, int n);  // n bytes in one piece; returns bytes read
 
@@ -90,6 +96,7 @@ class DataFile {
   bool open_ = false;
   bool writing_ = false;
   bool overrun_ = false;
+  bool refuseNonFinite_ = false;
   std::vector<uint8_t> image_;
   size_t cursor_ = 0;
   // Header bytes of an image being checked (OpenImage).

@@ -87,7 +87,11 @@ struct FixedMatrix {
   void SetRotationX(uint32_t angle);
   void SetRotationY(uint32_t angle);
   void SetRotationZ(uint32_t angle);
-  // RotationX(a) . RotationY(b)
+  // RotationX(a) . RotationY(b), written out: each element one FixedMul,
+  // negated after its shift. That differs by one unit from Multiply of the
+  // two rotations in some elements (a negative product rounds towards zero
+  // here); every peer builds its rotations this way, and replays and the
+  // sync check rely on it.
   void SetRotationXY(uint32_t a, uint32_t b);
   // RotationZ(a) . RotationX(b)
   void SetRotationZX(uint32_t a, uint32_t b);

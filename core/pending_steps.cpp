@@ -29,8 +29,25 @@ void CloseTrackIR() { TrackIrState = 2; }
 // ---- Race session ------------------------------------------------------------------
 GameSession* CurrentSession = nullptr;
 int SessionState = 1;
+int RaceKind = 0;
 int SessionSteppedLastFrame = 0;
-void SetViewMode(int) {}
+int ViewMode = 1;
+void SetViewMode(int mode) { ViewMode = mode; }
+int AutoKickActive = 0;
+namespace {
+const SessionViewForTesting* sessionView = nullptr;
+}  // namespace
+Car* GetViewedCar() { return sessionView ? sessionView->viewed : nullptr; }
+bool IsExternalView() { return sessionView && sessionView->external; }
+bool InUserView() { return sessionView && sessionView->userView; }
+bool IsHeardCar(const Car& car) {
+  if (!sessionView) return false;
+  for (const Car* c : sessionView->heard) {
+    if (c == &car) return true;
+  }
+  return false;
+}
+void SetSessionViewForTesting(const SessionViewForTesting* view) { sessionView = view; }
 void ProcessChatLine(const char*) {}
 char StoredMessages[20][64];
 void LoadQuickMessages(const char*) {}

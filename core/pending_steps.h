@@ -4,6 +4,7 @@
 // function will have. Each block is deleted as soon as the real code is in.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/config.h"
 #include "core/player_profile.h"
@@ -33,8 +34,28 @@ void CloseTrackIR();
 struct GameSession;
 extern GameSession* CurrentSession;
 extern int SessionState;              // 1 no race, 2 race, 3 replay playback
+extern int RaceKind;                  // 0 none, 1 race (practice without laps), 2 qualifying
 extern int SessionSteppedLastFrame;   // set by the session frame when it stepped its race
 void SetViewMode(int mode);
+extern int ViewMode;        // the view of the race: 0 ..., the in-car views above 2
+// The session kicks, bans or makes spectators of guests who drive the
+// wrong way: set at a race start without a layout start position.
+extern int AutoKickActive;
+// The car the views show (null none), whether the view is from outside,
+// whether the user's free camera is on, and the cars the session hears.
+class Car;
+Car* GetViewedCar();
+bool IsExternalView();
+bool InUserView();
+bool IsHeardCar(const Car& car);
+struct SessionViewForTesting {
+  Car* viewed = nullptr;
+  bool external = false;
+  bool userView = false;
+  std::vector<const Car*> heard;
+};
+// Null: no view.
+void SetSessionViewForTesting(const SessionViewForTesting* view);
 void ProcessChatLine(const char* line);
 extern char StoredMessages[20][64];
 void LoadQuickMessages(const char* path);

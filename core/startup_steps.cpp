@@ -6,7 +6,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "ai/ai_services.h"
+#include "ai/ai.h"
 #include "core/car_tables.h"
 #include "core/config_language.h"
 #include "core/crc_tea.h"

@@ -41,6 +41,9 @@ void LoadUserList() {
     u.name[sizeof u.name - 1] = 0;
   }
   if (file.Overrun()) return;
+  // FindUser and AddUser rely on the order; a file out of order would hide
+  // its users from them.
+  std::stable_sort(users.begin(), users.end(), [](const KnownUser& a, const KnownUser& b) { return a.id < b.id; });
   UserList.users = std::move(users);
   SetCount(count);
 }

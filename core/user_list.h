@@ -22,7 +22,8 @@ extern UserListRecord UserList;
 inline constexpr int USER_LIST_SPARE = 64;
 
 // Empties the list and reads data\misc\usr.bin; capacity = count + 64.
-// Without a readable file the list is empty with capacity 64.
+// Without a readable file the list is empty with capacity 64. Records out
+// of order are sorted by id (users of one id keep the file's order).
 void LoadUserList();
 // Writes the file when users were added since it was loaded.
 void SaveUserList();

@@ -37,10 +37,10 @@ void CarColours::Write(const CarColours& colours, DataFile& file) {
   }
 }
 
-int CarColours::Load(CarColours& colours, const char* path) {
+int CarColours::Load(CarColours& colours, const char* path, Screen* screen) {
   DataFile file;
   int version = 0;
-  if (!file.Open(nullptr, path, "QOVCFG", nullptr, &version, CAR_COLOURS_VERSION)) return 0;
+  if (!file.Open(screen, path, "QOVCFG", nullptr, &version, CAR_COLOURS_VERSION)) return 0;
   CarColours read;
   Read(read, file);
   if (file.Overrun()) return 0;
@@ -48,9 +48,9 @@ int CarColours::Load(CarColours& colours, const char* path) {
   return 1;
 }
 
-int CarColours::Save(const CarColours& colours, const char* path) {
+int CarColours::Save(const CarColours& colours, const char* path, Screen* screen) {
   DataFile file;
-  if (!file.Create(nullptr, path, "QOVCFG", 0, CAR_COLOURS_VERSION)) return 0;
+  if (!file.Create(screen, path, "QOVCFG", 0, CAR_COLOURS_VERSION)) return 0;
   Write(colours, file);
   return file.Close() ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 namespace qov {
 
 class DataFile;
+struct Screen;
 
 struct CarColours {
   char name[16] = {};  // zero-filled, not always terminated
@@ -19,10 +20,12 @@ struct CarColours {
   static void Read(CarColours& colours, DataFile& file);
   static void Write(const CarColours& colours, DataFile& file);
   // Magic "QOVCFG", versions up to 250. 1, or 0 when the file cannot be
-  // opened or is too short; the colours are then left as they were.
-  static int Load(CarColours& colours, const char* path);
+  // opened or is too short; the colours are then left as they were. A file
+  // that cannot be opened or created is named in a message box over
+  // `screen` (none without one).
+  static int Load(CarColours& colours, const char* path, Screen* screen);
   // 1, or 0 when the file cannot be created or written.
-  static int Save(const CarColours& colours, const char* path);
+  static int Save(const CarColours& colours, const char* path, Screen* screen);
   // 1 when any of the 48 bytes differs.
   static int Differs(const CarColours& a, const CarColours& b);
 };

@@ -352,9 +352,6 @@ void MeshBuilder::Build(ModelNode& node, const MeshBuildTarget& target, int colo
       const char* textureName = material.texture < node.textures.size() ? node.textures[material.texture].name : "";
       if (EndsWith(textureName, "ALPHA") || EndsWith(textureName, "ALP15") || EndsWith(textureName, "ALP24")) {
         rangeFlags |= RANGE_ALPHA;
-        if (*output.firstAlphaRange == NO_ALPHA_RANGE && output.ranges->size() < NO_ALPHA_RANGE) {
-          *output.firstAlphaRange = static_cast<uint8_t>(output.ranges->size());
-        }
       } else if (EndsWith(textureName, "ATEST")) {
         *output.alphaTest = 1;
       }
@@ -414,6 +411,11 @@ void MeshBuilder::Build(ModelNode& node, const MeshBuildTarget& target, int colo
         ranges.back().triangleCount += triangleCount;
       } else {
         ranges.push_back({rangeFlags, material.handle, vertexCount, triangleCount});
+      }
+      // Handles are resolved for every level, so an alpha material may have
+      // nothing in this one: only a range it filled here can be the first.
+      if ((rangeFlags & RANGE_ALPHA) && *output.firstAlphaRange == NO_ALPHA_RANGE && ranges.size() <= NO_ALPHA_RANGE) {
+        *output.firstAlphaRange = static_cast<uint8_t>(ranges.size() - 1);
       }
     }
   }

@@ -1,8 +1,12 @@
 // NOT YET: multiplayer, the master server and the dedicated host console.
 // No ban list is kept and the console shows nothing; keys typed for the
 // console are dropped; game packets go nowhere (tests watch them) and this
-// computer is never a guest.
+// computer is never a guest; there are no users, and this program is
+// connection 0 and the host.
 #include "net/net_services.h"
+
+#include "core/pending_steps.h"
+#include "session/race.h"
 
 namespace qov {
 
@@ -22,6 +26,44 @@ void InitialiseSkinDownloadLocks() {}
 void FreeHostList() {}
 void RequestTcpPositions() {}
 int QueueSkinDownload(const char*, const char*) { return 0; }
+
+int OwnConnectionId = 0;
+int MultiplayerHost = 0;
+int RacePlayerLimit = 12;
+uint32_t NetworkFrame = 0;
+int HostFlags = 0;
+int HostConnectionId() { return 0; }
+bool IsMultiplayerHost() { return MultiplayerGameOn && MultiplayerHost; }
+namespace {
+const char* const* testUserNames = nullptr;
+const char* const* testDriverNames = nullptr;
+int testUserCount = 0;
+}  // namespace
+int UserCount() { return testUserCount; }
+const char* UserName(int c) { return c >= 0 && c < testUserCount ? testUserNames[c] : ""; }
+const char* UserDriverName(int c) { return c >= 0 && c < testUserCount ? testDriverNames[c] : ""; }
+void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count) {
+  testUserNames = userNames;
+  testDriverNames = driverNames;
+  testUserCount = userNames && driverNames ? count : 0;
+}
+void ClearUserStatusBytes() {}
+// Each test user's connection is its own number; the host (0) has none.
+int FindConnectionOfUser(int user) { return user > 0 && user < testUserCount ? user : -1; }
+int UserStatusByte(int) { return 0; }
+
+bool IsRaceRunning() { return CurrentRace && RaceKind != 2 && CurrentRace->laps != 0; }
+
+bool HasRaceFinished(int laps, int32_t totalTime) {
+  const Race* race = CurrentRace;
+  if (!race || race->laps == 0) return false;
+  // Above 190 the laps byte gives hours.
+  if (race->laps > 190) return int64_t{totalTime} >= int64_t{race->laps - 190} * 360000;
+  return laps >= race->NumLaps();
+}
+void PushRecentId(int) {}
+bool CanReportToMaster() { return false; }
+void ReportResultToMaster(const uint8_t*, int) {}
 
 namespace {
 GamePacketObserver packetObserver = nullptr;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test; then builds the fuzz
+# targets and runs each for QOV_FUZZ_SECONDS (20 by default).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -14,3 +15,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy
 cd "$build"
 ctest --output-on-failure -j "$jobs"
+cd "$root"
+QOV_FUZZ_FRESH=1 bash "$root/scripts/fuzz.sh" "${QOV_FUZZ_SECONDS:-20}"

@@ -92,7 +92,6 @@ const CodePageTable CODE_PAGE_TABLES[] = {
         0x03C8, 0x03C9, 0x03CA, 0x03CB, 0x03CC, 0x03CD, 0x03CE, 0x0000,
     }},
 };
-constexpr int CODE_PAGE_TABLE_COUNT = sizeof CODE_PAGE_TABLES / sizeof CODE_PAGE_TABLES[0];
 
 const CodePageTable* FindTable(int number) {
   for (const CodePageTable& t : CODE_PAGE_TABLES) {

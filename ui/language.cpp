@@ -21,8 +21,9 @@ const char* const ENGLISH_FILE_NAME = "data\\language\\English.txt";
 namespace {
 
 constexpr int HEADER_NAME_MAX = 31;
-// Far more than one line per key; anything larger is not a language file
-// (a folder of that name reports a size of its own).
+// Far more than one line per key (English.txt holds about 40 KB);
+// anything larger is not a language file (a folder of that name reports a
+// size of its own).
 constexpr long LANGUAGE_FILE_MAX = 16L << 20;
 
 bool IsEnglish(const char* name) { return strcasecmp(name, "English") == 0; }

@@ -1,7 +1,9 @@
 #include "ui/text_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "ui/language.h"
 
@@ -84,10 +86,19 @@ void ResetTexts() {
 }
 
 TextTableEntry* FindTextEntry(const char* key) {
-  for (int i = 0; i < TEXT_TABLE_SIZE; ++i) {
-    if (strcmp(TextTable[i].key, key) == 0) return &TextTable[i];
-  }
-  return nullptr;
+  // A language file looks up one key per line, and may have far more lines
+  // than the table has keys: a search of the keys in order keeps its load
+  // in proportion to its size. Of equal keys the first in the table wins.
+  static const std::vector<TextTableEntry*> byKey = [] {
+    std::vector<TextTableEntry*> entries;
+    for (int i = 0; i < TEXT_TABLE_SIZE; ++i) entries.push_back(&TextTable[i]);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TextTableEntry* a, const TextTableEntry* b) { return strcmp(a->key, b->key) < 0; });
+    return entries;
+  }();
+  auto at = std::lower_bound(byKey.begin(), byKey.end(), key,
+                             [](const TextTableEntry* e, const char* k) { return strcmp(e->key, k) < 0; });
+  return at != byKey.end() && strcmp((*at)->key, key) == 0 ? *at : nullptr;
 }
 
 }  // namespace qov

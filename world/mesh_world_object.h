@@ -33,6 +33,9 @@ struct LevelLighting {
 constexpr int32_t SCHEME_LIGHTING_IN_FILE = 1 << 0;  // the file holds level data
 constexpr int32_t SCHEME_LIGHTING_HAS_DATA = 1 << 1; // some level has data
 
+// The smallest record: its flags and its light value.
+constexpr uint64_t SCHEME_LIGHTING_MIN_BYTES = 8;
+
 struct SchemeLighting {
   float lightValue = 0;
   int32_t lightFlags = 0;

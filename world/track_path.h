@@ -41,6 +41,7 @@ struct PathNode {
   uint8_t stepLength = 0;   // 5 x length of the step to the next node (m), at most 255
   FixedVector position;     // 16.16 point on the road
   PathDirection direction;
+  float curvature = 0;                  // 1/m, signed (positive turns right); written by the AI racing line
   float leftLimit = 0, rightLimit = 0;  // m, lateral offsets of the road edges (left negative)
   float outerLeft = 0, outerRight = 0;  // m, edges of the drivable area
   float chosenOffset = 0;               // m, last offset chosen by PointAtOffset
@@ -89,6 +90,7 @@ class TrackPath {
   float roadShare = 0;  // share of nodes whose centre is on a road surface
   int32_t finishNode = -1;
   int32_t splitNodes[3] = {-1, -1, -1};
+  float aiHalfWidth = 0;  // m, the car's half width while the AI builds or optimises a line on this path
 
   // The path record of a world or lighting file. Every count is bounded by
   // the bytes left and every object index by the world's object limit; a

@@ -99,6 +99,8 @@ int TrackWorld::Open(const char* configCode, const char* code, int wantGraphics,
     WorldShowMessage(WorldText("3a_trckobso"), WORLD_MSG_PASTEL_RED);
     return 0;
   }
+  // Every float of a world file is a measure.
+  worldFile.RefuseNonFiniteFloats();
   fileVersion = version;
   graphicsWanted = WorldRunMode() < 2 ? wantGraphics : 0;
   graphicsOption = option;

@@ -221,6 +221,7 @@ class TrackWorld {
   int32_t materialHeader = 0;
   WorldMaterialList materials;
   int32_t highestCheckpoint = 0;
+  uint8_t pathKnowledgeChanged = 0;  // a car completed a lap: the AI path knowledge is saved at the session end
   float crowdDensity = 0.5f;
   Material* skyMaterial = nullptr;
   Material* skyMaterialAlt = nullptr;
@@ -278,7 +279,7 @@ class TrackWorld {
   // Race state of the start lights and the wind.
   uint32_t startLightClock = 0;   // ms since the race start
   uint32_t nextLightTime = 0;     // clock value of the next switch
-  int32_t startLightState = START_LIGHTS_GREEN;  // 0-3 counting, 4 green shown
+  int32_t startLightState = 0;    // 0-3 counting, 4 green shown
   float windBaseHeading = 0;      // rad
   float windHeading = 0;          // rad
   float windHeadingRate = 0;      // rad/s

@@ -81,8 +81,6 @@ int WorldFindTrackCode(const char* code) {
   return -1;
 }
 
-void WorldLoadPathKnowledge(TrackWorld&) {}
-
 bool WorldSurfaceOnRoad(int surfaceKind) {
   return surfaceKind >= 0 && surfaceKind < 17 && SURFACE_ON_ROAD[surfaceKind] != 0;
 }

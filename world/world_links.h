@@ -1,9 +1,9 @@
 // The few calls of the track world into neighbouring subsystems, in one
 // place: message lines, texts, the run mode and the graphics materials go
-// to their subsystems; the track table, the AI path knowledge, the car's
-// surface table, the race length setting, the material pictures and what
-// the world asks of the race session and its cars are kept here until the
-// subsystems that own them exist.
+// to their subsystems; the track table, the car's surface table, the race
+// length setting, the material pictures and what the world asks of the race
+// session and its cars are kept here until the subsystems that own them
+// exist.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -53,9 +53,6 @@ void SetWorldRunMode(int mode);
 // Index 0..6 of a track code (the first two letters of `code`, without
 // regard to case) in the track table, -1 when unknown.
 int WorldFindTrackCode(const char* code);
-
-// The AI drivers' path knowledge of the world's aiPath.
-void WorldLoadPathKnowledge(TrackWorld& world);
 
 // The on-road flag of a surface kind in the car's surface table (17 kinds;
 // any other kind is off the road).

@@ -3,6 +3,7 @@
 // over several calls by the per-frame time budget.
 #include <cstdio>
 
+#include "ai/ai.h"
 #include "core/config.h"
 #include "platform/clock.h"
 #include "world/attach_point.h"
@@ -74,6 +75,7 @@ bool TrackWorld::ReadConfigurations() {
       WorldShowErrorMessage("WLD : MISSING FILE");
       return false;
     }
+    lightingFile.RefuseNonFiniteFloats();
   }
   DataFile& pathFile = lightingFile.IsOpen() ? lightingFile : worldFile;
   configs.resize(static_cast<size_t>(count));
@@ -103,7 +105,7 @@ bool TrackWorld::ReadConfigurations() {
     const int32_t aiFlags = PATH_DRIVING | PATH_CLOSED;
     if (path.HasNodes() && (path.pathFlags & aiFlags) == aiFlags) {
       aiPath = &path;
-      WorldLoadPathKnowledge(*this);
+      LoadPathKnowledge(*this);
     }
   }
   return true;
@@ -200,6 +202,15 @@ bool TrackWorld::ReadRegionsAndLights() {
 
 bool TrackWorld::ReadLightingLists() {
   DataFile& file = lightingFile.IsOpen() ? lightingFile : worldFile;
+  // Every mesh object has a record per scheme: the file must hold that many
+  // before room is made for them, or a short file of many objects and
+  // schemes would ask for far more memory than its own size.
+  uint64_t meshes = 0;
+  for (int i = 0; i < objectCount; ++i) meshes += objects[i]->IsMesh() ? 1 : 0;
+  if (meshes * static_cast<uint64_t>(lightSchemeCount) * SCHEME_LIGHTING_MIN_BYTES > file.Remaining()) {
+    FailLoad("lighting lists");
+    return false;
+  }
   for (int i = 0; i < objectCount; ++i) {
     if (objects[i]->IsMesh()) static_cast<MeshWorldObject*>(objects[i])->AllocateSchemeLighting(lightSchemeCount);
   }

@@ -15,6 +15,7 @@
 #include "graphics/mesh_builder.h"
 #include "world/track_world.h"
 #include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
 #include "world/world_links.h"
 
 namespace qov {
@@ -77,7 +78,8 @@ bool WorldMaterial::Load(DataFile& file, int version) {
   if (!CountFits(file, m, 4)) return false;
   columnEdges.resize(static_cast<size_t>(m));
   for (int32_t& e : columnEdges) e = file.ReadInt();
-  if (patternRows < 0 || static_cast<uint64_t>(patternRows) * static_cast<uint64_t>(m) * 4 > file.Remaining()) {
+  if (patternRows < 0 || patternRows > MAX_PATTERN_ROWS ||
+      static_cast<uint64_t>(patternRows) * static_cast<uint64_t>(m) * 4 > file.Remaining()) {
     file.SetOverrun();
     return false;
   }
@@ -112,8 +114,15 @@ void WorldMaterial::LoadTexture() {
     material = graphics ? WorldGetMaterial(texture) : nullptr;
   }
   MixColour();
-  // The texture bias (materialValues[surfaceKind]) is set on the texture by
-  // the graphics engine when it holds one.
+  ApplyTextureBias();
+}
+
+void WorldMaterial::ApplyTextureBias() {
+  const TrackWorld* world = CurrentWorld;
+  if (!material || !material->texture || !world) return;
+  const int values = static_cast<int>(sizeof world->materialValues / sizeof world->materialValues[0]);
+  if (surfaceKind < 0 || surfaceKind >= values) return;
+  material->texture->lodBias = world->materialValues[surfaceKind];
 }
 
 void WorldMaterial::MixColour() {
@@ -187,16 +196,19 @@ void WorldMaterialList::LoadAverageColours() {
     memcpy(texture, m.textureName, 16);
     std::vector<uint8_t> pixels;
     int width = 0, height = 0;
-    if (!WorldLoadPicture(texture, pixels, width, height) || width < 64 ||
-        pixels.size() < static_cast<size_t>(width) * static_cast<size_t>(height > 0 ? height : 0) * 4) {
+    bool read = WorldLoadPicture(texture, pixels, width, height) && width >= 64 &&
+                pixels.size() >= static_cast<size_t>(width) * static_cast<size_t>(height > 0 ? height : 0) * 4;
+    if (read) {
+      m.AverageColour(pixels.data(), width, height);
+    } else {
+      // The material keeps its colour; the others of this name are done
+      // too (white, as without a picture), so the picture is tried once.
       std::string line = std::string("Texture error : ") + texture;
       WorldShowErrorMessage(line.c_str());
-      continue;
     }
-    m.AverageColour(pixels.data(), width, height);
     for (size_t j = i + 1; j < entries.size(); ++j) {
       if (!entries[j].averageDone && SameTextureName(entries[j].textureName, m.textureName)) {
-        entries[j].AverageColour(pixels.data(), width, height);
+        entries[j].AverageColour(read ? pixels.data() : nullptr, width, height);
         entries[j].averageDone = 1;
       }
     }
@@ -212,7 +224,9 @@ void WorldMaterialList::ComputePatternColours() {
     int m2 = m.ColumnCount();
     if (m.patternRows <= 0) continue;  // no pattern: nothing to average
     int64_t sum[3] = {0, 0, 0};
-    for (int row = 0; row < m.patternRows; ++row) {
+    // Without columns the rows hold no cells: nothing to add, and the work
+    // stays in proportion to the cells the file holds.
+    for (int row = 0; m2 > 0 && row < m.patternRows; ++row) {
       int64_t previous = 0;
       for (int l = 0; l < m2; ++l) {
         int64_t edge = m.columnEdges[static_cast<size_t>(l)];

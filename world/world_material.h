@@ -19,6 +19,10 @@ constexpr int MATERIAL_TILING_VERSION = 136;     // the second tiling value (8 b
 constexpr int MATERIAL_PICTURE_VERSION = 138;    // the picture colour (white before)
 constexpr int MATERIAL_REGION_VERSION = 224;     // the four picture-region bytes
 
+// A pattern row per row of its picture at most: pictures are at most 4096
+// pixels high.
+constexpr int32_t MAX_PATTERN_ROWS = 4096;
+
 // The flags value that marks a material used by track objects.
 constexpr int32_t MATERIAL_USED_BY_OBJECTS = 4;
 
@@ -49,6 +53,9 @@ struct WorldMaterial {
   bool Load(DataFile& file, int version);
   void LoadTexture();
   void MixColour();
+  // The texture's mip-map bias becomes the current world's bias value of
+  // surfaceKind (nothing without a texture, a world or a value there).
+  void ApplyTextureBias();
   // Picture colour from a picture 64 pixels wide (null: white).
   void AverageColour(const uint8_t* pixels, int width, int height);
   int ColumnCount() const { return static_cast<int>(columnEdges.size()); }

@@ -7,6 +7,7 @@
 #include "car/car_packets.h"
 #include "core/config.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "tests/car/race_fixture.h"
 #include "ui/message_lines.h"
 
@@ -104,8 +105,7 @@ TEST_F(PitLaneTest, SpeedingGivesOnePenaltyOfEachSeverity) {
 }
 
 TEST_F(PitLaneTest, InTheLastThreeLapsSpeedingCostsTime) {
-  race.raceKind = 1;
-  worldRace.laps = 5;
+  race->laps = 5;
   car->lapsKnown = 2;
   Step(true, 60 + 19);
   car->newPenalty = 0;
@@ -332,7 +332,10 @@ TEST_F(PitLaneTest, DrivingTheWrongWayWarnsThenActs) {
     disconnected = connection;
     banned = ban;
   });
-  Player().guestConnection = 3;
+  // Guest 3 drives the car.
+  const char* const names[4] = {"host", "a", "b", "c"};
+  SetUsersForTesting(names, names, 4);
+  Player().info.connection = 3;
   AutoKick = 2;
   car->gear = 2;
   car->controls[CTL_THROTTLE] = 0x5000;  // 6 a node
@@ -367,9 +370,9 @@ TEST_F(PitLaneTest, DrivingTheWrongWayWarnsThenActs) {
   idle.gear = 1;
   idle.WrongWayPenalty();
   EXPECT_EQ(idle.backwardsBudget, 1);
-  // A car of this computer's own players is never acted on.
+  // The host's own players are never acted on.
   sent.clear();
-  Player().guestConnection = -1;
+  Player().info.connection = 0;
   car->backwardsBudget = 0;
   for (int k = 0; k < 10; ++k) car->WrongWayPenalty();
   EXPECT_TRUE(PacketsOfType(MPT_WRONG_WAY).empty());

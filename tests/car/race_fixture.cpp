@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/config.h"
 #include "core/main_loop.h"
 #include "core/pending_steps.h"
 #include "net/net_services.h"
@@ -15,23 +14,39 @@ namespace qov::testing {
 std::vector<SentPacket> RaceCarTest::sent;
 std::vector<int> RaceCarTest::sounds;
 
+RacePlayer& RaceCarTest::AddPlayer(const char* name, int id, int connection, int kind) {
+  PlayerInfo info;
+  snprintf(info.name, sizeof info.name, "%s", name);
+  info.playerId = static_cast<uint8_t>(id);
+  info.connection = static_cast<uint8_t>(connection);
+  info.kind = static_cast<uint8_t>(kind);
+  info.fuelPit = 50;
+  info.tyreLimit = 30;
+  RacePlayer* p = race->AddPlayer(info, TRUSTED_SENDER);
+  EXPECT_TRUE(p);
+  p->car = std::make_unique<Car>();
+  return *p;
+}
+
 void RaceCarTest::SetUp() {
   SampleCarTest::SetUp();
-  car = Load("VZA");
-  ASSERT_TRUE(car);
-  // New tyres, whatever the load left.
-  for (Wheel& w : car->wheels) w.ResetTemperatures(car->SpecOf(w), false);
   sent.clear();
   sounds.clear();
-  RacePlayer p;
-  p.car = car.get();
-  p.id = 7;
-  snprintf(p.name, sizeof p.name, "^1Kim");
-  race.players.push_back(p);
-  SetCarRaceForTesting(&race);
-  worldRace.laps = 5;
-  worldRace.sessionRunning = true;
-  SetWorldRaceForTesting(&worldRace);
+  MultiplayerGameOn = 0;
+  OwnConnectionId = 0;
+  LessonPhase = 0;
+  RaceKind = 1;
+  LayoutStartSet = 0;
+  AutoKickActive = 0;
+  race = std::make_unique<Race>();
+  race->laps = 5;
+  CurrentRace = race.get();
+  RacePlayer& p = AddPlayer("^1Kim", 7, 0, PLAYER_LOCAL);
+  p.car = Load("VZA");
+  ASSERT_TRUE(p.car);
+  car = p.car.get();
+  // New tyres, whatever the load left.
+  for (Wheel& w : car->wheels) w.ResetTemperatures(car->SpecOf(w), false);
   world.highestCheckpoint = 4;
   world.pitPlaces[0] = &pitBox;
   CurrentWorld = &world;
@@ -42,20 +57,23 @@ void RaceCarTest::SetUp() {
     sent.push_back({connection, std::vector<uint8_t>(data, data + length)});
   });
   SetPlaySoundObserverForTesting([](int sample, float, float) { sounds.push_back(sample); });
-  MultiplayerGameOn = 0;
-  LessonPhase = 0;
 }
 
 void RaceCarTest::TearDown() {
   SetGamePacketObserverForTesting(nullptr);
   SetControlPacketObserverForTesting(nullptr);
   SetPlaySoundObserverForTesting(nullptr);
-  SetCarRaceForTesting(nullptr);
-  SetWorldRaceForTesting(nullptr);
+  SetSessionViewForTesting(nullptr);
+  SetUsersForTesting(nullptr, nullptr, 0);
   MultiplayerGameOn = 0;
+  RaceKind = 0;
+  LayoutStartSet = 0;
+  AutoKickActive = 0;
+  CurrentRace = nullptr;
+  car = nullptr;
+  race.reset();
   world.pitPlaces[0] = nullptr;
   CurrentWorld = nullptr;
-  car.reset();
   SampleCarTest::TearDown();
 }
 

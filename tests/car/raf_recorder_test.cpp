@@ -49,7 +49,7 @@ class RafRecorderTest : public testing::RaceCarTest {
  protected:
   void SetUp() override {
     RaceCarTest::SetUp();
-    Player().flags = 0x0201;
+    Player().info.flags = 0x0201;
     world.configs.resize(1);
     world.configCount = 1;
     world.configIndex = 1;
@@ -181,8 +181,9 @@ TEST_F(RafRecorderTest, AReversedConfigurationIsNamedSo) {
 }
 
 TEST_F(RafRecorderTest, ACarWithoutAPlayerLeavesNoFile) {
-  race.players.clear();
-  EXPECT_EQ(RafRecorder::Start(*car), 0);
+  Car loose;
+  loose.ArmRecorder("lap one");
+  EXPECT_EQ(RafRecorder::Start(loose), 0);
   EXPECT_TRUE(Shown("Output : Could not find car's player"));
   EXPECT_FALSE(std::filesystem::exists(PATH));
   // A name that would leave the folder stays in it.

@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/start_options.h"
+#include "core/pending_steps.h"
 #include "net/net_services.h"
 #include "tests/car/race_fixture.h"
 #include "tests/support/byte_builder.h"
@@ -139,20 +140,22 @@ TEST_F(RemoteCarTest, OnlyACarNearOneDrivenHereRunsTheFullPhysics) {
 
 TEST_F(RemoteCarTest, ReducedPhysicsAwayFromTheViewedCar) {
   RunMode = RUN_GAME;
-  race.viewedCar = car.get();
+  SessionViewForTesting view;
+  view.viewed = car;
+  SetSessionViewForTesting(&view);
   car->position = {0, 0, 0};
   remote->position = {100 * M, 0, 0};
   PositionFields f;
   f.x = remote->position.x;
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 1);
-  race.heardCars.push_back(remote.get());
+  view.heard.push_back(remote.get());
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 0);
   remote->position.x = f.x = 130 * M;
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 1);
-  race.viewedCar = remote.get();
+  view.viewed = remote.get();
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 0);
 }
@@ -331,7 +334,7 @@ TEST_F(RemoteCarTest, TheDistanceReportOfALocalHuman) {
   sent.clear();
   car->distanceToReport = 3 * M;
   car->SendDistanceReport(&Player());
-  Player().kind = 2;
+  Player().info.kind = PLAYER_LOCAL_AI;
   car->distanceToReport = 500 * M;
   car->SendDistanceReport(&Player());
   EXPECT_TRUE(sent.empty());

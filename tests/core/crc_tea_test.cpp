@@ -23,8 +23,9 @@ TEST_F(Crc32Test, TableEntries) {
 TEST_F(Crc32Test, ShiftInRegister) {
   // The byte enters at the low end; the entry of the byte leaving the top is
   // xored in.
-  uint32_t crc = 0x12345678u;
-  EXPECT_EQ(Crc32AddByte(crc, 0xAB), (0x345678ABu) ^ Crc32Table[0x12]);
+  // Entry 0x12 by hand: 0x12000000 shifted left eight times, xored with
+  // the polynomial after each 1 that leaves the top, is 0x4593E01E.
+  EXPECT_EQ(Crc32AddByte(0x12345678u, 0xAB), 0x345678ABu ^ 0x4593E01Eu);
 }
 
 TEST_F(Crc32Test, WiderFormsAreByteSequences) {
@@ -42,9 +43,12 @@ TEST_F(Crc32Test, StringWidensSignedCharacters) {
 
   const char accented[] = {'c', 'a', 'f', static_cast<char>(0xE9), 0};
   EXPECT_NE(Crc32AddString(99, accented), Crc32AddBytes(99, accented, 4));
-  // The widened character sets the upper bits of the shifted register.
-  uint32_t crc = Crc32AddBytes(99, accented, 3);
-  EXPECT_EQ(Crc32AddString(99, accented), ((crc << 8) | 0xFFFFFFE9u) ^ Crc32Table[crc >> 24]);
+  // From 99 the register is 0x63636166 after "caf" (no entry xored while
+  // the top byte is 0); then 0xE9 widened sets the upper bits: 0xFFFFFFE9,
+  // against 0x636166E9 for the plain byte, both xored with entry 0x63.
+  EXPECT_EQ(Crc32AddBytes(99, accented, 3), 0x63636166u);
+  EXPECT_EQ(Crc32AddString(99, accented), 0x5E191FA7u);
+  EXPECT_EQ(Crc32AddBytes(99, accented, 4), 0xC28786A7u);
 }
 
 TEST(TeaTest, PublishedVectors) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -171,6 +172,35 @@ TEST_F(DataFileTest, SignedShorts) {
   ASSERT_TRUE(f.OpenImage(image.data(), image.size(), "KWTEST", nullptr, nullptr, 1));
   EXPECT_EQ(f.ReadShort(), 32767);
   EXPECT_EQ(f.ReadShort(), -32768);
+}
+
+// Bit patterns of floats: 1.5, the largest finite float, NaN, +inf, -inf.
+TEST_F(DataFileTest, NonFiniteFloatsAreRefusedWhenAsked) {
+  const std::vector<uint8_t> body = {0x00, 0x00, 0xC0, 0x3F, 0xFF, 0xFF, 0x7F, 0x7F, 0x00, 0x00, 0xC0, 0x7F,
+                                     0x00, 0x00, 0x80, 0x7F, 0x00, 0x00, 0x80, 0xFF};
+  std::vector<uint8_t> image = HeaderBytes("KWTEST", 1, body);
+  for (int nonFinite = 2; nonFinite < 5; ++nonFinite) {
+    SCOPED_TRACE(nonFinite);
+    DataFile f;
+    ASSERT_TRUE(f.OpenImage(image.data(), image.size(), "KWTEST", nullptr, nullptr, 1));
+    f.RefuseNonFiniteFloats();
+    EXPECT_EQ(f.ReadFloat(), 1.5f);
+    EXPECT_EQ(f.ReadFloat(), 3.40282347e38f);
+    EXPECT_FALSE(f.Overrun());
+    for (int i = 2; i < nonFinite; ++i) f.ReadInt();
+    EXPECT_EQ(f.ReadFloat(), 0.0f);
+    EXPECT_TRUE(f.Overrun());
+  }
+  // Without being asked, and after a new open, the bits come as they are.
+  DataFile f;
+  ASSERT_TRUE(f.OpenImage(image.data(), image.size(), "KWTEST", nullptr, nullptr, 1));
+  f.RefuseNonFiniteFloats();
+  ASSERT_TRUE(f.OpenImage(image.data(), image.size(), "KWTEST", nullptr, nullptr, 1));
+  f.ReadInt();
+  f.ReadInt();
+  EXPECT_TRUE(std::isnan(f.ReadFloat()));
+  EXPECT_TRUE(std::isinf(f.ReadFloat()));
+  EXPECT_FALSE(f.Overrun());
 }
 
 TEST_F(DataFileTest, CreateFailures) {

@@ -130,6 +130,33 @@ TEST_F(FixedTest, Rotations) {
   }
 }
 
+// The written-out form is kept over the product: each element is one fixed
+// multiplication, negated after its shift, so the negative products round
+// towards zero where the product's single shift would round them down.
+// Every computer of a race builds its models' rotations this way. The table
+// values: sin and cos of 45 degrees 46340.95 -> 46341; of 5461/65536 of a
+// turn 32766.19 -> 32766 and 56756.89 -> 56757; of 43690/65536 -56753.75
+// -> -56754 and -32771.63 -> -32772; of 60000/65536 -33173.45 -> -33173 and
+// 56519.82 -> 56520.
+TEST_F(FixedTest, RotationXYGolden) {
+  struct Case {
+    uint32_t a, b;
+    int32_t rows[3][3];
+  } cases[] = {
+      // 46341 x 32766 / 65536 = 23169.1, 46341 x 56757 / 65536 = 40133.3.
+      {8192, 5461, {{56757, 0, 32766}, {23169, 46341, -40133}, {-23169, 46341, 40133}}},
+      // -56754 x 56520 / 65536 = -48946.4, -32772 x -33173 / 65536 = 16588.7.
+      {43690, 60000, {{56520, 0, -33173}, {28727, -32772, 48947}, {-16588, -56754, -28264}}},
+  };
+  for (const Case& c : cases) {
+    FixedMatrix m;
+    m.SetRotationXY(c.a, c.b);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(m.m[i][j], c.rows[i][j]) << c.a << " " << c.b << " row " << i << " column " << j;
+    }
+  }
+}
+
 TEST_F(FixedTest, ScaleOneLeavesMatrix) {
   FixedMatrix m, one, out;
   m.SetRotationZYX(12345, 2345, 40000);

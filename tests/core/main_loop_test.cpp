@@ -216,12 +216,15 @@ TEST_F(MainLoopTest, DrawingOnlyWithGraphicsAndADisplaySize) {
   EXPECT_EQ(NoRender, 0);
   EXPECT_EQ(hookCalls, 1);
   EXPECT_FLOAT_EQ(LodScale, 1.0f);
-  EXPECT_NEAR(TextAspectScale, 0.95f * std::min(1.0f, std::sqrt(1.333f / (1024.0f / 768.0f))), 1e-6);
+  // 0.95 x sqrt(1.333 / 1.3333) = 0.949881: a 4:3 display keeps nearly the
+  // full text width.
+  EXPECT_NEAR(TextAspectScale, 0.949881f, 1e-6);
   DisplayWidth = 1920;
   DisplayHeight = 1080;
   Frame(0);
-  EXPECT_NEAR(TextAspectScale, 0.95f * std::sqrt(1.333f / (1920.0f / 1080.0f)), 1e-6);
-  EXPECT_NEAR(LodScale, 1024.0f / 1920.0f, 1e-6);
+  // 0.95 x sqrt(1.333 / 1.7778) = 0.822621; the detail scale 1024 / 1920.
+  EXPECT_NEAR(TextAspectScale, 0.822621f, 1e-6);
+  EXPECT_NEAR(LodScale, 0.533333f, 1e-6);
   RunMode = RUN_NOGFX;
   Frame(0);
   EXPECT_EQ(NoRender, 1);
@@ -234,7 +237,7 @@ TEST_F(MainLoopTest, SharedRandomAndClockAdjustTable) {
   EXPECT_EQ(NextSharedRandom(), 1u);
   EXPECT_EQ(NextSharedRandom(), 6u);
   SharedRandom = 65535;
-  EXPECT_EQ(NextSharedRandom(), (65535u * 5 + 1) % 65536);
+  EXPECT_EQ(NextSharedRandom(), 65532u);  // 327676 - 4 x 65536: the step wraps
   const int expected[][2] = {{1, 5000}, {2, 2500}, {3, 1667}, {4, 1250}, {5, 1000}, {16, 312}, {48, 104}, {49, 102}, {50, 100}};
   for (const auto& e : expected) EXPECT_EQ(ClockAdjustTable[e[0]], e[1]) << e[0];
 }

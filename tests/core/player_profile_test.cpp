@@ -269,6 +269,30 @@ TEST_F(UserListTest, FileCountIsBoundedByItsSize) {
   EXPECT_STREQ(FindUser(11)->name, "abcdefghijklmnopqrstuvw");
 }
 
+// The search relies on the order, so a file out of order (written by hand or
+// by another program) is put in order as it loads; users of one id keep the
+// order of the file.
+TEST_F(UserListTest, UnsortedFileIsSortedOnLoad) {
+  Bytes b;
+  Add32(b, 4);
+  Add32(b, 0);
+  for (auto [id, name] : {std::pair{5, "five"}, {3, "three"}, {5, "five again"}, {-2, "minus two"}}) {
+    Add32(b, id);
+    Add32(b, 0);
+    AddText(b, name, 24);
+  }
+  testing::WriteFileBytes("data/misc/usr.bin", testing::HeaderBytes("QOVUSR", 0, b));
+  LoadUserList();
+  ASSERT_EQ(UserList.count, 4);
+  std::string order;
+  for (const KnownUser& u : UserList.users) order += std::to_string(u.id) + u.name + " ";
+  EXPECT_EQ(order, "-2minus two 3three 5five 5five again ");
+  for (int id : {-2, 3, 5}) {
+    ASSERT_NE(FindUser(id), nullptr) << id;
+    EXPECT_EQ(FindUser(id)->id, id);
+  }
+}
+
 TEST(PlayerFilesMutationTest, ReadersStayInBounds) {
   testing::TempDir dir;
   ASSERT_TRUE(MakeDirectories("data/misc"));

@@ -10,7 +10,6 @@
 #include "core/version.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
-#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov {
@@ -344,19 +343,6 @@ TEST_F(HostStatusTest, ReplaysAndTheProvider) {
   EXPECT_NE(testing::ReadFileText("guest.txt").find("joined=Provided\n"), std::string::npos);
   RemoveHostStatusFile();
   EXPECT_FALSE(PathExists("guest.txt"));
-}
-
-TEST_F(StartOptionsTest, MutatedOptionTextsStayInBounds) {
-  std::string seed = "/host=Test // c\r\n/pps=5 /cars=ROAD-VZA+GTR /laps=150 /pass= /track=BL1 /karvo=0 /vote=yes";
-  testing::RunMutations(std::vector<uint8_t>(seed.begin(), seed.end()), 3000, [](const std::vector<uint8_t>& data) {
-    Reset();
-    std::string text(data.begin(), data.end());
-    ParseStartOptions(text.c_str());
-    EXPECT_LT(strlen(StartErrorText), sizeof StartErrorText);
-    testing::WriteFileText("m.txt", text);
-    Reset();
-    ParseStartOptions("/cfg=m.txt");
-  });
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(CarColoursTest, ReadHoldsPaintInRangeAndEndsNamesAtDots) {
   for (int i = 0; i < 8; ++i) colours.insert(colours.end(), {0, 255, 100, static_cast<uint8_t>(i)});
   testing::WriteFileBytes("c.col", testing::HeaderBytes("QOVCFG", 250, ColourBody("RED.STRIPE", colours)));
   CarColours c;
-  ASSERT_EQ(CarColours::Load(c, "c.col"), 1);
+  ASSERT_EQ(CarColours::Load(c, "c.col", nullptr), 1);
   EXPECT_STREQ(std::string(c.name, 16).c_str(), "RED");
   EXPECT_EQ(c.name[4], 'S');
   for (int i = 0; i < 8; ++i) EXPECT_EQ(c.colours[i], (Colour{10, 160, 100, static_cast<uint8_t>(i)}));
@@ -78,10 +78,10 @@ TEST_F(CarColoursTest, SaveLoadAndDiffers) {
   CarColours c;
   memcpy(c.name, "SIXTEEN CHARS OK", 16);
   for (int i = 0; i < 8; ++i) c.colours[i] = {static_cast<uint8_t>(10 + i), 50, 160, 1};
-  ASSERT_EQ(CarColours::Save(c, "s.col"), 1);
+  ASSERT_EQ(CarColours::Save(c, "s.col", nullptr), 1);
   EXPECT_EQ(testing::ReadFileBytes("s.col").size(), 8u + 48u);
   CarColours back;
-  ASSERT_EQ(CarColours::Load(back, "s.col"), 1);
+  ASSERT_EQ(CarColours::Load(back, "s.col", nullptr), 1);
   EXPECT_EQ(CarColours::Differs(c, back), 0);
   back.colours[7].flags = 0;
   EXPECT_EQ(CarColours::Differs(c, back), 1);
@@ -99,11 +99,35 @@ TEST_F(CarColoursTest, BadFilesLeaveTheColoursAlone) {
   testing::WriteFileBytes("later.col", testing::HeaderBytes("QOVCFG", 251, ColourBody("NEW", std::vector<uint8_t>(32, 50))));
   for (const char* path : {"missing.col", "short.col", "later.col"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(CarColours::Load(c, path), 0);
+    EXPECT_EQ(CarColours::Load(c, path, nullptr), 0);
     EXPECT_EQ(std::string(c.name, 4), "KEEP");
     EXPECT_EQ(c.colours[0], (Colour{20, 30, 40, 0}));
   }
-  EXPECT_EQ(CarColours::Save(c, "no/such/folder/x.col"), 0);
+  EXPECT_EQ(CarColours::Save(c, "no/such/folder/x.col", nullptr), 0);
+}
+
+std::vector<std::string> reports;
+void RecordReport(Screen*, const char* text, const char* path) { reports.push_back(std::string(text) + " " + path); }
+
+// The garage passes its screen: a file that cannot be read or written is
+// named in a message box over it.
+TEST_F(CarColoursTest, FailuresAreReportedOverTheCallersScreen) {
+  reports.clear();
+  SetDataFileMessageHook(RecordReport);
+  Screen* screen = reinterpret_cast<Screen*>(&reports);
+  testing::WriteFileBytes("later.col", testing::HeaderBytes("QOVCFG", 251, ColourBody("NEW", std::vector<uint8_t>(32, 50))));
+  CarColours c;
+  EXPECT_EQ(CarColours::Load(c, "missing.col", screen), 0);
+  EXPECT_EQ(CarColours::Load(c, "later.col", screen), 0);
+  EXPECT_EQ(CarColours::Save(c, "no/such/folder/x.col", screen), 0);
+  EXPECT_EQ(reports, (std::vector<std::string>{"Could not open file : missing.col",
+                                               "File was created by a later version : later.col",
+                                               "Could not create file : no/such/folder/x.col"}));
+  // Without a screen the caller reports for itself.
+  reports.clear();
+  EXPECT_EQ(CarColours::Load(c, "missing.col", nullptr), 0);
+  EXPECT_TRUE(reports.empty());
+  SetDataFileMessageHook(nullptr);
 }
 
 }  // namespace

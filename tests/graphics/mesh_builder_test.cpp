@@ -363,6 +363,38 @@ TEST_F(MeshBuilderTest, AlphaTexturesMakeAlphaRangesFromTheFirstOne) {
   EXPECT_EQ(triangles, mesh.TriangleCount());
 }
 
+// Materials get handles when any level uses them, so a level may pass over
+// an alpha material of another level: its first alpha range must still be
+// one of its own alpha ranges, or none.
+TEST_F(MeshBuilderTest, FirstAlphaRangeIsARangeOfThisLevel) {
+  for (int glassAt : {1, 2}) {
+    SCOPED_TRACE(glassAt == 1 ? "glass between two solid materials" : "glass last");
+    ModelNode node = testing::BareNode();
+    node.lodCount = 2;
+    int colours[3] = {0, 0, 0};
+    for (int k = 1; k <= 2; ++k) {
+      const char* name = k == glassAt ? "glassALPHA" : "trim";
+      int material = testing::AddMaterial(node, name, testing::AddTexture(node, name));
+      colours[k] = testing::AddColour(node, name, 1, 1, 1,
+                                      static_cast<uint16_t>(testing::AddMapping(node, MAPPING_X_Z, material, material)));
+    }
+    for (int k = 0; k < 3; ++k) {
+      int a = testing::AddPoint(node, k * M, 0, 0), b = testing::AddPoint(node, k * M, M, 0);
+      int c = testing::AddPoint(node, k * M, 0, M);
+      ModelTriangle& t = testing::AddTriangle(node, a, b, c);
+      t.colour = static_cast<uint8_t>(colours[k]);
+      t.lod = static_cast<int8_t>(k == glassAt ? 1 : 0);  // the glass only far away
+    }
+    MeshObject nearMesh = Build(node, 0);
+    ASSERT_EQ(nearMesh.ranges.size(), 2u);
+    EXPECT_EQ(nearMesh.firstAlphaRange, NO_ALPHA_RANGE);
+    MeshObject farMesh = Build(node, 1);
+    ASSERT_EQ(farMesh.ranges.size(), 1u);
+    EXPECT_EQ(farMesh.firstAlphaRange, 0);
+    EXPECT_EQ(farMesh.ranges[0].flags & RANGE_ALPHA, RANGE_ALPHA);
+  }
+}
+
 TEST_F(MeshBuilderTest, MaterialsOfOneTextureShareARange) {
   ModelNode node = testing::BareNode();
   int again = testing::AddMaterial(node, "paint copy", 0);

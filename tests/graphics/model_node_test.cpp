@@ -14,7 +14,7 @@
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
 #include "tests/graphics/model_fixture.h"
-#include "tests/support/mutate.h"
+#include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/vehicle_models_writer.h"
 
@@ -78,6 +78,110 @@ TEST_F(ModelFileTest, BothVersionsLoadWithTheirPartNames) {
     EXPECT_STREQ(loaded.partNames[1], version >= 249 ? "spoiler" : "");
     EXPECT_STREQ(loaded.subNodes[1].name, "mirror");
   }
+}
+
+// A root of every record kind and one sub-node, written out byte by byte
+// from the format's layout.
+TEST_F(ModelFileTest, HandWrittenFileReadsFieldByField) {
+  testing::Bytes b;
+  b.Raw("hand", 16).Short(NODE_SYMMETRIC).Short(4).Short(2).Short(1).Int(20 * M).Int(100 * M);
+  b.Short(3).Short(1).Short(1).Short(0).Short(100).Short(200).Short(300).Short(400);
+  b.Int(M).Int(2 * M).Int(3 * M);
+  // Colour table: one row of two entries.
+  b.Short(1).Short(2);
+  b.Byte(10).Byte(20).Byte(30).Byte(1).Raw("M1body", 10).Short(0);
+  b.Byte(40).Byte(50).Byte(60).Byte(4).Raw("G_glass", 10).Short(1);
+  // Points: flags, segment, two ignored bytes, x, y, z.
+  b.Byte(POINT_SYMMETRIC).Byte(0).Byte(9).Byte(9).Int(M).Int(0).Int(0);
+  b.Byte(0x40 | POINT_ON_MIRROR_PLANE).Byte(2).Byte(0).Byte(0).Int(0).Int(M).Int(0);
+  b.Byte(0).Byte(0).Byte(0).Byte(0).Int(0).Int(0).Int(M);
+  // The triangle: symmetric and side-flip bits, part 3, colour 1, weight 2,
+  // level 1, group 0, the second corner the mirror image of point 1.
+  b.Byte(0x11).Byte(3).Byte(1).Byte(2).Byte(1).Byte(0).Short(0).Short(0x8001).Short(2);
+  b.Int(77);
+  // Textures: a car skin, then a plain one.
+  b.Int(2).Byte(TEXTURE_SKIN).Byte(5).Byte(6).Byte(7).Raw("DEFAULT", 16);
+  b.Byte(0).Byte(0).Byte(0).Byte(0).Raw("glassALPHA", 16);
+  // Materials: name, flags, orientation, texture, special, rectangle.
+  b.Int(2).Raw("paint", 16).Byte(0x21).Byte(2).Byte(0).Byte(0).Byte(64).Byte(32).Byte(0).Byte(16);
+  b.Raw("glass", 16).Byte(0).Byte(0).Byte(1).Byte(1).Byte(64).Byte(64).Byte(0).Byte(0);
+  // Mappings: name, type, kept, work (written 0), rotation, u, v ranges,
+  // the materials of both sides.
+  b.Int(2).Raw("skin", 16).Byte(MAPPING_Y_Z).Byte(9).Byte(5).Byte(0xE2).Int(-2 * M).Int(2 * M).Int(0).Int(M).Int(0).Int(0);
+  b.Raw("U_glass", 16).Byte(MAPPING_X_Z).Byte(0).Byte(0).Byte(0).Int(0).Int(M).Int(0).Int(M).Int(1).Int(1);
+  b.Raw("main", 8).Raw("spoiler", 8);
+  for (int i = 2; i < MODEL_PART_COUNT; ++i) b.Raw("", 8);
+  // The sub-node: no geometry, hidden, turned by angle A.
+  b.Raw("wheel", 16).Short(0).Short(10).Short(1).Short(0).Int(50 * M);
+  b.Short(0).Short(0).Short(0).Short(1).Short(1000).Short(0).Short(0).Short(0);
+  b.Int(0).Int(-M).Int(0).Short(0).Short(0).Int(0).Int(0).Int(0);
+  testing::WriteFileBytes("hand.vob", testing::HeaderBytes("KWEOBJ", 250, b.data));
+
+  ModelNode n;
+  ASSERT_EQ(LoadObjectModel(n, "hand.vob", 0), 1);
+  EXPECT_STREQ(n.name, "hand");
+  EXPECT_TRUE(n.IsSymmetric());
+  EXPECT_EQ(n.type, 4);
+  EXPECT_EQ(n.lodCount, 2);
+  EXPECT_EQ(n.groupCount, 1);
+  EXPECT_EQ(n.lodDistance[1], 100 * M);
+  EXPECT_EQ(n.hidden, 0);
+  EXPECT_EQ(n.angles[2], 300);
+  EXPECT_EQ(n.angles[3], 400);
+  EXPECT_EQ(n.position, (FixedVector{M, 2 * M, 3 * M}));
+  ASSERT_EQ(n.colours.rows, 1);
+  ASSERT_EQ(n.colours.columns, 2);
+  EXPECT_EQ(n.colours.Entry(0, 1)->colour, (Colour{40, 50, 60, 4}));
+  EXPECT_STREQ(n.colours.Entry(0, 1)->name, "G_glass");
+  EXPECT_EQ(n.colours.Entry(0, 1)->mapping, 1);
+  ASSERT_EQ(n.points.size(), 3u);
+  EXPECT_EQ(n.points[0].flags, POINT_SYMMETRIC);
+  EXPECT_EQ(n.points[1].flags, 0x40 | POINT_ON_MIRROR_PLANE);
+  EXPECT_EQ(n.points[1].segment, 2);
+  EXPECT_EQ(n.points[1].position, (FixedVector{0, M, 0}));
+  ASSERT_EQ(n.triangles.size(), 1u);
+  const ModelTriangle& t = n.triangles[0];
+  EXPECT_EQ(t.flags, 0x11);
+  EXPECT_EQ(t.Part(), 3);
+  EXPECT_EQ(t.colour, 1);
+  EXPECT_EQ(t.weight, 2);
+  EXPECT_EQ(t.lod, 1);
+  EXPECT_EQ(t.points[1], 0x8001);
+  EXPECT_EQ(n.groupValues, (std::vector<int32_t>{77}));
+  ASSERT_EQ(n.textures.size(), 2u);
+  EXPECT_STREQ(n.textures[0].name, "VZA_DEFAULT");
+  EXPECT_EQ(n.textures[0].kept[2], 7);
+  EXPECT_STREQ(n.textures[1].name, "glassALPHA");
+  ASSERT_EQ(n.materials.size(), 2u);
+  EXPECT_STREQ(n.materials[0].name, "paint");
+  EXPECT_EQ(n.materials[0].flags, 0x21);
+  EXPECT_EQ(n.materials[0].orientation, 2);
+  EXPECT_EQ(n.materials[0].height, 32);
+  EXPECT_EQ(n.materials[0].top, 16);
+  EXPECT_EQ(n.materials[1].texture, 1);
+  EXPECT_EQ(n.materials[1].special, 1);
+  ASSERT_EQ(n.mappings.size(), 2u);
+  EXPECT_STREQ(n.mappings[0].name, "skin");
+  EXPECT_EQ(n.mappings[0].type, MAPPING_Y_Z);
+  EXPECT_EQ(n.mappings[0].kept, 9);
+  EXPECT_EQ(n.mappings[0].work, 0);
+  EXPECT_EQ(n.mappings[0].rotation, -30);
+  EXPECT_EQ(n.mappings[0].u0, -2 * M);
+  EXPECT_EQ(n.mappings[0].v1, M);
+  EXPECT_EQ(n.mappings[1].material[1], 1);
+  EXPECT_STREQ(n.partNames[0], "main");
+  EXPECT_STREQ(n.partNames[1], "spoiler");
+  EXPECT_STREQ(n.partNames[2], "");
+  ASSERT_EQ(n.subNodes.size(), 1u);
+  const ModelNode& sub = n.subNodes[0];
+  EXPECT_STREQ(sub.name, "wheel");
+  EXPECT_EQ(sub.type, 10);
+  EXPECT_EQ(sub.lodDistance[0], 50 * M);
+  EXPECT_EQ(sub.hidden, 1);
+  EXPECT_EQ(sub.angles[0], 1000);
+  EXPECT_EQ(sub.position, (FixedVector{0, -M, 0}));
+  EXPECT_TRUE(sub.points.empty());
+  EXPECT_STREQ(sub.partNames[0], "") << "a sub-node has no part names";
 }
 
 TEST_F(ModelFileTest, SkinTexturesTakeTheCarCode) {
@@ -197,49 +301,6 @@ TEST_F(ModelFileTest, EmbeddedReaderMarksTheFileOnRefusal) {
   EXPECT_FALSE(loaded.Read(file, version, false, true));
   // The caller's own later reads see the failure too.
   EXPECT_TRUE(file.Overrun());
-}
-
-// Every model the reader accepts must also be safe to build: the builders
-// write through the indices the reader let pass.
-TEST_F(ModelFileTest, MutatedModelsAreRefusedOrSafeToBuild) {
-  BuildSineTables();
-  ASSERT_TRUE(content::WriteObjectModel("good.vob", testing::SampleModel(), 250));
-  std::vector<uint8_t> seed = testing::ReadFileBytes("good.vob");
-  int accepted = 0;
-  testing::RunMutations(
-      seed, 3000,
-      [&](const std::vector<uint8_t>& data) {
-        DataFile file;
-        int version = 0;
-        if (!file.OpenImage(data.data(), data.size(), "KWEOBJ", nullptr, &version, 250)) return;
-        ModelNode node;
-        if (!node.Read(file, version, true, true)) return;
-        ++accepted;
-        node.FlipMarkedTriangles();
-        node.ResolveTextures(false, true, 0, 0xFFFFFFFFu);
-        for (int lod = 0; lod <= MODEL_MAX_LODS; ++lod) {
-          MeshObject mesh;
-          mesh.Reset();
-          node.BuildMesh(mesh, nullptr, lod, true, 1, nullptr, M, M, 0xFFFFFFFFu, 0xFFFFFFFFu);
-          Object3D::RemoveEmptyChildren(mesh);
-        }
-        node.Mirror();
-        node.ResolveTextures(true, false, 0, 0xFFFFFFFFu);
-        FixedTransform placed;
-        placed.matrix.SetScale(M);
-        LitVertexBatch batch;
-        node.FillLitBatch(batch, placed, placed.matrix, 0, 0);
-        CollisionShape body;
-        node.BuildPhysicsShape(body, 1.0f, 0xFFFFFFFFu);
-        FixedVector centre;
-        int32_t radius;
-        node.ComputeBounds(centre, radius);
-        node.colours.ApplyKeys(0);
-      },
-      8);
-  EXPECT_GT(accepted, 100);
-  ReleaseAllMaterials(false);
-  ReleaseAllTextures(false);
 }
 
 }  // namespace

@@ -38,6 +38,24 @@ double EnclosedVolume(ModelNode& node, int lod) {
   return volume;
 }
 
+// Ranges are drawn in order and the ones from the first alpha range on are
+// blended: every solid range must come before it. Returns the meshes seen.
+int ExpectAlphaRangesLast(const Object3D& object) {
+  int meshes = 0;
+  if (const MeshObject* mesh = dynamic_cast<const MeshObject*>(&object)) {
+    ++meshes;
+    size_t firstAlpha = mesh->ranges.size();
+    for (size_t i = 0; i < mesh->ranges.size(); ++i) {
+      bool alpha = mesh->ranges[i].flags & RANGE_ALPHA;
+      if (alpha && firstAlpha == mesh->ranges.size()) firstAlpha = i;
+      EXPECT_TRUE(alpha || firstAlpha == mesh->ranges.size()) << "solid range " << i << " after alpha range " << firstAlpha;
+    }
+    EXPECT_EQ(mesh->firstAlphaRange, firstAlpha < mesh->ranges.size() ? firstAlpha : NO_ALPHA_RANGE);
+  }
+  for (const auto& child : object.children) meshes += ExpectAlphaRangesLast(*child);
+  return meshes;
+}
+
 class VehicleModelsTest : public testing::InTempDir {
  protected:
   void SetUp() override {
@@ -88,6 +106,7 @@ TEST_F(VehicleModelsTest, EveryFamilyLoadsBuildsAndCollides) {
       mesh.Reset();
       model.BuildMesh(mesh, nullptr, lod, true, 0, nullptr, 65536, 65536, 0xFFFFFFFFu, 0);
       Object3D::RemoveEmptyChildren(mesh);
+      EXPECT_GT(ExpectAlphaRangesLast(mesh), 0);
       EXPECT_GT(mesh.TriangleCount(), 0);
       EXPECT_LT(mesh.TriangleCount(), previous);
       previous = mesh.TriangleCount();

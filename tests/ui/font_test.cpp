@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/data_file.h"
+#include "tests/support/bytes.h"
 #include "tests/support/font_fixture.h"
-#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 #include "tools/content/font.h"
@@ -63,6 +63,72 @@ TEST_F(FontTest, BuiltFontLoadsWithItsSevenCodePages) {
     }
   }
   EXPECT_EQ(Font.codePages[0].entries[0x81 - 32].glyph, 95);  // no character there: the box
+}
+
+// A character set written out byte by byte from the format's layout: the
+// 416 glyph records (one with points, edges, a triangle and a curve, the
+// others empty), then two code pages.
+TEST_F(FontTest, HandWrittenFileReadsFieldByField) {
+  testing::Bytes b;
+  for (int g = 0; g < GLYPH_COUNT; ++g) {
+    if (g != 1) {
+      b.Int(0).Int(0).Int(0).Int(0);
+      for (int k = 0; k < CONSOLE_BITMAP_BYTES; ++k) b.Byte(0);
+      continue;
+    }
+    b.Int(3).Float(0).Float(0).Float(4).Float(0).Float(2).Float(6);
+    b.Int(2).Int(0).Int(1).Int(1).Int(2);
+    b.Int(1).Int(0).Int(1).Int(2);
+    b.Int(1).Int(0).Int(1).Int(1).Int(0).Int(5).Float(0.1f).Float(0.2f).Int(6).Float(0.3f).Float(0.4f);
+    for (int k = 0; k < CONSOLE_BITMAP_BYTES; ++k) b.Byte(k);
+  }
+  b.Int(2);
+  for (int number : {1252, 1251}) {
+    b.Int(number);
+    for (int c = 32; c < 256; ++c) {
+      if (c == 'A') {
+        b.Short(1).Byte(0).Byte(0);
+      } else if (c == 'B' && number == 1251) {
+        b.Short(1).Byte(2).Byte(1);  // glyph 1 under a raised accent 2
+      } else {
+        b.Short(0).Byte(0).Byte(0);
+      }
+    }
+  }
+  testing::WriteFileBytes("hand.abc", testing::HeaderBytes("KWCHAR", 247, b.data));
+  ASSERT_EQ(LoadCharacterSet("hand.abc"), 1);
+
+  const Glyph& g = Font.glyphs[1];
+  ASSERT_EQ(g.Count(), 3);
+  EXPECT_EQ(g.points[2].x, 2.0f);
+  EXPECT_EQ(g.points[2].y, 6.0f);
+  ASSERT_EQ(g.edgeCount, 2);
+  EXPECT_EQ(g.edges[1].a, 1);
+  EXPECT_EQ(g.edges[1].b, 2);
+  EXPECT_FLOAT_EQ(g.edges[1].direction, std::atan2(6.0f, -2.0f));
+  ASSERT_EQ(g.triangleCount, 1);
+  EXPECT_EQ(g.triangles, (std::vector<int32_t>{0, 1, 2}));
+  ASSERT_EQ(g.curveCount, 1);
+  EXPECT_EQ(g.curves[0].edgeB, 1);
+  EXPECT_EQ(g.curves[0].flagB, 0);
+  EXPECT_EQ(g.curves[0].sides[0].tag, 5);
+  EXPECT_EQ(g.curves[0].sides[1].startAngle, 0.3f);
+  EXPECT_EQ(g.curves[0].sides[1].endAngle, 0.4f);
+  EXPECT_EQ(g.console[99], 99);
+  // The largest x, and 9 x 4 / 7 = 5.1 console pixels.
+  EXPECT_EQ(g.width, 4.0f);
+  EXPECT_EQ(g.consoleWidth, 5);
+  EXPECT_TRUE(Font.glyphs[300].points.empty());
+
+  ASSERT_EQ(Font.codePages.size(), 2u);
+  EXPECT_EQ(Font.codePages[0].number, 1252);
+  EXPECT_EQ(Font.codePages[1].number, 1251);
+  EXPECT_EQ(Font.codePages[0].entries['A' - 32].glyph, 1);
+  const CodePageEntry& accented = Font.codePages[1].entries['B' - 32];
+  EXPECT_EQ(accented.glyph, 1);
+  EXPECT_EQ(accented.accent, 2);
+  EXPECT_EQ(accented.raised, 1);
+  EXPECT_EQ(Font.codePages[0].entries['B' - 32].glyph, 0);
 }
 
 TEST_F(FontTest, GlyphWidthsConsoleWidthsAndPagePlaces) {
@@ -190,24 +256,32 @@ TEST_F(FontTest, CorruptFilesAreRefused) {
   EXPECT_EQ(LoadCharacterSet("missing.abc"), 0);
 }
 
-TEST_F(FontTest, MutatedFilesNeverReadOutOfBounds) {
+// Every byte of the file is read: a file cut anywhere is refused and the
+// font loaded before stays, while a changed console pixel is only a
+// different pixel.
+TEST_F(FontTest, CutFilesAreRefusedAndChangedPixelsLoad) {
   content::FontFileImage font = testing::SmallFont();
-  font.glyphs.resize(GLYPH_COUNT);
   font.glyphs[1].edges = {0, 1, 2, 3};
   font.glyphs[1].curves.resize(1);
   font.glyphs[1].curves[0].edgeB = 1;
   font.codePages.resize(1);
   ASSERT_TRUE(testing::LoadFont(font, "seed.abc"));
-  std::vector<uint8_t> seed = testing::ReadFileBytes("seed.abc");
-  // Keep most of the glyphs so that the faults land in the records that
-  // carry edges, curves and the code page.
-  testing::RunMutations(seed, 300, [](const std::vector<uint8_t>& bytes) {
-    testing::WriteFileBytes("m.abc", bytes);
-    if (LoadCharacterSet("m.abc")) {
-      CreateFontTextures();
-      ClearFontTextures();
-    }
-  }, 8);
+  const std::vector<uint8_t> seed = testing::ReadFileBytes("seed.abc");
+  std::vector<size_t> cuts;
+  for (size_t keep = 8; keep < seed.size(); keep += seed.size() / 150) cuts.push_back(keep);
+  for (size_t keep = seed.size() - 8; keep < seed.size(); ++keep) cuts.push_back(keep);
+  for (size_t keep : cuts) {
+    testing::WriteFileBytes("cut.abc", std::vector<uint8_t>(seed.begin(), seed.begin() + static_cast<long>(keep)));
+    ASSERT_EQ(LoadCharacterSet("cut.abc"), 0) << keep;
+    ASSERT_EQ(Font.codePages.size(), 1u) << keep;
+  }
+  // Glyph 0 has no points, edges, triangles or curves: its console bitmap
+  // starts 16 bytes into the data.
+  std::vector<uint8_t> changed = seed;
+  changed[8 + 16 + 7] = 0xAB;
+  testing::WriteFileBytes("changed.abc", changed);
+  ASSERT_EQ(LoadCharacterSet("changed.abc"), 1);
+  EXPECT_EQ(Font.glyphs[0].console[7], 0xAB);
 }
 
 TEST_F(FontTest, CurveSidesRunBetweenTheirEdges) {

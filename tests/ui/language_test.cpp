@@ -295,6 +295,34 @@ TEST_F(LanguageTest, EnglishFileThatCannotBeCreated) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Could not create English file"}));
 }
 
+// Far more lines than keys: a file of 16 MB (the most a language file may
+// have) of keys the table does not know still applies its last line; one
+// byte more and it is no language file.
+TEST_F(LanguageTest, LargestFileOfUnknownKeysStillAppliesItsLastLine) {
+  const size_t largest = 16u << 20;
+  const std::string last = "3a_exit_btn Ende\n";
+  std::string text;
+  text.reserve(largest + 1);
+  for (int n = 0; text.size() + 24 + last.size() <= largest; ++n) {
+    char line[32];
+    snprintf(line, sizeof line, "zz_%08d unknown\n", n);
+    text += line;
+  }
+  text += std::string(largest - last.size() - text.size(), '\n');
+  text += last;
+  ASSERT_EQ(text.size(), largest);
+  WriteLanguage("Big", text);
+  LoadLanguage("Big");
+  EXPECT_STREQ(TX_3a_exit_btn, "Ende");
+  EXPECT_TRUE(Messages().empty());
+
+  ResetTexts();
+  WriteLanguage("Bigger", text + "\n");
+  LoadLanguage("Bigger");
+  EXPECT_STREQ(TX_3a_exit_btn, "exit");
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Could not open file : data\\language\\Bigger.txt"}));
+}
+
 TEST_F(LanguageTest, MutatedLanguageFilesNeverBreakTheTable) {
   std::string seed =
       "tx_codepage 1251\ntx_langname Test\n3a_exit_btn Ende\n3a_xx_creds %d Punkte\n3a_newvalfx Wert %s\n"

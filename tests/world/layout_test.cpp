@@ -159,26 +159,29 @@ TEST_F(LayoutTest, LayoutLimit) {
   EXPECT_EQ(world.layoutObjectCount, MAX_LAYOUT_OBJECTS);
 }
 
-TEST_F(LayoutTest, FileRoundTripIsByteIdentical) {
+TEST_F(LayoutTest, HandWrittenFileLoadsAndSavesBackTheSameBytes) {
   const LayoutRecord records[] = {
       Record(100, -50, 2, 0, 1, 37),    Record(-20, 300, -3, 0, 1, 255), Record(0, 40, 0, Marker(8, 0), 0, 128),
       Record(12, 90, 1, Marker(6, 1), 0, 64), Record(5, 5, 0, Marker(0, 0), 0, 200),
   };
-  {
-    DataFile file;
-    ASSERT_TRUE(file.Create(nullptr, "data\\lesson\\lap.lyt", "QOVLYT", 0, 250));
-    file.WriteShort(5);
-    file.WriteByte(3);
-    file.WriteByte(0);
-    for (const LayoutRecord& r : records) WriteLayoutObject(file, r);
-    ASSERT_TRUE(file.Close());
-  }
+  // Written out by hand: count, race length, a spare byte, then X, Y (1/16
+  // m), Z (1/4 m), flags, model index and heading of each record.
+  testing::Bytes body;
+  body.Short(5).Byte(3).Byte(0);
+  for (const LayoutRecord& r : records) body.Short(r.x).Short(r.y).Byte(r.z).Byte(r.flags).Byte(r.index).Byte(r.heading);
+  testing::WriteFileBytes("data/lesson/lap.lyt", testing::HeaderBytes("QOVLYT", 250, body.data));
   ASSERT_EQ(LoadLessonLayout("lap"), 1);
   EXPECT_EQ(LayoutSource, 2);
   EXPECT_STREQ(LayoutName, "lap");
   EXPECT_EQ(WorldRaceLength(), 3);
   ASSERT_EQ(world.layoutObjectCount, 5);
   for (int k = 0; k < 5; ++k) EXPECT_EQ(PackLayoutObject(Added(k)), records[k]) << k;
+  EXPECT_EQ(Added(1).x, -20 * 4096);
+  EXPECT_EQ(Added(1).y, 300 * 4096);
+  EXPECT_FLOAT_EQ(Added(1).height, -0.75f);
+  EXPECT_FLOAT_EQ(Added(1).heading, static_cast<float>(255 * 2 * M_PI / 256 - M_PI));
+  EXPECT_EQ(Added(2).markerWidth, 8);
+  EXPECT_EQ(Added(3).markerIndex, 1);
 
   ASSERT_TRUE(SaveLayout("lap", nullptr));
   EXPECT_EQ(LayoutSource, 1);

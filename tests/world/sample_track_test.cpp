@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 
-#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/content.h"
@@ -217,28 +216,6 @@ TEST_F(SampleTrackTest, StartPlacesForAFullGridAndStartLights) {
     EXPECT_EQ(*world.startLights[3].targets[0], world.startLights[3].onColour);
     EXPECT_EQ(*world.startLights[0].targets[0], world.startLights[0].offColour);
   }
-}
-
-TEST_F(SampleTrackTest, MutatedSurfacesAreSafeToBuildAndProbe) {
-  // The autocross world keeps its path in the world file, so every variant
-  // builds its pieces and probes them at every node while it loads.
-  const std::vector<uint8_t> seed = testing::ReadFileBytes("data/wld/DQ2.wld");
-  SetWorldMessageSinkForTesting(nullptr);
-  testing::RunMutations(
-      seed, 300,
-      [](const std::vector<uint8_t>& bytes) {
-        testing::WriteFileBytes("data/wld/DQ2.wld", bytes);
-        TrackWorld world;
-        int result = testing::LoadWorld(world, "DQ2", "DQ");
-        EXPECT_TRUE(result == WORLD_LOAD_DONE || result == WORLD_LOAD_FAILED || result == 99);
-        if (result != WORLD_LOAD_DONE) return;
-        for (int32_t x = -40 * M; x <= 40 * M; x += 8 * M) {
-          ContactTrace trace;
-          GroundAt({x, 30 * M, 0}, trace);
-        }
-        world.SelectConfiguration(1, 1);
-      },
-      8);
 }
 
 }  // namespace

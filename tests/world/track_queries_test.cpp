@@ -333,11 +333,18 @@ TEST_F(TrackQueriesTest, StartAndPitPlaces) {
 }
 
 TEST_F(TrackQueriesTest, StartPlaceCountsAndGrids) {
+  // Place 1 of a grid at the origin facing +y with the default width of
+  // 10 m and stagger of 8 m: 8 m back, and across by (1 / (places - 1) -
+  // 0.5) x 10 m: -2.5 m of five in a row, 5 m of two.
   const struct {
     int placesPerRow, rows;  // 0: no grid
     int positions;
     int count;
-  } cases[] = {{0, 0, 0, 1}, {0, 0, 3, 3}, {5, 6, 0, 24}, {2, 3, 4, 6}};
+    FixedVector place1;
+  } cases[] = {{0, 0, 0, 1, {}},
+               {0, 0, 3, 3, {}},
+               {5, 6, 0, 24, {-5 * M / 2, -8 * M, 0}},
+               {2, 3, 4, 6, {5 * M, -8 * M, 0}}};
   for (const auto& c : cases) {
     auto world = EmptyWorld();
     for (int k = 0; k < c.positions; ++k) content::AddObject(*world, Marker(k, 0, LAYOUT_PLACE_MARK, k + 1));
@@ -353,11 +360,11 @@ TEST_F(TrackQueriesTest, StartPlaceCountsAndGrids) {
     EXPECT_EQ(world->GetStartPlaceCount(), c.count) << c.placesPerRow << " x " << c.rows << " + " << c.positions;
     if (c.placesPerRow) {
       EXPECT_EQ(world->startGrid, world->objects[c.positions]);
-      FixedVector p, expected;
-      float heading = 0, expectedHeading = 0;
+      FixedVector p;
+      float heading = 1;
       world->GetStartPosition(p, heading, 1, false, nullptr);
-      world->startGrid->GetPlace(1, expected, expectedHeading);
-      EXPECT_EQ(p, expected);
+      EXPECT_EQ(p, c.place1);
+      EXPECT_EQ(heading, 0.0f);
       world->GetStartPosition(p, heading, c.placesPerRow * c.rows, false, nullptr);
       EXPECT_EQ(p, (FixedVector{0, 0, 0})) << "beyond the grid";
     }

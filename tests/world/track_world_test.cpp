@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -9,7 +11,6 @@
 #include "graphics/model_node.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "tests/support/mutate.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/content.h"
 #include "world/attach_point.h"
@@ -27,25 +28,15 @@
 namespace qov {
 namespace {
 
+using testing::FloatBytes;
 using testing::Int32Bytes;
+using testing::Join;
 using testing::M;
 
 class TrackWorldTest : public testing::WorldTest {};
 
 uint32_t tickingNow = 0;
 uint32_t TickingClock() { return tickingNow++; }
-
-std::vector<uint8_t> FloatBytes(float f) {
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  return Int32Bytes(static_cast<int32_t>(u));
-}
-
-std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 void ExpectSamePath(const TrackPath& a, const TrackPath& b) {
   EXPECT_EQ(a.pathFlags, b.pathFlags);
@@ -614,36 +605,48 @@ TEST_F(TrackWorldTest, CorruptedWorldsAreRefused) {
   }
 }
 
-TEST_F(TrackWorldTest, MutatedWorldFilesStayInBounds) {
+// Every byte of the files is read: a file cut anywhere is refused, the
+// world file and its lighting file alike, while a changed name is only a
+// different name.
+TEST_F(TrackWorldTest, CutFilesAreRefusedAndChangedNamesLoad) {
   TrackWorld in;
   testing::BuildTestWorld(in);
-  content::WorldFileOptions options;
-  options.separateLighting = false;
-  testing::WriteTestWorld(in, options);
-  std::vector<uint8_t> seed = testing::ReadFileBytes("data/wld/DQ9.wld");
-  SetWorldMessageSinkForTesting(nullptr);
-  testing::RunMutations(
-      seed, 1000,
-      [](const std::vector<uint8_t>& bytes) {
-        testing::WriteFileBytes("data/wld/DQ9.wld", bytes);
-        TrackWorld out;
-        int result = testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK);
-        EXPECT_TRUE(result == WORLD_LOAD_DONE || result == WORLD_LOAD_FAILED || result == 99);
-      },
-      8);
+  for (bool separate : {false, true}) {
+    SCOPED_TRACE(separate ? "lighting file" : "world file");
+    content::WorldFileOptions options;
+    options.separateLighting = separate;
+    testing::WriteTestWorld(in, options);
+    const char* path = separate ? "data/wld/DQ.lgh" : "data/wld/DQ9.wld";
+    const std::vector<uint8_t> good = testing::ReadFileBytes(path);
+    // About two hundred places spread over the file, and each of its last
+    // sixteen bytes.
+    std::vector<size_t> cuts;
+    for (size_t keep = 8; keep < good.size(); keep += std::max<size_t>(1, good.size() / 200)) cuts.push_back(keep);
+    for (size_t keep = good.size() - 16; keep < good.size(); ++keep) cuts.push_back(keep);
+    for (size_t keep : cuts) {
+      testing::WriteFileBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(keep)));
+      ClearMessages();
+      TrackWorld out;
+      ASSERT_EQ(testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_FAILED) << keep;
+      ASSERT_FALSE(Messages().empty()) << keep;
+      EXPECT_EQ(Messages().back().rfind("WLD : BAD FILE", 0), 0u) << keep << ": " << Messages().back();
+    }
+    testing::WriteFileBytes(path, good);
+  }
 
-  // The lighting file: its paths and lighting lists.
-  testing::WriteTestWorld(in);
-  std::vector<uint8_t> lighting = testing::ReadFileBytes("data/wld/DQ.lgh");
-  testing::RunMutations(
-      lighting, 500,
-      [](const std::vector<uint8_t>& bytes) {
-        testing::WriteFileBytes("data/wld/DQ.lgh", bytes);
-        TrackWorld out;
-        int result = testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK);
-        EXPECT_TRUE(result == WORLD_LOAD_DONE || result == WORLD_LOAD_FAILED);
-      },
-      8);
+  content::WorldFileOptions inline_;
+  inline_.separateLighting = false;
+  testing::WriteTestWorld(in, inline_);
+  std::vector<uint8_t> bytes = testing::ReadFileBytes("data/wld/DQ9.wld");
+  testing::PatchOnce(bytes, {'L', 'o', 'o', 'p', 0}, 0, {'H'});
+  testing::PatchOnce(bytes, {'r', 'o', 'a', 'd', 0}, 0, {'t'});
+  testing::PatchOnce(bytes, {'N', 'o', 'o', 'n', 0}, 0, {'M'});
+  testing::WriteFileBytes("data/wld/DQ9.wld", bytes);
+  TrackWorld out;
+  ASSERT_EQ(testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_DONE);
+  EXPECT_STREQ(out.configs[0].name, "Hoop");
+  EXPECT_EQ(std::string(out.materials.entries[0].name, 4), "toad");
+  EXPECT_EQ(std::string(out.lightSchemes[0].name, 4), "Moon");
 }
 
 TEST_F(TrackWorldTest, SampleTrackLoadsInEveryRunMode) {

@@ -464,4 +464,16 @@ std::vector<uint8_t> Int32Bytes(int32_t v) {
           static_cast<uint8_t>(u >> 24)};
 }
 
+std::vector<uint8_t> FloatBytes(float f) {
+  uint32_t u;
+  memcpy(&u, &f, 4);
+  return Int32Bytes(static_cast<int32_t>(u));
+}
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 }  // namespace qov::testing

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/world_writer.h"
 #include "world/track_world.h"
@@ -59,5 +60,8 @@ void ExpectSameNode(const PathNode& a, const PathNode& b, bool withTable);
 void PatchOnce(std::vector<uint8_t>& bytes, const std::vector<uint8_t>& pattern, size_t offset,
                const std::vector<uint8_t>& replacement);
 std::vector<uint8_t> Int32Bytes(int32_t v);
+std::vector<uint8_t> FloatBytes(float f);
+
+std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts);
 
 }  // namespace qov::testing

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "core/data_file.h"
+#include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/attach_point.h"
@@ -28,27 +30,9 @@ namespace {
 
 using testing::M;
 
-class WorldObjectTest : public testing::WorldTest {};
+using testing::Bytes;
 
-// Little-endian bytes of a record, built field by field.
-struct Bytes {
-  std::vector<uint8_t> data;
-  Bytes& Byte(int v) {
-    data.push_back(static_cast<uint8_t>(v));
-    return *this;
-  }
-  Bytes& Short(int v) { return Byte(v).Byte(v >> 8); }
-  Bytes& Int(int32_t v) { return Short(v).Short(static_cast<int32_t>(static_cast<uint32_t>(v) >> 16)); }
-  Bytes& Float(float f) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    return Int(static_cast<int32_t>(u));
-  }
-  Bytes& Raw(const char* text, int n) {
-    for (int i = 0; i < n; ++i) Byte(i < static_cast<int>(strlen(text)) ? text[i] : 0);
-    return *this;
-  }
-};
+class WorldObjectTest : public testing::WorldTest {};
 
 bool OpenBytes(DataFile& file, const Bytes& body, int version = 250) {
   std::vector<uint8_t> image = testing::HeaderBytes("KWWORL", version, body.data);
@@ -455,6 +439,61 @@ TEST_F(WorldObjectTest, MaterialTexturesAndUseMarks) {
   world.materials.MarkUsed(world);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(world.materials.entries[static_cast<size_t>(i)].flags & MATERIAL_USED_BY_OBJECTS) << i;
   EXPECT_EQ(world.materials.entries[3].flags, 1);
+}
+
+// A material's texture takes the world's bias value of the material's
+// index: entries 12 to 16 are copies of entry 0, and an index beyond the
+// table leaves the texture's bias alone.
+TEST_F(WorldObjectTest, MaterialTexturesTakeTheWorldsBias) {
+  TrackWorld world;
+  for (int i = 0; i < 12; ++i) world.materialValues[i] = -0.25f * static_cast<float>(i + 1);
+  for (int i = 12; i < 17; ++i) world.materialValues[i] = world.materialValues[0];
+  CurrentWorld = &world;
+  const struct {
+    const char* texture;
+    int32_t index;
+    float bias;
+  } cases[] = {{"bias_a", 3, -1.0f}, {"bias_b", 0, -0.25f}, {"bias_c", 14, -0.25f}, {"bias_d", 11, -3.0f},
+               {"bias_e", 17, 0.0f},  {"bias_f", -1, 0.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.texture);
+    WorldMaterial m;
+    memcpy(m.textureName, c.texture, strlen(c.texture));
+    m.surfaceKind = c.index;
+    m.LoadTexture();
+    ASSERT_NE(m.material, nullptr);
+    ASSERT_NE(m.material->texture, nullptr);
+    EXPECT_EQ(m.material->texture->lodBias, c.bias);
+  }
+  // Without graphics there is no texture to set.
+  SetWorldRunMode(2);
+  WorldMaterial m;
+  memcpy(m.textureName, "bias_g", 6);
+  m.surfaceKind = 2;
+  m.LoadTexture();
+  EXPECT_EQ(m.material, nullptr);
+}
+
+// A picture that cannot be read is read once: the materials that share its
+// name are done with it, white, and report nothing more.
+TEST_F(WorldObjectTest, AverageColoursReadEachPictureOnce) {
+  WorldMaterialList list;
+  for (const char* texture : {"missing", "Missing", "other", "missing", ""}) {
+    WorldMaterial m;
+    memcpy(m.textureName, texture, strlen(texture));
+    m.pictureColour = {1, 2, 3, 0};
+    list.entries.push_back(m);
+  }
+  ClearMessages();
+  list.LoadAverageColours();
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Texture error : missing", "Texture error : other"}));
+  // The first keeps its colour; the later ones of its name are white.
+  const Colour kept = {1, 2, 3, 0}, white = {255, 255, 255, 0};
+  const Colour expected[] = {kept, white, kept, white, white};
+  for (size_t i = 0; i < list.entries.size(); ++i) {
+    EXPECT_EQ(list.entries[i].pictureColour, expected[i]) << i;
+    EXPECT_EQ(list.entries[i].averageDone, 1) << i;
+  }
 }
 
 TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {

@@ -33,8 +33,29 @@ void ExpectWindWithinBounds(const TrackWorld& w) {
   EXPECT_LE(w.windStrength, 1.5f * w.windBaseStrength);
   EXPECT_GE(w.windHeading, w.windBaseHeading - PI_F / 4);
   EXPECT_LE(w.windHeading, w.windBaseHeading + PI_F / 4);
-  EXPECT_FLOAT_EQ(w.windX, -(w.windStrength * std::sin(w.windHeading + PI_F)));
-  EXPECT_FLOAT_EQ(w.windY, w.windStrength * std::cos(w.windHeading + PI_F));
+  // The wind vector is as long as the strength.
+  EXPECT_NEAR(std::hypot(w.windX, w.windY), w.windStrength, 1e-5f * w.windStrength);
+}
+
+// A new world is a zeroed record with a few values of its own: no start
+// light sequence has begun, and none is over.
+TEST_F(WorldStepTest, NewWorldIsZeroedButForItsOwnValues) {
+  TrackWorld world;
+  EXPECT_EQ(world.startLightState, 0);
+  EXPECT_EQ(world.startLightClock, 0u);
+  EXPECT_EQ(world.nextLightTime, 0u);
+  EXPECT_EQ(world.windStrength, 0.0f);
+  EXPECT_EQ(world.objectCount, 0);
+  EXPECT_EQ(world.lightSchemeIndex, 0);
+  EXPECT_EQ(world.gravity, -9.81f);
+  EXPECT_EQ(world.configIndex, 1);
+  EXPECT_EQ(world.crowdDensity, 0.5f);
+  EXPECT_EQ(world.bumpSeed, 30168);
+  EXPECT_EQ(world.bumpCount, 32);
+  EXPECT_EQ(world.bumpRadius, 48);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(world.startLights[k].onColour, (Colour{255, 30, 30, 1})) << k;
+  EXPECT_EQ(world.startLights[3].onColour, (Colour{30, 255, 30, 1}));
+  for (const StartLight& light : world.startLights) EXPECT_EQ(light.targetCount, 0);
 }
 
 TEST_F(WorldStepTest, GoldenWindOverTenThousandSteps) {
@@ -45,7 +66,7 @@ TEST_F(WorldStepTest, GoldenWindOverTenThousandSteps) {
   // r = 61726: 8 x 61726 / 65536; r = 46487: (46487 - 32767) pi / 32768.
   EXPECT_FLOAT_EQ(world.windBaseStrength, 7.5349121f);
   EXPECT_FLOAT_EQ(world.windBaseHeading, 1.3153886f);
-  EXPECT_FLOAT_EQ(world.windStrengthRoot, std::sqrt(world.windBaseStrength));
+  EXPECT_FLOAT_EQ(world.windStrengthRoot, 2.7449794f);  // the square root of 7.5349121
   bool strengthMoved = false, headingMoved = false;
   for (int step = 0; step < 10000; ++step) {
     world.Step();
@@ -61,6 +82,7 @@ TEST_F(WorldStepTest, GoldenWindOverTenThousandSteps) {
   EXPECT_EQ(WorldRandom, 8183);
   EXPECT_EQ(world.windStrength, 8.83092594f);
   EXPECT_EQ(world.windHeading, 1.28490651f);
+  // Towards the heading's side: 8.8309 x (sin 1.2849, -cos 1.2849).
   EXPECT_EQ(world.windX, 8.4724884f);
   EXPECT_EQ(world.windY, -2.49041891f);
 }

@@ -33,9 +33,11 @@ const VehicleBody VEHICLE_BODIES[] = {
 const int VEHICLE_BODY_COUNT = static_cast<int>(sizeof VEHICLE_BODIES / sizeof VEHICLE_BODIES[0]);
 
 // Texture i is the texture of material i and of mapping i; texture 0 is
-// the car skin, the others are flat pictures in data\pic.
-const char* const VEHICLE_TEXTURES[] = {"trim", "glassALPHA", "lamp_head", "lamp_tail", "lamp_ind", "lamp_rev",
-                                        "lamp_brk"};
+// the car skin, the others are flat pictures in data\pic. The glass comes
+// last: a mesh's ranges follow the material order, and everything from its
+// first alpha range on is drawn blended.
+const char* const VEHICLE_TEXTURES[] = {"trim", "lamp_head", "lamp_tail", "lamp_ind", "lamp_rev", "lamp_brk",
+                                        "glassALPHA"};
 const int VEHICLE_TEXTURE_COUNT = static_cast<int>(sizeof VEHICLE_TEXTURES / sizeof VEHICLE_TEXTURES[0]);
 
 namespace {
@@ -44,7 +46,7 @@ constexpr float ONE = 65536.0f;
 constexpr int LOD_COUNT = 4;
 constexpr int LOWEST = LOD_COUNT - 1;
 
-enum Texture { T_SKIN, T_TRIM, T_GLASS, T_HEAD, T_TAIL, T_IND, T_REV, T_BRAKE, TEXTURE_TOTAL };
+enum Texture { T_SKIN, T_TRIM, T_HEAD, T_TAIL, T_IND, T_REV, T_BRAKE, T_GLASS, TEXTURE_TOTAL };
 
 // Colour columns: the paint keys that the car fills ("M1", "M2"; "D1" is
 // derived from "M1"), shared trim and glass, and one entry per lamp, named

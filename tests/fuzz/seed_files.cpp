@@ -1,0 +1,127 @@
+// qov-fuzz-seeds DIR: beside the content builder's sample data in DIR, the
+// files the program writes for itself, each made by the program's own
+// writer: cfg.txt, interface_cfg.txt, English.txt, a player profile, the
+// user list, a car colour file, a layout of the sample track and a host
+// configuration file. The fuzz targets start from them.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/config.h"
+#include "core/fixed.h"
+#include "core/player_profile.h"
+#include "core/user_list.h"
+#include "graphics/car_colours.h"
+#include "platform/files.h"
+#include "platform/secrets.h"
+#include "ui/interface_colours.h"
+#include "ui/language.h"
+#include "world/layout.h"
+#include "world/track_world.h"
+#include "world/world.h"
+
+using namespace qov;
+
+namespace {
+
+bool Fail(const char* what) {
+  fprintf(stderr, "qov-fuzz-seeds: %s\n", what);
+  return false;
+}
+
+bool WriteSettings() {
+  LoadConfig();
+  SaveConfig();
+  if (!PathExists("cfg.txt")) return Fail("cfg.txt");
+  LoadInterfaceConfig();
+  if (!SaveInterfaceConfig()) return Fail("interface_cfg.txt");
+  WriteEnglishFile();
+  if (!PathExists(ENGLISH_FILE_NAME)) return Fail("English.txt");
+  return true;
+}
+
+bool WritePlayerFiles() {
+  snprintf(PlayerProfile.name.name, sizeof PlayerProfile.name.name, "Seed");
+  SetDefaultPlayerProfile();
+  PlayerProfile.credits = 12;
+  PlayerProfile.hornNumber = 2;
+  memcpy(PlayerProfile.name.plate, "QOV 1234", 8);
+  PlayerProfile.lessonBlock[3] = 7;
+  PlayerProfile.carColours[1].coloursIndex = -1;
+  snprintf(PlayerProfile.carColours[1].coloursName, sizeof PlayerProfile.carColours[1].coloursName, "Seed");
+  SavePlayerProfile();
+  if (!PathExists("data\\misc\\Seed.ply")) return Fail("profile");
+
+  LoadUserList();
+  AddUser(1017, "Orrin");
+  AddUser(33, "Maelis");
+  AddUser(65000, "Tavrel");
+  SaveUserList();
+  if (!PathExists("data\\misc\\usr.bin")) return Fail("usr.bin");
+
+  CarColours colours;
+  snprintf(colours.name, sizeof colours.name, "Seed");
+  for (int i = 0; i < 8; ++i) colours.colours[i] = {static_cast<uint8_t>(20 + 15 * i), 90, 140, 0};
+  if (!CarColours::Save(colours, "data\\settings\\VZA_Seed.col", nullptr)) return Fail("colour file");
+  return true;
+}
+
+// A few cones and the markers of a layout on the first configuration.
+bool WriteLayout() {
+  BuildSineTables();
+  TrackWorld world;
+  if (!world.Open("DQ1", "DQ", 0, 0, 1, 0, 0)) return Fail("sample track");
+  int result = WORLD_LOAD_MORE;
+  while (result == WORLD_LOAD_MORE) result = world.LoadStep();
+  if (result != WORLD_LOAD_DONE) return Fail("sample track load");
+  int model = -1;
+  for (int i = 0; i < world.modelCount && model < 0; ++i) {
+    if (world.models[static_cast<size_t>(i)].flagBytes[MODEL_LAYOUT_BYTE]) model = i;
+  }
+  FixedVector start;
+  float heading = 0;
+  world.GetStartPosition(start, heading, 0, true, nullptr);
+  for (int k = 0; k < 6; ++k) {
+    LayoutRecord record;
+    record.x = static_cast<int16_t>((start.x >> 12) + 40 * k);
+    record.y = static_cast<int16_t>((start.y >> 12) + 16 * (k % 2));
+    record.z = static_cast<int8_t>(start.z >> 14);
+    record.index = static_cast<uint8_t>(model < 0 ? 0 : model);
+    record.heading = static_cast<uint8_t>(32 * k);
+    // The last two are the start marker and a finish line.
+    if (k == 4) record.flags = LAYOUT_RECORD_MARKER;
+    if (k == 5) record.flags = LAYOUT_RECORD_MARKER | (6 << 2);
+    AddLayoutObject(record, false, true, nullptr);
+  }
+  bool saved = SaveLayout("Seed", nullptr);
+  CurrentWorld = nullptr;
+  return saved ? true : Fail("layout");
+}
+
+bool WriteHostConfiguration() {
+  FILE* f = OpenFile("host.cfg", "wb");
+  if (!f) return Fail("host.cfg");
+  fputs("/host=Seed host // the name in the host list\r\n"
+        "/pass=\r\n/usemaster=no\r\n/track=DQ1\r\n/reversed=yes\r\n/weather=2\r\n"
+        "/cars=ROAD+GTR-VZA\r\n/maxguests=8\r\n/carsmax=12\r\n/pps=5\r\n/qual=10\r\n/laps=25\r\n"
+        "/wind=1\r\n/vote=yes\r\n/select=yes\r\n/midrace=no\r\n/mustpit=no\r\n/rstmin=30\r\n/rstend=60\r\n"
+        "/autokick=ban\r\n/start=finish\r\n/port=63392\r\n",
+        f);
+  return fclose(f) == 0 ? true : Fail("host.cfg");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: qov-fuzz-seeds DIR\n");
+    return 2;
+  }
+  if (chdir(argv[1]) != 0) return Fail("no such folder") ? 0 : 1;
+  // Empty passwords need no key; a key made anyway stays in DIR.
+  SetSecretKeyFile("seed-secret.key");
+  bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration();
+  RemoveFile("seed-secret.key");
+  return ok ? 0 : 1;
+}
