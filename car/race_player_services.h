@@ -15,5 +15,17 @@ RacePlayer* FindPlayerOfCar(const Car& car);
 int PlayerPitFuelPercent(const RacePlayer& player);
 // True for a local human player (kind 0).
 bool PlayerIsLocalHuman(const RacePlayer& player);
+// The player's id in the race's packets, its slot index and the number of
+// players.
+int PlayerIdOf(const RacePlayer& player);
+int PlayerIndexOf(const RacePlayer& player);
+int RacePlayerCount();
+// The player's four option bytes as one word (the option packet's body).
+int32_t PlayerOptionWord(const RacePlayer& player);
+// The race's kind: 0 none, 1 race (practice without laps), 2 qualifying.
+int CurrentRaceKind();
+// The race's cars in race order: their count and car i.
+int RaceOrderCount();
+Car* RaceOrderCar(int i);
 
 }  // namespace qov

@@ -11,6 +11,7 @@ int MultiplayerReplayPlaying = 0;
 int NetDebugMessages = 0;
 int MultiplayerGameOn = 0;
 int StatisticsReporting = 0;
+int GuestJoining = 0;
 
 void InitHostConsole() {}
 void PaintHostConsole() {}
@@ -22,6 +23,7 @@ void InitialiseSkinDownloadLocks() {}
 void FreeHostList() {}
 void RequestTcpPositions() {}
 int QueueSkinDownload(const char*, const char*) { return 0; }
+bool IsVoteSettled() { return true; }
 
 namespace {
 GamePacketObserver packetObserver = nullptr;

@@ -1,7 +1,7 @@
 // The few calls of the track world into neighbouring subsystems, in one
 // place: message lines, texts, the run mode and the graphics materials go
-// to their subsystems; the track table, the AI path knowledge, the car's
-// surface table, the race length setting, the material pictures and what
+// to their subsystems; the track table, the AI path knowledge, the race
+// length setting, the material pictures and what
 // the world asks of the race session and its cars are kept here until the
 // subsystems that own them exist.
 #pragma once
@@ -56,10 +56,6 @@ int WorldFindTrackCode(const char* code);
 
 // The AI drivers' path knowledge of the world's aiPath.
 void WorldLoadPathKnowledge(TrackWorld& world);
-
-// The on-road flag of a surface kind in the car's surface table (17 kinds;
-// any other kind is off the road).
-bool WorldSurfaceOnRoad(int surfaceKind);
 
 // The next value of the program's shared random generator
 // (x = 5x + 1 mod 65536).
