@@ -26,8 +26,6 @@ constexpr int32_t STEPS_PER_MINUTE = 6000;
 constexpr int32_t RECENT_SPLIT_STEPS = 1200;
 constexpr int MPT_SPLIT = 38;
 constexpr int MPT_LAP = 39;
-// Surface kinds that count as off the track.
-constexpr int SURFACE_GRASS = 3, SURFACE_GRAVEL = 4;
 
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -48,14 +46,6 @@ int CheckpointCount() { return CurrentWorld ? CurrentWorld->GetCheckpointCount()
 int SplitSlot(int nextCheckPoint) { return std::clamp(nextCheckPoint - 2, 0, 3); }
 
 }  // namespace
-
-int Car::HasFewOffRoadWheels() const {
-  int off = 0;
-  for (const Wheel& w : wheels) {
-    if (w.surfaceType == SURFACE_GRASS || w.surfaceType == SURFACE_GRAVEL) ++off;
-  }
-  return off < 3 ? 1 : 0;
-}
 
 void Car::PrepareRaceStart() {
   const Race* race = CurrentRace;

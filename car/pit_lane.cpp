@@ -144,7 +144,7 @@ int32_t Car::PitWorkNeeded(const RacePlayer* player) const {
   return bits;
 }
 
-void Car::RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) {
+void Car::ApplyPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) {
   RacePlayer* player = FindRacePlayer();
   auto sendPenalty = [&](int code) {
     newPenalty = static_cast<uint8_t>(code);

@@ -122,8 +122,7 @@ void ApplyPacketSteering(Car& car) {
     car.oldInputAngle = car.newInputAngle = car.steerTarget = 0;
     return;
   }
-  const float lock = car.setup ? car.setup->steerLock : 0.0f;
-  const float angle = -(static_cast<float>(car.controls[CTL_STEER]) - 32768.0f) / 32768.0f * lock * PI / 180.0f;
+  const float angle = car.SteeringAngleFromControl(car.controls[CTL_STEER]);
   if (angle == car.inputAngle) return;
   car.steerAngle = car.inputAngle = car.oldInputAngle = car.newInputAngle = car.steerTarget = angle;
   car.steerRate = 0;
@@ -286,7 +285,7 @@ void Car::ExtrapolateRemote() {
   UpdateStoppedState();
 }
 
-void Car::UpdateActivityBudget() {
+void Car::StepActivityBudget() {
   const int steer = std::abs(U16(lastPacket + 4) - controls[CTL_STEER]) >> 3;
   const int throttle = std::abs(lastPacket[6] - (controls[CTL_THROTTLE] >> 8));
   const int brakeChange = std::abs(lastPacket[7] - (controls[CTL_BRAKE] >> 8));

@@ -3,7 +3,7 @@
 //
 // NOT YET (stand-ins, each replaced when its part is built): card_cfg.txt is
 // neither read nor written (the defaults apply); the background stack, the
-// background picture and the sky; the driver and helmet models; smoke; the
+// background picture and the sky; the driver and helmet models; the
 // arrow tables; the render textures and the world's graphics that a mode
 // change rebuilds.
 #include "graphics/gfx_services.h"
@@ -120,7 +120,6 @@ int CreateStandardTextures() {
 }
 
 void BuildArrowTables() {}
-void ClearSmoke() {}
 void ClearBackgroundStack() {}
 int TopBackgroundMode() { return 0; }
 void SetBackgroundPicture(const char*) {}

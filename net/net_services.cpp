@@ -15,6 +15,7 @@ int MultiplayerReplayPlaying = 0;
 int NetDebugMessages = 0;
 int MultiplayerGameOn = 0;
 int StatisticsReporting = 0;
+int GuestJoining = 0;
 
 void InitHostConsole() {}
 void PaintHostConsole() {}
@@ -26,6 +27,7 @@ void InitialiseSkinDownloadLocks() {}
 void FreeHostList() {}
 void RequestTcpPositions() {}
 int QueueSkinDownload(const char*, const char*) { return 0; }
+bool IsVoteSettled() { return true; }
 
 int OwnConnectionId = 0;
 int MultiplayerHost = 0;
@@ -82,7 +84,6 @@ void UpdateNetwork() {}
 bool IsMultiplayerGuest() { return guestForTesting; }
 void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
-bool IsVoteSettled() { return true; }
 void SendControlPacket(int connection, const uint8_t* data, size_t length) {
   if (controlObserver) controlObserver(connection, data, length);
 }

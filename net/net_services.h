@@ -33,9 +33,6 @@ void SendToHost(const uint8_t* data, size_t length);
 void UpdateNetwork();
 // This computer is a guest of a multiplayer game.
 bool IsMultiplayerGuest();
-// No vote is running with its counter below 200: the cars send their
-// condition, damage and flag packets only then.
-bool IsVoteSettled();
 // A control packet to one connection, or to every connection (-1).
 void SendControlPacket(int connection, const uint8_t* data, size_t length);
 // The guest on a connection is to be disconnected; with `ban` also banned.
@@ -57,6 +54,11 @@ extern int NetDebugMessages;
 extern int MultiplayerGameOn;
 extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
+// False while a vote runs and is not yet settled: cars then send no
+// condition, damage or flag packets.
+bool IsVoteSettled();
+// Set while a guest joins the game: cars hold back their option packets.
+extern int GuestJoining;
 
 // What the race record reads and asks of the multiplayer state: this
 // program's connection id and the host's (0 outside a game), the race's

@@ -63,19 +63,19 @@ class PitLaneTest : public testing::RaceCarTest {
   // One step's rules in the lane (or outside it) at `kmh`.
   void Step(bool inLane, float kmh, int stoppedChanged = 0) {
     car->speed = kmh * KMH;
-    car->RunPitLaneRules(inLane ? &lane : nullptr, stoppedChanged, 0.01f);
+    car->ApplyPitLaneRules(inLane ? &lane : nullptr, stoppedChanged, 0.01f);
   }
   // The car stops at the current step.
   void Stop() {
     car->speed = 0;
     car->stopped = 1;
     car->stoppedStep = car->stepCounter;
-    car->RunPitLaneRules(&lane, 1, 0.01f);
+    car->ApplyPitLaneRules(&lane, 1, 0.01f);
   }
   void DriveOff() {
     car->speed = 2;
     car->stopped = 0;
-    car->RunPitLaneRules(&lane, 1, 0.01f);
+    car->ApplyPitLaneRules(&lane, 1, 0.01f);
   }
   std::vector<int> PenaltyCodes() const {
     std::vector<int> codes;
@@ -186,11 +186,11 @@ TEST_F(PitLaneTest, AStopGoNeedsTenSeconds) {
   car->speed = 0;
   car->stopped = 1;
   car->stoppedStep = car->stepCounter;
-  car->RunPitLaneRules(nullptr, 1, 0.01f);
+  car->ApplyPitLaneRules(nullptr, 1, 0.01f);
   car->stepCounter += 1000;
   car->speed = 2;
   car->stopped = 0;
-  car->RunPitLaneRules(nullptr, 1, 0.01f);
+  car->ApplyPitLaneRules(nullptr, 1, 0.01f);
   EXPECT_EQ(PenaltyCodes(), std::vector<int>{PENALTY_NONE});
 }
 
@@ -254,7 +254,7 @@ TEST_F(PitLaneTest, ABoxStopRunsItsItemsAndFinishes) {
   int finished = -1;
   for (int k = 1; k <= 500 && finished < 0; ++k) {
     car->stepCounter = start + k;
-    car->RunPitLaneRules(&lane, 0, 0.01f);
+    car->ApplyPitLaneRules(&lane, 0, 0.01f);
     if (k == 100) {
       EXPECT_EQ(car->pitWorkItem, PIT_ITEM_MINOR_DAMAGE);
     }
@@ -275,7 +275,7 @@ TEST_F(PitLaneTest, RefuellingRunsAtTheClassRate) {
   Stop();
   ASSERT_EQ(car->pitWorkFlags, 1 << PIT_ITEM_STOP | 1 << PIT_ITEM_REFUEL);
   car->stepCounter += 100;
-  car->RunPitLaneRules(&lane, 0, 0.125f);
+  car->ApplyPitLaneRules(&lane, 0, 0.125f);
   ASSERT_EQ(car->pitWorkItem, PIT_ITEM_REFUEL);
   // 30 litres at the class's rate, 0.125 s a step.
   const float rate = GetCarClass(car->carClass).refuellingRate;
@@ -283,7 +283,7 @@ TEST_F(PitLaneTest, RefuellingRunsAtTheClassRate) {
   int done = 0;
   for (int k = 1; k <= steps + 5 && !done; ++k) {
     ++car->stepCounter;
-    car->RunPitLaneRules(&lane, 0, 0.125f);
+    car->ApplyPitLaneRules(&lane, 0, 0.125f);
     if (car->pitLaneState == PIT_DONE) done = k;
   }
   EXPECT_EQ(done, steps);

@@ -304,15 +304,15 @@ TEST_F(RemoteCarTest, TheDriversInputsWearThePacketCountdownDown) {
   car->controls[CTL_STEER] = 0x8000 + 800;
   car->controls[CTL_THROTTLE] = 30 * 256;
   car->controls[CTL_BRAKE] = 0;
-  car->UpdateActivityBudget();
+  car->StepActivityBudget();
   // 800 / 8 + 2 x 20 + 0.
   EXPECT_EQ(car->activityRate, 140);
   EXPECT_EQ(car->activityCountdown, 0x8000 - 140);
-  car->UpdateActivityBudget();
+  car->StepActivityBudget();
   EXPECT_EQ(car->activityRate, 280);
   EXPECT_EQ(car->activityCountdown, 0x8000 - 420);
   car->activityCountdown = 100;
-  car->UpdateActivityBudget();
+  car->StepActivityBudget();
   EXPECT_EQ(car->activityCountdown, 0);
   EXPECT_EQ(car->activityRate, 0);
 }
