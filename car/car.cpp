@@ -6,7 +6,6 @@
 
 #include "car/car_class.h"
 #include "car/car_packets.h"
-#include "car/race_player_services.h"
 #include "car/raf_recorder.h"
 #include "core/main_loop.h"
 #include "graphics/mesh_object.h"

@@ -10,7 +10,8 @@
 
 #include "car/car.h"
 #include "car/pit_lane.h"
-#include "car/race_player_services.h"
+#include "net/net_services.h"
+#include "session/race.h"
 #include "sound/effects.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -27,16 +28,16 @@ constexpr int SAMPLE_WARNING = 15;
 // The player a packet names, with a car, when the sender may speak for
 // it; null otherwise.
 RacePlayer* PlayerToChange(const uint8_t* packet, int sender) {
-  RacePlayer* player = FindPlayerById(packet[1]);
+  RacePlayer* player = CurrentRace ? CurrentRace->FindPlayerById(packet[1]) : nullptr;
   if (!player || !player->car) return nullptr;
-  if (sender != HOST_CONNECTION && sender != player->info.connection) return nullptr;
+  if (sender != HostConnectionId() && sender != player->info.connection) return nullptr;
   return player;
 }
 
 // The player's name, ended within its field.
-void NameOf(const RacePlayer& player, char out[25]) {
-  memcpy(out, player.info.name, 24);
-  out[24] = 0;
+void NameOf(const RacePlayer& player, char out[PLAYER_NAME_SIZE + 1]) {
+  memcpy(out, player.info.name, PLAYER_NAME_SIZE);
+  out[PLAYER_NAME_SIZE] = 0;
 }
 
 const char* PenaltyText(int code) {
@@ -73,7 +74,7 @@ bool ReceivePitStopPacket(const uint8_t* packet, size_t length, int sender) {
   ++car.pitStopCount;
   car.pitRequestSent = 0;
   if (car.drivenElsewhere) {
-    char name[25];
+    char name[PLAYER_NAME_SIZE + 1];
     NameOf(*player, name);
     ShowMessageF(TX_3g_x_pitstp, name);
   }
@@ -84,14 +85,14 @@ bool ReceivePitStopPacket(const uint8_t* packet, size_t length, int sender) {
 
 bool ReceivePenaltyPacket(const uint8_t* packet, size_t length, int sender) {
   if (!packet || length != 4 || packet[0] != MPT_PENALTY) return false;
-  if (RaceStepCounter() <= RACE_START_DELAY_STEPS) return false;
+  if (!CurrentRace || CurrentRace->stepCounter <= RACE_START_DELAY_STEPS) return false;
   RacePlayer* player = PlayerToChange(packet, sender);
   if (!player) return false;
   Car& car = *player->car;
   car.newPenalty = 0;
   const int event = packet[2];
-  const bool ownCar = PlayerIsLocalHuman(*player);
-  char name[25];
+  const bool ownCar = player->info.kind == PLAYER_LOCAL;
+  char name[PLAYER_NAME_SIZE + 1];
   NameOf(*player, name);
   if (event == PENALTY_NONE) {
     const char* served = car.penaltyState == PENALTY_DRIVE_THROUGH ? TX_3g_drthrtxt
@@ -132,10 +133,10 @@ bool ReceiveCarSettingsPacket(const uint8_t* packet, size_t length, int sender) 
 }
 
 bool ReceiveWrongWayPacket(const uint8_t* packet, size_t length, int sender) {
-  if (!packet || length != 4 || packet[0] != MPT_WRONG_WAY || sender != HOST_CONNECTION) return false;
-  RacePlayer* player = FindPlayerById(packet[1]);
+  if (!packet || length != 4 || packet[0] != MPT_WRONG_WAY || sender != HostConnectionId()) return false;
+  RacePlayer* player = CurrentRace ? CurrentRace->FindPlayerById(packet[1]) : nullptr;
   if (!player) return false;
-  if (PlayerIsLocalHuman(*player)) {
+  if (player->info.kind == PLAYER_LOCAL) {
     if (!player->car) return false;
     memcpy(player->car->wrongWay, packet, 4);
     PlaySound(SAMPLE_WARNING, 0.5f, 0.5f);
@@ -143,7 +144,7 @@ bool ReceiveWrongWayPacket(const uint8_t* packet, size_t length, int sender) {
   }
   const char* actions[4] = {nullptr, TX_3g_caps_kik, TX_3g_caps_ban, TX_3g_caps_spe};
   if (packet[2] >= 1 && packet[2] <= 3) {
-    char name[25];
+    char name[PLAYER_NAME_SIZE + 1];
     NameOf(*player, name);
     ShowMessageF("%s^8 - %s - %s", name, TX_3a_wrngwcap, actions[packet[2]]);
   }

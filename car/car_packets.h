@@ -25,10 +25,6 @@ constexpr size_t RACE_STATE_SIZE = 16;
 constexpr size_t DISTANCE_REPORT_SIZE = 4;
 constexpr size_t CAR_SETTINGS_PACKET_SIZE = 124;
 
-// The connection of the host: packets that only the host may send about
-// someone else's car must come from it.
-constexpr int HOST_CONNECTION = 0;
-
 // Race steps from the start before penalty packets count: the start delay.
 constexpr uint32_t RACE_START_DELAY_STEPS = 600;
 

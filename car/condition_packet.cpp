@@ -102,7 +102,8 @@ void ReadWheelDamage(Car& car, Wheel& w, const TyreSpec& tyre, const uint8_t* bl
     *amounts[k] = a * armScale / 255.0f;
     w.damage[PART_UPPER_ARM + k] = a == 0 ? DAMAGE_NONE : a == BROKEN_BYTE ? DAMAGE_BROKEN : DAMAGE_RECEIVED;
   }
-  const auto toe = static_cast<int8_t>(block[3]);
+  // -128 is beyond the toe's full scale: as broken as -127.
+  const int toe = std::max(static_cast<int>(static_cast<int8_t>(block[3])), -BROKEN_TOE);
   if (toe == 0) {
     if (w.damage[PART_STEERING] != DAMAGE_NONE && car.setup) {
       w.toe = (car.setup->axles[w.axle].toe - 9) * 0.1f * DEGREE;

@@ -6,10 +6,14 @@
 #include "car/car.h"
 #include "car/car_packets.h"
 #include "car/pit_lane.h"
-#include "car/race_player_services.h"
 #include "car/raf_recorder.h"
+#include "ai/ai.h"
+#include "core/config.h"
+#include "core/pending_steps.h"
+#include "session/game_session.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "ui/text_table.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -23,8 +27,6 @@ constexpr int32_t STEPS_PER_MINUTE = 6000;
 constexpr int32_t RECENT_SPLIT_STEPS = 1200;
 constexpr int MPT_SPLIT = 38;
 constexpr int MPT_LAP = 39;
-// Surface kinds that count as off the track.
-constexpr int SURFACE_GRASS = 3, SURFACE_GRAVEL = 4;
 
 void PutU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -32,8 +34,11 @@ void PutU32(uint8_t* p, uint32_t v) {
 
 // Qualifying time runs from the end of the start delay.
 bool QualifyingTimeOver() {
-  return int64_t{RaceQualifyingMinutes()} * STEPS_PER_MINUTE < int64_t{RaceStepCounter()} - RACE_START_DELAY_STEPS;
+  const Race* race = CurrentRace;
+  return race && int64_t{race->qualifyingMinutes} * STEPS_PER_MINUTE < int64_t{race->stepCounter} - RACE_START_DELAY_STEPS;
 }
+
+bool Qualifying() { return RaceKind == 2; }
 
 int CheckpointCount() { return CurrentWorld ? CurrentWorld->GetCheckpointCount() : 0; }
 
@@ -43,21 +48,14 @@ int SplitSlot(int nextCheckPoint) { return std::clamp(nextCheckPoint - 2, 0, 3);
 
 }  // namespace
 
-int Car::HasFewOffRoadWheels() const {
-  int off = 0;
-  for (const Wheel& w : wheels) {
-    if (w.surfaceType == SURFACE_GRASS || w.surfaceType == SURFACE_GRAVEL) ++off;
-  }
-  return off < 3 ? 1 : 0;
-}
-
 void Car::PrepareRaceStart() {
-  const int32_t delay = RaceLapsByte() != 0 ? static_cast<int32_t>(RACE_START_DELAY_STEPS) : 0;
+  const Race* race = CurrentRace;
+  const int32_t delay = race && race->laps != 0 ? static_cast<int32_t>(RACE_START_DELAY_STEPS) : 0;
   lapStartStep = raceStartStep = delay;
-  stepCounter = static_cast<int32_t>(RaceStepCounter());
+  stepCounter = race ? static_cast<int32_t>(race->stepCounter) : 0;
   beforeFirstLine = 1;
   // A race times from the grid; qualifying from the first finish crossing.
-  if (RaceKindNow() != 2) {
+  if (!Qualifying()) {
     nextCheckPoint = 2;
     lineArmed = 1;
   }
@@ -98,7 +96,7 @@ int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
     UpdateNetwork();
   }
   car.lapDone = 0;
-  if (index == count) RaceSetZnopPending(car.HasFewOffRoadWheels());
+  if (index == count && CurrentRace) CurrentRace->SetZnopPending(car.HasFewOffRoadWheels() != 0);
   car.splitTimes[SplitSlot(car.nextCheckPoint)] = car.lastTime;
   car.lineArmed = 1;
   ++car.nextCheckPoint;
@@ -110,12 +108,12 @@ int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
 void StartFirstLap(Car& car) {
   const int32_t step = car.stepCounter;
   car.raceTimeAtLine = step - car.raceStartStep;
-  RaceStartZnopLap();
+  CurrentRace->StartZnopLap();
   car.lapStartStep = car.raceStartStep = step;
   car.nextCheckPoint = 2;
   car.lineArmed = 1;
   if (car.recorderState != 0) car.recorderState = RafRecorder::Start(car) ? 2 : 0;
-  if (RaceKindNow() == 2 && QualifyingTimeOver()) car.MarkSessionOver();
+  if (Qualifying() && QualifyingTimeOver()) car.MarkSessionOver();
 }
 
 // 6-9. The lap's times, fuel use, recording and best lap.
@@ -128,16 +126,16 @@ void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
   car.raceTimeAtLine = car.stepCounter - car.raceStartStep;
   car.sectorTime = lap - car.lastTime;
   car.lastTime = lap;
-  car.lapZnopState = RaceZnopLapState();
+  car.lapZnopState = CurrentRace->znopLapState;
   car.splitTimes[slot] = lap;
   if (car.recorderState == 1) {
     car.recorderState = RafRecorder::Start(car) ? 2 : 0;
   } else if (car.recorderState == 2) {
     car.StopRecorder();
   }
-  if (RaceKindNow() == 2 && QualifyingTimeOver()) car.MarkSessionOver();
+  if (Qualifying() && QualifyingTimeOver()) car.MarkSessionOver();
   if (!MultiplayerGameOn) {
-    if (RaceKindNow() == 2) RaceUpdateResult(player, lap, 0);
+    if (Qualifying()) CurrentRace->UpdateResult(player, lap, 0);
     if (car.bestLap < 0 || lap < car.bestLap) car.bestLap = lap;
   }
   car.lapDone = 1;
@@ -147,24 +145,24 @@ void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
 
 // 10. A valid lap faster than the race's best valid lap replaces it.
 void OfferBestValidLap(const Car& car, int32_t lap, int slot) {
-  RaceBestValidLap best = RaceBestValid();
-  if (!RaceChecksZnop() || car.lapZnopState != 1) return;
-  if (*best.splitCount != 0 && !(lap < best.times[slot])) return;
-  *best.splitCount = slot + 1;
-  *best.number = car.lapsDone + 1;
-  for (int i = 0; i < 4; ++i) best.times[i] = car.splitTimes[i];
+  Race& race = *CurrentRace;
+  if (!race.znopOn || car.lapZnopState != 1) return;
+  if (race.bestValidSplitCount != 0 && !(lap < race.bestValidTimes[slot])) return;
+  race.bestValidSplitCount = slot + 1;
+  race.bestValidLap = car.lapsDone + 1;
+  for (int i = 0; i < 4; ++i) race.bestValidTimes[i] = car.splitTimes[i];
 }
 
 // 12. The race's distance done, or a car ahead already finished.
 void FinishIfDone(Car& car, RacePlayer& player) {
   if (!IsRaceRunning()) return;
   if (!LayoutStartSet) {
-    if (car.resultFinal || !(HasRaceFinished(car.lapsDone, car.totalTime) || RaceResultCount() != 0)) return;
+    if (car.resultFinal || !(HasRaceFinished(car.lapsDone, car.totalTime) || CurrentRace->resultsCount != 0)) return;
     car.MarkFinished();
-    if (!MultiplayerGameOn) RaceFinishPlayer(PlayerIndex(player), car.totalTime, car.lapsDone);
-  } else if (car.lapsDone == RaceNumLaps()) {
+    if (!MultiplayerGameOn) CurrentRace->FinishPlayer(CurrentRace->IndexOf(&player), car.totalTime, car.lapsDone);
+  } else if (car.lapsDone == CurrentRace->NumLaps()) {
     car.MarkFinished();
-    if (!MultiplayerGameOn) RaceUpdateResult(player, car.bestLap, car.totalTime + car.penaltyTime);
+    if (!MultiplayerGameOn) CurrentRace->UpdateResult(player, car.bestLap, car.totalTime + car.penaltyTime);
   }
 }
 
@@ -204,15 +202,15 @@ int Car::HandleCheckPoint(int index) {
     if (!IsRaceRunning() && nextCheckPoint == 1) StartFirstLap(*this);
     return 0;
   }
-  // 6-10. A completed lap.
+  // 6-10. A completed lap (a car with a player is in a race).
   const int32_t lap = stepCounter - lapStartStep;
   const int slot = SplitSlot(nextCheckPoint);
   TimeLap(*this, *player, lap, slot);
   OfferBestValidLap(*this, lap, slot);
   // 11. The next lap.
-  RaceStartZnopLap();
-  RequestNewAiLine(*player);
-  SetWorldLapFlag();
+  CurrentRace->StartZnopLap();
+  if (player->aiDriver) RequestNewLine(*player->aiDriver);
+  if (CurrentWorld) CurrentWorld->pathKnowledgeChanged = 1;
   nextCheckPoint = 2;
   lineArmed = 1;
   lapStartStep = stepCounter;

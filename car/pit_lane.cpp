@@ -9,12 +9,12 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "car/car_packets.h"
-#include "car/race_player_services.h"
 #include "core/config.h"
 #include "core/pending_steps.h"
+#include "session/game_session.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
-#include "session/game_session.h"
+#include "session/race.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/figure_area.h"
@@ -145,7 +145,7 @@ int32_t Car::PitWorkNeeded(const RacePlayer* player) const {
   return bits;
 }
 
-void Car::RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) {
+void Car::ApplyPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) {
   RacePlayer* player = FindRacePlayer();
   auto sendPenalty = [&](int code) {
     newPenalty = static_cast<uint8_t>(code);
@@ -185,7 +185,7 @@ void Car::RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) 
     }
     // 3. The speed limit.
     const float limit = area->speedLimit * KMH;
-    const int laps = RaceNumLaps();
+    const int laps = CurrentRace ? CurrentRace->NumLaps() : 0;
     const bool late = IsRaceRunning() && laps != 0 && lapsKnown >= laps - LATE_LAPS;
     const int candidate = SpeedingCandidate(speed, limit, late);
     if (candidate && PenaltySeverity(candidate) > PenaltySeverity(newPenalty)) {
@@ -274,12 +274,14 @@ void Car::WrongWayPenalty() {
   if (!level) return;
   // 3. Only a connected guest's car.
   RacePlayer* player = FindRacePlayer();
-  const int guest = player ? GuestConnectionOf(*player) : -1;
-  if (guest < 0) return;
+  if (!player) return;
+  const int user = player->info.connection;
+  const int connection = user != 0 && user < UserCount() && UserStatusByte(user) == 0 ? FindConnectionOfUser(user) : -1;
+  if (connection < 0) return;
   const uint8_t action = static_cast<uint8_t>(level == 1 ? 0 : AutoKick);
   const uint8_t packet[4] = {MPT_WRONG_WAY, player->info.playerId, action, 0};
   if (level < 3) {
-    SendControlPacket(guest, packet, sizeof packet);
+    SendControlPacket(connection, packet, sizeof packet);
     return;
   }
   SendControlPacket(-1, packet, sizeof packet);
@@ -288,7 +290,7 @@ void Car::WrongWayPenalty() {
     const uint8_t spectate[4] = {17, 9, player->info.playerId, 0};
     QueueGamePacket(spectate, sizeof spectate);
   } else {
-    DisconnectGuest(guest, AutoKick == 2);
+    DisconnectGuest(connection, AutoKick == 2);
   }
 }
 

@@ -7,10 +7,10 @@
 
 #include "car/car.h"
 #include "car/car_records.h"
-#include "car/race_player_services.h"
 #include "core/car_tables.h"
 #include "core/text_codes.h"
 #include "core/version.h"
+#include "session/race.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/track_world.h"
@@ -29,7 +29,7 @@ void WriteText(DataFile& f, const char* text, int n) { f.WriteString(text ? text
 
 void WriteNames(DataFile& f, const Car& car, const RacePlayer& player) {
   char name[32];
-  StripColourCodes(name, player.info.name, static_cast<int>(sizeof player.info.name));
+  StripColourCodes(name, player.info.name, PLAYER_NAME_SIZE);
   WriteText(f, name, 24);
   f.WriteZeros(8);
   int model = FindCarCode(car.carCode);

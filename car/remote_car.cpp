@@ -7,12 +7,13 @@
 
 #include "car/car.h"
 #include "car/car_packets.h"
-#include "car/race_player_services.h"
 #include "core/config.h"
 #include "core/main_loop.h"
+#include "core/pending_steps.h"
+#include "session/game_session.h"
 #include "core/start_options.h"
 #include "net/net_services.h"
-#include "session/game_session.h"
+#include "session/race.h"
 #include "world/path_follower.h"
 #include "world/safe_round.h"
 #include "world/track_world.h"
@@ -122,8 +123,7 @@ void ApplyPacketSteering(Car& car) {
     car.oldInputAngle = car.newInputAngle = car.steerTarget = 0;
     return;
   }
-  const float lock = car.setup ? car.setup->steerLock : 0.0f;
-  const float angle = -(static_cast<float>(car.controls[CTL_STEER]) - 32768.0f) / 32768.0f * lock * PI / 180.0f;
+  const float angle = car.SteeringAngleFromControl(car.controls[CTL_STEER]);
   if (angle == car.inputAngle) return;
   car.steerAngle = car.inputAngle = car.oldInputAngle = car.newInputAngle = car.steerTarget = angle;
   car.steerRate = 0;
@@ -175,8 +175,9 @@ bool ApplyPacketMotion(Car& car, const uint8_t* packet) {
 // (closer than 4 m, or closer than 60 m and less than a second away at
 // their speeds); elsewhere it is only moved.
 bool NearLocalCar(const Car& car) {
-  for (int i = 0; i < RacePlayerCount(); ++i) {
-    const Car* other = RacePlayerAt(i)->car.get();
+  const Race* race = CurrentRace;
+  for (int i = 0; race && i < race->playerCount; ++i) {
+    const Car* other = race->players[i].car.get();
     if (!other || other == &car || other->drivenElsewhere) continue;
     const float gap = Length(MetresBetween(car.position, other->position)) - car.radius - other->radius;
     if (gap < NEAR_GAP || (gap < CLOSING_GAP && gap < car.speed + other->speed)) return true;
@@ -271,13 +272,14 @@ void Car::ReadPositionPacket(const uint8_t packet[POSITION_PACKET_SIZE], int32_t
   }
 }
 
-void Car::ExtrapolateRemote() {
-  if (stepCounter - lastPacketStep > LOST_PACKET_STEPS) {
-    remoteState = 1;
-    enabled = 0;
-    secondsSinceNews = static_cast<float>(stepCounter - lastPacketStep) * 0.01f;
-  }
-  if (!enabled) return;
+void Car::FreezeWithoutNews() {
+  if (stepCounter - lastPacketStep <= LOST_PACKET_STEPS) return;
+  remoteState = 1;
+  enabled = 0;
+  secondsSinceNews = static_cast<float>(stepCounter - lastPacketStep) * 0.01f;
+}
+
+void Car::DeadReckon() {
   position.x = WrapAdd(position.x, SafeRound(velocity.x * 655.36f));
   position.y = WrapAdd(position.y, SafeRound(velocity.y * 655.36f));
   position.z = WrapAdd(position.z, SafeRound(velocity.z * 655.36f));
@@ -285,7 +287,12 @@ void Car::ExtrapolateRemote() {
   UpdateStoppedState();
 }
 
-void Car::UpdateActivityBudget() {
+void Car::ExtrapolateRemote() {
+  FreezeWithoutNews();
+  if (enabled) DeadReckon();
+}
+
+void Car::StepActivityBudget() {
   const int steer = std::abs(U16(lastPacket + 4) - controls[CTL_STEER]) >> 3;
   const int throttle = std::abs(lastPacket[6] - (controls[CTL_THROTTLE] >> 8));
   const int brakeChange = std::abs(lastPacket[7] - (controls[CTL_BRAKE] >> 8));
@@ -313,7 +320,7 @@ bool ReadDistanceReport(const uint8_t* packet, size_t length, int& metres, int& 
 
 void Car::SendDistanceReport(const RacePlayer* player) {
   if (!StatisticsReporting || !MultiplayerGameOn || MultiplayerReplayPlaying || !player ||
-      !PlayerIsLocalHuman(*player)) {
+      player->info.kind != PLAYER_LOCAL) {
     return;
   }
   const int metres = distanceToReport >> 16;

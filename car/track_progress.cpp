@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "car/car.h"
-#include "car/race_player_services.h"
 #include "car/raf_recorder.h"
 #include "core/config.h"
+#include "core/pending_steps.h"
 #include "session/game_session.h"
 #include "world/path_follower.h"
 #include "world/track_world.h"
@@ -268,9 +268,12 @@ void Car::PlaceAtPathNode(const PathNode& node) {
   if (lateral < node.outerLeft + h || lateral > node.outerRight - h) {
     lateral = std::clamp(lateral, node.leftLimit + h, std::max(node.leftLimit + h, node.rightLimit - h));
     lateralPosition = lateral;
-    position = node.LateralPoint(lateral);
     moved = 1;
   }
+  // The car goes to the node even when it keeps its place across the road:
+  // left where it was, a car past the end of an open path or below the
+  // world would be stopped there again at every step.
+  position = node.LateralPoint(lateral);
   // Turned back towards the road: up to 45 degrees at the road's edge, up
   // to 90 at the edge of the drivable area.
   float heading = std::atan2(-node.direction.x, node.direction.y);

@@ -4,6 +4,7 @@
 // function will have. Each block is deleted as soon as the real code is in.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/config.h"
 #include "core/player_profile.h"
@@ -20,7 +21,6 @@ void ReleaseLightTexture();
 void ForgetLightTexture();
 
 // ---- Car, controllers, head tracking ---------------------------------------
-void BuildTyreSlipCurves();
 void ResetAxisCalibration();
 void InitControllers();
 void CloseControllers();

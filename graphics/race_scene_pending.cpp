@@ -24,8 +24,6 @@ int CarsDrawn = 0;
 void SetLapDataFileName(const char*) {}
 void PlaceCamera(GameSession*) {}
 void DrawRaceScene(GameSession*, int) {}
-void UpdateSmoke() {}
-void ClearSkidMarks() {}
 float InCarHeadAngle(int) { return 0; }
 
 }  // namespace qov

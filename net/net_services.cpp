@@ -6,6 +6,8 @@
 #include "net/net_services.h"
 
 #include "net/frame_stream.h"
+#include "session/game_session.h"
+#include "session/race.h"
 
 namespace qov {
 
@@ -55,6 +57,19 @@ void SetUsersForTesting(const char* const* userNames, const char* const* driverN
   testUserCount = userNames && driverNames ? count : 0;
 }
 void ClearUserStatusBytes() {}
+// Each test user's connection is its own number; the host (0) has none.
+int FindConnectionOfUser(int user) { return user > 0 && user < testUserCount ? user : -1; }
+int UserStatusByte(int) { return 0; }
+
+bool IsRaceRunning() { return CurrentRace && RaceKind != 2 && CurrentRace->laps != 0; }
+
+bool HasRaceFinished(int laps, int32_t totalTime) {
+  const Race* race = CurrentRace;
+  if (!race || race->laps == 0) return false;
+  // Above 190 the laps byte gives hours.
+  if (race->laps > 190) return int64_t{totalTime} >= int64_t{race->laps - 190} * 360000;
+  return laps >= race->NumLaps();
+}
 void PushRecentId(int) {}
 bool CanReportToMaster() { return false; }
 void ReportResultToMaster(const uint8_t*, int) {}

@@ -33,9 +33,6 @@ void SendToHost(const uint8_t* data, size_t length);
 void UpdateNetwork();
 // This computer is a guest of a multiplayer game.
 bool IsMultiplayerGuest();
-// No vote is running with its counter below 200: the cars send their
-// condition, damage and flag packets only then.
-bool IsVoteSettled();
 // A control packet to one connection, or to every connection (-1).
 void SendControlPacket(int connection, const uint8_t* data, size_t length);
 // The guest on a connection is to be disconnected; with `ban` also banned.
@@ -58,6 +55,11 @@ extern int NetDebugMessages;
 extern int MultiplayerGameOn;
 extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
+// False while a vote runs and is not yet settled: cars then send no
+// condition, damage or flag packets.
+bool IsVoteSettled();
+// Set while a guest joins the game: cars hold back their option packets.
+extern int GuestJoining;
 
 // What the race record reads and asks of the multiplayer state: this
 // program's connection id and the host's (0 outside a game), the race's
@@ -80,6 +82,15 @@ const char* UserDriverName(int connection);
 void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count);
 // The race has no players left: every user's status byte is cleared.
 void ClearUserStatusBytes();
+// The connection that carries a user, -1 when none; the user's status byte
+// (0 while the user is in the game normally).
+int FindConnectionOfUser(int user);
+int UserStatusByte(int user);
+// A race (not qualifying) with laps is under way.
+bool IsRaceRunning();
+// The race distance is complete at `laps` laps and `totalTime`
+// hundredths: the race's laps, or for a race of hours its time.
+bool HasRaceFinished(int laps, int32_t totalTime);
 // The host keeps the ids of the players removed lately.
 void PushRecentId(int id);
 // A host linked to the master server reports final results there: the

@@ -8,7 +8,6 @@
 
 #include "ai/ai.h"
 #include "car/car.h"
-#include "car/race_player_services.h"
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
@@ -18,6 +17,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
+#include "graphics/tyre_marks.h"
 #include "graphics/race_scene.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"

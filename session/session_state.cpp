@@ -2,7 +2,6 @@
 // call with or without a session.
 #include <cmath>
 
-#include "car/race_player_services.h"
 #include "controls/control_functions.h"
 #include "core/main_loop.h"
 #include "core/screen.h"
@@ -34,15 +33,15 @@ void RequestSessionEnd() {
 }
 
 namespace {
-CarSessionForTesting* testView = nullptr;
+const SessionViewForTesting* testView = nullptr;
 }  // namespace
 
-void SetCarSessionForTesting(CarSessionForTesting* session) { testView = session; }
+void SetSessionViewForTesting(const SessionViewForTesting* view) { testView = view; }
 
 int IsWatchingReplay() { return CurrentSession ? CurrentSession->replayPlayback : 0; }
 
 Car* GetViewedCar() {
-  if (testView) return testView->viewedCar;
+  if (testView) return testView->viewed;
   return CurrentSession ? CurrentSession->viewedCar : nullptr;
 }
 
@@ -52,7 +51,7 @@ bool IsUserView() {
 }
 
 bool IsExternalView() {
-  if (testView) return testView->externalView;
+  if (testView) return testView->external;
   return CurrentSession && (ViewMode == 1 || ViewMode == 2 || CurrentSession->userView);
 }
 
@@ -60,7 +59,7 @@ bool IsExternalView() {
 // hears none.
 bool IsHeardCar(const Car& car) {
   if (!testView) return false;
-  for (const Car* c : testView->heardCars) {
+  for (const Car* c : testView->heard) {
     if (c == &car) return true;
   }
   return false;

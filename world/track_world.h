@@ -221,6 +221,7 @@ class TrackWorld {
   int32_t materialHeader = 0;
   WorldMaterialList materials;
   int32_t highestCheckpoint = 0;
+  uint8_t pathKnowledgeChanged = 0;  // a car completed a lap: the AI path knowledge is saved at the session end
   float crowdDensity = 0.5f;
   Material* skyMaterial = nullptr;
   Material* skyMaterialAlt = nullptr;

@@ -6,6 +6,7 @@
 
 #include "car/car.h"
 #include "car/pit_lane.h"
+#include "net/net_services.h"
 #include "tests/car/race_fixture.h"
 #include "ui/message_lines.h"
 
@@ -20,7 +21,7 @@ class CarPacketsTest : public testing::RaceCarTest {
   void SetUp() override {
     RaceCarTest::SetUp();
     Player().info.connection = OWNER;
-    worldRace.step = 1000;
+    race->stepCounter = 1000;
   }
   std::vector<uint8_t> Condition() {
     std::vector<uint8_t> p(CONDITION_PACKET_SIZE);
@@ -39,14 +40,14 @@ TEST_F(CarPacketsTest, TheConditionOfARemoteCarFromItsOwnerOrTheHost) {
   EXPECT_TRUE(ReceiveConditionPacket(p.data(), p.size(), OWNER));
   EXPECT_EQ(car->engine.health, 0.0f);
   p[2] = 255;
-  EXPECT_TRUE(ReceiveConditionPacket(p.data(), p.size(), HOST_CONNECTION));
+  EXPECT_TRUE(ReceiveConditionPacket(p.data(), p.size(), HostConnectionId()));
   EXPECT_EQ(car->engine.health, 1.0f);
   // A car driven here keeps its own condition; an unknown player is passed.
   car->drivenElsewhere = 0;
   p[2] = 0;
-  EXPECT_FALSE(ReceiveConditionPacket(p.data(), p.size(), HOST_CONNECTION));
+  EXPECT_FALSE(ReceiveConditionPacket(p.data(), p.size(), HostConnectionId()));
   p[1] = 99;
-  EXPECT_FALSE(ReceiveConditionPacket(p.data(), p.size(), HOST_CONNECTION));
+  EXPECT_FALSE(ReceiveConditionPacket(p.data(), p.size(), HostConnectionId()));
   EXPECT_EQ(car->engine.health, 1.0f);
 }
 
@@ -62,7 +63,7 @@ TEST_F(CarPacketsTest, APitStopCountsAndRepairs) {
   EXPECT_EQ(car->impactCount, 4);
   const uint8_t repair[4] = {MPT_PIT_STOP, 7, 1, 0};
   car->drivenElsewhere = 1;
-  EXPECT_TRUE(ReceivePitStopPacket(repair, 4, HOST_CONNECTION));
+  EXPECT_TRUE(ReceivePitStopPacket(repair, 4, HostConnectionId()));
   EXPECT_EQ(car->pitStopCount, 2);
   EXPECT_EQ(car->impactCount, 0);
   EXPECT_TRUE(Shown("^1Kim^8 made a pit stop"));
@@ -107,8 +108,8 @@ TEST_F(CarPacketsTest, PenaltiesGivenAndServed) {
   car->penaltyState = 0;
   const uint8_t stopGo[4] = {MPT_PENALTY, 7, PENALTY_STOP_GO_GIVEN, 0};
   EXPECT_FALSE(ReceivePenaltyPacket(stopGo, 4, OTHER));
-  worldRace.step = 600;
-  EXPECT_FALSE(ReceivePenaltyPacket(stopGo, 4, HOST_CONNECTION));
+  race->stepCounter = 600;
+  EXPECT_FALSE(ReceivePenaltyPacket(stopGo, 4, HostConnectionId()));
   EXPECT_EQ(car->penaltyState, 0);
 }
 
@@ -135,12 +136,12 @@ TEST_F(CarPacketsTest, TheWrongWayWarningComesFromTheHostAlone) {
   EXPECT_FALSE(ReceiveWrongWayPacket(warning, 4, OWNER));
   EXPECT_EQ(car->wrongWay[2], 0);
   EXPECT_TRUE(sounds.empty());
-  EXPECT_TRUE(ReceiveWrongWayPacket(warning, 4, HOST_CONNECTION));
+  EXPECT_TRUE(ReceiveWrongWayPacket(warning, 4, HostConnectionId()));
   EXPECT_EQ(std::vector<uint8_t>(car->wrongWay, car->wrongWay + 4), std::vector<uint8_t>(warning, warning + 4));
   EXPECT_EQ(sounds, std::vector<int>{15});
   // About another computer's player it is a line.
   Player().info.kind = PLAYER_REMOTE;
-  EXPECT_TRUE(ReceiveWrongWayPacket(warning, 4, HOST_CONNECTION));
+  EXPECT_TRUE(ReceiveWrongWayPacket(warning, 4, HostConnectionId()));
   EXPECT_TRUE(Shown("^1Kim^8 - WRONG WAY - KICK"));
 }
 

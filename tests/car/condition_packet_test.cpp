@@ -88,6 +88,23 @@ TEST_F(ConditionPacketTest, BytesWrittenByHandReadIntoTheCar) {
   EXPECT_EQ(Write(*b), (std::vector<uint8_t>(p.data.begin(), p.data.end())));
 }
 
+TEST_F(ConditionPacketTest, TheSteeringByteEnds) {
+  struct Row {
+    uint8_t byte;
+    int state;
+    float toe;
+  };
+  const Row rows[] = {{0x7F, DAMAGE_BROKEN, PI / 8}, {0x81, DAMAGE_BROKEN, -PI / 8}, {0x80, DAMAGE_BROKEN, -PI / 8},
+                      {0x7E, DAMAGE_RECEIVED, 126 * PI / 8 / 127}};
+  for (const Row& r : rows) {
+    std::vector<uint8_t> p = Write(*a);
+    p[4 + 3] = r.byte;
+    b->ReadConditionPacket(p.data());
+    EXPECT_EQ(b->wheels[0].damage[PART_STEERING], r.state) << int(r.byte);
+    EXPECT_FLOAT_EQ(b->wheels[0].toe, r.toe) << int(r.byte);
+  }
+}
+
 TEST_F(ConditionPacketTest, EveryKindOfWearTravelsWhole) {
   struct Row {
     const char* what;

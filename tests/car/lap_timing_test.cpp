@@ -7,8 +7,9 @@
 #include "car/car.h"
 #include "car/pit_lane.h"
 #include "core/pending_steps.h"
-#include "net/net_services.h"
 #include "session/game_session.h"
+#include "net/net_services.h"
+#include "session/race.h"
 #include "tests/car/race_fixture.h"
 #include "world/world.h"
 
@@ -20,7 +21,7 @@ class LapTimingTest : public testing::RaceCarTest {
   // Check point `index` crossed at race step `step`.
   int Cross(int index, int32_t step) {
     car->stepCounter = step;
-    worldRace.step = step;
+    race->stepCounter = static_cast<uint32_t>(step);
     return car->HandleCheckPoint(index);
   }
   // Splits 2..4 at the given steps, then the finish.
@@ -59,7 +60,7 @@ TEST_F(LapTimingTest, TheFirstRaceLapCountsFromTheEndOfTheStartDelay) {
 }
 
 TEST_F(LapTimingTest, InPracticeTheFirstCrossingStartsATimedLap) {
-  worldRace.laps = 0;
+  race->laps = 0;
   car->nextCheckPoint = 1;
   EXPECT_EQ(Cross(1, 4321), 0);
   EXPECT_EQ(car->lapStartStep, 4321);
@@ -105,9 +106,9 @@ TEST_F(LapTimingTest, ASplitMovesAGivenPenaltyOnAndTheLastOneDecidesZnop) {
   // Three wheels on grass at the last split: the next lap starts invalid.
   for (size_t i = 0; i < 3; ++i) car->wheels[i].surfaceType = 3;
   Cross(3, 2000);
-  EXPECT_EQ(race.znopNextState, 0);
+  EXPECT_EQ(race->znopNextState, 0);
   Cross(4, 3000);
-  EXPECT_EQ(race.znopNextState, 2);
+  EXPECT_EQ(race->znopNextState, 2);
 }
 
 TEST_F(LapTimingTest, ARecentSplit) {
@@ -131,7 +132,7 @@ TEST_F(LapTimingTest, ARecentSplit) {
 
 TEST_F(LapTimingTest, QualifyingEndsWithItsTime) {
   RaceKind = 2;
-  race.qualifyingMinutes = 2;
+  race->qualifyingMinutes = 2;
   car->PrepareRaceStart();
   EXPECT_EQ(car->nextCheckPoint, 1);
   EXPECT_EQ(Cross(1, 700), 0);
@@ -140,9 +141,10 @@ TEST_F(LapTimingTest, QualifyingEndsWithItsTime) {
   // still counts.
   EXPECT_EQ(Lap(2000, 3000, 4000, 12600), 1);
   EXPECT_FALSE(car->finished);
-  ASSERT_EQ(race.resultsCount, 1);
-  EXPECT_EQ(race.results[0].bestLap, 11900);
-  EXPECT_EQ(race.results[0].totalTime, 0);
+  // Practice and qualifying rows hold the best lap.
+  ASSERT_EQ(race->resultsCount, 1);
+  EXPECT_EQ(race->results[0].bestLap, 11900);
+  EXPECT_EQ(race->results[0].totalTime, 0);
   EXPECT_EQ(Lap(13000, 14000, 15000, 12601 + 6000), 1);
   EXPECT_TRUE(car->finished);
   EXPECT_EQ(car->sessionActive, 0);
@@ -150,36 +152,34 @@ TEST_F(LapTimingTest, QualifyingEndsWithItsTime) {
 }
 
 TEST_F(LapTimingTest, TheRaceFinishesAtItsDistanceOrBehindTheWinner) {
-  worldRace.laps = 2;
+  race->laps = 2;
   car->PrepareRaceStart();
   Lap(1000, 2000, 3000, 4000);
   EXPECT_FALSE(car->finished);
   Lap(5000, 6000, 7000, 8000);
   EXPECT_TRUE(car->finished);
   EXPECT_STREQ(car->resultText, "FINISHED");
-  ASSERT_EQ(race.resultsCount, 1);
-  EXPECT_STREQ(race.results[0].name, "^1Kim");
-  EXPECT_EQ(race.results[0].totalTime, 7400);
-  EXPECT_EQ(race.results[0].laps, 2);
-  // Once another car has finished, any car completing a lap finishes.
-  PlayerInfo other;
-  other.playerId = 8;
-  ASSERT_NE(race.AddPlayer(other, TRUSTED_SENDER), nullptr);
-  race.players[1].car = std::make_unique<Car>();
-  Car& second = *race.players[1].car;
+  ASSERT_EQ(race->resultsCount, 1);
+  EXPECT_EQ(race->results[0].totalTime, 7400);
+  EXPECT_EQ(race->results[0].laps, 2);
+  EXPECT_EQ(car->resultFinal, 1);
+  // Once a car has finished, any car completing a lap finishes.
+  Car& second = *AddPlayer("Lee", 8, 0, PLAYER_LOCAL_AI).car;
   second.PrepareRaceStart();
   second.stepCounter = 9000;
   second.nextCheckPoint = 5;
   EXPECT_EQ(second.HandleCheckPoint(1), 1);
+  EXPECT_EQ(second.lapsDone, 1);
   EXPECT_TRUE(second.finished);
+  EXPECT_EQ(race->resultsCount, 2);
   // A finished car in a race that is no longer running is not timed.
-  worldRace.laps = 0;
+  race->laps = 0;
   EXPECT_EQ(Cross(2, 9000), 0);
 }
 
 TEST_F(LapTimingTest, WithTheLayoutsStartTheRaceIsItsLaps) {
   LayoutStartSet = 1;
-  worldRace.laps = 2;
+  race->laps = 2;
   car->penaltyTime = 500;
   car->PrepareRaceStart();
   Lap(1000, 2000, 3000, 4000);
@@ -187,11 +187,10 @@ TEST_F(LapTimingTest, WithTheLayoutsStartTheRaceIsItsLaps) {
   Lap(5000, 6000, 7000, 7000 + 3000);
   LayoutStartSet = 0;
   EXPECT_TRUE(car->finished);
-  // A timed row, not a finisher's.
-  ASSERT_EQ(race.resultsCount, 1);
-  EXPECT_EQ(race.results[0].bestLap, 3400);
-  EXPECT_EQ(race.results[0].totalTime, 9400 + 500);
-  EXPECT_EQ(race.results[0].laps, 0);
+  ASSERT_EQ(race->resultsCount, 1);
+  EXPECT_EQ(race->results[0].bestLap, 3400);
+  EXPECT_EQ(race->results[0].totalTime, 9400 + 500);
+  // The race did not finish the player: the row is not final.
   EXPECT_EQ(car->resultFinal, 0);
 }
 
@@ -215,26 +214,26 @@ TEST_F(LapTimingTest, MultiplayerPublishesSplitsAndLapsAsPackets) {
 }
 
 TEST_F(LapTimingTest, AValidLapFasterThanTheBestValidOneReplacesIt) {
-  worldRace.checksZnop = true;
+  race->znopOn = 1;
   car->PrepareRaceStart();
-  race.znopLapState = 1;
-  race.znopNextState = 1;
+  race->znopLapState = 1;
+  race->znopNextState = 1;
   Lap(1000, 2000, 3000, 4000);
   EXPECT_EQ(car->lapZnopState, 1);
-  EXPECT_EQ(race.bestValidSplitCount, 4);
-  EXPECT_EQ(race.bestValidLap, 1);
-  EXPECT_EQ(race.bestValidTimes[3], 3400);
+  EXPECT_EQ(race->bestValidSplitCount, 4);
+  EXPECT_EQ(race->bestValidLap, 1);
+  EXPECT_EQ(race->bestValidTimes[3], 3400);
   // A slower valid lap and a faster invalid one leave it.
-  race.znopLapState = race.znopNextState = 1;
+  race->znopLapState = race->znopNextState = 1;
   Lap(5000, 6000, 7000, 8000);
-  EXPECT_EQ(race.bestValidLap, 1);
-  race.znopLapState = 2;
+  EXPECT_EQ(race->bestValidLap, 1);
+  race->znopLapState = 2;
   Lap(8500, 9000, 9500, 10000);
-  EXPECT_EQ(race.bestValidLap, 1);
-  race.znopLapState = race.znopNextState = 1;
+  EXPECT_EQ(race->bestValidLap, 1);
+  race->znopLapState = race->znopNextState = 1;
   Lap(10500, 11000, 11500, 12000);
-  EXPECT_EQ(race.bestValidLap, 4);
-  EXPECT_EQ(race.bestValidTimes[3], 2000);
+  EXPECT_EQ(race->bestValidLap, 4);
+  EXPECT_EQ(race->bestValidTimes[3], 2000);
 }
 
 TEST_F(LapTimingTest, FuelUseIsMeasuredOverWholeLaps) {
@@ -255,10 +254,11 @@ TEST_F(LapTimingTest, FuelUseIsMeasuredOverWholeLaps) {
 }
 
 TEST_F(LapTimingTest, ACarWithoutAPlayerIsNotTimed) {
-  TakeCarFromRace();
-  car->PrepareRaceStart();
-  EXPECT_EQ(Cross(2, 1000), 0);
-  EXPECT_EQ(car->nextCheckPoint, 2);
+  Car loose;
+  loose.PrepareRaceStart();
+  loose.stepCounter = 1000;
+  EXPECT_EQ(loose.HandleCheckPoint(2), 0);
+  EXPECT_EQ(loose.nextCheckPoint, 2);
 }
 
 }  // namespace

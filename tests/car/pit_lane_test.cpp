@@ -6,9 +6,8 @@
 #include "car/car_class.h"
 #include "car/car_packets.h"
 #include "core/config.h"
-#include "core/pending_steps.h"
 #include "net/net_services.h"
-#include "session/game_session.h"
+#include "session/race.h"
 #include "tests/car/race_fixture.h"
 #include "ui/message_lines.h"
 
@@ -64,19 +63,19 @@ class PitLaneTest : public testing::RaceCarTest {
   // One step's rules in the lane (or outside it) at `kmh`.
   void Step(bool inLane, float kmh, int stoppedChanged = 0) {
     car->speed = kmh * KMH;
-    car->RunPitLaneRules(inLane ? &lane : nullptr, stoppedChanged, 0.01f);
+    car->ApplyPitLaneRules(inLane ? &lane : nullptr, stoppedChanged, 0.01f);
   }
   // The car stops at the current step.
   void Stop() {
     car->speed = 0;
     car->stopped = 1;
     car->stoppedStep = car->stepCounter;
-    car->RunPitLaneRules(&lane, 1, 0.01f);
+    car->ApplyPitLaneRules(&lane, 1, 0.01f);
   }
   void DriveOff() {
     car->speed = 2;
     car->stopped = 0;
-    car->RunPitLaneRules(&lane, 1, 0.01f);
+    car->ApplyPitLaneRules(&lane, 1, 0.01f);
   }
   std::vector<int> PenaltyCodes() const {
     std::vector<int> codes;
@@ -106,8 +105,7 @@ TEST_F(PitLaneTest, SpeedingGivesOnePenaltyOfEachSeverity) {
 }
 
 TEST_F(PitLaneTest, InTheLastThreeLapsSpeedingCostsTime) {
-  RaceKind = 1;
-  worldRace.laps = 5;
+  race->laps = 5;
   car->lapsKnown = 2;
   Step(true, 60 + 19);
   car->newPenalty = 0;
@@ -188,11 +186,11 @@ TEST_F(PitLaneTest, AStopGoNeedsTenSeconds) {
   car->speed = 0;
   car->stopped = 1;
   car->stoppedStep = car->stepCounter;
-  car->RunPitLaneRules(nullptr, 1, 0.01f);
+  car->ApplyPitLaneRules(nullptr, 1, 0.01f);
   car->stepCounter += 1000;
   car->speed = 2;
   car->stopped = 0;
-  car->RunPitLaneRules(nullptr, 1, 0.01f);
+  car->ApplyPitLaneRules(nullptr, 1, 0.01f);
   EXPECT_EQ(PenaltyCodes(), std::vector<int>{PENALTY_NONE});
 }
 
@@ -256,7 +254,7 @@ TEST_F(PitLaneTest, ABoxStopRunsItsItemsAndFinishes) {
   int finished = -1;
   for (int k = 1; k <= 500 && finished < 0; ++k) {
     car->stepCounter = start + k;
-    car->RunPitLaneRules(&lane, 0, 0.01f);
+    car->ApplyPitLaneRules(&lane, 0, 0.01f);
     if (k == 100) {
       EXPECT_EQ(car->pitWorkItem, PIT_ITEM_MINOR_DAMAGE);
     }
@@ -277,7 +275,7 @@ TEST_F(PitLaneTest, RefuellingRunsAtTheClassRate) {
   Stop();
   ASSERT_EQ(car->pitWorkFlags, 1 << PIT_ITEM_STOP | 1 << PIT_ITEM_REFUEL);
   car->stepCounter += 100;
-  car->RunPitLaneRules(&lane, 0, 0.125f);
+  car->ApplyPitLaneRules(&lane, 0, 0.125f);
   ASSERT_EQ(car->pitWorkItem, PIT_ITEM_REFUEL);
   // 30 litres at the class's rate, 0.125 s a step.
   const float rate = GetCarClass(car->carClass).refuellingRate;
@@ -285,7 +283,7 @@ TEST_F(PitLaneTest, RefuellingRunsAtTheClassRate) {
   int done = 0;
   for (int k = 1; k <= steps + 5 && !done; ++k) {
     ++car->stepCounter;
-    car->RunPitLaneRules(&lane, 0, 0.125f);
+    car->ApplyPitLaneRules(&lane, 0, 0.125f);
     if (car->pitLaneState == PIT_DONE) done = k;
   }
   EXPECT_EQ(done, steps);
@@ -334,9 +332,9 @@ TEST_F(PitLaneTest, DrivingTheWrongWayWarnsThenActs) {
     disconnected = connection;
     banned = ban;
   });
-  // The player of a guest on connection 3 of a game this program hosts.
-  MultiplayerGameOn = 1;
-  MultiplayerHost = 1;
+  // Guest 3 drives the car.
+  const char* const names[4] = {"host", "a", "b", "c"};
+  SetUsersForTesting(names, names, 4);
   Player().info.connection = 3;
   AutoKick = 2;
   car->gear = 2;
@@ -372,15 +370,13 @@ TEST_F(PitLaneTest, DrivingTheWrongWayWarnsThenActs) {
   idle.gear = 1;
   idle.WrongWayPenalty();
   EXPECT_EQ(idle.backwardsBudget, 1);
-  // A car of this computer's own players is never acted on.
+  // The host's own players are never acted on.
   sent.clear();
   Player().info.connection = 0;
   car->backwardsBudget = 0;
   for (int k = 0; k < 10; ++k) car->WrongWayPenalty();
   EXPECT_TRUE(PacketsOfType(MPT_WRONG_WAY).empty());
   SetGuestDisconnectObserverForTesting(nullptr);
-  MultiplayerGameOn = 0;
-  MultiplayerHost = 0;
   AutoKick = autoKick;
 }
 

@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "core/config.h"
 #include "core/main_loop.h"
 #include "core/pending_steps.h"
-#include "net/net_services.h"
 #include "session/game_session.h"
+#include "net/net_services.h"
 #include "sound/effects.h"
 #include "ui/message_lines.h"
 #include "world/world.h"
@@ -16,31 +15,39 @@ namespace qov::testing {
 std::vector<SentPacket> RaceCarTest::sent;
 std::vector<int> RaceCarTest::sounds;
 
-void RaceCarTest::SetUp() {
-  SampleCarTest::SetUp();
-  std::unique_ptr<Car> loaded = Load("VZA");
-  ASSERT_TRUE(loaded);
-  car = loaded.get();
-  // New tyres, whatever the load left.
-  for (Wheel& w : car->wheels) w.ResetTemperatures(car->SpecOf(w), false);
-  sent.clear();
-  sounds.clear();
+RacePlayer& RaceCarTest::AddPlayer(const char* name, int id, int connection, int kind) {
   PlayerInfo info;
-  info.playerId = 7;
-  // The pit strategy's defaults.
-  info.fuelStart = 50;
+  snprintf(info.name, sizeof info.name, "%s", name);
+  info.playerId = static_cast<uint8_t>(id);
+  info.connection = static_cast<uint8_t>(connection);
+  info.kind = static_cast<uint8_t>(kind);
   info.fuelPit = 50;
   info.tyreLimit = 30;
-  snprintf(info.name, sizeof info.name, "^1Kim");
-  RacePlayer* p = race.AddPlayer(info, TRUSTED_SENDER);
-  ASSERT_NE(p, nullptr);
-  p->car = std::move(loaded);
+  RacePlayer* p = race->AddPlayer(info, TRUSTED_SENDER);
+  EXPECT_TRUE(p);
+  p->car = std::make_unique<Car>();
+  return *p;
+}
+
+void RaceCarTest::SetUp() {
+  SampleCarTest::SetUp();
+  sent.clear();
+  sounds.clear();
+  MultiplayerGameOn = 0;
+  OwnConnectionId = 0;
+  LessonPhase = 0;
   RaceKind = 1;
-  CurrentRace = &race;
-  SetCarSessionForTesting(&session);
-  worldRace.laps = 5;
-  worldRace.sessionRunning = true;
-  SetWorldRaceForTesting(&worldRace);
+  LayoutStartSet = 0;
+  AutoKickActive = 0;
+  race = std::make_unique<Race>();
+  race->laps = 5;
+  CurrentRace = race.get();
+  RacePlayer& p = AddPlayer("^1Kim", 7, 0, PLAYER_LOCAL);
+  p.car = Load("VZA");
+  ASSERT_TRUE(p.car);
+  car = p.car.get();
+  // New tyres, whatever the load left.
+  for (Wheel& w : car->wheels) w.ResetTemperatures(car->SpecOf(w), false);
   world.highestCheckpoint = 4;
   world.pitPlaces[0] = &pitBox;
   CurrentWorld = &world;
@@ -51,30 +58,24 @@ void RaceCarTest::SetUp() {
     sent.push_back({connection, std::vector<uint8_t>(data, data + length)});
   });
   SetPlaySoundObserverForTesting([](int sample, float, float) { sounds.push_back(sample); });
-  MultiplayerGameOn = 0;
-  LessonPhase = 0;
 }
 
 void RaceCarTest::TearDown() {
   SetGamePacketObserverForTesting(nullptr);
   SetControlPacketObserverForTesting(nullptr);
   SetPlaySoundObserverForTesting(nullptr);
-  SetCarSessionForTesting(nullptr);
-  CurrentRace = nullptr;
-  RaceKind = 0;
-  SetWorldRaceForTesting(nullptr);
+  SetSessionViewForTesting(nullptr);
+  SetUsersForTesting(nullptr, nullptr, 0);
   MultiplayerGameOn = 0;
+  RaceKind = 0;
+  LayoutStartSet = 0;
+  AutoKickActive = 0;
+  CurrentRace = nullptr;
+  car = nullptr;
+  race.reset();
   world.pitPlaces[0] = nullptr;
   CurrentWorld = nullptr;
-  race.FreePlayerObjects();
-  carWithoutPlayer.reset();
-  car = nullptr;
   SampleCarTest::TearDown();
-}
-
-void RaceCarTest::TakeCarFromRace() {
-  carWithoutPlayer = std::move(race.players[0].car);
-  race.RemovePlayer(0);
 }
 
 std::vector<SentPacket> RaceCarTest::PacketsOfType(int type) const {

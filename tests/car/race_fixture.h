@@ -1,7 +1,7 @@
-// A sample car in a race: one player (id 7, a local human) drives it, the
-// world's test race answers for the race step, laps and ZNOP, and
-// the game packets, control packets and sounds it sends are collected. A
-// small world with three timing check points and one pit box is current.
+// A sample car in a race: one player (id 7, a local human, "^1Kim")
+// drives it, and the game packets, control packets and sounds it sends are
+// collected. A small world with three timing check points and one pit box
+// is current.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "car/race_player_services.h"
+#include "session/race.h"
 #include "tests/car/car_fixture.h"
 #include "world/figure_area.h"
 #include "world/track_world.h"
-#include "world/world_links.h"
 
 namespace qov::testing {
 
@@ -28,21 +27,17 @@ class RaceCarTest : public SampleCarTest {
   void SetUp() override;
   void TearDown() override;
 
-  RacePlayer& Player() { return race.players[0]; }
-  // The car goes on without its player: the player leaves the race and the
-  // fixture keeps the car.
-  void TakeCarFromRace();
+  RacePlayer& Player() { return race->players[0]; }
+  // Adds a player with a bare car of its own.
+  RacePlayer& AddPlayer(const char* name, int id, int connection, int kind);
   // The packets of one type, in the order sent.
   std::vector<SentPacket> PacketsOfType(int type) const;
   // The live message lines.
   static std::vector<std::string> Lines();
   static bool Shown(const std::string& text);
 
-  Race race;
-  Car* car = nullptr;  // the player's
-  std::unique_ptr<Car> carWithoutPlayer;
-  CarSessionForTesting session;
-  WorldRaceForTesting worldRace;
+  std::unique_ptr<Race> race;
+  Car* car = nullptr;  // the player's, owned by the race
   TrackWorld world;
   AreaObject pitBox{0, 0};  // the world's one pit box, at the origin
   static std::vector<SentPacket> sent;

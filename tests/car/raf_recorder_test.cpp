@@ -181,8 +181,9 @@ TEST_F(RafRecorderTest, AReversedConfigurationIsNamedSo) {
 }
 
 TEST_F(RafRecorderTest, ACarWithoutAPlayerLeavesNoFile) {
-  TakeCarFromRace();
-  EXPECT_EQ(RafRecorder::Start(*car), 0);
+  Car loose;
+  loose.ArmRecorder("lap one");
+  EXPECT_EQ(RafRecorder::Start(loose), 0);
   EXPECT_TRUE(Shown("Output : Could not find car's player"));
   EXPECT_FALSE(std::filesystem::exists(PATH));
   // A name that would leave the folder stays in it.

@@ -10,6 +10,8 @@
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/start_options.h"
+#include "core/pending_steps.h"
+#include "session/game_session.h"
 #include "net/net_services.h"
 #include "tests/car/race_fixture.h"
 #include "tests/support/byte_builder.h"
@@ -139,20 +141,22 @@ TEST_F(RemoteCarTest, OnlyACarNearOneDrivenHereRunsTheFullPhysics) {
 
 TEST_F(RemoteCarTest, ReducedPhysicsAwayFromTheViewedCar) {
   RunMode = RUN_GAME;
-  session.viewedCar = car;
+  SessionViewForTesting view;
+  view.viewed = car;
+  SetSessionViewForTesting(&view);
   car->position = {0, 0, 0};
   remote->position = {100 * M, 0, 0};
   PositionFields f;
   f.x = remote->position.x;
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 1);
-  session.heardCars.push_back(remote.get());
+  view.heard.push_back(remote.get());
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 0);
   remote->position.x = f.x = 130 * M;
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 1);
-  session.viewedCar = remote.get();
+  view.viewed = remote.get();
   Apply(f, 0);
   EXPECT_EQ(remote->reducedPhysics, 0);
 }
@@ -301,15 +305,15 @@ TEST_F(RemoteCarTest, TheDriversInputsWearThePacketCountdownDown) {
   car->controls[CTL_STEER] = 0x8000 + 800;
   car->controls[CTL_THROTTLE] = 30 * 256;
   car->controls[CTL_BRAKE] = 0;
-  car->UpdateActivityBudget();
+  car->StepActivityBudget();
   // 800 / 8 + 2 x 20 + 0.
   EXPECT_EQ(car->activityRate, 140);
   EXPECT_EQ(car->activityCountdown, 0x8000 - 140);
-  car->UpdateActivityBudget();
+  car->StepActivityBudget();
   EXPECT_EQ(car->activityRate, 280);
   EXPECT_EQ(car->activityCountdown, 0x8000 - 420);
   car->activityCountdown = 100;
-  car->UpdateActivityBudget();
+  car->StepActivityBudget();
   EXPECT_EQ(car->activityCountdown, 0);
   EXPECT_EQ(car->activityRate, 0);
 }

@@ -1,0 +1,86 @@
+// The car targets' race: the sample data in the working folder and a race
+// of two players with sample cars, made anew for every input so that an
+// input always meets the same cars. Player 1 (connection 1) drives a car on
+// another computer, player 2 (connection 2) one driven here; connection 0
+// is the host.
+#pragma once
+#include <cmath>
+#include <memory>
+
+#include "car/car.h"
+#include "car/car_definition.h"
+#include "core/crc_tea.h"
+#include "core/main_loop.h"
+#include "core/pending_steps.h"
+#include "graphics/colours.h"
+#include "session/race.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace qov::fuzz {
+
+inline std::unique_ptr<Car> LoadSampleCar(const char* code) {
+  static bool ready = [] {
+    WriteSampleData();
+    BuildSineTables();
+    InitTextColours();
+    Crc32MakeTable();
+    return true;
+  }();
+  (void)ready;
+  auto car = std::make_unique<Car>();
+  CarLoadRequest request;
+  request.car = code;
+  request.setupIndex = 0;
+  request.colourIndex = 0;
+  QOV_FUZZ_CHECK(CarDefinition::Load(*car, request));
+  for (Wheel& w : car->wheels) w.ResetTemperatures(car->SpecOf(w), false);
+  return car;
+}
+
+inline Race& FreshRace() {
+  static std::unique_ptr<Race> race;
+  CurrentRace = nullptr;
+  race = std::make_unique<Race>();
+  race->stepCounter = 1000;
+  RaceKind = 1;
+  const char* codes[2] = {"VZA", "WQ6"};
+  for (int i = 0; i < 2; ++i) {
+    PlayerInfo info;
+    snprintf(info.name, sizeof info.name, "Driver %d", i + 1);
+    info.playerId = static_cast<uint8_t>(i + 1);
+    info.connection = static_cast<uint8_t>(i + 1);
+    info.kind = i == 0 ? PLAYER_REMOTE : PLAYER_LOCAL;
+    info.fuelPit = 50;
+    info.tyreLimit = 30;
+    RacePlayer* p = race->AddPlayer(info, TRUSTED_SENDER);
+    QOV_FUZZ_CHECK(p);
+    p->car = LoadSampleCar(codes[i]);
+    p->car->drivenElsewhere = i == 0 ? 1 : 0;
+  }
+  CurrentRace = race.get();
+  return *race;
+}
+
+// What no packet may leave behind in a car: damage states, display values
+// and gears within their ranges, and finite motion.
+inline void CheckCar(const Car& car) {
+  QOV_FUZZ_CHECK(car.penaltyState <= 6);
+  QOV_FUZZ_CHECK(car.gear >= 0 && car.gear < CAR_GEAR_POSITIONS && car.gear < car.gearCount);
+  QOV_FUZZ_CHECK(std::isfinite(car.fuel) && car.fuel >= 0 && car.fuel <= car.tankCapacity + 0.001f);
+  QOV_FUZZ_CHECK(std::isfinite(car.engine.health));
+  QOV_FUZZ_CHECK(std::isfinite(car.speed) && std::isfinite(car.velocity.x) && std::isfinite(car.velocity.y) &&
+                 std::isfinite(car.velocity.z));
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) QOV_FUZZ_CHECK(std::isfinite(car.orientation.m[r][c]));
+  }
+  for (const Wheel& w : car.wheels) {
+    for (uint8_t d : w.damage) QOV_FUZZ_CHECK(d <= DAMAGE_BROKEN);
+    for (uint8_t t : w.temperatureDisplay) QOV_FUZZ_CHECK(t <= 63);
+    for (uint8_t t : w.wearDisplay) QOV_FUZZ_CHECK(t <= 7);
+    QOV_FUZZ_CHECK(w.dirtDisplay <= 7 && w.flat <= 1);
+    QOV_FUZZ_CHECK(std::isfinite(w.toe) && std::fabs(w.toe) <= 3.14159265f / 8 + 1e-5f);
+    QOV_FUZZ_CHECK(std::isfinite(w.spinSpeed) && std::isfinite(w.travel));
+  }
+}
+
+}  // namespace qov::fuzz
