@@ -341,7 +341,7 @@ void Race::CheckStalledCars() {
     for (int i = 0; i < playerCount; ++i) {
       const Car* car = players[i].car.get();
       if (!car || car->resultFinal || !car->stopped || car->lapsKnown > row.laps) continue;
-      if (car->stepCounter - car->stoppedStep <= STALLED_STEPS) continue;
+      if (int64_t{car->stepCounter} - car->stoppedStep <= STALLED_STEPS) continue;
       // The race request that takes the car out.
       const uint8_t packet[4] = {17, 9, players[i].info.playerId, 1};
       QueueGamePacket(packet, sizeof packet);
