@@ -9,31 +9,12 @@
 #include "car/car_class.h"
 #include "core/car_tables.h"
 #include "tests/car/driving_fixture.h"
-#include "tests/car/path_driver.h"
+#include "tests/support/path_driver.h"
 #include "tests/car/test_ground.h"
 #include "world/track_world.h"
 
 namespace qov {
 namespace {
-
-// Every float of the car's motion and of its wheels and engine.
-bool AllFinite(const Car& car) {
-  const float values[] = {car.velocity.x, car.velocity.y, car.velocity.z, car.angularMomentum.x, car.angularMomentum.y,
-                          car.angularMomentum.z, car.orientation.m[0][0], car.orientation.m[1][1], car.orientation.m[2][2],
-                          car.speed, car.steerAngle, car.engine.speed, car.engine.turboSpeed, car.engine.clutchAngle,
-                          car.fuel, car.brake, car.handbrake};
-  for (float v : values) {
-    if (!std::isfinite(v)) return false;
-  }
-  for (const Wheel& w : car.wheels) {
-    const float more[] = {w.spinSpeed, w.travel, w.travelSpeed, w.load, w.force.x, w.force.y, w.force.z,
-                          w.combinedSlip, w.airHeat, w.rimHeat, w.segments[0].zones[1].treadEnergy, w.pressure};
-    for (float v : more) {
-      if (!std::isfinite(v)) return false;
-    }
-  }
-  return true;
-}
 
 // What a car of each class does on a level straight: 0-100 km/h (s) and
 // top speed (km/h), from the cars of the kind in the real world.
@@ -87,7 +68,7 @@ TEST_P(SampleCarDriveTest, AcceleratesToItsTopSpeedWithinItsClassBand) {
   for (int t = 0; t < 9000; ++t) {
     driver.Drive(*car);
     Step(*car);
-    ASSERT_TRUE(AllFinite(*car)) << "step " << t;
+    ASSERT_TRUE(testing::CarStateFinite(*car)) << "step " << t;
     if (to100 == 0 && car->speed >= 100 / 3.6f) to100 = t * 0.01f;
     top = std::max(top, car->speed * 3.6f);
     // Top speed: no more than 0.2 km/h gained in a second.
@@ -119,7 +100,7 @@ TEST_P(SampleCarDriveTest, LapsTheSampleTrack) {
   for (; t < 30000 && driver.progress() < track.drivingPath->nodeCount; ++t) {
     driver.Drive(*car);
     Step(*car);
-    ASSERT_TRUE(AllFinite(*car)) << "step " << t;
+    ASSERT_TRUE(testing::CarStateFinite(*car)) << "step " << t;
     if (t > 300) worst = std::max(worst, driver.offLine());
   }
   EXPECT_GE(driver.progress(), track.drivingPath->nodeCount) << "went off at node " << driver.node();

@@ -1,4 +1,4 @@
-#include "tests/car/path_driver.h"
+#include "tests/support/path_driver.h"
 
 #include <algorithm>
 #include <cmath>
