@@ -38,6 +38,8 @@ void PathDriver::Locate(const Car& car) {
     const Point& p = points_[static_cast<size_t>((i % n + n) % n)];
     return std::hypot(p.x - x, p.y - y);
   };
+  // Lost (the car was put back somewhere): a search of the whole path.
+  if (node_ >= 0 && offLine_ > 50.0f) node_ = -1;
   if (node_ < 0) {
     node_ = 0;
     for (int i = 1; i < n; ++i) {
