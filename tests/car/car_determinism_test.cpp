@@ -74,7 +74,7 @@ void HashCar(StateHash& s, const Car& car) {
   }
 }
 
-constexpr uint64_t GOLDEN_SCENE_HASH = 8635198232672866629ULL;
+constexpr uint64_t GOLDEN_SCENE_HASH = 652650882988575660ULL;
 
 class CarDeterminismTest : public testing::DrivingTest {
  protected:

@@ -109,7 +109,8 @@ void PathDriver::Drive(Car& car) {
     if (w.driven) spin = std::max(spin, over);
     slide = std::max(slide, over);
   }
-  throttleCap_ = std::clamp(throttleCap_ + (spin > 1.3f ? -0.08f : 0.02f), 0.1f, 1.0f);
+  // (Not from standstill: a tyre that holds a standing car slides at once.)
+  throttleCap_ = std::clamp(throttleCap_ + (spin > 1.3f && v > 3.0f ? -0.08f : 0.02f), 0.1f, 1.0f);
   brakeCap_ = std::clamp(brakeCap_ + (slide > 1.5f ? -0.1f : 0.05f), 0.2f, 1.0f);
   throttle = std::min(throttle, throttleCap_);
   brake = std::min(brake, brakeCap_);
