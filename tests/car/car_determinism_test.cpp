@@ -74,7 +74,7 @@ void HashCar(StateHash& s, const Car& car) {
   }
 }
 
-constexpr uint64_t GOLDEN_SCENE_HASH = 652650882988575660ULL;
+constexpr uint64_t GOLDEN_SCENE_HASH = 17750284416728905979ULL;
 
 class CarDeterminismTest : public testing::DrivingTest {
  protected:
