@@ -7,10 +7,17 @@
 
 #include "car/car.h"
 #include "car/car_definition.h"
+#include "car/tyre_slip_curve.h"
+#include "core/car_tables.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
+#include "tests/support/path_driver.h"
 #include "tools/content/content.h"
+#include "world/physics_world.h"
+#include "world/track_world.h"
+#include "world/world.h"
+#include "world/world_links.h"
 
 namespace qov {
 namespace {
@@ -77,6 +84,90 @@ void BM_DeformMeshes(benchmark::State& state) {
   ReleaseAllTextures(false);
 }
 BENCHMARK(BM_DeformMeshes)->Unit(benchmark::kMicrosecond);
+
+
+// The sample track, loaded once and kept current.
+TrackWorld& SampleTrack() {
+  static TrackWorld* track = [] {
+    EnterSampleFolder();
+    BuildTyreSlipCurves();
+    auto* t = new TrackWorld;
+    if (!t->Open("DQ1", "DQ", 0, 0, 1, 0, 0)) abort();
+    int result = WORLD_LOAD_MORE;
+    while (result == WORLD_LOAD_MORE) result = t->LoadStep();
+    if (result != WORLD_LOAD_DONE) abort();
+    return t;
+  }();
+  CurrentWorld = track;
+  return *track;
+}
+
+// A car on grid place `place`, tank full, engine running, in first gear.
+std::unique_ptr<Car> CarOnGrid(const char* code, int place) {
+  TrackWorld& track = SampleTrack();
+  auto car = LoadCar(code);
+  FixedVector start;
+  float heading = 0;
+  track.GetStartPosition(start, heading, place, true, nullptr);
+  car->fuel = car->tankCapacity;
+  car->UpdateMassProperties();
+  car->SetPosition(start.x, start.y, start.z);
+  car->ResetAtPosition(heading, 1, 0);
+  car->engine.Start();
+  car->autoClutch = car->autoGears = 1;
+  car->gear = car->targetGear = 2;
+  return car;
+}
+
+// One car's whole step on the sample track, 0.01 s of a race: its
+// prediction and probes, its contacts with the track, and the car step
+// with its 20 sub-steps; a scripted driver laps the track.
+void BM_CarStep(benchmark::State& state) {
+  auto car = CarOnGrid("VQA", 0);
+  testing::PathDriver driver(*SampleTrack().drivingPath, 6.0f);
+  for (auto _ : state) {
+    driver.Drive(*car);
+    car->CollideFixed(0.01f);
+    car->Collide(0.01f, 1);
+    car->Integrate(0.01f, DEFAULT_GRAVITY);
+    ++car->stepCounter;
+  }
+  state.counters["car_steps_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  ReleaseAllMaterials(false);
+  ReleaseAllTextures(false);
+}
+BENCHMARK(BM_CarStep)->Unit(benchmark::kMicrosecond);
+
+// A race of `n` cars of every sample kind from the grid, stepped together
+// by the physics world (contacts between the cars and the wakes included).
+void BM_CarsStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<Car>> cars;
+  std::vector<testing::PathDriver> drivers;
+  WorldRaceForTesting race;
+  race.sessionRunning = true;
+  PhysicsWorld physics;
+  SetPhysicsWorld(&physics);
+  for (int i = 0; i < n; ++i) {
+    cars.push_back(CarOnGrid(CarCodes[i % CAR_MODEL_COUNT], i));
+    drivers.emplace_back(*SampleTrack().drivingPath, 6.0f);
+    race.carBodies.push_back(cars.back().get());
+    physics.Add(cars.back().get());
+  }
+  SetWorldRaceForTesting(&race);
+  for (auto _ : state) {
+    for (int i = 0; i < n; ++i) drivers[static_cast<size_t>(i)].Drive(*cars[static_cast<size_t>(i)]);
+    ++race.step;
+    physics.Step(1);
+  }
+  state.counters["car_steps_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+  SetWorldRaceForTesting(nullptr);
+  ClearPhysicsWorld();
+  ReleaseAllMaterials(false);
+  ReleaseAllTextures(false);
+}
+BENCHMARK(BM_CarsStep)->Arg(24)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qov

@@ -197,8 +197,7 @@ void Car::CollideFixed(float dt) {
   for (Wheel& w : wheels) {
     const TyreSpec& tyre = SpecOf(w);
     FixedVector p = predictedPosition + FixedOf(Rotate(r, w.pivot));
-    Matrix3 steer;
-    steer.SetAxisRotation(w.steeringAxis.x, w.steeringAxis.y, w.steeringAxis.z, w.steerAngle);
+    const Matrix3& steer = w.SteerRotation();
     w.ground.trace = ContactTrace();
     FloatVector lift = up * (static_cast<float>(tyre.detailDistance) / 65536.0f);
     w.ground.trace.point = p + FixedOf(Rotate(r, Rotate(steer, w.centreOffset)) - lift);

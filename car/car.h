@@ -87,6 +87,13 @@ class Car : public PhysicsObject {
   void CollideFixed(float dt) override;
   void MoveOrigin() override;
   void ClearNearObjects() override { nearObjectCount = 0; }
+  // The physics world's calls on a car: a reset the driver asked for
+  // (CTL_RESET) when the car is nearly stopped, the wake behind it and
+  // the wakes of cars ahead, and its race step count.
+  void ServeResetRequest() override;
+  bool GetWake(WakeShape& wake) const override;
+  void AddWake(const FloatVector& airVelocity, float f) override;
+  void CountRaceStep() override;
   // Listed while fewer than 16 are, below the car's predicted height plus
   // its radius, and not marked as not for cars.
   void AddNearObject(WorldObject* object) override;

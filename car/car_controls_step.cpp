@@ -108,7 +108,8 @@ void Car::SequentialShift(const CarClass& row) {
       if (gear <= 1) {
         targetGear = 1;
       } else if (gear == 2) {
-        targetGear = speed >= 2.0f ? 3 : 1;
+        // Not past the top position: a gearbox of first gear alone stays.
+        targetGear = speed >= 2.0f ? std::min(3, top) : 1;
       } else {
         targetGear = std::min(gear + 1, top);
       }

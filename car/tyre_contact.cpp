@@ -5,6 +5,7 @@
 // position; SI units throughout.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "car/car.h"
 #include "car/tyre_slip_curve.h"
@@ -55,6 +56,15 @@ float ZoneGrip(float t, float ideal) {
   return 0.4f + 0.6f / (1.0f + x * x);
 }
 
+// The cached values of a sub-step are reused only for inputs of the same
+// bits (a plain comparison takes -0 for +0).
+bool SameBits(float a, float b) {
+  uint32_t x, y;
+  memcpy(&x, &a, 4);
+  memcpy(&y, &b, 4);
+  return x == y;
+}
+
 float ZoneTemperature(const TreadZone& zone, const TyreSpec& spec) {
   return zone.treadEnergy / (zone.thickness * RUBBER_HEAT * spec.zoneArea);
 }
@@ -92,6 +102,18 @@ struct Wheel::ContactStep {
   FloatVector axleEntry;  // the aerodynamic share and the weight
 };
 
+const Matrix3& Wheel::SteerRotation() {
+  SubStepCache& c = cache;
+  if (!c.steerValid || !SameBits(c.steerAngle, steerAngle) || !SameBits(c.steeringAxis.x, steeringAxis.x) ||
+      !SameBits(c.steeringAxis.y, steeringAxis.y) || !SameBits(c.steeringAxis.z, steeringAxis.z)) {
+    c.steer.SetAxisRotation(steeringAxis.x, steeringAxis.y, steeringAxis.z, steerAngle);
+    c.steerAngle = steerAngle;
+    c.steeringAxis = steeringAxis;
+    c.steerValid = true;
+  }
+  return c.steer;
+}
+
 void Wheel::StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
                         float* steerTorque, float dt, float invDt, float gravity, const Car& car, float /*massStep*/,
                         int /*classZero*/, FloatVector& axleForce) {
@@ -122,20 +144,33 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   const TyreSpec& spec = s.spec;
   // 1. The air's pressure follows its temperature; the tyre's radial
   // stiffness follows the pressure.
-  if (flat) {
-    pressure = setPressure * 0.1f;
-  } else {
-    float air = airHeat / (airMass * AIR_HEAT);
-    pressure = (setPressure + ATMOSPHERE_PA) * air / AMBIENT_KELVIN - ATMOSPHERE_PA;
+  // The air heats only between steps: the sub-steps of a step share it.
+  SubStepCache& cached = cache;
+  if (!cached.pressureValid || !SameBits(cached.airHeat, airHeat) || !SameBits(cached.airMass, airMass) ||
+      !SameBits(cached.setPressure, setPressure) || !SameBits(cached.stiffnessFactor, spec.stiffnessFactor) || cached.flat != flat) {
+    if (flat) {
+      pressure = setPressure * 0.1f;
+    } else {
+      float air = airHeat / (airMass * AIR_HEAT);
+      pressure = (setPressure + ATMOSPHERE_PA) * air / AMBIENT_KELVIN - ATMOSPHERE_PA;
+    }
+    cached.k = spec.stiffnessFactor * pressure;
+    if (!(cached.k > MIN_STIFFNESS)) cached.k = MIN_STIFFNESS;
+    cached.invK = 1.0f / cached.k;
+    cached.pressure = pressure;
+    cached.airHeat = airHeat;
+    cached.airMass = airMass;
+    cached.setPressure = setPressure;
+    cached.stiffnessFactor = spec.stiffnessFactor;
+    cached.flat = flat;
+    cached.pressureValid = true;
   }
-  s.k = spec.stiffnessFactor * pressure;
-  if (!(s.k > MIN_STIFFNESS)) s.k = MIN_STIFFNESS;
-  s.invK = 1.0f / s.k;
+  pressure = cached.pressure;
+  s.k = cached.k;
+  s.invK = cached.invK;
   // 2. The wheel turned by its steering, leaning with the tread's sideways
   // deflection.
-  Matrix3 steer;
-  steer.SetAxisRotation(steeringAxis.x, steeringAxis.y, steeringAxis.z, steerAngle);
-  Matrix3 turned = Multiply(s.r, steer);
+  Matrix3 turned = Multiply(s.r, SteerRotation());
   s.centre = s.pivotPoint + Rotate(turned, centreOffset);
   float a = lateralDeflection / (2.0f * spec.radius);
   float c = std::sqrt(1.0f - a * a);
@@ -240,13 +275,14 @@ void Wheel::FrictionOfZones(ContactStep& s) {
     bool heats = !s.frozen && !flat;
     float g = 0, total = 0;
     for (int i = 0; i < TREAD_ZONES; ++i) {
+      // The grip of the zone as it was, before this sub-step's heat.
+      g += ZoneGrip(ZoneTemperature(zones[i], spec), ideal) * zoneLoad[i] * grip;
+      total += zoneLoad[i];
       if (heats) {
         float heat = (zoneLoad[i] + slip) * zones[i].thickness * rate;
         zones[i].treadEnergy += heat;
         s.heatSum += heat;
       }
-      g += ZoneGrip(ZoneTemperature(zones[i], spec), ideal) * zoneLoad[i] * grip;
-      total += zoneLoad[i];
     }
     // An uneven spread of the load across the tread loses grip.
     float mean = total / 3.0f;

@@ -84,6 +84,9 @@ struct Wheel {
   void UpdateGeometry(const TyreSpec& tyre);
   // The strut gives way: no spring and no damping.
   void BreakSuspension();
+  // The rotation by the steer angle about the steering axis: worked again
+  // only when either changed (most wheels never steer).
+  const Matrix3& SteerRotation();
   // One sub-step of the tyre's contact and forces. `r` is the car's
   // orientation, `pivotPoint` the wheel's steering pivot (world axes from
   // the car's position), `brakeLimit` the torque the brakes can hold (N m).
@@ -194,6 +197,19 @@ struct Wheel {
   uint8_t skidPointSet = 0;  // skidPoint holds the last step's point
   int32_t smokeCounter = 0;
   int32_t hitTimer = 0;      // 16.16 m left before the last hit is forgotten
+
+  // Values of the last sub-step that the next one reuses while what they
+  // come from is unchanged: the same inputs give the same bits.
+  struct SubStepCache {
+    float steerAngle = 0;
+    FloatVector steeringAxis;
+    bool steerValid = false;
+    Matrix3 steer;
+    float airHeat = 0, airMass = 0, setPressure = 0, stiffnessFactor = 0;
+    uint8_t flat = 0;
+    bool pressureValid = false;
+    float pressure = 0, k = 0, invK = 0;
+  } cache;
 
  private:
   // The steps of StepContact, in their order.

@@ -24,4 +24,7 @@ class DrivingTest : public SampleCarTest {
   static void Drive(Car& car, float throttle, float brake, float steer = 0);
 };
 
+// Every float of the car's motion, engine and wheels is a number.
+bool CarStateFinite(const Car& car);
+
 }  // namespace qov::testing

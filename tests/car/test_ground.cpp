@@ -57,7 +57,11 @@ bool LoadTestGround(TrackWorld& world, const GroundShape& shape) {
       return false;
     }
   }
-  if (!world.Open("CV1", "CV", 0, 0, 1, 0, 0)) return false;
+  return LoadTrack(world, "CV1", "CV", 1);
+}
+
+bool LoadTrack(TrackWorld& world, const char* config, const char* track, int configIndex) {
+  if (!world.Open(config, track, 0, 0, configIndex, 0, 0)) return false;
   int result = WORLD_LOAD_MORE;
   for (int n = 0; result == WORLD_LOAD_MORE && n < 100000; ++n) result = world.LoadStep();
   return result == WORLD_LOAD_DONE;

@@ -16,5 +16,8 @@ struct GroundShape {
 // Writes and loads it; the world stays current. False when it does not
 // load.
 bool LoadTestGround(TrackWorld& world, const GroundShape& shape);
+// Loads a track configuration of the data folder ("DQ1", "DQ", 1); the
+// world stays current. False when it does not load.
+bool LoadTrack(TrackWorld& world, const char* config, const char* track, int configIndex);
 
 }  // namespace qov::testing

@@ -1,0 +1,153 @@
+// The same controls give the same car, to the bit: two runs in one
+// process, and a run in a second process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/car/driving_fixture.h"
+#include "tests/support/path_driver.h"
+#include "tests/car/test_ground.h"
+
+extern char** environ;
+
+namespace qov {
+namespace {
+
+// FNV-1a over the bytes of each value.
+struct StateHash {
+  uint64_t h = 1469598103934665603ULL;
+  template <typename T>
+  void Add(const T& v) {
+    unsigned char bytes[sizeof(T)];
+    memcpy(bytes, &v, sizeof(T));
+    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ULL;
+  }
+  void Add(const FloatVector& v) {
+    Add(v.x);
+    Add(v.y);
+    Add(v.z);
+  }
+};
+
+void HashCar(StateHash& s, const Car& car) {
+  s.Add(car.position.x);
+  s.Add(car.position.y);
+  s.Add(car.position.z);
+  for (const auto& row : car.orientation.m) {
+    for (float v : row) s.Add(v);
+  }
+  s.Add(car.velocity);
+  s.Add(car.angularMomentum);
+  s.Add(car.gear);
+  s.Add(car.steerAngle);
+  s.Add(car.fuel);
+  const Engine& e = car.engine;
+  for (float v : {e.speed, e.crankAngle, e.clutchAngle, e.throttle, e.turboSpeed, e.clutchEngagement, e.health}) s.Add(v);
+  for (const Wheel& w : car.wheels) {
+    for (float v : {w.spinSpeed, w.rotationAngle, w.travel, w.travelSpeed, w.load, w.combinedSlip, w.airHeat, w.rimHeat,
+                    w.longitudinalDeflection, w.lateralDeflection, w.strutBend, w.toe}) {
+      s.Add(v);
+    }
+    s.Add(w.force);
+    s.Add(w.treadDeflection);
+    for (const TreadSegment& seg : w.segments) {
+      for (const TreadZone& z : seg.zones) {
+        s.Add(z.thickness);
+        s.Add(z.treadEnergy);
+        s.Add(z.surfaceEnergy);
+      }
+      s.Add(seg.dirt);
+    }
+  }
+  for (const ContactPoint& c : car.contacts) {
+    s.Add(c.force);
+    s.Add(c.anchor);
+  }
+}
+
+constexpr uint64_t GOLDEN_SCENE_HASH = 17750284416728905979ULL;
+
+class CarDeterminismTest : public testing::DrivingTest {
+ protected:
+  // Three cars of different drives round the start of the sample track.
+  uint64_t RunScene() {
+    TrackWorld track;
+    EXPECT_TRUE(testing::LoadTrack(track, "DQ1", "DQ", 1));
+    StateHash hash;
+    // The last one with the single step of reduced physics.
+    for (const char* code : {"VZA", "VQN", "HJU", "JEP"}) {
+      FixedVector start;
+      float heading = 0;
+      track.GetStartPosition(start, heading, 0, true, nullptr);
+      auto car = Load(code);
+      if (!car) return 0;
+      car->fuel = car->tankCapacity;
+      car->UpdateMassProperties();
+      car->SetPosition(start.x, start.y, start.z);
+      car->ResetAtPosition(heading, 1, 0);
+      car->engine.Start();
+      car->autoClutch = car->autoGears = 1;
+      car->gear = car->targetGear = 2;
+      car->reducedPhysics = code[0] == 'J';
+      testing::PathDriver driver(*track.drivingPath, 6.0f);
+      for (int t = 0; t < 2500; ++t) {
+        driver.Drive(*car);
+        // A stab of the handbrake and a shift by hand now and then.
+        car->controls[CTL_HANDBRAKE] = t % 700 < 20 ? 65535 : 0;
+        Step(*car);
+      }
+      HashCar(hash, *car);
+    }
+    CurrentWorld = &ground;
+    return hash.h;
+  }
+};
+
+TEST_F(CarDeterminismTest, TheSameControlsGiveTheSameStateInTwoRunsAndTwoProcesses) {
+  if (const char* out = getenv("QOV_CAR_HASH_OUT")) {
+    std::ofstream(out) << RunScene() << "\n";
+    return;
+  }
+  const uint64_t first = RunScene();
+  if (getenv("QOV_PRINT_GOLDEN")) printf("car scene hash %llu\n", static_cast<unsigned long long>(first));
+  const uint64_t second = RunScene();
+  EXPECT_EQ(first, second);
+  // The bits of the car step as it stands: a change to the physics or to
+  // the sample cars changes them (QOV_PRINT_GOLDEN=1 prints the new value).
+  EXPECT_EQ(first, GOLDEN_SCENE_HASH);
+
+  const std::string out = dir.path() + "/hash.txt";
+  std::string filter = "--gtest_filter=CarDeterminismTest.TheSameControlsGiveTheSameStateInTwoRunsAndTwoProcesses";
+  std::string variable = "QOV_CAR_HASH_OUT=" + out;
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) env.push_back(*e);
+  env.push_back(variable.data());
+  env.push_back(nullptr);
+  char exe[] = "/proc/self/exe";
+  char* argv[] = {exe, filter.data(), nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, exe, &quiet, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&quiet);
+  ASSERT_EQ(spawned, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  uint64_t third = 0;
+  std::ifstream(out) >> third;
+  EXPECT_EQ(first, third);
+}
+
+}  // namespace
+}  // namespace qov
