@@ -210,6 +210,10 @@ class Car : public PhysicsObject {
   // (car/remote_car.cpp, car/condition_packet.cpp, car/car_checksum.cpp).
   void ReadPositionPacket(const uint8_t packet[68], int32_t packetStep, int force);
   void ExtrapolateRemote();
+  // More than 150 steps without a position packet: the car freezes.
+  void FreezeWithoutNews();
+  // One step of 0.01 s along the velocity.
+  void DeadReckon();
   // The car step's share of the position packet timing: the driver's
   // inputs wear the countdown down.
   void StepActivityBudget();

@@ -136,20 +136,10 @@ void Car::Integrate(float dt, float gravity) {
 
 bool Car::StepRemoteLink(float dt) {
   if (remoteState == -1) return false;
-  if (stepCounter - lastPacketStep > 150) {
-    remoteState = 1;
-    secondsSinceNews = static_cast<float>(stepCounter - lastPacketStep) * 0.01f;
-    enabled = 0;
-  }
+  FreezeWithoutNews();
   if (enabled) return true;
   // Dead reckoning on the last packet's velocity.
-  if (remoteState == 0) {
-    position.x = WrapAdd(position.x, SafeRound(velocity.x * 655.36f));
-    position.y = WrapAdd(position.y, SafeRound(velocity.y * 655.36f));
-    position.z = WrapAdd(position.z, SafeRound(velocity.z * 655.36f));
-    predictedPosition = position;
-    UpdateStoppedState();
-  }
+  if (remoteState == 0) DeadReckon();
   UpdateTrackProgress(dt);
   return false;
 }

@@ -271,18 +271,24 @@ void Car::ReadPositionPacket(const uint8_t packet[POSITION_PACKET_SIZE], int32_t
   }
 }
 
-void Car::ExtrapolateRemote() {
-  if (stepCounter - lastPacketStep > LOST_PACKET_STEPS) {
-    remoteState = 1;
-    enabled = 0;
-    secondsSinceNews = static_cast<float>(stepCounter - lastPacketStep) * 0.01f;
-  }
-  if (!enabled) return;
+void Car::FreezeWithoutNews() {
+  if (stepCounter - lastPacketStep <= LOST_PACKET_STEPS) return;
+  remoteState = 1;
+  enabled = 0;
+  secondsSinceNews = static_cast<float>(stepCounter - lastPacketStep) * 0.01f;
+}
+
+void Car::DeadReckon() {
   position.x = WrapAdd(position.x, SafeRound(velocity.x * 655.36f));
   position.y = WrapAdd(position.y, SafeRound(velocity.y * 655.36f));
   position.z = WrapAdd(position.z, SafeRound(velocity.z * 655.36f));
   predictedPosition = position;
   UpdateStoppedState();
+}
+
+void Car::ExtrapolateRemote() {
+  FreezeWithoutNews();
+  if (enabled) DeadReckon();
 }
 
 void Car::StepActivityBudget() {
