@@ -17,6 +17,7 @@
 #include "core/main_loop.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
+#include "tools/content/content.h"
 #include "world/path_follower.h"
 #include "world/track_world.h"
 #include "world/world.h"
