@@ -151,4 +151,18 @@ bool ReceiveWrongWayPacket(const uint8_t* packet, size_t length, int sender) {
   return true;
 }
 
+bool ReceiveCarEventsPacket(const uint8_t* packet, size_t length, int sender) {
+  if (!packet || length != CAR_EVENTS_PACKET_SIZE || packet[0] != MPT_CAR_EVENTS) return false;
+  RacePlayer* player = PlayerToChange(packet, sender);
+  // A car driven here makes its own dents.
+  if (!player || !player->car->drivenElsewhere) return false;
+  DamageImpact impact;
+  impact.Read(packet + 4);
+  // The body builds its dents from its own list of contact points, which
+  // the impact's point must name.
+  if (impact.point >= player->car->contacts.size()) return false;
+  if (player->car->AddDamageImpact(impact)) player->car->meshRebuild = 1;
+  return true;
+}
+
 }  // namespace qov

@@ -1,6 +1,7 @@
 // The game packets a car builds and the car's side of those it receives:
 // the condition packet (2), the distance report (48), the pit stop (60),
-// the penalty (66), the set-up change (67) and the wrong-way warning (68).
+// the penalty (66), the set-up change (67), the wrong-way warning (68) and
+// a remote car's body damage (57).
 // Every receiver takes the packet as it arrived, checks its length, the
 // player it names and who sent it, and answers false when it refused it.
 // Little-endian throughout.
@@ -14,6 +15,7 @@ class Car;
 
 constexpr int MPT_WEAR = 2;
 constexpr int MPT_STATS_REQUEST = 48;
+constexpr int MPT_CAR_EVENTS = 57;
 constexpr int MPT_PIT_STOP = 60;
 constexpr int MPT_PENALTY = 66;
 constexpr int MPT_CAR_SETTINGS = 67;
@@ -24,6 +26,7 @@ constexpr size_t POSITION_PACKET_SIZE = 68;
 constexpr size_t RACE_STATE_SIZE = 16;
 constexpr size_t DISTANCE_REPORT_SIZE = 4;
 constexpr size_t CAR_SETTINGS_PACKET_SIZE = 124;
+constexpr size_t CAR_EVENTS_PACKET_SIZE = 8;
 
 // Race steps from the start before penalty packets count: the start delay.
 constexpr uint32_t RACE_START_DELAY_STEPS = 600;
@@ -43,5 +46,8 @@ bool ReceivePitStopPacket(const uint8_t* packet, size_t length, int sender);
 bool ReceivePenaltyPacket(const uint8_t* packet, size_t length, int sender);
 bool ReceiveCarSettingsPacket(const uint8_t* packet, size_t length, int sender);
 bool ReceiveWrongWayPacket(const uint8_t* packet, size_t length, int sender);
+// A body-damage impact of a car driven elsewhere (packet 57): the body is
+// dented again at its next step.
+bool ReceiveCarEventsPacket(const uint8_t* packet, size_t length, int sender);
 
 }  // namespace qov

@@ -23,7 +23,6 @@ namespace qov {
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 constexpr float ENGINE_WORD_SPEED = 3141.5927f;   // rad/s at engine word 65535
 constexpr float WHEEL_WORD_SPEED = 3141.5927f;    // rad/s at wheel word 32767
 constexpr int32_t STALE_PACKET_STEPS = 100;       // an older packet freezes the car

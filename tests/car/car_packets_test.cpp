@@ -145,5 +145,35 @@ TEST_F(CarPacketsTest, TheWrongWayWarningComesFromTheHostAlone) {
   EXPECT_TRUE(Shown("^1Kim^8 - WRONG WAY - KICK"));
 }
 
+TEST_F(CarPacketsTest, ARemoteCarsDentsFromItsOwner) {
+  car->drivenElsewhere = 1;
+  const int points = car->ContactCount();
+  ASSERT_GT(points, 2);
+  struct Row {
+    int point, sender;
+    bool taken;
+  };
+  // A point the body does not have (the packet's byte goes to 255) is
+  // refused, as is another guest.
+  const Row rows[] = {{1, OWNER, true}, {255, OWNER, false}, {points, OWNER, false}, {2, OTHER, false},
+                      {points - 1, HostConnectionId(), true}};
+  for (const Row& r : rows) {
+    car->impactCount = 0;
+    car->meshRebuild = 0;
+    const uint8_t packet[8] = {MPT_CAR_EVENTS, 7, 0, 0, static_cast<uint8_t>(r.point), 200, 0x42, 0x10};
+    EXPECT_EQ(ReceiveCarEventsPacket(packet, sizeof packet, r.sender), r.taken) << r.point;
+    EXPECT_EQ(car->impactCount, r.taken ? 1 : 0) << r.point;
+    EXPECT_EQ(car->meshRebuild, r.taken ? 1 : 0) << r.point;
+    if (r.taken) {
+      EXPECT_EQ(car->impacts[0].point, r.point);
+      EXPECT_EQ(car->impacts[0].strength, 200);
+    }
+  }
+  // A car driven here makes its own.
+  car->drivenElsewhere = 0;
+  const uint8_t packet[8] = {MPT_CAR_EVENTS, 7, 0, 0, 1, 200, 0, 0};
+  EXPECT_FALSE(ReceiveCarEventsPacket(packet, sizeof packet, OWNER));
+}
+
 }  // namespace
 }  // namespace qov

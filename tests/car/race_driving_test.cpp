@@ -11,6 +11,7 @@
 #include "car/tyre_slip_curve.h"
 #include "core/pending_steps.h"
 #include "session/game_session.h"
+#include "core/config.h"
 #include "net/net_services.h"
 #include "session/race.h"
 #include "tests/car/car_fixture.h"
@@ -325,6 +326,39 @@ TEST_F(RaceDrivingTest, AnOpenPathStopsTheCarBeyondItsEnd) {
   }
   EXPECT_GE(putBack, 1);
   EXPECT_LT(furthest, 21.0f);
+}
+
+TEST_F(RaceDrivingTest, RubberGoesDownWhereTheCarDrives) {
+  Start(1, 5);
+  RubberLay = 0.6f;
+  car->laysRubber = 1;
+  const int first = car->pathFollower->currentNode;
+  DriveUntil([] { return false; }, 1500);
+  const TrackPath& path = *world->drivingPath;
+  const int last = car->pathFollower->currentNode;
+  ASSERT_GT((last - first + path.nodeCount) % path.nodeCount, 10);
+  int laid = 0;
+  for (int n = first + 1; n != last; n = (n + 1) % path.nodeCount) {
+    const PathNode& node = path.nodes[static_cast<size_t>(n)];
+    if (node.crossPoints[1].weight > 0) ++laid;
+    for (const CrossPoint& c : node.crossPoints) {
+      EXPECT_TRUE(std::isfinite(c.offset) && std::isfinite(c.weight));
+      EXPECT_GE(c.offset, node.outerLeft - 0.001f);
+      EXPECT_LE(c.offset, node.outerRight + 0.001f);
+    }
+    // The strip keeps its order across the road.
+    EXPECT_LE(node.crossPoints[0].offset, node.crossPoints[2].offset);
+  }
+  EXPECT_GT(laid, 5);
+  // An open path takes none.
+  world.reset();
+  car = nullptr;
+  race = std::make_unique<Race>();
+  CurrentRace = race.get();
+  Start(3, 1);
+  car->laysRubber = 1;
+  DriveUntil([&] { return car->laysRubber == 0; }, 1500);
+  EXPECT_EQ(car->laysRubber, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "car/car.h"
 #include "car/car_definition.h"
+#include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
 #include "core/main_loop.h"
 #include "core/pending_steps.h"
@@ -24,6 +25,7 @@ inline std::unique_ptr<Car> LoadSampleCar(const char* code) {
     BuildSineTables();
     InitTextColours();
     Crc32MakeTable();
+    BuildTyreSlipCurves();
     return true;
   }();
   (void)ready;

@@ -1,7 +1,8 @@
 // seeds: none
 // The packets about a car that a race takes from other computers: the pit
 // stop (60), the penalty (66), the set-up change (67), the wrong-way
-// warning (68) and the distance report (48). The first input byte names the
+// warning (68), a remote car's body damage (57) and the distance report
+// (48). The first input byte names the
 // connection the packet came from, the rest is the packet at any length;
 // its first byte chooses the receiver as the network's dispatcher would. A
 // packet from neither the host nor the player's own computer changes
@@ -63,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case MPT_WRONG_WAY:
       taken = ReceiveWrongWayPacket(packet, length, sender);
       if (taken) QOV_FUZZ_CHECK(sender == 0);
+      break;
+    case MPT_CAR_EVENTS:
+      taken = ReceiveCarEventsPacket(packet, length, sender);
+      // The dent is made at the car's next step, from any impact listed.
+      for (int i = 0; i < 2; ++i) race.players[i].car->CollideFixed(0.01f);
       break;
     case MPT_STATS_REQUEST: {
       int metres = -1, fuel = -1;
