@@ -23,6 +23,8 @@
 
 namespace qov {
 
+class AreaObject;
+struct CarClass;
 class MeshObject;
 class AreaObject;
 class PathFollower;
@@ -111,6 +113,42 @@ class Car : public PhysicsObject {
   // buffer (sound/car_sound_update.cpp): `viewed` the listener rides in
   // this car, `inside` an in-car view, `silent` the session mutes it.
   void UpdateSound(int frames, int viewed, int inside, int silent);
+
+  // The car step.
+  // The steering input angle (rad) of a CTL_STEER value, within the
+  // set-up's lock.
+  float SteeringAngleFromControl(int value) const;
+  // One sub-step of h seconds of the steering column.
+  void StepSteering(float h);
+  // The reduced physics' steering: the wheels at the target at once.
+  void SetSteeringDirect();
+  // Half the smaller of the node's speed and the speed cap (m/s).
+  float GetSlowSpeedThreshold() const;
+  // Overall ratio of a gear position (0 reverse, 1 neutral, 2 first ...);
+  // a position from a packet's 4-bit field beyond the list counts as the
+  // last one.
+  float GearRatio(int position) const;
+  // One sub-step of the drivetrain (h = dt / 20), or the single step of
+  // reduced physics: torque to the wheels, their steering, brakes and
+  // tyres, and their turn back into the clutch.
+  void StepDriveline(float h, int reduced, float gravity);
+
+  // Gearbox decision and driving aids.
+  // 0 stay, 1 down, 2 up.
+  int DecideGearChange() const;
+  void ChooseGear();
+  // Brake help (through the brake-help timer) and traction help (may set
+  // the throttle to 0) for the step's pedals; k is the sliding factor.
+  void ApplyDrivingHelp(float k, float* brakeValue, float* throttleValue, int brakeHelpOn, int tractionHelpOn);
+  // The AI's wheel-slip limiter and launch: `direction` is where the AI
+  // wants to go (unit).
+  void LimitWheelSlip(float k, float* brakeValue, float* throttleValue, const FloatVector& direction);
+
+  // Aerodynamics, body damage, tyre marks and smoke.
+  void StepAerodynamics();
+  void ApplyDamageImpacts();
+  void LayTyreMark(Wheel& w);
+  void MakeTyreSmoke(Wheel& w);
 
   // Set-up application, repair and reset.
   void ApplySetup(int quick);
@@ -253,6 +291,34 @@ class Car : public PhysicsObject {
   // The car's first built-in set-up (the reference of the set-up ranges).
   const CarSetup& ReferenceSetup() const;
 
+ private:
+  // The steps of Integrate, in their order.
+  bool StepRemoteLink(float dt);
+  void NetworkDuties(int changed, RacePlayer* player);
+  void GearsFromControls(const CarClass& row);
+  void SequentialShift(const CarClass& row);
+  void EngageTargetGear();
+  float ClutchTarget(float dt);
+  bool StartHeld() const;
+  void RunCommands();
+  void Pedals(float dt, float& clutch, bool held);
+  void SetTurning();
+  void MoveFull(float dt, float gravity, float clutch);
+  void MoveReduced(float dt, float gravity, float clutch);
+  void SumForces(float gravity);
+  void WheelsAfterMotion(float dt);
+  void FlagMessages(RacePlayer* player);
+  void ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter);
+  void LeaveWorldBox();
+  void Reorthonormalise();
+  int CountFlatTyres() const;
+  // The drivetrain's steps.
+  void DriveAxles(float axleTorque[2]) const;
+  void SplitAxleTorque(int axle, float torque);
+  float WheelSteerAngle(const Wheel& w) const;
+
+ public:
+
   // ---- The record ----
   int32_t flags = 0;      // CarFlag bits of the definition
   int32_t carClass = 0;   // 0..11
@@ -389,6 +455,9 @@ class Car : public PhysicsObject {
   float halfWidth = 0;        // m: largest lateral extent of the body points
   float damageLength = 0;     // m: the wheelbase; half of it is the deepest dent
   float brake = 0, handbrake = 0;
+  // The step's aerodynamic force and torque about the origin (world axes).
+  FloatVector aeroForce, aeroTorque;
+  AreaObject* areaUnder = nullptr;  // the area under the car this step, null outside
   // Model.
   Object3D* modelObject = nullptr;
   std::unique_ptr<MeshObject> meshes[CAR_LOD_COUNT];

@@ -21,6 +21,14 @@ RacePlayer* RacePlayerAt(int index) {
 RacePlayer* FindPlayerById(int id) { return CurrentRace ? CurrentRace->FindPlayerById(id) : nullptr; }
 
 int PlayerIndex(const RacePlayer& player) { return CurrentRace ? CurrentRace->IndexOf(&player) : -1; }
+int PlayerIdOf(const RacePlayer& player) { return player.info.playerId; }
+int PlayerIndexOf(const RacePlayer& player) { return PlayerIndex(player); }
+
+int32_t PlayerOptionWord(const RacePlayer& player) {
+  const PlayerInfo& i = player.info;
+  return static_cast<int32_t>(uint32_t{i.fuelStart} | uint32_t{i.fuelPit} << 8 | uint32_t{i.tyreLimit} << 16 |
+                              uint32_t{i.strategy} << 24);
+}
 
 int GuestConnectionOf(const RacePlayer& player) {
   if (!IsMultiplayerHost() || player.info.connection == OwnConnectionId) return -1;
@@ -35,6 +43,15 @@ void RequestNewAiLine(RacePlayer& player) {
 
 bool RaceExists() { return CurrentRace != nullptr; }
 int RaceKindNow() { return CurrentRace ? RaceKind : 0; }
+int CurrentRaceKind() { return RaceKindNow(); }
+
+int RaceOrderCount() { return CurrentRace ? CurrentRace->orderCount : 0; }
+
+Car* RaceOrderCar(int i) {
+  if (!CurrentRace || i < 0 || i >= CurrentRace->orderCount) return nullptr;
+  int index = CurrentRace->runningOrder[i];
+  return index < CurrentRace->playerCount ? CurrentRace->players[index].car.get() : nullptr;
+}
 int RaceQualifyingMinutes() { return CurrentRace ? CurrentRace->qualifyingMinutes : 0; }
 int RaceLapsByte() { return WorldRaceLaps(); }
 uint32_t RaceStepCounter() { return static_cast<uint32_t>(WorldRaceStep()); }

@@ -18,6 +18,12 @@ int RacePlayerCount();
 RacePlayer* RacePlayerAt(int index);
 RacePlayer* FindPlayerById(int id);
 int PlayerIndex(const RacePlayer& player);  // its slot in the race
+// The player's id in the race's packets and its slot index.
+int PlayerIdOf(const RacePlayer& player);
+int PlayerIndexOf(const RacePlayer& player);
+// The player's four pit strategy bytes as one word (the option packet's
+// body).
+int32_t PlayerOptionWord(const RacePlayer& player);
 inline bool PlayerIsLocalHuman(const RacePlayer& player) { return player.info.kind == PLAYER_LOCAL; }
 inline int PlayerPitFuelPercent(const RacePlayer& player) { return player.info.fuelPit; }
 // The connection of the connected guest driving this player when this
@@ -29,6 +35,10 @@ void RequestNewAiLine(RacePlayer& player);
 // The race.
 bool RaceExists();
 int RaceKindNow();
+int CurrentRaceKind();
+// The race's cars in race order: their count and car i.
+int RaceOrderCount();
+Car* RaceOrderCar(int i);
 int RaceQualifyingMinutes();
 int RaceLapsByte();
 uint32_t RaceStepCounter();

@@ -14,6 +14,7 @@ int MultiplayerReplayPlaying = 0;
 int NetDebugMessages = 0;
 int MultiplayerGameOn = 0;
 int StatisticsReporting = 0;
+int GuestJoining = 0;
 
 void InitHostConsole() {}
 void PaintHostConsole() {}

@@ -58,6 +58,8 @@ extern int NetDebugMessages;
 extern int MultiplayerGameOn;
 extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
+// Set while a guest joins the game: cars hold back their option packets.
+extern int GuestJoining;
 
 // What the race record reads and asks of the multiplayer state: this
 // program's connection id and the host's (0 outside a game), the race's
