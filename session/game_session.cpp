@@ -19,6 +19,7 @@
 #include "graphics/gfx_services.h"
 #include "graphics/tyre_marks.h"
 #include "graphics/race_scene.h"
+#include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"

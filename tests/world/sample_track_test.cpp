@@ -7,6 +7,7 @@
 #include <string>
 
 #include "car/tyre_tables.h"
+#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/content.h"
