@@ -10,6 +10,7 @@
 #include "net/net_services.h"
 #include "platform/window.h"
 #include "screens/screen_services.h"
+#include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "ui/controls.h"
 

@@ -1,0 +1,13 @@
+// STAND-IN until the AI driver exists: no race player can have one yet, so
+// there is none to step or to free.
+#include "ai/ai.h"
+#include "session/race.h"
+
+namespace qov {
+
+void UpdateAiDriver(AiDriver&, float) {}
+AiDriver* CreateAiDriver(Car&, int, const char*, const char*) { return nullptr; }
+void ResetAiDriver(AiDriver&, int) {}
+void AiDriverDeleter::operator()(AiDriver*) const {}
+
+}  // namespace qov
