@@ -268,6 +268,12 @@ void DataFile::WriteString(const char* text, int n) {
   for (; i < n; ++i) WriteByte(0);
 }
 
+bool DataFile::WriteAt(long offset, const void* buffer, int n) {
+  if (!file_ || !writing_ || offset < 0 || n < 0) return false;
+  bool ok = fseek(file_, offset, SEEK_SET) == 0 && fwrite(buffer, 1, static_cast<size_t>(n), file_) == static_cast<size_t>(n);
+  return fseek(file_, 0, SEEK_END) == 0 && ok;
+}
+
 void DataFile::WriteZeros(int n) {
   for (int i = 0; i < n / 4; ++i) WriteInt(0);
 }

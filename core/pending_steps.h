@@ -20,7 +20,6 @@ void ReleaseLightTexture();
 void ForgetLightTexture();
 
 // ---- Car, controllers, head tracking ---------------------------------------
-void BuildTyreSlipCurves();
 void ResetAxisCalibration();
 void InitControllers();
 void CloseControllers();
