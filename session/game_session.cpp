@@ -25,6 +25,7 @@
 #include "net/net_services.h"
 #include "session/race.h"
 #include "session/session_pending.h"
+#include "sound/car_sound.h"
 #include "sound/music.h"
 #include "sound/radio.h"
 #include "ui/message_lines.h"
@@ -40,7 +41,6 @@ namespace qov {
 
 int CarBuildingFlag = 0;
 float CarDetailFactor = 1.0f;
-float SoundDetailFactor = 1.0f;
 
 namespace {
 
@@ -192,7 +192,7 @@ GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
   CreateFlatLightTexture();
   StartTrackIr();
   if (!NetworkGame && ShowNames == 1) ShowNames = 2;
-  CarDetailFactor = SoundDetailFactor = 1.0f;
+  CarDetailFactor = CarVoiceGain = 1.0f;
   return s;
 }
 

@@ -16,6 +16,7 @@
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/session_pending.h"
+#include "sound/car_sound.h"
 #include "sound/music.h"
 #include "sound/radio.h"
 #include "ui/message_lines.h"
@@ -27,7 +28,6 @@
 namespace qov {
 
 extern float CarDetailFactor;
-extern float SoundDetailFactor;
 extern int MessageBlockValue;
 
 namespace {
@@ -75,7 +75,7 @@ void RestorePictures(GameSession* s) {
 void EndSession(GameSession* s) {
   // 1.
   SessionSteppedLastFrame = 0;
-  CarDetailFactor = SoundDetailFactor = 1.0f;
+  CarDetailFactor = CarVoiceGain = 1.0f;
   TimeSpeed = 1.0f;
   // 2.
   CloseReplays(s);

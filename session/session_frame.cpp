@@ -33,7 +33,6 @@
 namespace qov {
 
 extern float CarDetailFactor;
-extern float SoundDetailFactor;
 void EndSession(GameSession* session);
 
 namespace {
@@ -220,10 +219,10 @@ void RunChildAndPlaceCamera(GameSession* s, Screen* childAtStart, bool drawn) {
   if (drawn) PlaceCamera(s);
 }
 
-// Step 27: fewer sound details while many voices play.
+// Step 27: fewer sound details while many voices play. The detail factor
+// is the car sounds' voice-count gain.
 void UpdateSoundDetail() {
-  float f = std::clamp(1 - (CarSoundsMixed - 8) * 0.017857144f, 0.1f, 1.0f);
-  SoundDetailFactor = 0.666f * SoundDetailFactor + 0.333f * f;
+  UpdateCarVoiceGain(CarSoundsMixed);
   CarSoundsMixed = 0;
 }
 

@@ -1,7 +1,6 @@
-// NOT YET: replays, the race overlay and the session sound. Nothing is
-// recorded or played back (so every replay key says that no replay is
-// being recorded), nothing is drawn over the race, and the session mixes
-// no car sound into the output.
+// NOT YET: replays and the race overlay. Nothing is recorded or played
+// back (so every replay key says that no replay is being recorded) and
+// nothing is drawn over the race.
 #include "session/session_pending.h"
 
 #include "session/game_session.h"
@@ -27,7 +26,5 @@ int PlayMprStep(uint32_t) { return 0; }
 
 void DrawInCarTextures(GameSession*) {}
 void DrawRaceOverlay(GameSession*) {}
-
-void GameSession::UpdateSound(GameSession*, int, int) {}
 
 }  // namespace qov

@@ -1,6 +1,6 @@
 // What the session asks of its parts that are not built yet: the single-
-// player and multiplayer replays, the race overlay with the in-car
-// textures, and the session sound (session/session_pending.cpp).
+// player and multiplayer replays and the race overlay with the in-car
+// textures (session/session_pending.cpp).
 #pragma once
 #include <cstdint>
 

@@ -35,6 +35,14 @@
 //   driveline speed ............... Car::driveshaftSpeed, rad/s
 //   two-stroke .................... the car class's sound flag (the geared karts)
 //   out of the world .............. Car::outOfPlay
+// Echo values (read by the session for the car nearest the listener):
+//   echo table .................... the table of the path node the car is at (Car::nodeCopy.nodeTable):
+//                                   8 environments across the road from its left edge to its right,
+//                                   each 8 left then 8 right send levels (0..255) of the 8 echo lines
+//   echo limits ................... the node's outer edges, Car::nodeCopy.outerLeft and outerRight, m
+//   echo distance ................. the car's lateral offset on the path, Car::lateralPosition, m
+//   sound direction ............... the node's right-hand side, (dir.y, -dir.x, 0): a table's right
+//                                   sends come back from the right of the road
 #pragma once
 #include <cmath>
 
@@ -85,5 +93,14 @@ inline float CarReferenceMass(const Car& car) { return car.emptyMass > 0 ? car.e
 inline float DrivelineSpeed(const Car& car) { return car.driveshaftSpeed; }
 inline bool TwoStroke(const Car& car) { return GetCarClass(car.carClass).soundFlag != 0; }
 inline bool OutOfWorld(const Car& car) { return car.outOfPlay != 0; }
+
+inline const uint8_t* EchoTable(const Car& car) { return car.nodeCopy.nodeTable; }
+inline float EchoNearLimit(const Car& car) { return car.nodeCopy.outerLeft; }
+inline float EchoFarLimit(const Car& car) { return car.nodeCopy.outerRight; }
+inline float EchoDistance(const Car& car) { return car.lateralPosition; }
+inline FloatVector SoundDirection(const Car& car) {
+  const PathDirection& d = car.nodeCopy.direction;
+  return {d.y, -d.x, 0.0f};
+}
 
 }  // namespace qov

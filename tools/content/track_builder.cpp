@@ -82,14 +82,8 @@ void FillPath(TrackPath& path, const std::vector<CentrePoint>& points, int32_t f
     node.outerLeft = -outer;
     node.outerRight = outer;
     node.nodeIndex = static_cast<int32_t>(i);
-    if (flags & PATH_NODE_TABLES) {
-      // Eight rows of sixteen values that follow the bend of the road.
-      const CentrePoint& next = points[(i + 1) % points.size()];
-      double bend = std::remainder(next.heading - p.heading, 2 * M_PI);
-      for (int b = 0; b < PATH_NODE_TABLE_BYTES; ++b) {
-        node.nodeTable[b] = static_cast<uint8_t>(128 + std::lround(bend * 400.0 * ((b % 16) - 7.5) / 7.5) % 128);
-      }
-    }
+    // The node tables (echoes) stay silent until the track's walls are
+    // placed (FillEchoTables).
   }
   path.lightmaps.resize(static_cast<size_t>(lightmaps));
   path.lightmapCount = lightmaps;

@@ -8,6 +8,7 @@
 #include "graphics/model_node.h"
 #include "platform/files.h"
 #include "tools/content/track_builder.h"
+#include "tools/content/track_echo.h"
 #include "tools/content/world_writer.h"
 #include "world/attach_point.h"
 #include "world/crowd_start_grid.h"
@@ -206,6 +207,8 @@ std::vector<CentrePoint> DqarrinPitLane() {
 }
 
 void BuildDqarrinCircuit(TrackWorld& world) {
+  // What stands beside the road and throws the cars' sound back.
+  std::vector<EchoReflector> walls;
   for (int i = 0; i < 12; ++i) world.materialValues[i] = -0.25f * static_cast<float>(i % 4);
   world.materialHeader = 1;
   world.lightRatioA = 1.2f;
@@ -354,6 +357,7 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   const double finishY = lineForwards;
   AddObject(world, Placed(-9, finishY, 0, MODEL_GANTRY, LAYOUT_START_LIGHT));
   AddObject(world, Placed(9, finishY, 0, MODEL_GANTRY, LAYOUT_START_LIGHT));
+  for (double x : {-9.0, 9.0}) walls.push_back({x, finishY - 0.3, x, finishY + 0.3, 0.3});
 
   // Cones along the pit entry, tyre stacks outside the slow corners, huts.
   for (int k = 0; k < 10; ++k) AddObject(world, Placed(7.5 + 0.9 * k, 45 + 5.0 * k, 0, MODEL_CONE));
@@ -366,6 +370,11 @@ void BuildDqarrinCircuit(TrackWorld& world) {
     double x, y;
     Beside(p, -24, x, y);
     AddObject(world, Placed(x, y, static_cast<float>(-p.heading), MODEL_HUT));
+    // The hut's side to the road, 3 m along it.
+    double fx, fy;
+    Beside(p, -22.5, fx, fy);
+    const double ux = 1.5 * std::sin(p.heading), uy = 1.5 * std::cos(p.heading);
+    walls.push_back({fx - ux, fy - uy, fx + ux, fy + uy, 0.5});
     FigureObject* marshal = new FigureObject(Fixed(x + 2), Fixed(y));
     marshal->heading = static_cast<float>(-p.heading - M_PI / 2);
     AddObject(world, marshal);
@@ -380,7 +389,9 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   ModelInstanceObject* empty = new ModelInstanceObject(Fixed(430), Fixed(500));
   AddObject(world, empty);
 
-  // Grandstands on the left of the main straight.
+  // Grandstands on the left of the main straight: each block's front is
+  // a wall of people and seats.
+  for (int block = 0; block < 4; ++block) walls.push_back({-26, 190 + 70.0 * block, -26, 250 + 70.0 * block, 0.7});
   for (int r = 0; r < 6; ++r) {
     for (int block = 0; block < 4; ++block) {
       CrowdRowObject* row = new CrowdRowObject(Fixed(-26 - 1.2 * r), Fixed(220 + 70.0 * block));
@@ -435,11 +446,14 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   }
   fenceProfile->panels = {{{0, 1, 2}, 0}, {{0, 2, 3}, 0}};
   AddObject(world, fenceProfile);
+  // A wire fence lets most of the sound through.
+  walls.push_back({-12, 0, -12, 80, 0.2});
 
   AddRegionRectangle(world, 15, 100, 29, 560, 1, -1.0f);
   AddRegionRectangle(world, 35, 130, 85, 530, 2, -1.0f);
 
   for (TrackConfiguration& config : world.configs) BuildVisibility(world, config.path, VISIBILITY_RADII);
+  for (TrackConfiguration& config : world.configs) FillEchoTables(config.path, walls);
   AddSchemeLighting(world);
 }
 
