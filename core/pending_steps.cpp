@@ -32,8 +32,6 @@ int SessionState = 1;
 int SessionSteppedLastFrame = 0;
 void SetViewMode(int) {}
 void ProcessChatLine(const char*) {}
-char StoredMessages[20][64];
-void LoadQuickMessages(const char*) {}
 int LessonPhase = 0;
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
   if (hundredths < 0) hundredths = 0;

@@ -36,8 +36,6 @@ extern int SessionState;              // 1 no race, 2 race, 3 replay playback
 extern int SessionSteppedLastFrame;   // set by the session frame when it stepped its race
 void SetViewMode(int mode);
 void ProcessChatLine(const char* line);
-extern char StoredMessages[20][64];
-void LoadQuickMessages(const char* path);
 extern int LessonPhase;  // 0 outside lessons
 // A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
 // "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the
