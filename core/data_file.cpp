@@ -163,6 +163,15 @@ size_t DataFile::Remaining() {
   return end > here ? static_cast<size_t>(end - here) : 0;
 }
 
+long DataFile::WrittenLength() {
+  if (!file_ || !writing_) return -1;
+  long here = ftell(file_);
+  if (here < 0 || fseek(file_, 0, SEEK_END) != 0) return -1;
+  long end = ftell(file_);
+  fseek(file_, here, SEEK_SET);
+  return end;
+}
+
 int DataFile::ReadByte() {
   if (mode_ == DATAFILE_MEMORY) {
     if (overrun_ || cursor_ >= image_.size()) {
@@ -266,6 +275,12 @@ void DataFile::WriteString(const char* text, int n) {
   int i = 0;
   for (; i < n && text && text[i]; ++i) WriteByte(static_cast<unsigned char>(text[i]));
   for (; i < n; ++i) WriteByte(0);
+}
+
+bool DataFile::WriteAt(long offset, const void* buffer, int n) {
+  if (!file_ || !writing_ || offset < 0 || n < 0) return false;
+  bool ok = fseek(file_, offset, SEEK_SET) == 0 && fwrite(buffer, 1, static_cast<size_t>(n), file_) == static_cast<size_t>(n);
+  return fseek(file_, 0, SEEK_END) == 0 && ok;
 }
 
 void DataFile::WriteZeros(int n) {

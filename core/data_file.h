@@ -54,6 +54,9 @@ class DataFile {
   bool Overrun() const { return overrun_; }
   // Bytes left to read (both modes).
   size_t Remaining();
+  // Bytes of a file being written so far, its header included; -1 when no
+  // file is being written.
+  long WrittenLength();
   // Marks the data as bad (a reader's own check failed): further reads give
   // zeros, as after an overrun.
   void SetOverrun() { overrun_ = true; }
@@ -81,6 +84,11 @@ class DataFile {
   void WriteString(const char* text, int n);
   // n / 4 zero int32 values (nothing when n < 4).
   void WriteZeros(int n);
+  // Overwrites n bytes at `offset` from the start of the file (its header
+  // included) of a file being written, and goes on writing at its end:
+  // counts that are known only once the data is written. False when the
+  // file is not being written or the bytes do not reach it.
+  bool WriteAt(long offset, const void* buffer, int n);
 
  private:
   bool CheckHeader(Screen* screen, const char* path, const char* magic, int* headerByte, int* version, int maxVersion);
