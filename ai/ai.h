@@ -95,6 +95,11 @@ void MakeAiNamePlate(AiNameRecord& record);
 // name is taken.
 const AiNameRecord* NextFreeAiName(const char* const* usedNames, int usedCount);
 
+// The AI driver of a race player (ai/ai_driver_pending.cpp until it is
+// built): one step of dt seconds of its driving.
+class AiDriver;
+void UpdateAiDriver(AiDriver& driver, float dt);
+
 // Driver files "data\drv\<name>.drv". The name field of a driver is 32
 // bytes and may lack a terminator: at most 32 bytes of it are read.
 constexpr int AI_DRIVER_NAME_SIZE = 32;

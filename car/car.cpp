@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "car/car_class.h"
-#include "car/race_player_services.h"
 #include "core/main_loop.h"
 #include "graphics/mesh_object.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "sound/car_sound.h"
 #include "world/path_follower.h"
 #include "world/rim_outline.h"
@@ -252,7 +252,7 @@ void Car::MoveOrigin() {
     fuelToReport -= fuelSent * 65536;
     RacePlayer* player = FindRacePlayer();
     if (StatisticsReporting && MultiplayerGameOn && !MultiplayerReplayPlaying && player &&
-        PlayerIsLocalHuman(*player)) {
+        player->info.kind == PLAYER_LOCAL) {
       SendToHost(packet, 4);
     }
   }
@@ -325,7 +325,7 @@ RacePlayer* Car::FindRacePlayer() const { return FindPlayerOfCar(*this); }
 
 float Car::WantedFuel(const RacePlayer* player) const {
   if (!player) return tankCapacity;
-  return tankCapacity * static_cast<float>(PlayerPitFuelPercent(*player)) * 0.01f;
+  return tankCapacity * static_cast<float>(player->info.fuelPit) * 0.01f;
 }
 
 void Car::SetPosition(int32_t x, int32_t y, int32_t z) { position = predictedPosition = {x, y, z}; }

@@ -29,6 +29,7 @@ void CloseTrackIR() { TrackIrState = 2; }
 // ---- Race session ------------------------------------------------------------------
 GameSession* CurrentSession = nullptr;
 int SessionState = 1;
+int RaceKind = 0;
 int SessionSteppedLastFrame = 0;
 void SetViewMode(int) {}
 void ProcessChatLine(const char*) {}

@@ -33,6 +33,7 @@ void CloseTrackIR();
 struct GameSession;
 extern GameSession* CurrentSession;
 extern int SessionState;              // 1 no race, 2 race, 3 replay playback
+extern int RaceKind;                  // 0 none, 1 race (practice without laps), 2 qualifying
 extern int SessionSteppedLastFrame;   // set by the session frame when it stepped its race
 void SetViewMode(int mode);
 void ProcessChatLine(const char* line);

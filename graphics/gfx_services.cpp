@@ -225,6 +225,7 @@ int PresentFrame() {
 
 int HumanModelSystem::Load() { return 1; }
 void HumanModelSystem::Free() {}
+int HumanModelSystem::LastModelWithSkeleton(int) { return 0; }
 int LoadHelmetModel() { return 1; }
 void FreeHelmetModel() {}
 

@@ -71,6 +71,8 @@ int PresentFrame();
 struct HumanModelSystem {
   static int Load();
   static void Free();
+  // The last driver model with that skeleton; 0 while none is loaded.
+  static int LastModelWithSkeleton(int skeleton);
 };
 int LoadHelmetModel();
 void FreeHelmetModel();

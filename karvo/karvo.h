@@ -6,6 +6,9 @@
 
 namespace qov {
 
+struct RacePlayer;
+struct RaceResult;
+
 // Link state: closed, waiting for a client, or registered by a client's ISI
 // packet.
 enum KarvoLinkState { KS_CLOSED = 0, KS_LISTENING = 1, KS_CONNECTED = 2 };
@@ -29,6 +32,12 @@ class Karvo {
   static bool IsConnected();
   // Sends one packet to the registered client.
   static void Send(const void* packet, int size);
+  // Sends a packet whose last two bytes take the link's sequence number,
+  // for the client to acknowledge.
+  static void SendReliable(uint8_t* packet, int size);
+  // The result packet of a row of the race's result table and its player
+  // (null when no player bears the row's name).
+  static void SendResult(const RaceResult& row, const RacePlayer* player);
 
   // Tests stand in for a registered client: the link state and flags it
   // would have, and a sink that receives every packet sent (null for none).

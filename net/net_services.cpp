@@ -1,7 +1,8 @@
 // NOT YET: multiplayer, the master server and the dedicated host console.
 // No ban list is kept and the console shows nothing; keys typed for the
 // console are dropped; game packets go nowhere (tests watch them) and this
-// computer is never a guest.
+// computer is never a guest; there are no users, and this program is
+// connection 0 and the host.
 #include "net/net_services.h"
 
 namespace qov {
@@ -22,6 +23,31 @@ void InitialiseSkinDownloadLocks() {}
 void FreeHostList() {}
 void RequestTcpPositions() {}
 int QueueSkinDownload(const char*, const char*) { return 0; }
+
+int OwnConnectionId = 0;
+int MultiplayerHost = 0;
+int RacePlayerLimit = 12;
+uint32_t NetworkFrame = 0;
+int HostFlags = 0;
+int HostConnectionId() { return 0; }
+bool IsMultiplayerHost() { return MultiplayerGameOn && MultiplayerHost; }
+namespace {
+const char* const* testUserNames = nullptr;
+const char* const* testDriverNames = nullptr;
+int testUserCount = 0;
+}  // namespace
+int UserCount() { return testUserCount; }
+const char* UserName(int c) { return c >= 0 && c < testUserCount ? testUserNames[c] : ""; }
+const char* UserDriverName(int c) { return c >= 0 && c < testUserCount ? testDriverNames[c] : ""; }
+void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count) {
+  testUserNames = userNames;
+  testDriverNames = driverNames;
+  testUserCount = userNames && driverNames ? count : 0;
+}
+void ClearUserStatusBytes() {}
+void PushRecentId(int) {}
+bool CanReportToMaster() { return false; }
+void ReportResultToMaster(const uint8_t*, int) {}
 
 namespace {
 GamePacketObserver packetObserver = nullptr;

@@ -47,4 +47,32 @@ extern int MultiplayerGameOn;
 extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
 
+// What the race record reads and asks of the multiplayer state: this
+// program's connection id and the host's (0 outside a game), the race's
+// player limit (12 until the host's settings give another, at most 24),
+// the network frame counter and the host flags.
+extern int OwnConnectionId;
+extern int MultiplayerHost;  // this program hosts the game
+extern int RacePlayerLimit;
+extern uint32_t NetworkFrame;
+extern int HostFlags;
+constexpr int HOST_PIT_STOP_REQUIRED = 0x40;
+int HostConnectionId();
+bool IsMultiplayerHost();
+// The user table by connection id: the count, and each user's user name
+// and driver name ("" for a connection outside the table).
+int UserCount();
+const char* UserName(int connection);
+const char* UserDriverName(int connection);
+// Tests stand in for the user table (null names: no users).
+void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count);
+// The race has no players left: every user's status byte is cleared.
+void ClearUserStatusBytes();
+// The host keeps the ids of the players removed lately.
+void PushRecentId(int id);
+// A host linked to the master server reports final results there: the
+// 52-byte result row and its place (0 the winner).
+bool CanReportToMaster();
+void ReportResultToMaster(const uint8_t* row, int position);
+
 }  // namespace qov

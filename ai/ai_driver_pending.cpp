@@ -1,0 +1,11 @@
+// STAND-IN until the AI driver exists: no race player can have one yet, so
+// there is none to step or to free.
+#include "ai/ai.h"
+#include "session/race.h"
+
+namespace qov {
+
+void UpdateAiDriver(AiDriver&, float) {}
+void AiDriverDeleter::operator()(AiDriver*) const {}
+
+}  // namespace qov
