@@ -5,6 +5,13 @@
 // connection 0 and the host.
 #include "net/net_services.h"
 
+#include <strings.h>
+
+#include <cstdio>
+
+#include "core/data_file.h"
+#include "platform/files.h"
+
 namespace qov {
 
 int NetworkDebug = 0;
@@ -64,5 +71,37 @@ void UpdateNetwork() {}
 bool IsMultiplayerGuest() { return guestForTesting; }
 void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
+
+}  // namespace qov
+
+namespace qov {
+
+namespace {
+char missingSkins[MISSING_SKINS_MAX][20];
+int missingSkinCount = 0;
+}  // namespace
+
+void QueueMissingSkin(const char* name) {
+  if (!name || !name[0] || missingSkinCount >= MISSING_SKINS_MAX) return;
+  for (int i = 0; i < missingSkinCount; ++i) {
+    if (strcasecmp(missingSkins[i], name) == 0) return;
+  }
+  snprintf(missingSkins[missingSkinCount++], sizeof missingSkins[0], "%s", name);
+}
+
+void ClearMissingSkins() { missingSkinCount = 0; }
+int MissingSkinCount() { return missingSkinCount; }
+const char* MissingSkinName(int index) {
+  return index >= 0 && index < missingSkinCount ? missingSkins[index] : "";
+}
+
+bool SkinFilePresent(const char* name) {
+  char clean[20];
+  snprintf(clean, sizeof clean, "%s", name ? name : "");
+  CleanOutsideName(clean);
+  char path[48];
+  snprintf(path, sizeof path, "data\\skins\\%s.jpg", clean);
+  return clean[0] && FileExists(path);
+}
 
 }  // namespace qov

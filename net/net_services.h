@@ -76,3 +76,19 @@ bool CanReportToMaster();
 void ReportResultToMaster(const uint8_t* row, int position);
 
 }  // namespace qov
+
+namespace qov {
+
+// The skins the race needs that this computer lacks, to fetch once the
+// track is loaded: at most 48 names of up to 19 characters, each once
+// (compared without regard to case). The race start empties the list; the
+// cars fill it as they load their skins, and replays bring theirs.
+constexpr int MISSING_SKINS_MAX = 48;
+void QueueMissingSkin(const char* name);
+void ClearMissingSkins();
+int MissingSkinCount();
+const char* MissingSkinName(int index);
+// The skin check: a skin of the list is present as data\skins\<name>.jpg.
+bool SkinFilePresent(const char* name);
+
+}  // namespace qov
