@@ -34,6 +34,10 @@ int SessionSteppedLastFrame = 0;
 void SetViewMode(int) {}
 void ProcessChatLine(const char*) {}
 int LessonPhase = 0;
+int32_t CarBestLapTime(const Car&) { return -1; }
+const char* CarResultText(const Car&) { return ""; }
+void MarkReplayOutOfSync() {}
+void OnReplayEnd() {}
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
   if (hundredths < 0) hundredths = 0;
   int h = hundredths / 360000, m = hundredths / 6000 % 60, s = hundredths / 100 % 60, c = hundredths % 100;

@@ -38,6 +38,15 @@ extern int SessionSteppedLastFrame;   // set by the session frame when it steppe
 void SetViewMode(int mode);
 void ProcessChatLine(const char* line);
 extern int LessonPhase;  // 0 outside lessons
+// What the replays read of a car's lap timing: its best lap (hundredths,
+// -1 none) and its result text ("WINNER", a position, "DISQUALIFIED").
+class Car;
+int32_t CarBestLapTime(const Car& car);
+const char* CarResultText(const Car& car);
+// What the replays tell the session: a check value did not match; the
+// replay reached its end.
+void MarkReplayOutOfSync();
+void OnReplayEnd();
 // A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
 // "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the
 // time; a negative time counts as 0.

@@ -95,6 +95,12 @@ const char* MissingSkinName(int index) {
   return index >= 0 && index < missingSkinCount ? missingSkins[index] : "";
 }
 
+void ResetMultiplayerState(int, int) {
+  MultiplayerGameOn = 0;
+  MultiplayerHost = 0;
+  MultiplayerReplayPlaying = 0;
+}
+
 bool SkinFilePresent(const char* name) {
   char clean[20];
   snprintf(clean, sizeof clean, "%s", name ? name : "");

@@ -91,4 +91,8 @@ const char* MissingSkinName(int index);
 // The skin check: a skin of the list is present as data\skins\<name>.jpg.
 bool SkinFilePresent(const char* name);
 
+// Back to no multiplayer game (replays start from it): `singlePlayer` 1
+// allows every car model with no host flags.
+void ResetMultiplayerState(int singlePlayer, int keepUsers);
+
 }  // namespace qov
