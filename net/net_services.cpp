@@ -111,3 +111,43 @@ bool SkinFilePresent(const char* name) {
 }
 
 }  // namespace qov
+
+namespace qov {
+
+uint32_t AllowedCarsMask = 0x3FFFF;
+uint32_t RaceStartFrame = 0;
+
+namespace {
+ReplayHandlerObserver replayObserver = nullptr;
+const std::vector<std::vector<uint8_t>>* initialStateForTesting = nullptr;
+void Observe(const char* handler, int connection, const uint8_t* data, int length) {
+  if (replayObserver) replayObserver(handler, connection, data, length);
+}
+}  // namespace
+
+int PlaybackDelayFrames() { return 0; }
+
+void ProduceInitialState(InitialStateSink sink) {
+  if (initialStateForTesting) {
+    for (const std::vector<uint8_t>& p : *initialStateForTesting) sink(p.data(), static_cast<int>(p.size()));
+    return;
+  }
+  const uint8_t gameState[4] = {19, 0, 0, 0};
+  sink(gameState, 4);
+}
+
+void AddInitialStatePacket(const uint8_t* packet, int length) { Observe("initial", -1, packet, length); }
+void ApplyInitialGameState(const uint8_t* packet, int length) { Observe("game state", -1, packet, length); }
+void ProcessGamePackets(int connection, const uint8_t* block, int length) {
+  Observe("game packets", connection, block, length);
+}
+void RXPacket(int connection, const uint8_t* packet, int length) { Observe("control", connection, packet, length); }
+void PosPacket(int connection, const uint8_t* packet) { Observe("position", connection, packet, 68); }
+void SetMultiplayerOn(int on) { MultiplayerGameOn = on ? 1 : 0; }
+void RemoveMarkedUsers() {}
+void CheckResultsResync() { Observe("results resync", -1, nullptr, 0); }
+
+void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer) { replayObserver = observer; }
+void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets) { initialStateForTesting = packets; }
+
+}  // namespace qov

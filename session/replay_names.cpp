@@ -6,7 +6,6 @@
 
 #include "core/data_file.h"
 #include "platform/files.h"
-#include "session/replay_spr.h"
 #include "ui/text_table.h"
 
 namespace qov {

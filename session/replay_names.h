@@ -5,6 +5,9 @@
 
 namespace qov {
 
+// A candidate file name of this many characters or more is refused.
+constexpr int REPLAY_NAME_LIMIT = 64;
+
 enum ReplayRenameResult {
   REPLAY_RENAMED = 0,
   REPLAY_NAME_TOO_LONG,

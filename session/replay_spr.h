@@ -26,8 +26,6 @@ constexpr int SPR_FORMAT = 6;
 constexpr long SPR_SUMMARY_OFFSET = 64;
 constexpr int SPR_SUMMARY_SIZE = 128;
 constexpr int SPR_CHAT_SIZE = 64;
-// A candidate file name of this many characters or more is refused.
-constexpr int REPLAY_NAME_LIMIT = 64;
 
 // Stream records: u16 step (the low 16 bits of the race step counter),
 // byte type, byte player index, then the body of the type.

@@ -48,6 +48,7 @@ struct SprPlayer {
   // The waiting record's header.
   int step = 0, type = SPR_END, player = 0;
   SprPlaybackState state;
+  bool reportedCorrupt = false;
 };
 
 SprPlayer playback;
@@ -110,6 +111,12 @@ bool CheckStartPlaces(Screen* owner, Race& race, const int32_t (*places)[3]) {
   return true;
 }
 
+// A record no program writes: said once, and passed over.
+void Corrupt() {
+  if (!playback.reportedCorrupt) ShowMessage(TX_3a_corruptf, &NamedColours[COLOUR_PASTEL_RED], -1);
+  playback.reportedCorrupt = true;
+}
+
 void ApplyControls(Race& race) {
   DataFile& file = playback.file;
   int first[4];
@@ -117,7 +124,9 @@ void ApplyControls(Race& race) {
   int count = first[0] < 1 ? 1 : first[0];
   // Bounded by the player table and the car's 17 controls: a value for a
   // player or control that does not exist is passed over.
-  Car* car = playback.player < race.playerCount ? race.players[playback.player].car.get() : nullptr;
+  const bool player = playback.player < race.playerCount;
+  if (!player) Corrupt();
+  Car* car = player ? race.players[playback.player].car.get() : nullptr;
   for (int i = 0; i < count && !file.Overrun(); ++i) {
     int index, value;
     if (i == 0) {
@@ -128,7 +137,12 @@ void ApplyControls(Race& race) {
       index = file.ReadByte();
       value = file.ReadShort() & 0xFFFF;
     }
-    if (car && index < CAR_CONTROL_COUNT && !file.Overrun()) car->controls[index] = static_cast<uint16_t>(value);
+    if (file.Overrun()) break;
+    if (index >= CAR_CONTROL_COUNT) {
+      Corrupt();
+    } else if (car) {
+      car->controls[index] = static_cast<uint16_t>(value);
+    }
   }
 }
 
@@ -167,6 +181,7 @@ void OpenSpReplay(Screen* owner, const char* name, int createRace) {
   Close();
   playback.madeRace = nullptr;
   playback.state = SprPlaybackState();
+  playback.reportedCorrupt = false;
   char path[REPLAY_NAME_LIMIT + 32];
   BuildPath(path, sizeof path, name);
   DataFile& file = playback.file;

@@ -324,6 +324,7 @@ TEST_F(SprTest, RecordsOfPlayersAndControlsThatDoNotExistArePassedOver) {
   played->players[0].car = std::make_unique<Car>();
   PlaySprStep(0);
   EXPECT_EQ(played->players[0].car->controls[CTL_BRAKE], 77);
+  EXPECT_EQ(Lines().back(), "Corrupted file");
   EXPECT_FALSE(GetSprPlaybackState().ended);
   PlaySprStep(1);
   EXPECT_EQ(Lines().back(), "Unknown SPR packet type");
