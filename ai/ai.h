@@ -98,7 +98,14 @@ const AiNameRecord* NextFreeAiName(const char* const* usedNames, int usedCount);
 // The AI driver of a race player (ai/ai_driver_pending.cpp until it is
 // built): one step of dt seconds of its driving.
 class AiDriver;
+class Car;
 void UpdateAiDriver(AiDriver& driver, float dt);
+// A new AI driver for a car: the driver of AI name index `nameIndex`
+// with its name and driver file, for the car of that code. Null while AI
+// drivers are not built.
+AiDriver* CreateAiDriver(Car& car, int nameIndex, const char* name, const char* carCode);
+// At every race start; `replay` while a replay is played back.
+void ResetAiDriver(AiDriver& driver, int replay);
 
 // Driver files "data\drv\<name>.drv". The name field of a driver is 32
 // bytes and may lack a terminator: at most 32 bytes of it are read.

@@ -6,6 +6,8 @@
 namespace qov {
 
 void UpdateAiDriver(AiDriver&, float) {}
+AiDriver* CreateAiDriver(Car&, int, const char*, const char*) { return nullptr; }
+void ResetAiDriver(AiDriver&, int) {}
 void AiDriverDeleter::operator()(AiDriver*) const {}
 
 }  // namespace qov

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/signals.h"
+#include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "ui/controls.h"
 #include "ui/interface_draw.h"
@@ -173,7 +174,7 @@ bool RunFrame(Screen** top) {
   }
   ComputeScales();
   Screen* next = Screen::Frame(*top);
-  if (!CurrentSession) ReadGameControllers();
+  ReadControllersOutsideSession();
   if (!NoRender) {
     if (!BackgroundDrawn) ClearScreen();
     DrawInterface();

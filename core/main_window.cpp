@@ -10,6 +10,7 @@
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "ui/controls.h"
 #include "world/track_world.h"

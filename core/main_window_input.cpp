@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "session/stored_messages.h"
 #include "screens/screen_services.h"
+#include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "ui/controls.h"
 

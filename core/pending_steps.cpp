@@ -7,6 +7,8 @@
 #include <strings.h>
 
 #include "core/data_file.h"
+#include "core/display_mode.h"
+#include "core/main_window.h"
 #include "platform/files.h"
 
 namespace qov {
@@ -22,22 +24,37 @@ void ResetAxisCalibration() {}
 void InitControllers() {}
 void CloseControllers() {}
 void SaveCalibration() {}
-void ReadGameControllers() {}
+int ControllersStarted = 0;
+uint8_t ControllerButtons[CONTROLLER_BUTTON_COUNT];
+void PollControllers() {}
+namespace {
+float Clamped(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
+}  // namespace
+float GetAxisCentred(int index) {
+  if (index == -3 && DisplayWidth > 0) return Clamped((Mouse.x - DisplayWidth / 2.0f) * 2 / DisplayWidth, -1, 1);
+  if (index == -2 && DisplayHeight > 0) return Clamped((Mouse.y - DisplayHeight / 2.0f) * 2 / DisplayHeight, -1, 1);
+  return 0;
+}
+void SetSteerForce(float) {}
+void SetShiftForce(float, float) {}
+float GetAxisPositive(int index) {
+  if (index == -3 && DisplayWidth > 0) return Clamped(static_cast<float>(Mouse.x) / DisplayWidth, 0, 1);
+  if (index == -2 && DisplayHeight > 0) return Clamped(static_cast<float>(Mouse.y) / DisplayHeight, 0, 1);
+  return 0;
+}
 int TrackIrState = 2;
 void CloseTrackIR() { TrackIrState = 2; }
+int TrackIrStartData() { return TrackIrState == 0 ? 0 : 1; }
+int TrackIrStopData() { return TrackIrState == 0 ? 0 : 1; }
 
-// ---- Race session ------------------------------------------------------------------
-GameSession* CurrentSession = nullptr;
-int SessionState = 1;
-int RaceKind = 0;
-int SessionSteppedLastFrame = 0;
-void SetViewMode(int) {}
+// ---- Chat line -------------------------------------------------------------------
 void ProcessChatLine(const char*) {}
-int LessonPhase = 0;
+
+// ---- Car lap timing ----------------------------------------------------------------
 int32_t CarBestLapTime(const Car&) { return -1; }
 const char* CarResultText(const Car&) { return ""; }
-void MarkReplayOutOfSync() {}
-void OnReplayEnd() {}
+
+// ---- Race overlay ------------------------------------------------------------------
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
   if (hundredths < 0) hundredths = 0;
   int h = hundredths / 360000, m = hundredths / 6000 % 60, s = hundredths / 100 % 60, c = hundredths % 100;

@@ -25,28 +25,35 @@ void ResetAxisCalibration();
 void InitControllers();
 void CloseControllers();
 void SaveCalibration();
-void ReadGameControllers();
+// The controller layer: no controllers are read, so every axis entry reads
+// 0 and no button is down; the mouse axes (-3 across, -2 down) follow the
+// interface mouse over the display.
+extern int ControllersStarted;
+constexpr int CONTROLLER_BUTTON_COUNT = 384;
+extern uint8_t ControllerButtons[CONTROLLER_BUTTON_COUNT];
+void PollControllers();
+float GetAxisCentred(int index);
+float GetAxisPositive(int index);
+// Force feedback: no device, nothing is felt.
+void SetSteerForce(float value);
+void SetShiftForce(float x, float y);
 extern int TrackIrState;  // 2 not started, 0 running, 1 not installed
 void CloseTrackIR();
+// The client's data transfer: 0 when it started or stopped.
+int TrackIrStartData();
+int TrackIrStopData();
 
-// ---- Race session -------------------------------------------------------------
-struct GameSession;
-extern GameSession* CurrentSession;
-extern int SessionState;              // 1 no race, 2 race, 3 replay playback
-extern int RaceKind;                  // 0 none, 1 race (practice without laps), 2 qualifying
-extern int SessionSteppedLastFrame;   // set by the session frame when it stepped its race
-void SetViewMode(int mode);
+// ---- Chat line -----------------------------------------------------------------
 void ProcessChatLine(const char* line);
-extern int LessonPhase;  // 0 outside lessons
+
+// ---- Car lap timing ----------------------------------------------------------------
 // What the replays read of a car's lap timing: its best lap (hundredths,
 // -1 none) and its result text ("WINNER", a position, "DISQUALIFIED").
 class Car;
 int32_t CarBestLapTime(const Car& car);
 const char* CarResultText(const Car& car);
-// What the replays tell the session: a check value did not match; the
-// replay reached its end.
-void MarkReplayOutOfSync();
-void OnReplayEnd();
+
+// ---- Race overlay ------------------------------------------------------------------
 // A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
 // "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the
 // time; a negative time counts as 0.

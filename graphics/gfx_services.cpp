@@ -2,8 +2,7 @@
 // window: the device's start, frame bracket, mode changes and end.
 //
 // NOT YET (stand-ins, each replaced when its part is built): card_cfg.txt is
-// neither read nor written (the defaults apply); the background stack, the
-// background picture and the sky; the driver and helmet models; smoke; the
+// neither read nor written (the defaults apply); the background picture and the sky; the driver and helmet models; smoke; the
 // arrow tables; the render textures and the world's graphics that a mode
 // change rebuilds.
 #include "graphics/gfx_services.h"
@@ -121,8 +120,39 @@ int CreateStandardTextures() {
 
 void BuildArrowTables() {}
 void ClearSmoke() {}
-void ClearBackgroundStack() {}
-int TopBackgroundMode() { return 0; }
+// The screen background stack: a base mode 0 and up to 15 stacked modes.
+namespace {
+constexpr int BACKGROUND_STACK_SIZE = 15;
+int backgroundModes[BACKGROUND_STACK_SIZE];
+int backgroundCount = 0;
+}  // namespace
+void ClearBackgroundStack() { backgroundCount = 0; }
+int TopBackgroundMode() { return backgroundCount > 0 ? backgroundModes[backgroundCount - 1] : 0; }
+void PushBackgroundMode(int mode) {
+  if (backgroundCount < BACKGROUND_STACK_SIZE) backgroundModes[backgroundCount++] = mode;
+}
+void PopBackgroundMode() {
+  if (backgroundCount > 0) --backgroundCount;
+}
+// Mode 1 stays on top of the race modes.
+void InsertBackgroundMode(int mode) {
+  if (TopBackgroundMode() == 1) {
+    PopBackgroundMode();
+    PushBackgroundMode(mode);
+    PushBackgroundMode(1);
+  } else {
+    PushBackgroundMode(mode);
+  }
+}
+void RemoveBackgroundMode() {
+  if (TopBackgroundMode() == 1) {
+    PopBackgroundMode();
+    PopBackgroundMode();
+    PushBackgroundMode(1);
+  } else {
+    PopBackgroundMode();
+  }
+}
 void SetBackgroundPicture(const char*) {}
 
 int SetFullScreenMode(int modeIndex) {

@@ -1,6 +1,6 @@
 // Services of the graphics engine that start-up, the main loop and the main
 // window call: the device starts, resets and ends behind them. The parts of
-// the engine not built yet (the card settings file, the background stack
+// the engine not built yet (the card settings file, the background picture
 // and sky, the driver and helmet models, smoke) are stand-ins that do the
 // least their callers need.
 #pragma once
@@ -48,8 +48,14 @@ extern Material* SmallBoxMaterial;
 void BuildArrowTables();
 void ClearSmoke();
 void ClearBackgroundStack();
-// The top mode of the screen background stack (0 while it is empty).
+// The screen background stack: 0 picture, 1 picture over the race modes,
+// 2 race, 3 in-car views. The top mode (0 while the stack is empty)
+// decides what a frame draws behind the interface.
 int TopBackgroundMode();
+void PushBackgroundMode(int mode);
+void PopBackgroundMode();
+void InsertBackgroundMode(int mode);
+void RemoveBackgroundMode();
 void SetBackgroundPicture(const char* name);
 int SetFullScreenMode(int modeIndex);
 int SetWindowedMode();

@@ -1,8 +1,8 @@
 // NOT YET: multiplayer, the master server and the dedicated host console.
 // No ban list is kept and the console shows nothing; keys typed for the
-// console are dropped; game packets go nowhere (tests watch them) and this
-// computer is never a guest; there are no users, and this program is
-// connection 0 and the host.
+// console are dropped; packets for the host go nowhere (tests watch them)
+// and this computer is never a guest; there are no users, and this program
+// is connection 0 and the host.
 #include "net/net_services.h"
 
 #include <strings.h>
@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/data_file.h"
+#include "net/frame_stream.h"
 #include "platform/files.h"
 
 namespace qov {
@@ -43,9 +44,17 @@ const char* const* testUserNames = nullptr;
 const char* const* testDriverNames = nullptr;
 int testUserCount = 0;
 }  // namespace
-int UserCount() { return testUserCount; }
-const char* UserName(int c) { return c >= 0 && c < testUserCount ? testUserNames[c] : ""; }
-const char* UserDriverName(int c) { return c >= 0 && c < testUserCount ? testDriverNames[c] : ""; }
+// The user table of the frame stream (net/frame_stream.h) unless a test
+// gives its own.
+int UserCount() { return testUserNames ? testUserCount : UserTableCount; }
+const char* UserName(int c) {
+  if (testUserNames) return c >= 0 && c < testUserCount ? testUserNames[c] : "";
+  return c >= 0 && c < UserTableCount ? UserTable[c].userName : "";
+}
+const char* UserDriverName(int c) {
+  if (testUserNames) return c >= 0 && c < testUserCount ? testDriverNames[c] : "";
+  return c >= 0 && c < UserTableCount ? UserTable[c].driverName : "";
+}
 void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count) {
   testUserNames = userNames;
   testDriverNames = driverNames;
@@ -57,19 +66,13 @@ bool CanReportToMaster() { return false; }
 void ReportResultToMaster(const uint8_t*, int) {}
 
 namespace {
-GamePacketObserver packetObserver = nullptr;
 bool guestForTesting = false;
 }  // namespace
 
-void QueueGamePacket(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(false, data, length);
-}
-void SendToHost(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(true, data, length);
-}
-void UpdateNetwork() {}
+// Game packets and UpdateNetwork go through the frame stream
+// (net/frame_stream.cpp); a packet for the host goes nowhere.
+void SendToHost(const uint8_t* data, size_t length) { ObserveHostPacket(data, length); }
 bool IsMultiplayerGuest() { return guestForTesting; }
-void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
 
 }  // namespace qov
@@ -115,7 +118,6 @@ bool SkinFilePresent(const char* name) {
 namespace qov {
 
 uint32_t AllowedCarsMask = 0x3FFFF;
-uint32_t RaceStartFrame = 0;
 
 namespace {
 ReplayHandlerObserver replayObserver = nullptr;
@@ -138,8 +140,9 @@ void ProduceInitialState(InitialStateSink sink) {
 
 void AddInitialStatePacket(const uint8_t* packet, int length) { Observe("initial", -1, packet, length); }
 void ApplyInitialGameState(const uint8_t* packet, int length) { Observe("game state", -1, packet, length); }
-void ProcessGamePackets(int connection, const uint8_t* block, int length) {
+void HandleReplayGamePackets(int connection, const uint8_t* block, int length) {
   Observe("game packets", connection, block, length);
+  ProcessGamePackets(connection, block, static_cast<size_t>(length));
 }
 void RXPacket(int connection, const uint8_t* packet, int length) { Observe("control", connection, packet, length); }
 void PosPacket(int connection, const uint8_t* packet) { Observe("position", connection, packet, 68); }

@@ -38,6 +38,7 @@ bool IsMultiplayerGuest();
 // Tests watch the packets: `toHost` false for a queued game packet.
 using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t length);
 void SetGamePacketObserverForTesting(GamePacketObserver observer);
+void ObserveHostPacket(const uint8_t* data, size_t length);
 void SetMultiplayerGuestForTesting(bool guest);
 
 // What the cars use: the network's diagnostic lines, whether a
@@ -106,7 +107,6 @@ namespace qov {
 // network does (the initial-state handlers, the game packet dispatcher,
 // the control packet handler and the position packet handler).
 extern uint32_t AllowedCarsMask;  // the host's allowed cars, one bit per car model
-extern uint32_t RaceStartFrame;   // the network frame of race step 0
 // Frames a guest that joined a host plays packets behind (0 otherwise).
 int PlaybackDelayFrames();
 using InitialStateSink = void (*)(const uint8_t* packet, int length);
@@ -117,7 +117,9 @@ void ProduceInitialState(InitialStateSink sink);
 // game state packet that ends the list.
 void AddInitialStatePacket(const uint8_t* packet, int length);
 void ApplyInitialGameState(const uint8_t* packet, int length);
-void ProcessGamePackets(int connection, const uint8_t* block, int length);
+// A recorded block of game packets from a connection, to the game packet
+// dispatcher (ProcessGamePackets, net/frame_stream.h).
+void HandleReplayGamePackets(int connection, const uint8_t* block, int length);
 void RXPacket(int connection, const uint8_t* packet, int length);
 void PosPacket(int connection, const uint8_t* packet);
 // Multiplayer on or off; the users whose connection was marked for removal
@@ -125,7 +127,6 @@ void PosPacket(int connection, const uint8_t* packet);
 void SetMultiplayerOn(int on);
 void RemoveMarkedUsers();
 void CheckResultsResync();
-constexpr int USER_TABLE_SIZE = 24;
 
 // Tests watch the handlers: `handler` names the one called.
 using ReplayHandlerObserver = void (*)(const char* handler, int connection, const uint8_t* data, int length);

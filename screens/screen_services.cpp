@@ -1,6 +1,6 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
 // runs until it is closed (Escape, Enter, Q or X end the program) and draws
-// nothing. There is no help screen.
+// nothing. There is no help screen and no race view.
 #include "screens/screen_services.h"
 
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include "core/config.h"
 #include "core/screen.h"
-#include "core/pending_steps.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -37,6 +37,7 @@ Screen* OpenEntryScreen() {
 }
 
 Screen* OpenHelpScreen(Screen*, const char*, const char*, int) { return nullptr; }
+Screen* OpenRaceView(Screen*, const FixedVector&, int) { return nullptr; }
 
 }  // namespace qov
 

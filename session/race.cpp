@@ -8,6 +8,7 @@
 #include "core/crc_tea.h"
 #include "core/pending_steps.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/path_follower.h"

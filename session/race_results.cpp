@@ -16,6 +16,7 @@
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "sound/effects.h"
 #include "ui/message_lines.h"

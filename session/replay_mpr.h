@@ -46,7 +46,7 @@ enum MprRecordType : uint8_t {
 
 // ---- Recording ----
 
-bool IsRecordingMpr();
+bool IsMprRecording();
 // At a race start of a multiplayer session (or on joining a race in
 // progress): data\mpr\temp_mpr.mpr with its header, race block, initial
 // state and step counter. "Could not create MPR file" when it cannot be
@@ -100,8 +100,9 @@ void StopMprPlayback();
 void ReadMprInitialState();
 // Every record of the frame (the low 16 bits of `frame`) through the
 // network's handlers; then the users marked for removal go and, with the
-// results timer set, the results are checked.
-void PlayMprStep(uint32_t frame);
+// results timer set, the results are checked. 1 once the end record was
+// read.
+int PlayMprStep(uint32_t frame);
 // The end record was read.
 bool MprReplayEnded();
 

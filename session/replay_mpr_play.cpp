@@ -9,7 +9,9 @@
 #include "core/main_loop.h"
 #include "core/pending_steps.h"
 #include "graphics/colours.h"
+#include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "screens/screen_services.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"
@@ -80,7 +82,7 @@ void Corrupt() {
 bool PlayRecord() {
   DataFile& file = playback.file;
   // Connection ids index the user table.
-  const bool knownConnection = playback.connection < USER_TABLE_SIZE;
+  const bool knownConnection = playback.connection < MAX_USERS;
   if (playback.type == MPR_POSITION) {
     uint8_t packet[POSITION_PACKET_SIZE];
     file.ReadBlock(packet, POSITION_PACKET_SIZE);
@@ -107,7 +109,7 @@ bool PlayRecord() {
   if (!knownConnection) {
     Corrupt();
   } else if (playback.type == MPR_GAME_PACKETS) {
-    ProcessGamePackets(playback.connection, bytes, length);
+    HandleReplayGamePackets(playback.connection, bytes, length);
   } else {
     RXPacket(playback.connection, bytes, length);
   }
@@ -233,8 +235,8 @@ void ReadMprInitialState() {
   playback.ready = true;
 }
 
-void PlayMprStep(uint32_t frame) {
-  if (!playback.open || !playback.ready) return;
+int PlayMprStep(uint32_t frame) {
+  if (!playback.open || !playback.ready) return playback.ended ? 1 : 0;
   while (!playback.ended && playback.type != MPR_END && playback.frame == static_cast<int>(frame & 0xFFFF)) {
     if (!PlayRecord()) {
       playback.type = MPR_END;
@@ -245,6 +247,7 @@ void PlayMprStep(uint32_t frame) {
   if (playback.type == MPR_END) playback.ended = true;
   RemoveMarkedUsers();
   if (CurrentRace && CurrentRace->resultsTimer) CheckResultsResync();
+  return playback.ended ? 1 : 0;
 }
 
 }  // namespace qov

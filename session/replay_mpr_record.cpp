@@ -7,7 +7,9 @@
 #include "core/data_file.h"
 #include "core/pending_steps.h"
 #include "graphics/colours.h"
+#include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"
 #include "session/replay_mpr.h"
@@ -54,7 +56,7 @@ MprRecorder recorder;
 void ShowLine(const char* text) { ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1); }
 
 // The race step of a network frame.
-uint32_t FrameOfNetwork(uint32_t networkFrame) { return networkFrame - RaceStartFrame; }
+uint32_t FrameOfNetwork(uint32_t networkFrame) { return networkFrame - static_cast<uint32_t>(RaceStartFrame); }
 
 void Stash(uint8_t type, uint32_t networkFrame, int connection, int length, const uint8_t* bytes) {
   if (length < 0 || length > MPR_MAX_PACKET || (length > 0 && !bytes)) return;
@@ -76,7 +78,7 @@ void Stash(uint8_t type, uint32_t networkFrame, int connection, int length, cons
 
 }  // namespace
 
-bool IsRecordingMpr() { return recorder.on; }
+bool IsMprRecording() { return recorder.on; }
 int32_t LastMprFrameWritten() { return recorder.lastWritten; }
 int StashedGamePackets() { return static_cast<int>(recorder.games.size()); }
 int StashedPositionPackets() { return static_cast<int>(recorder.positions.size()); }

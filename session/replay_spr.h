@@ -42,7 +42,7 @@ enum SprRecordType : uint8_t {
 // or overwritten by the next start).
 enum SprRecorderState { SPR_RECORDER_OFF = 0, SPR_RECORDER_ON = 1, SPR_RECORDER_FINISHED = 2 };
 int SprRecorderState();
-bool IsRecordingSpr();
+bool IsSprRecording();
 
 // At each race start outside multiplayer games and replays (with "SPR Auto
 // Save " not 0): data\spr\temp_spr.spr with the header, the player section
@@ -87,7 +87,7 @@ bool SaveSpReplay();
 // characters", "Unknown error").
 bool RenameTempSpr(const char* name);
 // The name the last kept recording went under ("" before any).
-const char* LastSavedSprName();
+const char* LastSprName();
 
 // ---- Playback ----
 
@@ -96,8 +96,9 @@ const char* LastSavedSprName();
 int PeekSpReplay(const char* name, char trackName[32], int* lighting, int* configuration, int* reversed);
 // Opens data\spr\<name>.spr for playback (its errors are message boxes
 // over `owner`), with a new race as the current race when `createRace`,
-// and loads its track unless a session runs.
-void OpenSpReplay(Screen* owner, const char* name, int createRace);
+// and loads its track unless a session runs. 1 when the file is open for
+// playback.
+int OpenSpReplay(Screen* owner, const char* name, int createRace);
 // Once the track is ready: the players, their start positions (which must
 // be the track's), set-ups and the layout; then the first record. Errors
 // close the file.

@@ -12,6 +12,7 @@
 #include "core/pending_steps.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "platform/files.h"
 #include "screens/screen_services.h"
 #include "session/race.h"
@@ -73,6 +74,11 @@ void Abandon() {
 void Box(Screen* owner, const char* text) {
   ShowMessageBox(owner, text);
   Abandon();
+}
+
+int Refuse(Screen* owner, const char* text) {
+  Box(owner, text);
+  return 0;
 }
 
 void BuildPath(char* out, size_t size, const char* name) {
@@ -173,10 +179,10 @@ int PeekSpReplay(const char* name, char trackName[32], int* lighting, int* confi
   return 1;
 }
 
-void OpenSpReplay(Screen* owner, const char* name, int createRace) {
+int OpenSpReplay(Screen* owner, const char* name, int createRace) {
   if (CurrentWorld && CurrentWorld->IsLoading()) {
     ShowMessageBox(owner, TX_3a_stilload);
-    return;
+    return 0;
   }
   Close();
   playback.madeRace = nullptr;
@@ -186,12 +192,12 @@ void OpenSpReplay(Screen* owner, const char* name, int createRace) {
   BuildPath(path, sizeof path, name);
   DataFile& file = playback.file;
   int version = 0;
-  if (!file.Open(owner, path, MAGIC, nullptr, &version, SPR_VERSION)) return;
+  if (!file.Open(owner, path, MAGIC, nullptr, &version, SPR_VERSION)) return 0;
   playback.open = true;
   playback.fileLength = static_cast<uint32_t>(file.Remaining() + 8);
   const int format = file.ReadByte();
-  if (format > SPR_FORMAT) return Box(owner, TX_3a_vidlater);
-  if (format < SPR_FORMAT || version < SPR_VERSION) return Box(owner, TX_3a_obsolvid);
+  if (format > SPR_FORMAT) return Refuse(owner, TX_3a_vidlater);
+  if (format < SPR_FORMAT || version < SPR_VERSION) return Refuse(owner, TX_3a_obsolvid);
 
   // 3. The settings, the track and the summary.
   uint8_t settings[7];
@@ -204,14 +210,14 @@ void OpenSpReplay(Screen* owner, const char* name, int createRace) {
   file.ReadBlock(playback.summaryCar, 32);
   const int config = file.ReadByte(), reverse = file.ReadByte(), scheme = file.ReadByte();
   const int players = file.ReadByte();
-  if (file.Overrun() || players > RACE_MAX_PLAYERS) return Box(owner, TX_3a_corruptf);
+  if (file.Overrun() || players > RACE_MAX_PLAYERS) return Refuse(owner, TX_3a_corruptf);
   if (createRace) {
     playback.previousRace = CurrentRace;
     playback.madeRace = new Race();
     CurrentRace = playback.madeRace;
   }
   Race* race = CurrentRace;
-  if (!race) return Box(owner, TX_3a_corruptf);
+  if (!race) return Refuse(owner, TX_3a_corruptf);
   race->qualifyingMinutes = settings[2];
   race->laps = settings[3];
   race->skillLevel = settings[4];
@@ -235,7 +241,7 @@ void OpenSpReplay(Screen* owner, const char* name, int createRace) {
     if (!CurrentWorld) {
       ShowMessageBox2(owner, TX_3a_cnocolon, track);
       Abandon();
-      return;
+      return 0;
     }
   }
 
@@ -249,6 +255,7 @@ void OpenSpReplay(Screen* owner, const char* name, int createRace) {
   SetupQualifyingMinutes = race->qualifyingMinutes;
   SetupRaceLength = race->laps;
   SetupWind = race->wind;
+  return 1;
 }
 
 void ReadSprRaceSetup(Screen* owner) {

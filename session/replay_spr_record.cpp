@@ -12,6 +12,7 @@
 #include "core/text_codes.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"
 #include "session/replay_names.h"
@@ -118,7 +119,7 @@ void BuildSummary(const Race& race, uint8_t out[SPR_SUMMARY_SIZE]) {
 }  // namespace
 
 int SprRecorderState() { return recorder.state; }
-bool IsRecordingSpr() { return recorder.state == SPR_RECORDER_ON; }
+bool IsSprRecording() { return recorder.state == SPR_RECORDER_ON; }
 
 void StartSpRecording() {
   if (recorder.state == SPR_RECORDER_ON) CloseSpReplay();
@@ -137,7 +138,7 @@ void StartSpRecording() {
 }
 
 void WriteSprControls(const SprControlChange* changes, int count, int player) {
-  if (!IsRecordingSpr() || count <= 0) return;
+  if (!IsSprRecording() || count <= 0) return;
   WriteRecordHeader(SPR_CONTROLS, player);
   for (int i = 0; i < count; ++i) {
     recorder.file.WriteByte(i == 0 ? count : 0);
@@ -147,20 +148,20 @@ void WriteSprControls(const SprControlChange* changes, int count, int player) {
 }
 
 void WriteSprMessage(const char* text) {
-  if (!IsRecordingSpr()) return;
+  if (!IsSprRecording()) return;
   WriteRecordHeader(SPR_CHAT, 0);
   recorder.file.WriteString(text, SPR_CHAT_SIZE - 1);
   recorder.file.WriteByte(0);
 }
 
 void WriteSprCheck(uint32_t value) {
-  if (!IsRecordingSpr()) return;
+  if (!IsSprRecording()) return;
   WriteRecordHeader(SPR_CHECK, 0);
   recorder.file.WriteInt(static_cast<int32_t>(value));
 }
 
 void RecordSprStep(const Race& race) {
-  if (!IsRecordingSpr()) return;
+  if (!IsSprRecording()) return;
   for (int i = 0; i < race.playerCount && i < RACE_MAX_PLAYERS; ++i) {
     const RacePlayer& player = race.players[i];
     if (!player.car) continue;
@@ -176,7 +177,7 @@ void RecordSprStep(const Race& race) {
 }
 
 void KeepSprControls(Race& race) {
-  if (!IsRecordingSpr()) return;
+  if (!IsSprRecording()) return;
   for (int i = 0; i < race.playerCount && i < RACE_MAX_PLAYERS; ++i) {
     RacePlayer& player = race.players[i];
     if (player.car) player.lastControls = player.car->controls;
@@ -257,6 +258,6 @@ bool RenameTempSpr(const char* name) {
   return true;
 }
 
-const char* LastSavedSprName() { return recorder.lastSaved; }
+const char* LastSprName() { return recorder.lastSaved; }
 
 }  // namespace qov

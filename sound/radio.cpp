@@ -9,6 +9,7 @@
 #include "core/main_loop.h"
 #include "core/pending_steps.h"
 #include "graphics/colours.h"
+#include "session/game_session.h"
 #include "sound/music.h"
 #include "sound/output.h"
 #include "ui/message_lines.h"

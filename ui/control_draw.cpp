@@ -12,6 +12,7 @@
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
 #include "graphics/render_states.h"
+#include "session/game_session.h"
 #include "ui/controls.h"
 #include "ui/font.h"
 #include "ui/font_draw.h"

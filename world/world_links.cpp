@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/main_loop.h"
-#include "core/pending_steps.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
@@ -31,7 +30,6 @@ const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
 const uint8_t SURFACE_ON_ROAD[17] = {1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1};
 
 int raceLength = 0;
-WorldRaceForTesting* testRace = nullptr;
 
 }  // namespace
 
@@ -96,63 +94,6 @@ Material* WorldGetMaterial(const char* textureName) {
 
 bool WorldLoadPicture(const char*, std::vector<uint8_t>&, int&, int&) { return false; }
 
-bool WorldSessionRunning() { return testRace ? testRace->sessionRunning : CurrentSession != nullptr; }
-int WorldRaceLaps() { return testRace ? testRace->laps : 0; }
-int WorldRaceWind() { return testRace ? testRace->wind : 0; }
-bool WorldMultiplayerGame() { return testRace && testRace->multiplayer; }
-
-void WorldSignalRaceStart() {
-  if (testRace) ++testRace->startsSignalled;
-}
-
-int WorldRaceCarCount() { return testRace ? static_cast<int>(testRace->carPositions.size()) : 0; }
-
-bool WorldRaceCar(int n, FixedVector& position, float& radius) {
-  if (!testRace || n < 0 || n >= static_cast<int>(testRace->carPositions.size())) return false;
-  position = testRace->carPositions[static_cast<size_t>(n)];
-  radius = n < static_cast<int>(testRace->carRadii.size()) ? testRace->carRadii[static_cast<size_t>(n)] : 0.0f;
-  return true;
-}
-
-void WorldChargeKnock(int n) {
-  if (testRace) testRace->knocks.push_back(n);
-}
-
-void WorldPassCheckPoint(int index) {
-  if (testRace) testRace->checkPointsPassed.push_back(index);
-}
-
-int32_t WorldRaceStep() { return testRace ? testRace->step : 0; }
-
-PhysicsObject* WorldRaceCarBody(int n) {
-  if (!testRace || n < 0 || n >= static_cast<int>(testRace->carBodies.size())) return nullptr;
-  return testRace->carBodies[static_cast<size_t>(n)];
-}
-
-bool WorldRaceChecksZnop() { return testRace && testRace->checksZnop; }
-
-void WorldReportZnopFailure(int kind) {
-  if (testRace) testRace->znopReports.push_back(kind);
-}
-
-// No session drivers exist yet.
-void WorldEndSessionDrivers() {}
-
-// No lesson runs until the session exists.
-void WorldNoteCarTouch(PhysicsObject*, PhysicsObject*) {}
-
-void WorldClearRaceResults() {
-  if (testRace) ++testRace->resultsCleared;
-}
-void WorldClearQualifying() {
-  if (testRace) ++testRace->qualifyingCleared;
-}
-void WorldClearAutoKick() {
-  if (testRace) ++testRace->autoKickCleared;
-}
-bool WorldLessonRunning() { return false; }
-bool WorldLessonAllowsNoFinish() { return false; }
-
 void WorldFormatCurrentTrack(char* out, size_t size) {
   const TrackWorld* world = CurrentWorld;
   if (!world) {
@@ -169,6 +110,5 @@ void WorldUpdateNetwork() { UpdateNetwork(); }
 bool WorldIsMultiplayerGuest() { return IsMultiplayerGuest(); }
 void WorldPlaySample(int sample, float left, float right) { PlaySound(sample, left, right); }
 
-void SetWorldRaceForTesting(WorldRaceForTesting* race) { testRace = race; }
 
 }  // namespace qov

@@ -1,9 +1,9 @@
 // The few calls of the track world into neighbouring subsystems, in one
 // place: message lines, texts, the run mode and the graphics materials go
 // to their subsystems; the track table, the car's surface table, the race
-// length setting, the material pictures and what the world asks of the race
-// session and its cars are kept here until the subsystems that own them
-// exist.
+// length setting and the material pictures are kept here until the
+// subsystems that own them exist. What the world asks of the race session
+// and its cars is answered by the session (session/session_world.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -73,8 +73,8 @@ Material* WorldGetMaterial(const char* textureName);
 // 4-byte pixels (red, green, blue, alpha). False when it cannot be read.
 bool WorldLoadPicture(const char* textureName, std::vector<uint8_t>& pixels, int& width, int& height);
 
-// What the world asks of the race session. Until the session exists no
-// session runs and there is no race (practice: laps 0, no wind).
+// What the world asks of the race session: without a race it is a
+// practice (laps 0) without wind.
 bool WorldSessionRunning();
 // The race's laps byte: 0 for practice or without a race.
 int WorldRaceLaps();

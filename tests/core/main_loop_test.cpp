@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/signals.h"
+#include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "tests/support/recording_device.h"
 

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "screens/screen_services.h"
+#include "session/game_session.h"
 #include "sound/sound_services.h"
 
 namespace qov {

@@ -13,6 +13,7 @@
 
 #include "core/config.h"
 #include "core/crc_tea.h"
+#include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/race.h"
 #include "session/replay_mpr.h"
@@ -25,7 +26,7 @@ using namespace qov;
 namespace {
 
 void CheckHandler(const char* handler, int connection, const uint8_t* data, int length) {
-  QOV_FUZZ_CHECK(connection >= -1 && connection < USER_TABLE_SIZE);
+  QOV_FUZZ_CHECK(connection >= -1 && connection < MAX_USERS);
   QOV_FUZZ_CHECK(length >= 0 && length <= MPR_MAX_PACKET);
   QOV_FUZZ_CHECK(length == 0 || data);
   QOV_FUZZ_CHECK(strcmp(handler, "position") != 0 || length == POSITION_PACKET_SIZE);

@@ -8,6 +8,7 @@
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "sound/effects.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"

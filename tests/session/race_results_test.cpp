@@ -8,6 +8,7 @@
 #include "core/pending_steps.h"
 #include "core/player_profile.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "tests/session/race_fixture.h"
 #include "world/track_world.h"
 #include "world/world.h"

@@ -5,6 +5,7 @@
 #include "car/car.h"
 #include "core/pending_steps.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "tests/session/race_fixture.h"
 #include "world/path_follower.h"
 #include "world/track_path.h"

@@ -6,7 +6,7 @@
 #include "core/config.h"
 #include "core/crc_tea.h"
 #include "core/player_profile.h"
-#include "core/pending_steps.h"
+#include "session/game_session.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
 #include "platform/files.h"

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pending_steps.h"
+#include "session/game_session.h"
+#include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "screens/screen_services.h"

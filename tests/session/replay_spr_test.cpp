@@ -9,7 +9,7 @@
 
 #include "car/car.h"
 #include "core/main_loop.h"
-#include "core/pending_steps.h"
+#include "session/game_session.h"
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "session/replay_blocks.h"
@@ -55,7 +55,7 @@ class SprTest : public testing::ReplayTest {
   template <typename Drive>
   void Record(int last, Drive drive) {
     StartSpRecording();
-    ASSERT_TRUE(IsRecordingSpr());
+    ASSERT_TRUE(IsSprRecording());
     for (int step = 0; step <= last; ++step) {
       race->stepCounter = static_cast<uint32_t>(step);
       drive(step);
@@ -188,7 +188,7 @@ TEST_F(SprTest, KeptNamesGoOnWith2And3AndStopAt64Characters) {
   for (const char* expected : {"Ann_DQ1_VZA", "Ann_DQ1_VZA_2", "Ann_DQ1_VZA_3"}) {
     Record(10, [](int) {});
     ASSERT_TRUE(SaveSpReplay());
-    EXPECT_STREQ(LastSavedSprName(), expected);
+    EXPECT_STREQ(LastSprName(), expected);
     EXPECT_TRUE(PathExists((std::string("data/spr/") + expected + ".spr").c_str()));
     EXPECT_EQ(Lines().back(), std::string("Saved SP replay - ") + expected);
   }
@@ -203,7 +203,7 @@ TEST_F(SprTest, KeptNamesGoOnWith2And3AndStopAt64Characters) {
 
   // What a file name cannot hold goes.
   EXPECT_TRUE(RenameTempSpr("a/b:c*d?"));
-  EXPECT_STREQ(LastSavedSprName(), "abcd");
+  EXPECT_STREQ(LastSprName(), "abcd");
   EXPECT_FALSE(RenameTempSpr("again"));
   EXPECT_EQ(Lines().back(), "Could not rename SPR - Not found");
 }
@@ -343,7 +343,7 @@ TEST_F(SprTest, NothingOpensWhileTheTrackLoads) {
 TEST_F(SprTest, ARecordingThatCannotBeCreatedSaysSo) {
   std::filesystem::remove_all("data/spr");
   StartSpRecording();
-  EXPECT_FALSE(IsRecordingSpr());
+  EXPECT_FALSE(IsSprRecording());
   EXPECT_EQ(Lines().back(), "Could not create SPR file");
 }
 

@@ -1,3 +1,4 @@
+#include "session/game_session.h"
 #include "sound/radio.h"
 
 #include <gtest/gtest.h>

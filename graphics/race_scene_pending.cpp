@@ -1,0 +1,31 @@
+// NOT YET: the game camera views and the race scene. The view type and the
+// viewed car are kept so that the session can choose them; nothing is
+// placed or drawn, there is no smoke or skid mark, and the driver looks
+// straight ahead in both in-car views.
+#include "graphics/race_scene.h"
+
+#include "graphics/gfx_services.h"
+#include "session/game_session.h"
+
+namespace qov {
+
+void SetViewType(GameSession*, int type) {
+  if (type != ViewMode || type < 3) ReleaseViewControl();
+  if (ViewMode >= 3) RemoveBackgroundMode();
+  ViewMode = type;
+  if (type >= 3) InsertBackgroundMode(3);
+}
+
+void SetViewedCar(GameSession* session, Car* car) {
+  if (session) session->viewedCar = car;
+}
+
+int CarsDrawn = 0;
+void SetLapDataFileName(const char*) {}
+void PlaceCamera(GameSession*) {}
+void DrawRaceScene(GameSession*, int) {}
+void UpdateSmoke() {}
+void ClearSkidMarks() {}
+float InCarHeadAngle(int) { return 0; }
+
+}  // namespace qov

@@ -1,0 +1,221 @@
+// The game session: the running race as the local player experiences it.
+// It owns the local control record, knows the own car and the car the
+// camera follows, holds the race's physics world, counts the race steps
+// and runs them in fixed 0.01 s steps from GameSession::Frame, which the
+// screen that owns the session calls once per frame. There is at most one
+// session; CurrentSession points to it and is null outside a race.
+//
+// Everything that changes the race for every player (restart, qualify,
+// end, votes, pause, pit requests) travels as game packets 17 and 18 and
+// acts when the packet is played at its network frame, in single player
+// as in a network game.
+#pragma once
+#include <cstdint>
+
+#include "car/car_records.h"
+#include "screens/dashboard_dial.h"
+#include "screens/smooth_motion.h"
+#include "world/physics_world.h"
+
+namespace qov {
+
+class AreaObject;
+class Car;
+struct Screen;
+
+// The game phase.
+enum SessionStateValue { SESSION_NONE = 1, SESSION_RACE = 2, SESSION_REPLAY = 3 };
+// 0 none, 1 race (a practice while the race has no laps), 2 qualifying.
+enum RaceKindValue { RACE_KIND_NONE = 0, RACE_KIND_RACE = 1, RACE_KIND_QUALIFYING = 2 };
+// Session kinds at creation.
+enum SessionKind { SESSION_KIND_RACE = 0, SESSION_KIND_INTRO = 1, SESSION_KIND_MENU_REPLAY = 2 };
+
+constexpr int ECHO_LINES = 8;
+constexpr int ECHO_FRAMES = 44100;      // stereo float frames of one line's delay memory
+constexpr int SOUND_MIX_FRAMES = 22050;  // stereo float frames of the dry and wet buffers
+constexpr int SESSION_DIALS = 7;
+constexpr int STATUS_TEXT_SIZE = 64;
+constexpr int TEMP_REPLAY_NAME_SIZE = 32;
+
+// One delay line of the in-game echo.
+struct EchoLine {
+  float gainLeft = 0.2f, gainRight = 0.2f;  // send gains of this frame
+  int32_t position = 0;                     // frames: read and write position
+  int32_t length = 0;                       // frames of delay
+  float lowLeft = 0, lowRight = 0;          // one-pole low-pass state
+  float frames[ECHO_FRAMES][2] = {};        // the delay memory
+};
+
+// The head-tracking device's view of the session: the last data record
+// read by the game camera and how stale it is.
+struct HeadTrackingState {
+  uint16_t lastSignature = 0;
+  uint16_t staleFrames = 0;  // frames without new data; 30 means the device failed
+  uint16_t status = 0;
+  uint16_t signature = 0;
+  uint32_t word = 0;
+  float roll = 0, pitch = 0, yaw = 0;  // -16383..16383
+};
+
+struct GameSession {
+  Screen* owner = nullptr;       // the screen whose frame drives the session; its child is the in-race menu
+  int32_t running = 0;           // 1 while it runs; the first frame after it is cleared ends it
+  int32_t logoReleased = 0;
+  const char* savedPicture = nullptr;  // the owner's background picture, put back at the end
+  CarControls controls;          // the local player's control record of this frame
+  CarControls pendingCommands;   // one-frame commands of the in-game keys
+  Car* ownCar = nullptr;         // driven by the local player
+  Car* viewedCar = nullptr;      // followed by the camera
+  AreaObject* areaCamera = nullptr;  // view 2: the area whose camera point is in use
+  PhysicsWorld physics;          // the race's bodies
+  int32_t cameraObjectIndex = -1;    // view 2: track camera object in use, -1 none
+  int32_t introSession = 0;      // the replay behind the entry screen
+  int32_t menuReplaySession = 0; // a replay chosen from the entry menu
+  float controlTime = 0;         // s for which the controls have been live (fades the steering force in)
+  float keyboardSteerAngle = 0;  // rad, kept between frames
+  float headPitch = 0;           // rad, written by the game camera
+  float lookTarget = 0, lookAngle = 0, lookRate = 0;  // rad, rad, rad/s: the look spring
+  float viewHeading = 0, viewPitch = 0, viewRoll = 0;  // rad: free camera
+  float cameraZoom = 0;
+  float smoothedSteer = 0;       // -1..1, kept between frames
+  float pedalThrottle = 0, pedalBrake = 0, pedalClutch = 0, pedalHandbrake = 0;  // 0..1, kept
+  int32_t viewControlled = 0;    // an outside program moves the free camera
+  SmoothMotion viewMotion[3];    // heading, pitch, roll
+  DashboardDial dials[SESSION_DIALS];
+  float steerGauge[3] = {};      // wheel angle, steering value, lock (rad)
+  char gearText[4] = {};
+  char statusText[STATUS_TEXT_SIZE] = {};
+  char tempReplayName[TEMP_REPLAY_NAME_SIZE] = {};  // "data\spr\%s.spr" deleted at the end
+  uint8_t replayPlayback = 0;
+  uint8_t replayRestart = 0;
+  uint8_t outOfSync = 0;         // a replay's check value did not match: the race step freezes
+  uint8_t cursorHidden = 0;
+  uint8_t keepDrivingWhileTyping = 0;
+  uint8_t keyboardDriving = 0;   // the owner has no child and Shift is not held
+  uint8_t userView = 0;
+  int32_t keepViewType = 0;
+  int32_t customView = 0;
+  int32_t qualifyPlacing = 0;
+  int32_t resetRenderTargets = 0;
+  int32_t stepCount = 0;         // race steps since this session's race start
+  int32_t askLapFileName = 0;
+  int32_t showCursor = 0;
+  int32_t lookCamera = 0;
+  int32_t lookKey = 0;           // 0 none, 1 rear, 2 left, 3 right
+  int32_t lastLookKey = 0;
+  int32_t soundPosition = 0;     // output ring frame mixed up to
+  EchoLine echo[ECHO_LINES];
+  int32_t resetLatch = 0, pitLimiterLatch = 0;
+  int32_t startCover = 0;        // the race start cover is shown
+  int32_t hornSent = 0, hornChanged = 0, flashSent = 0, flashChanged = 0;
+  int32_t messageCountdown1 = 0, messageCountdown2 = 0;  // steps
+  uint32_t carRefreshTime = 0;   // GameClockMs of the next deferred car refresh
+  int32_t forceDiagram = 0;
+  HeadTrackingState headTracking;
+
+  // Creates and starts the session (CurrentSession). `resume`: the race
+  // already runs elsewhere.
+  static GameSession* Create(Screen* owner, int kind, int resume);
+  // Starts or restarts the race.
+  static void StartRace(GameSession* session, int replay, int keepResults, int startStep);
+  static void PlaceCarOnGrid(GameSession* session, int player, int pit);
+  static void GridPosition(GameSession* session, FixedVector& position, float& heading, int place, Car* car);
+  static void AltGridPosition(GameSession* session, FixedVector& position, float& heading, int place);
+  // One displayed frame; may free the session.
+  static void Frame(GameSession* session);
+  // One 0.01 s step of the whole race.
+  static void RaceStep(GameSession* session, int lastOfFrame);
+  static void CountStep(GameSession* session);
+  static void UpdateSound(GameSession* session, int inside, int closedCabin);
+  static void Key(GameSession* session, int type, void* data);
+  static void TallyVotes(GameSession* session);
+  static void SaveAutoReplay(GameSession* session);
+  static int AddCar(GameSession* session, int player);
+  static void NextViewedCar(GameSession* session, int backwards);
+  static void UpdateLookDirection(GameSession* session);
+  static void Leave(GameSession* session);
+  static int DashboardLights(GameSession* session);
+
+  // Tests watch each race step as it begins.
+  using RaceStepObserver = void (*)(GameSession* session, int lastOfFrame);
+  static void SetRaceStepObserverForTesting(RaceStepObserver observer);
+};
+
+// ---- Global session state ----
+extern GameSession* CurrentSession;
+extern int SessionState;       // SessionStateValue
+extern int RaceKind;           // RaceKindValue
+extern uint32_t RaceStartMs;   // GameClockMs of race step 0
+extern int32_t StepDue;        // (GameClockMs - RaceStartMs) / 10, 0 before the start
+extern int NetworkGame;        // the game runs through the network layer
+extern int SessionPaused;
+extern int AutoKickActive;
+extern int ViewMode;           // 0 chase, 1 high chase, 2 track cameras, 3 in car, 4 custom in car
+extern int LessonPhase;        // 0 outside lessons
+// Set by the frame while it steps a race, read by the main loop's frame
+// limiter.
+extern int SessionSteppedLastFrame;
+
+// "practice session", "qualifying" or "race".
+const char* SessionKindText();
+
+// ---- Players joining and leaving, the viewed car, the free camera ----
+struct RacePlayer;
+int AddPlayerCar(RacePlayer& player);
+void RemovePlayerCar(RacePlayer& player);
+void ReleaseOwnCar();
+void TakeOwnCar(RacePlayer& player);
+// The race player whose car is viewed, or null.
+RacePlayer* FindViewedPlayer(GameSession* session);
+void ViewCar(Car* car);
+void ViewPlayerCar(int index);
+// View 4 with "Driver Pos View ", else 3.
+void SelectDefaultView();
+// Ignores modes above 4.
+void SetViewMode(int mode);
+void EnterUserView();
+void ApplyCarViewOption(RacePlayer& player);
+void EndSessionDrivers();
+void StartTrackIr();
+void PlayViewedCarSound(Car* car);
+// The free camera of an outside program (view modes above 2 only).
+void GetViewAngles(float& heading, float& pitch, float& roll);
+void MoveViewAngles(float heading, float pitch, float roll, float seconds);
+void HoldViewAngles();
+void ReleaseViewControl();
+int IsViewControlled();
+
+// ---- Votes and delayed race control ----
+// A vote or decision (1 end, 2 restart, 3 qualify) from a connection; 0 is
+// this program.
+void HandleVote(int connection, int action, const char* message);
+// An in-game race request (packet 17) played from `connection`'s block.
+void HandleSessionPacket(Screen* screen, GameSession* session, int connection, const uint8_t* packet);
+void ApplyVoteGridOrder(int action);
+// The pending race action (0 none, 1 end, 2 restart, 3 qualify) and its
+// countdown in network frames.
+extern int PendingRaceAction;
+extern int PendingRaceCountdown;
+
+// ---- Small accessors, safe without a session ----
+void RequestSessionEnd();
+void StartReplayPlayback();
+void WatchReplay();
+void StopSpRecording();
+int IsWatchingReplay();
+Car* GetViewedCar();
+int IsUserView();
+int IsExternalView();
+void KeepDrivingWhileTyping();
+void OnReplayEnd();
+void MarkReplayOutOfSync();
+void AskLapDataFileName();
+void LeaveRaceMenu();
+void ReadControllersOutsideSession();
+void ShowTimeSpeed();
+void HalveTimeSpeed();
+void DoubleTimeSpeed();
+void StopScreenSession(Screen* screen);
+void ClearSessionPhysics();
+
+}  // namespace qov

@@ -1,0 +1,161 @@
+// What the track world asks of the race session and its cars: whether a
+// session runs, the race's laps, wind and step, its cars, the knocks and
+// check points they cause, hot-lap validity and the race state a layout
+// changes. Tests of the world stand in for the race with
+// SetWorldRaceForTesting.
+#include "car/car.h"
+#include "graphics/race_scene.h"
+#include "net/frame_stream.h"
+#include "net/net_services.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "sound/effects.h"
+#include "sound/sample_numbers.h"
+#include "world/physics_object.h"
+#include "world/world_links.h"
+
+namespace qov {
+
+namespace {
+
+WorldRaceForTesting* testRace = nullptr;
+
+// Player n's car, or null.
+Car* PlayerCar(int n) {
+  Race* race = CurrentRace;
+  if (!race || n < 0 || n >= race->playerCount) return nullptr;
+  return race->players[n].car.get();
+}
+
+// Seconds a knocked object of the layout's course costs.
+constexpr int KNOCK_PENALTY_SECONDS = 2;
+
+}  // namespace
+
+bool WorldSessionRunning() { return testRace ? testRace->sessionRunning : CurrentSession != nullptr; }
+
+int WorldRaceLaps() {
+  if (testRace) return testRace->laps;
+  return CurrentRace ? CurrentRace->laps : 0;
+}
+
+int WorldRaceWind() {
+  if (testRace) return testRace->wind;
+  return CurrentRace ? CurrentRace->wind : 0;
+}
+
+bool WorldMultiplayerGame() { return testRace ? testRace->multiplayer : MultiplayerGameOn != 0; }
+
+void WorldSignalRaceStart() {
+  if (testRace) ++testRace->startsSignalled;
+}
+
+int WorldRaceCarCount() {
+  if (testRace) return static_cast<int>(testRace->carPositions.size());
+  return CurrentRace ? CurrentRace->playerCount : 0;
+}
+
+bool WorldRaceCar(int n, FixedVector& position, float& radius) {
+  if (testRace) {
+    if (n < 0 || n >= static_cast<int>(testRace->carPositions.size())) return false;
+    position = testRace->carPositions[static_cast<size_t>(n)];
+    radius = n < static_cast<int>(testRace->carRadii.size()) ? testRace->carRadii[static_cast<size_t>(n)] : 0.0f;
+    return true;
+  }
+  const Car* car = PlayerCar(n);
+  if (!car) return false;
+  position = car->position;
+  radius = car->radius;
+  return true;
+}
+
+// The knock of a local player's car costs time: at once in single player,
+// through the packet stream in a multiplayer race.
+void WorldChargeKnock(int n) {
+  if (testRace) {
+    testRace->knocks.push_back(n);
+    return;
+  }
+  Car* car = PlayerCar(n);
+  if (!car) return;
+  const RacePlayer& p = CurrentRace->players[n];
+  if (p.info.kind != PLAYER_LOCAL) return;
+  if (car == GetViewedCar()) PlaySound(SAMPLE_INVALID_KEY, 0.5f, 0.5f);
+  if (MultiplayerGameOn) {
+    if (!MultiplayerReplayPlaying) {
+      const uint8_t packet[4] = {50, p.info.playerId, KNOCK_PENALTY_SECONDS, 0};
+      QueueGamePacket(packet, sizeof packet);
+    }
+  } else {
+    car->penaltyTime += KNOCK_PENALTY_SECONDS * 100;
+  }
+}
+
+void WorldPassCheckPoint(int index) {
+  if (testRace) testRace->checkPointsPassed.push_back(index);
+}
+
+int32_t WorldRaceStep() {
+  if (testRace) return testRace->step;
+  return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0;
+}
+
+PhysicsObject* WorldRaceCarBody(int n) {
+  if (testRace) {
+    if (n < 0 || n >= static_cast<int>(testRace->carBodies.size())) return nullptr;
+    return testRace->carBodies[static_cast<size_t>(n)];
+  }
+  return PlayerCar(n);
+}
+
+bool WorldRaceChecksZnop() {
+  if (testRace) return testRace->checksZnop;
+  return CurrentRace && CurrentRace->znopOn;
+}
+
+void WorldReportZnopFailure(int kind) {
+  if (testRace) {
+    testRace->znopReports.push_back(kind);
+  } else if (CurrentRace) {
+    CurrentRace->ReportZnopFailure(kind);
+  }
+}
+
+void WorldEndSessionDrivers() {
+  if (!testRace) EndSessionDrivers();
+}
+
+// Lessons note their own car's touches; none runs yet.
+void WorldNoteCarTouch(PhysicsObject*, PhysicsObject*) {}
+
+void WorldClearRaceResults() {
+  if (testRace) {
+    ++testRace->resultsCleared;
+  } else if (CurrentRace) {
+    CurrentRace->ClearResults();
+  }
+}
+
+void WorldClearQualifying() {
+  if (testRace) {
+    ++testRace->qualifyingCleared;
+  } else if (CurrentRace) {
+    CurrentRace->qualifyingMinutes = 0;
+  }
+}
+
+void WorldClearAutoKick() {
+  if (testRace) {
+    ++testRace->autoKickCleared;
+  } else {
+    AutoKickActive = 0;
+  }
+}
+
+// Lessons are not built: none runs.
+bool WorldLessonRunning() { return false; }
+bool WorldLessonAllowsNoFinish() { return false; }
+
+void SetWorldRaceForTesting(WorldRaceForTesting* race) { testRace = race; }
+
+}  // namespace qov

@@ -1,0 +1,100 @@
+// The frame stream of a race run on this computer alone: packets queued in
+// a frame come back through their handlers at the next network frame.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "net/frame_stream.h"
+#include "net/net_services.h"
+#include "session/game_session.h"
+
+namespace qov::testing {
+namespace {
+
+class FrameStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetFrameStream();
+    StepDue = 0;
+    SessionPaused = 0;
+    SessionState = SESSION_NONE;
+    RaceKind = RACE_KIND_RACE;
+    MultiplayerReplayPlaying = 0;
+  }
+  void TearDown() override {
+    ResetFrameStream();
+    StepDue = 0;
+    SessionState = SESSION_NONE;
+  }
+  // Files this frame's block and plays every frame due.
+  int PlayDue() {
+    UpdateNetwork();
+    int played = 0;
+    while (static_cast<int32_t>(NetworkFrame) < StepDue && AllUsersReady()) {
+      PlayMultiplayerFrame();
+      played++;
+    }
+    return played;
+  }
+};
+
+TEST_F(FrameStreamTest, AFrameIsFiledForEveryStepDue) {
+  StepDue = 3;
+  EXPECT_EQ(PlayDue(), 3);
+  EXPECT_EQ(LastFrameSent, 3);
+  EXPECT_EQ(NetworkFrame, 3u);
+  EXPECT_FALSE(AllUsersReady());
+  EXPECT_EQ(PlayDue(), 0);  // nothing more is due
+}
+
+TEST_F(FrameStreamTest, APacketIsPlayedAtTheNextNetworkFrame) {
+  const uint8_t endRace[4] = {17, 0, 0, 0};
+  QueueGamePacket(endRace, sizeof endRace);
+  EXPECT_EQ(RaceKind, RACE_KIND_RACE);
+  StepDue = 1;
+  PlayDue();
+  // Without a running race, sub-code 0 clears the race kind.
+  EXPECT_EQ(RaceKind, RACE_KIND_NONE);
+}
+
+TEST_F(FrameStreamTest, APacketThatDoesNotFitSendsTheBlockFirst) {
+  // 6 bytes of header and [n][n bytes] per packet: 35 packets of 6 bytes
+  // fill 251 of the 253 bytes, and a 36th does not fit.
+  uint8_t filler[6] = {13, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 35; i++) QueueGamePacket(filler, sizeof filler);
+  EXPECT_EQ(LastFrameSent, 0);
+  QueueGamePacket(filler, sizeof filler);
+  EXPECT_EQ(LastFrameSent, 1);  // the full block went as its own frame
+  const uint8_t endRace[4] = {17, 0, 0, 0};
+  QueueGamePacket(endRace, sizeof endRace);
+  StepDue = 1;
+  PlayDue();
+  EXPECT_EQ(RaceKind, RACE_KIND_RACE);  // the first frame held only the fillers
+  StepDue = 2;
+  PlayDue();
+  EXPECT_EQ(RaceKind, RACE_KIND_NONE);
+}
+
+TEST_F(FrameStreamTest, NothingIsQueuedWhileAMultiplayerReplayPlays) {
+  MultiplayerReplayPlaying = 1;
+  const uint8_t endRace[4] = {17, 0, 0, 0};
+  QueueGamePacket(endRace, sizeof endRace);
+  MultiplayerReplayPlaying = 0;
+  StepDue = 1;
+  PlayDue();
+  EXPECT_EQ(RaceKind, RACE_KIND_RACE);
+}
+
+TEST_F(FrameStreamTest, DamagedBlocksAreReadNoFurtherThanTheyGo) {
+  // A length byte that runs past the block, and a zero length.
+  const uint8_t runsOver[] = {9, 17, 0, 0, 0};
+  ProcessGamePackets(0, runsOver, sizeof runsOver);
+  const uint8_t empty[] = {0, 4, 17, 0, 0, 0};
+  ProcessGamePackets(0, empty, sizeof empty);
+  const uint8_t shortRequest[] = {2, 17, 0};
+  ProcessGamePackets(0, shortRequest, sizeof shortRequest);
+  EXPECT_EQ(RaceKind, RACE_KIND_RACE);
+}
+
+}  // namespace
+}  // namespace qov::testing

@@ -1,0 +1,159 @@
+#include "tests/session/session_fixture.h"
+
+#include <cstring>
+
+#include "controls/control_functions.h"
+#include "core/car_tables.h"
+#include "core/config.h"
+#include "core/crc_tea.h"
+#include "core/fixed.h"
+#include "core/main_loop.h"
+#include "core/main_window.h"
+#include "core/pending_steps.h"
+#include "core/player_profile.h"
+#include "core/start_options.h"
+#include "graphics/colours.h"
+#include "graphics/gfx_services.h"
+#include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
+#include "net/frame_stream.h"
+#include "net/net_services.h"
+#include "sound/effects.h"
+#include "sound/sample_numbers.h"
+#include "tools/content/content.h"
+#include "tools/content/sample_cars.h"
+#include "ui/message_lines.h"
+#include "world/world.h"
+
+namespace qov::testing {
+
+std::vector<std::vector<uint8_t>> SessionTest::queued;
+int SessionTest::refusals = 0;
+std::unique_ptr<TempDir> SessionTest::folder;
+
+namespace {
+
+void WatchPackets(bool toHost, const uint8_t* data, size_t length) {
+  if (!toHost) SessionTest::queued.emplace_back(data, data + length);
+}
+
+void WatchSounds(int sample, float, float) {
+  if (sample == SAMPLE_INVALID_KEY) SessionTest::refusals++;
+}
+
+}  // namespace
+
+void SessionTest::SetUpTestSuite() {
+  folder = std::make_unique<TempDir>();
+  std::string error;
+  ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
+}
+
+void SessionTest::TearDownTestSuite() { folder.reset(); }
+
+void SessionTest::SetUp() {
+  BuildSineTables();
+  Crc32MakeTable();
+  InitTextColours();
+  ResetMessageLines();
+  LoadConfig();
+  SetDefaultControlBindings();
+  ResetInputState();
+  ControllerInputs = {};
+  DriverPosView = 0;
+  InstantLook = 0;
+  RunMode = RUN_GAME;
+  GameClockMs = 50000;
+  FrameGameMs = FrameRealMs = 0;
+  TimeSpeed = 1.0f;
+  SharedRandom = WorldRandom = 1;
+  NetworkGame = 0;
+  SessionPaused = 0;
+  LessonPhase = 0;
+  RaceKind = RACE_KIND_RACE;
+  SessionState = SESSION_NONE;
+  UserTableCount = 1;
+  for (MultiplayerUser& u : UserTable) u = MultiplayerUser{};
+  snprintf(UserTable[0].driverName, sizeof UserTable[0].driverName, "%s", "Local");
+  ClearBackgroundStack();
+  queued.clear();
+  refusals = 0;
+  SetGamePacketObserverForTesting(WatchPackets);
+  SetPlaySoundObserverForTesting(WatchSounds);
+  world = std::make_unique<TrackWorld>();
+  ASSERT_TRUE(world->Open("DQ1", "DQ", 0, 0, 1, 0, 0));
+  int result = WORLD_LOAD_MORE;
+  for (int n = 0; result == WORLD_LOAD_MORE && n < 100000; n++) result = world->LoadStep();
+  ASSERT_EQ(result, WORLD_LOAD_DONE);
+  CurrentRace = new Race();
+  CurrentRace->laps = 5;
+  CurrentRace->wind = 0;
+  Screen::Init(&owner, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+void SessionTest::TearDown() {
+  if (GameSession* s = CurrentSession) {
+    s->running = 0;
+    GameSession::Frame(s);
+  }
+  session = nullptr;
+  delete CurrentRace;
+  CurrentRace = nullptr;
+  if (CurrentWorld == world.get()) CurrentWorld = nullptr;
+  world.reset();
+  GameSession::SetRaceStepObserverForTesting(nullptr);
+  SetGamePacketObserverForTesting(nullptr);
+  SetPlaySoundObserverForTesting(nullptr);
+  ResetInputState();
+  ReleaseAllMaterials(false);
+  ReleaseAllTextures(false);
+  RunMode = RUN_GAME;
+}
+
+RacePlayer& SessionTest::AddPlayer(const char* car, int kind, int connection) {
+  Race& race = *CurrentRace;
+  PlayerInfo info;
+  snprintf(info.name, sizeof info.name, "Player %d", race.playerCount + 1);
+  info.kind = static_cast<uint8_t>(kind);
+  info.connection = static_cast<uint8_t>(connection);
+  info.flags = kind == PLAYER_LOCAL_AI || kind == PLAYER_REMOTE_AI ? PF_AI_CONTROLS : 0;
+  info.playerId = static_cast<uint8_t>(race.playerCount + 1);
+  info.fuelStart = info.fuelPit = 50;
+  info.tyreLimit = 30;
+  RacePlayer* p = race.AddPlayer(info, TRUSTED_SENDER);
+  EXPECT_NE(p, nullptr);
+  int index = 0;
+  for (int k = 0; k < CAR_MODEL_COUNT; k++) {
+    if (strcmp(CarCodes[k], car) == 0) index = k;
+  }
+  content::CarDefinitionData data = content::SampleCarDefinition(index);
+  snprintf(p->carData.carName, sizeof p->carData.carName, "%s", car);
+  p->carData.setup = data.setups[0].setup;
+  p->carData.colours = data.colourSets[0];
+  return *p;
+}
+
+GameSession* SessionTest::Create(int kind, int resume) {
+  session = GameSession::Create(&owner, kind, resume);
+  return session;
+}
+
+void SessionTest::Frame(int ms) {
+  GameClockMs += static_cast<uint32_t>(ms);
+  FrameGameMs = FrameRealMs = ms;
+  if (CurrentSession) GameSession::Frame(CurrentSession);
+  if (!CurrentSession) session = nullptr;
+}
+
+void SessionTest::Key(int code, bool shift) {
+  ShiftHeld = shift ? 1 : 0;
+  if (session) GameSession::Key(session, SCREEN_EVENT_KEY, &code);
+  ShiftHeld = 0;
+}
+
+std::string SessionTest::LastMessage() {
+  if (MessageLines.count == 0) return "";
+  return MessageLines.lines[MessageLines.count - 1].text;
+}
+
+}  // namespace qov::testing

@@ -1,0 +1,62 @@
+// What the track world learns of the race from the session: the race's
+// own values and cars, and the time a knocked course object costs.
+#include <gtest/gtest.h>
+
+#include "car/car.h"
+#include "net/net_services.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "tests/session/session_fixture.h"
+#include "world/world_links.h"
+
+namespace qov::testing {
+namespace {
+
+using SessionWorldTest = SessionTest;
+
+TEST_F(SessionWorldTest, TheWorldReadsTheRunningRace) {
+  EXPECT_FALSE(WorldSessionRunning());
+  CurrentRace->wind = 2;
+  AddPlayer("VZA", PLAYER_LOCAL);
+  AddPlayer("VQA", PLAYER_LOCAL_AI);
+  ASSERT_TRUE(Create());
+  EXPECT_TRUE(WorldSessionRunning());
+  EXPECT_EQ(WorldRaceLaps(), 5);
+  EXPECT_EQ(WorldRaceWind(), 2);
+  EXPECT_EQ(WorldRaceCarCount(), 2);
+  EXPECT_EQ(WorldRaceCarBody(1), CurrentRace->players[1].car.get());
+  EXPECT_EQ(WorldRaceCarBody(2), nullptr);
+  FixedVector at;
+  float radius = 0;
+  ASSERT_TRUE(WorldRaceCar(0, at, radius));
+  EXPECT_EQ(at, CurrentRace->players[0].car->position);
+  EXPECT_GT(radius, 1.0f);
+  Frame(500 + 120);
+  EXPECT_EQ(WorldRaceStep(), 12);
+}
+
+// A knock costs the local driver two seconds at once in single player;
+// in a multiplayer race it goes out as packet 50 for every computer.
+TEST_F(SessionWorldTest, AKnockedObjectCostsALocalDriverTwoSeconds) {
+  AddPlayer("VZA", PLAYER_LOCAL);
+  AddPlayer("VQA", PLAYER_LOCAL_AI);
+  ASSERT_TRUE(Create());
+  Car& own = *CurrentRace->players[0].car;
+  Car& ai = *CurrentRace->players[1].car;
+  WorldChargeKnock(1);
+  EXPECT_EQ(ai.penaltyTime, 0);
+  EXPECT_EQ(refusals, 0);
+  WorldChargeKnock(0);
+  EXPECT_EQ(own.penaltyTime, 200);
+  EXPECT_EQ(refusals, 1);  // heard in the viewed car
+  queued.clear();
+  MultiplayerGameOn = 1;
+  WorldChargeKnock(0);
+  MultiplayerGameOn = 0;
+  EXPECT_EQ(own.penaltyTime, 200);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0], (std::vector<uint8_t>{50, CurrentRace->players[0].info.playerId, 2, 0}));
+}
+
+}  // namespace
+}  // namespace qov::testing

@@ -1,0 +1,94 @@
+// A whole race run headless, as a dedicated host runs it: the sample
+// track, a race of sample cars and the game session stepping them from
+// the game clock, with no display and no sound. The cars are driven by
+// control streams: a plain path driver records one (the control words
+// that changed, step by step, as a replay keeps them), and playing the
+// recording back drives the same race again.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "car/car_records.h"
+
+namespace qov {
+class Car;
+struct GameSession;
+class TrackPath;
+class TrackWorld;
+struct Screen;
+}  // namespace qov
+
+namespace qov::testing {
+
+// One change of a car's control words at a race step.
+struct ControlChange {
+  uint32_t step;
+  uint8_t index;   // CarControlIndex
+  uint16_t value;
+};
+using ControlStream = std::vector<ControlChange>;
+
+// Keeps a car near a lateral offset of the driving path: it steers for a
+// point ahead of the car and holds the speed that the path's bends ahead
+// allow, with automatic gears.
+class PathDriver {
+ public:
+  PathDriver(const TrackPath& path, float offset, float pace);
+  // This step's control words for the car.
+  CarControls Drive(const Car& car);
+
+ private:
+  const TrackPath& path_;
+  float offset_;  // m, right of the centre line
+  float pace_;    // share of the grip-limited speed driven
+  int node_ = -1;  // the node the car was last nearest
+  int stuckSteps_ = 0;
+  std::vector<float> allowedSpeed_;  // m/s at each node
+  int NearestNode(const Car& car);
+};
+
+class HeadlessRace {
+ public:
+  HeadlessRace();
+  ~HeadlessRace();
+  HeadlessRace(const HeadlessRace&) = delete;
+  HeadlessRace& operator=(const HeadlessRace&) = delete;
+
+  // The working folder holds the sample data. Loads the track's
+  // configuration, makes a race of `laps` laps with one AI-kind player
+  // (its controls from a stream, no AI driver) per car code, and creates
+  // the session on a screen of its own, run as a dedicated host without a
+  // window. False when the world or a car does not load.
+  bool Begin(int config, int laps, const std::vector<const char*>& cars);
+  // The session ends and the race and the world are freed.
+  void End();
+
+  // Record: every car follows its path driver and its control changes go
+  // into streams(). Play: the given streams drive the cars.
+  void Record();
+  void Play(const std::vector<ControlStream>& streams);
+  // Runs game frames of `frameMs` until `steps` race steps ran, every car
+  // finished, or the session ended. Answers the race steps run.
+  uint32_t Run(uint32_t steps, int frameMs);
+  bool AllFinished() const;
+
+  const std::vector<ControlStream>& streams() const { return streams_; }
+  // A hash of every car's state and the race's results.
+  uint32_t StateHash() const;
+
+ private:
+  static void OnStep(GameSession* session, int lastOfFrame);
+  void ApplyControls();
+
+  std::unique_ptr<TrackWorld> world_;
+  std::unique_ptr<Screen> owner_;
+  std::vector<PathDriver> drivers_;
+  std::vector<ControlStream> streams_;
+  std::vector<size_t> playPosition_;
+  std::vector<CarControls> last_;
+  bool recording_ = true;
+  int savedRunMode_ = 0;
+};
+
+}  // namespace qov::testing
