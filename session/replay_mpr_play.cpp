@@ -122,6 +122,8 @@ bool IsMprOpenForPlayback() { return playback.open; }
 bool MprReplayEnded() { return playback.ended; }
 
 void StopMprPlayback() {
+  // The race belongs to the session that played the replay from now on.
+  playback.madeRace = nullptr;
   if (!playback.open) return;
   Close();
   SetMultiplayerOn(0);
@@ -133,8 +135,7 @@ void OpenMpReplay(Screen* owner, const char* name) {
     ShowMessageBox(owner, TX_3a_stilload);
     return;
   }
-  Close();
-  playback.madeRace = nullptr;
+  StopMprPlayback();
   playback.ended = false;
   playback.reportedCorrupt = false;
   char clean[REPLAY_NAME_LIMIT + 16], path[REPLAY_NAME_LIMIT + 32];

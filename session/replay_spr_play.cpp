@@ -71,14 +71,22 @@ void Abandon() {
   playback.madeRace = nullptr;
 }
 
-void Box(Screen* owner, const char* text) {
+// A replay refused while it opens: nothing of it stays.
+int Refuse(Screen* owner, const char* text) {
   ShowMessageBox(owner, text);
   Abandon();
+  return 0;
 }
 
-int Refuse(Screen* owner, const char* text) {
-  Box(owner, text);
-  return 0;
+// A replay refused while its race is set up: the race it made goes too,
+// unless a session already plays it.
+void Box(Screen* owner, const char* text) {
+  ShowMessageBox(owner, text);
+  if (CurrentSession) {
+    Close();
+  } else {
+    Abandon();
+  }
 }
 
 void BuildPath(char* out, size_t size, const char* name) {
@@ -160,6 +168,8 @@ bool IsSprOpenForPlayback() { return playback.open; }
 
 void CloseSprPlayback() {
   if (playback.open) Close();
+  // The race belongs to the session that played the replay from now on.
+  playback.madeRace = nullptr;
 }
 
 int PeekSpReplay(const char* name, char trackName[32], int* lighting, int* configuration, int* reversed) {
@@ -184,8 +194,7 @@ int OpenSpReplay(Screen* owner, const char* name, int createRace) {
     ShowMessageBox(owner, TX_3a_stilload);
     return 0;
   }
-  Close();
-  playback.madeRace = nullptr;
+  CloseSprPlayback();
   playback.state = SprPlaybackState();
   playback.reportedCorrupt = false;
   char path[REPLAY_NAME_LIMIT + 32];

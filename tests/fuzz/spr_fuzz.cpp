@@ -43,11 +43,14 @@ void PlayOnce(const std::vector<uint8_t>& file) {
   Race before;
   CurrentRace = &before;
   OpenSpReplay(nullptr, "FZ", 1);
-  std::unique_ptr<Race> made(CurrentRace != &before ? CurrentRace : nullptr);
   if (IsSprOpenForPlayback()) {
-    QOV_FUZZ_CHECK(made);
+    QOV_FUZZ_CHECK(CurrentRace != &before);
     ReadSprRaceSetup(nullptr);
   }
+  // A refused replay leaves the race as it was; an open one's race is the
+  // player's to free.
+  QOV_FUZZ_CHECK(IsSprOpenForPlayback() || CurrentRace == &before);
+  std::unique_ptr<Race> made(CurrentRace != &before ? CurrentRace : nullptr);
   Race* race = CurrentRace;
   QOV_FUZZ_CHECK(race->playerCount >= 0 && race->playerCount <= RACE_MAX_PLAYERS);
   if (IsSprOpenForPlayback()) {

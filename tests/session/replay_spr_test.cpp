@@ -73,9 +73,9 @@ class SprTest : public testing::ReplayTest {
     ASSERT_EQ(TakeBox(), "");
     ASSERT_TRUE(IsSprOpenForPlayback());
     ASSERT_NE(CurrentRace, race.get());
-    played.reset(CurrentRace);
     ReadSprRaceSetup(&owner);
     ASSERT_EQ(TakeBox(), "");
+    played.reset(CurrentRace);
   }
 
   std::unique_ptr<Race> played;
@@ -301,6 +301,8 @@ TEST_F(SprTest, StartPlacesThatAreNotTheTracksRefuseTheReplay) {
   ReadSprRaceSetup(&owner);
   EXPECT_EQ(TakeBox(), "Track start positions do not match");
   EXPECT_FALSE(IsSprOpenForPlayback());
+  // Outside a session the replay's race goes with it.
+  EXPECT_EQ(CurrentRace, race.get());
 
   testing::WriteFileBytes("data/spr/two.spr", HandReplay(250, 6, 2, Bytes()));
   OpenSpReplay(&owner, "two", 1);
@@ -318,9 +320,9 @@ TEST_F(SprTest, RecordsOfPlayersAndControlsThatDoNotExistArePassedOver) {
   records.Append(ControlsRecord(2, 0, {{CTL_BRAKE, 99}}));
   testing::WriteFileBytes("data/spr/odd.spr", HandReplay(250, 6, 1, records));
   OpenSpReplay(&owner, "odd", 1);
-  played.reset(CurrentRace);
   ReadSprRaceSetup(&owner);
   ASSERT_EQ(TakeBox(), "");
+  played.reset(CurrentRace);
   played->players[0].car = std::make_unique<Car>();
   PlaySprStep(0);
   EXPECT_EQ(played->players[0].car->controls[CTL_BRAKE], 77);
