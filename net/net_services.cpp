@@ -11,6 +11,7 @@
 
 #include "core/data_file.h"
 #include "net/frame_stream.h"
+#include "session/race.h"
 #include "platform/files.h"
 
 namespace qov {
@@ -138,7 +139,20 @@ void ProduceInitialState(InitialStateSink sink) {
   sink(gameState, 4);
 }
 
-void AddInitialStatePacket(const uint8_t* packet, int length) { Observe("initial", -1, packet, length); }
+// Of the initial state only the players and their car data are taken, as
+// a guest takes them from its host: through the race's own checks.
+void AddInitialStatePacket(const uint8_t* packet, int length) {
+  Observe("initial", -1, packet, length);
+  Race* race = CurrentRace;
+  if (!race || !packet || length <= 0) return;
+  const size_t size = static_cast<size_t>(length);
+  PlayerInfo info;
+  if (packet[0] == MPT_PLAYER && ReadPlayerInfoPacket(packet, size, info)) {
+    race->UpdatePlayerInfo(info, HostConnectionId());
+  } else if (packet[0] == MPT_CAR) {
+    race->ReceiveCarDataPacket(packet, size, HostConnectionId());
+  }
+}
 void ApplyInitialGameState(const uint8_t* packet, int length) { Observe("game state", -1, packet, length); }
 void HandleReplayGamePackets(int connection, const uint8_t* block, int length) {
   Observe("game packets", connection, block, length);

@@ -213,6 +213,34 @@ TEST_F(MprTest, ARecordedRacePlaysBackThroughTheSameHandlers) {
   CurrentRace = race.get();
 }
 
+TEST_F(MprTest, PlayersOfTheInitialStateJoinTheReplaysRace) {
+  PlayerInfo info;
+  strcpy(info.name, "Ann");
+  info.playerId = 7;
+  CarData data;
+  strcpy(data.carName, "TOVIN GTI");
+  std::vector<uint8_t> player(PLAYER_INFO_PACKET_SIZE), car(CAR_DATA_PACKET_SIZE);
+  BuildPlayerInfoPacket(info, player.data());
+  CarDataPacket::Build(info, data, car.data());
+  std::vector<uint8_t> cut(player.begin(), player.end() - 4);  // refused as a network packet would be
+  cut[4] = 'B';
+  const std::vector<std::vector<uint8_t>> initial = {player, car, cut, Packet(19, 4, 0)};
+  SetInitialStateForTesting(&initial);
+  StartMpRecording(0);
+  StopMpReplay();
+  ASSERT_TRUE(RenameTempMpr("grid"));
+  CurrentRace = nullptr;
+  OpenMpReplay(&owner, "grid");
+  std::unique_ptr<Race> played(CurrentRace);
+  ReadMprInitialState();
+  ASSERT_EQ(played->playerCount, 1);
+  EXPECT_STREQ(played->players[0].info.name, "Ann");
+  EXPECT_EQ(played->players[0].info.playerId, 7);
+  EXPECT_STREQ(played->players[0].carData.carName, "TOVIN GTI");
+  StopMpReplay();
+  CurrentRace = race.get();
+}
+
 TEST_F(MprTest, KeptNamesSayWhatKindOfRaceItWas) {
   struct Row {
     int kind, laps, qualifying;
