@@ -16,7 +16,7 @@
 #include "session/race.h"
 #include "session/replay_blocks.h"
 #include "session/replay_mpr.h"
-#include "session/replay_names.h"
+#include "session/replay_files.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
 #include "ui/text_table.h"
@@ -29,37 +29,18 @@ namespace {
 
 const char MAGIC[] = "QOVMPR";
 
-struct MprPlayer {
-  DataFile file;
-  bool open = false;
-  bool ready = false;  // the initial state was read: records follow
+struct MprPlayer : ReplayReader {
   bool ended = false;
   bool reportedCorrupt = false;
-  Race* madeRace = nullptr;      // the replay's race; the session that plays it frees it
-  Race* previousRace = nullptr;  // current again when the replay fails to open
   int frame = 0, type = MPR_END, connection = 0;
 };
 
 MprPlayer playback;
 
-void Close() {
-  playback.file.Close();
-  playback.open = false;
-  playback.ready = false;
-}
-
-void Abandon() {
-  Close();
-  if (playback.madeRace && CurrentRace == playback.madeRace) {
-    delete playback.madeRace;
-    CurrentRace = playback.previousRace;
-  }
-  playback.madeRace = nullptr;
-}
-
+// A replay refused while it opens: nothing of it stays.
 void Box(Screen* owner, const char* text) {
   ShowMessageBox(owner, text);
-  Abandon();
+  playback.Abandon();
 }
 
 void ReadRecordHeader() {
@@ -122,10 +103,9 @@ bool IsMprOpenForPlayback() { return playback.open; }
 bool MprReplayEnded() { return playback.ended; }
 
 void StopMprPlayback() {
-  // The race belongs to the session that played the replay from now on.
-  playback.madeRace = nullptr;
-  if (!playback.open) return;
-  Close();
+  const bool wasOpen = playback.open;
+  playback.Release();
+  if (!wasOpen) return;
   SetMultiplayerOn(0);
   MultiplayerReplayPlaying = 0;
 }
@@ -138,10 +118,8 @@ void OpenMpReplay(Screen* owner, const char* name) {
   StopMprPlayback();
   playback.ended = false;
   playback.reportedCorrupt = false;
-  char clean[REPLAY_NAME_LIMIT + 16], path[REPLAY_NAME_LIMIT + 32];
-  snprintf(clean, sizeof clean, "%s", name ? name : "");
-  CleanReplayName(clean);
-  snprintf(path, sizeof path, "data\\mpr\\%s.mpr", clean);
+  char path[REPLAY_NAME_LIMIT + 32];
+  ReplayPath(path, sizeof path, "mpr", name, "mpr");
   DataFile& file = playback.file;
   int version = 0;
   if (!file.Open(owner, path, MAGIC, nullptr, &version, MPR_VERSION)) return;
@@ -161,9 +139,7 @@ void OpenMpReplay(Screen* owner, const char* name) {
   RacePlayerLimit = limit < 1 ? 1 : limit > RACE_MAX_PLAYERS ? RACE_MAX_PLAYERS : limit;
   AllowedCarsMask = allowed;
   HostFlags = hostFlags;
-  playback.previousRace = CurrentRace;
-  playback.madeRace = new Race();
-  CurrentRace = playback.madeRace;
+  playback.MakeRace();
 
   // 4. The track.
   if (!CurrentWorld || strcasecmp(track.trackName, MapName) != 0) {
@@ -179,7 +155,7 @@ void OpenMpReplay(Screen* owner, const char* name) {
   }
   if (!CurrentWorld) {
     ShowMessageBox2(owner, TX_3a_cnocolon, track.trackName);
-    Abandon();
+    playback.Abandon();
     return;
   }
 
@@ -207,7 +183,7 @@ void ReadMprInitialState() {
     if (length > 0) file.ReadBlock(packet, length);
     if (file.Overrun()) {
       Corrupt();
-      Close();
+      playback.Close();
       MultiplayerReplayPlaying = 0;
       return;
     }

@@ -13,7 +13,7 @@
 #include "session/race.h"
 #include "session/replay_blocks.h"
 #include "session/replay_mpr.h"
-#include "session/replay_names.h"
+#include "session/replay_files.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/world_links.h"
@@ -230,13 +230,8 @@ bool SaveMpReplay() {
 
 bool RenameTempMpr(const char* name) {
   char chosen[REPLAY_NAME_LIMIT + 16];
-  ReplayRenameResult result = RenameTempReplay("mpr", "temp_mpr", "mpr", name, chosen, sizeof chosen);
-  if (result != REPLAY_RENAMED) {
-    ShowMessage2("Could not rename MPR -", ReplayRenameFailureText(result), &NamedColours[COLOUR_PASTEL_RED]);
-    return false;
-  }
-  ShowMessage2(TX_3a_savedmpr, chosen, &NamedColours[COLOUR_LIGHT_GREY]);
-  return true;
+  return KeepTempReplay("mpr", "temp_mpr", "mpr", name, TX_3a_savedmpr, "Could not rename MPR -", chosen,
+                        sizeof chosen);
 }
 
 }  // namespace qov

@@ -17,7 +17,7 @@
 #include "screens/screen_services.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"
-#include "session/replay_names.h"
+#include "session/replay_files.h"
 #include "session/replay_spr.h"
 #include "sound/sound_services.h"
 #include "ui/message_lines.h"
@@ -33,14 +33,7 @@ namespace {
 
 const char MAGIC[] = "QOVSPR";
 
-struct SprPlayer {
-  DataFile file;
-  bool open = false;
-  bool ready = false;        // the race set-up was read: records follow
-  // The race this replay made the current race. The session that plays
-  // the replay frees it; the replay frees it only when it fails to open.
-  Race* madeRace = nullptr;
-  Race* previousRace = nullptr;  // current before it, current again when the replay fails
+struct SprPlayer : ReplayReader {
   uint32_t fileLength = 0;
   char summaryName[32] = {};  // kept for the set-up key
   char summaryCar[32] = {};
@@ -54,27 +47,10 @@ struct SprPlayer {
 
 SprPlayer playback;
 
-void Close() {
-  playback.file.Close();
-  playback.open = false;
-  playback.ready = false;
-}
-
-// Closes the file and frees the race it made, which nothing else knows of
-// yet.
-void Abandon() {
-  Close();
-  if (playback.madeRace && CurrentRace == playback.madeRace) {
-    delete playback.madeRace;
-    CurrentRace = playback.previousRace;
-  }
-  playback.madeRace = nullptr;
-}
-
 // A replay refused while it opens: nothing of it stays.
 int Refuse(Screen* owner, const char* text) {
   ShowMessageBox(owner, text);
-  Abandon();
+  playback.Abandon();
   return 0;
 }
 
@@ -83,18 +59,13 @@ int Refuse(Screen* owner, const char* text) {
 void Box(Screen* owner, const char* text) {
   ShowMessageBox(owner, text);
   if (CurrentSession) {
-    Close();
+    playback.Close();
   } else {
-    Abandon();
+    playback.Abandon();
   }
 }
 
-void BuildPath(char* out, size_t size, const char* name) {
-  char clean[REPLAY_NAME_LIMIT + 16];
-  snprintf(clean, sizeof clean, "%s", name ? name : "");
-  CleanReplayName(clean);
-  snprintf(out, size, "data\\spr\\%s.spr", clean);
-}
+void BuildPath(char* out, size_t size, const char* name) { ReplayPath(out, size, "spr", name, "spr"); }
 
 void ReadRecordHeader() {
   DataFile& file = playback.file;
@@ -166,11 +137,7 @@ const SprPlaybackState& GetSprPlaybackState() { return playback.state; }
 
 bool IsSprOpenForPlayback() { return playback.open; }
 
-void CloseSprPlayback() {
-  if (playback.open) Close();
-  // The race belongs to the session that played the replay from now on.
-  playback.madeRace = nullptr;
-}
+void CloseSprPlayback() { playback.Release(); }
 
 int PeekSpReplay(const char* name, char trackName[32], int* lighting, int* configuration, int* reversed) {
   char path[REPLAY_NAME_LIMIT + 32];
@@ -220,11 +187,7 @@ int OpenSpReplay(Screen* owner, const char* name, int createRace) {
   const int config = file.ReadByte(), reverse = file.ReadByte(), scheme = file.ReadByte();
   const int players = file.ReadByte();
   if (file.Overrun() || players > RACE_MAX_PLAYERS) return Refuse(owner, TX_3a_corruptf);
-  if (createRace) {
-    playback.previousRace = CurrentRace;
-    playback.madeRace = new Race();
-    CurrentRace = playback.madeRace;
-  }
+  if (createRace) playback.MakeRace();
   Race* race = CurrentRace;
   if (!race) return Refuse(owner, TX_3a_corruptf);
   race->qualifyingMinutes = settings[2];
@@ -249,7 +212,7 @@ int OpenSpReplay(Screen* owner, const char* name, int createRace) {
     }
     if (!CurrentWorld) {
       ShowMessageBox2(owner, TX_3a_cnocolon, track);
-      Abandon();
+      playback.Abandon();
       return 0;
     }
   }

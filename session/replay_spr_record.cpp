@@ -15,7 +15,7 @@
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"
-#include "session/replay_names.h"
+#include "session/replay_files.h"
 #include "session/replay_spr.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -247,14 +247,13 @@ bool SaveSpReplay() {
 
 bool RenameTempSpr(const char* name) {
   char chosen[REPLAY_NAME_LIMIT + 16];
-  ReplayRenameResult result = RenameTempReplay("spr", "temp_spr", "spr", name, chosen, sizeof chosen);
-  if (result != REPLAY_RENAMED) {
-    ShowMessage2(TX_3a_nornmspr, ReplayRenameFailureText(result), &NamedColours[COLOUR_PASTEL_RED]);
+  // The lessons keep their replays without a word.
+  if (!KeepTempReplay("spr", "temp_spr", "spr", name, LessonPhase == 0 ? TX_3a_savedspr : nullptr, TX_3a_nornmspr,
+                      chosen, sizeof chosen)) {
     return false;
   }
   snprintf(recorder.lastSaved, sizeof recorder.lastSaved, "%s", chosen);
   if (recorder.state == SPR_RECORDER_FINISHED) recorder.state = SPR_RECORDER_OFF;
-  if (LessonPhase == 0) ShowMessage2(TX_3a_savedspr, chosen, &NamedColours[COLOUR_LIGHT_GREY]);
   return true;
 }
 

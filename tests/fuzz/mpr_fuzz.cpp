@@ -17,6 +17,7 @@
 #include "net/net_services.h"
 #include "session/race.h"
 #include "session/replay_mpr.h"
+#include "tests/fuzz/bare_world.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -35,21 +36,9 @@ void CheckHandler(const char* handler, int connection, const uint8_t* data, int 
   for (int i = 0; i < length; ++i) sum = static_cast<uint8_t>(sum + data[i]);
 }
 
-// A replay of another track frees the world to load its own (which does
-// not exist here): the bare world comes back for the next input.
-void MakeWorld() {
-  auto* w = new TrackWorld();
-  w->configCount = 3;
-  w->configs.resize(3);
-  w->lightSchemeCount = 2;
-  w->lightSchemes.resize(2);
-  CurrentWorld = w;
-}
-
 void PlayOnce(const std::vector<uint8_t>& file) {
   fuzz::WriteInput("data\\mpr\\FZ.mpr", file.data(), file.size());
-  if (!CurrentWorld) MakeWorld();
-  snprintf(MapName, sizeof MapName, "%s", "DQ1");
+  fuzz::EnsureBareWorld(0);
   CurrentRace = nullptr;
   OpenMpReplay(nullptr, "FZ");
   std::unique_ptr<Race> made(CurrentRace);

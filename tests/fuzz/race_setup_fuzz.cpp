@@ -16,6 +16,7 @@
 #include "core/crc_tea.h"
 #include "session/race.h"
 #include "session/race_setup_file.h"
+#include "tests/fuzz/bare_world.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -65,17 +66,13 @@ void LoadOnce(TrackWorld& world, const std::vector<uint8_t>& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EnterWorkFolder();
-  static TrackWorld* world = [] {
+  static bool ready = [] {
     Crc32MakeTable();
-    auto* w = new TrackWorld();
-    w->configCount = 3;
-    w->configs.resize(3);
-    w->lightSchemeCount = 2;
-    w->lightSchemes.resize(2);
-    CurrentWorld = w;
-    return w;
+    return true;
   }();
-  snprintf(MapName, sizeof MapName, "%s", "DQ1");
+  (void)ready;
+  fuzz::EnsureBareWorld(1);
+  TrackWorld* world = CurrentWorld;
   std::vector<uint8_t> file(data, data + size);
   LoadOnce(*world, file);
   if (size < 6 || memcmp(data, "QOVGSC", 6) != 0) {

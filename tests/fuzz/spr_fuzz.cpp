@@ -16,6 +16,7 @@
 #include "core/crc_tea.h"
 #include "session/race.h"
 #include "session/replay_spr.h"
+#include "tests/fuzz/bare_world.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -24,22 +25,9 @@ using namespace qov;
 
 namespace {
 
-// A replay of another track frees the world to load its own (which does
-// not exist here): the bare world comes back for the next input.
-void MakeWorld() {
-  auto* w = new TrackWorld();
-  w->configCount = 3;
-  w->configs.resize(3);
-  w->lightSchemeCount = 2;
-  w->lightSchemes.resize(2);
-  w->startPositionCount = 24;
-  CurrentWorld = w;
-}
-
 void PlayOnce(const std::vector<uint8_t>& file) {
   fuzz::WriteInput("data\\spr\\FZ.spr", file.data(), file.size());
-  if (!CurrentWorld) MakeWorld();
-  snprintf(MapName, sizeof MapName, "%s", "DQ1");
+  fuzz::EnsureBareWorld(24);
   Race before;
   CurrentRace = &before;
   OpenSpReplay(nullptr, "FZ", 1);

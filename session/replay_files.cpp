@@ -1,11 +1,14 @@
-#include "session/replay_names.h"
+#include "session/replay_files.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "core/data_file.h"
+#include "graphics/colours.h"
 #include "platform/files.h"
+#include "session/race.h"
+#include "ui/message_lines.h"
 #include "ui/text_table.h"
 
 namespace qov {
@@ -18,6 +21,13 @@ void CleanReplayName(char* name) {
   }
   *w = 0;
   CleanOutsideName(name);
+}
+
+void ReplayPath(char* out, size_t size, const char* folder, const char* name, const char* extension) {
+  char clean[REPLAY_NAME_LIMIT + 16];
+  snprintf(clean, sizeof clean, "%s", name ? name : "");
+  CleanReplayName(clean);
+  snprintf(out, size, "data\\%s\\%s.%s", folder, clean, extension);
 }
 
 ReplayRenameResult RenameTempReplay(const char* folder, const char* temp, const char* extension, const char* name,
@@ -71,6 +81,43 @@ const char* ReplayRenameFailureText(ReplayRenameResult result) {
     default:
       return TX_3a_unknowne;
   }
+}
+
+bool KeepTempReplay(const char* folder, const char* temp, const char* extension, const char* name,
+                    const char* saved, const char* failed, char* chosen, size_t chosenSize) {
+  ReplayRenameResult result = RenameTempReplay(folder, temp, extension, name, chosen, chosenSize);
+  if (result != REPLAY_RENAMED) {
+    ShowMessage2(failed, ReplayRenameFailureText(result), &NamedColours[COLOUR_PASTEL_RED]);
+    return false;
+  }
+  if (saved) ShowMessage2(saved, chosen, &NamedColours[COLOUR_LIGHT_GREY]);
+  return true;
+}
+
+void ReplayReader::MakeRace() {
+  previousRace = CurrentRace;
+  madeRace = new Race();
+  CurrentRace = madeRace;
+}
+
+void ReplayReader::Close() {
+  file.Close();
+  open = false;
+  ready = false;
+}
+
+void ReplayReader::Abandon() {
+  Close();
+  if (madeRace && CurrentRace == madeRace) {
+    delete madeRace;
+    CurrentRace = previousRace;
+  }
+  madeRace = nullptr;
+}
+
+void ReplayReader::Release() {
+  Close();
+  madeRace = nullptr;
 }
 
 }  // namespace qov
