@@ -163,6 +163,15 @@ size_t DataFile::Remaining() {
   return end > here ? static_cast<size_t>(end - here) : 0;
 }
 
+long DataFile::WrittenLength() {
+  if (!file_ || !writing_) return -1;
+  long here = ftell(file_);
+  if (here < 0 || fseek(file_, 0, SEEK_END) != 0) return -1;
+  long end = ftell(file_);
+  fseek(file_, here, SEEK_SET);
+  return end;
+}
+
 int DataFile::ReadByte() {
   if (mode_ == DATAFILE_MEMORY) {
     if (overrun_ || cursor_ >= image_.size()) {

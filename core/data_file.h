@@ -54,6 +54,9 @@ class DataFile {
   bool Overrun() const { return overrun_; }
   // Bytes left to read (both modes).
   size_t Remaining();
+  // Bytes of a file being written so far, its header included; -1 when no
+  // file is being written.
+  long WrittenLength();
   // Marks the data as bad (a reader's own check failed): further reads give
   // zeros, as after an overrun.
   void SetOverrun() { overrun_ = true; }

@@ -9,6 +9,7 @@
 #include "graphics/gfx_services.h"
 #include "net/net_services.h"
 #include "platform/window.h"
+#include "session/stored_messages.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "sound/sound_services.h"

@@ -46,10 +46,12 @@ void CloseTrackIR() { TrackIrState = 2; }
 int TrackIrStartData() { return TrackIrState == 0 ? 0 : 1; }
 int TrackIrStopData() { return TrackIrState == 0 ? 0 : 1; }
 
-// ---- Chat line and stored messages -----------------------------------------------
+// ---- Chat line -------------------------------------------------------------------
 void ProcessChatLine(const char*) {}
-char StoredMessages[20][64];
-void LoadQuickMessages(const char*) {}
+
+// ---- Car lap timing ----------------------------------------------------------------
+int32_t CarBestLapTime(const Car&) { return -1; }
+const char* CarResultText(const Car&) { return ""; }
 
 // ---- Race overlay ------------------------------------------------------------------
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {

@@ -43,10 +43,15 @@ void CloseTrackIR();
 int TrackIrStartData();
 int TrackIrStopData();
 
-// ---- Chat line and stored messages ---------------------------------------------
+// ---- Chat line -----------------------------------------------------------------
 void ProcessChatLine(const char* line);
-extern char StoredMessages[20][64];
-void LoadQuickMessages(const char* path);
+
+// ---- Car lap timing ----------------------------------------------------------------
+// What the replays read of a car's lap timing: its best lap (hundredths,
+// -1 none) and its result text ("WINNER", a position, "DISQUALIFIED").
+class Car;
+int32_t CarBestLapTime(const Car& car);
+const char* CarResultText(const Car& car);
 
 // ---- Race overlay ------------------------------------------------------------------
 // A race time of hundredths as "%s%s%d:%02d.%02d" (with hours

@@ -33,6 +33,7 @@
 #include "platform/single_instance.h"
 #include "platform/window.h"
 #include "screens/screen_services.h"
+#include "session/stored_messages.h"
 #include "sound/sound_services.h"
 #include "world/tree_object.h"
 

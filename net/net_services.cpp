@@ -5,7 +5,13 @@
 // is connection 0 and the host.
 #include "net/net_services.h"
 
+#include <strings.h>
+
+#include <cstdio>
+
+#include "core/data_file.h"
 #include "net/frame_stream.h"
+#include "platform/files.h"
 #include "session/game_session.h"
 #include "session/race.h"
 
@@ -93,5 +99,96 @@ void DisconnectGuest(int connection, bool ban) {
 }
 void SetControlPacketObserverForTesting(ControlPacketObserver observer) { controlObserver = observer; }
 void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer) { disconnectObserver = observer; }
+
+}  // namespace qov
+
+namespace qov {
+
+namespace {
+char missingSkins[MISSING_SKINS_MAX][20];
+int missingSkinCount = 0;
+}  // namespace
+
+void QueueMissingSkin(const char* name) {
+  if (!name || !name[0] || missingSkinCount >= MISSING_SKINS_MAX) return;
+  for (int i = 0; i < missingSkinCount; ++i) {
+    if (strcasecmp(missingSkins[i], name) == 0) return;
+  }
+  snprintf(missingSkins[missingSkinCount++], sizeof missingSkins[0], "%s", name);
+}
+
+void ClearMissingSkins() { missingSkinCount = 0; }
+int MissingSkinCount() { return missingSkinCount; }
+const char* MissingSkinName(int index) {
+  return index >= 0 && index < missingSkinCount ? missingSkins[index] : "";
+}
+
+void ResetMultiplayerState(int, int) {
+  MultiplayerGameOn = 0;
+  MultiplayerHost = 0;
+  MultiplayerReplayPlaying = 0;
+}
+
+bool SkinFilePresent(const char* name) {
+  char clean[20];
+  snprintf(clean, sizeof clean, "%s", name ? name : "");
+  CleanOutsideName(clean);
+  char path[48];
+  snprintf(path, sizeof path, "data\\skins\\%s.jpg", clean);
+  return clean[0] && FileExists(path);
+}
+
+}  // namespace qov
+
+namespace qov {
+
+uint32_t AllowedCarsMask = 0x3FFFF;
+
+namespace {
+ReplayHandlerObserver replayObserver = nullptr;
+const std::vector<std::vector<uint8_t>>* initialStateForTesting = nullptr;
+void Observe(const char* handler, int connection, const uint8_t* data, int length) {
+  if (replayObserver) replayObserver(handler, connection, data, length);
+}
+}  // namespace
+
+int PlaybackDelayFrames() { return 0; }
+
+void ProduceInitialState(InitialStateSink sink) {
+  if (initialStateForTesting) {
+    for (const std::vector<uint8_t>& p : *initialStateForTesting) sink(p.data(), static_cast<int>(p.size()));
+    return;
+  }
+  const uint8_t gameState[4] = {19, 0, 0, 0};
+  sink(gameState, 4);
+}
+
+// Of the initial state only the players and their car data are taken, as
+// a guest takes them from its host: through the race's own checks.
+void AddInitialStatePacket(const uint8_t* packet, int length) {
+  Observe("initial", -1, packet, length);
+  Race* race = CurrentRace;
+  if (!race || !packet || length <= 0) return;
+  const size_t size = static_cast<size_t>(length);
+  PlayerInfo info;
+  if (packet[0] == MPT_PLAYER && ReadPlayerInfoPacket(packet, size, info)) {
+    race->UpdatePlayerInfo(info, HostConnectionId());
+  } else if (packet[0] == MPT_CAR) {
+    race->ReceiveCarDataPacket(packet, size, HostConnectionId());
+  }
+}
+void ApplyInitialGameState(const uint8_t* packet, int length) { Observe("game state", -1, packet, length); }
+void HandleReplayGamePackets(int connection, const uint8_t* block, int length) {
+  Observe("game packets", connection, block, length);
+  ProcessGamePackets(connection, block, static_cast<size_t>(length));
+}
+void RXPacket(int connection, const uint8_t* packet, int length) { Observe("control", connection, packet, length); }
+void PosPacket(int connection, const uint8_t* packet) { Observe("position", connection, packet, 68); }
+void SetMultiplayerOn(int on) { MultiplayerGameOn = on ? 1 : 0; }
+void RemoveMarkedUsers() {}
+void CheckResultsResync() { Observe("results resync", -1, nullptr, 0); }
+
+void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer) { replayObserver = observer; }
+void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets) { initialStateForTesting = packets; }
 
 }  // namespace qov

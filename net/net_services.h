@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace qov {
 
@@ -94,5 +95,62 @@ void PushRecentId(int id);
 // 52-byte result row and its place (0 the winner).
 bool CanReportToMaster();
 void ReportResultToMaster(const uint8_t* row, int position);
+
+}  // namespace qov
+
+namespace qov {
+
+// The skins the race needs that this computer lacks, to fetch once the
+// track is loaded: at most 48 names of up to 19 characters, each once
+// (compared without regard to case). The race start empties the list; the
+// cars fill it as they load their skins, and replays bring theirs.
+constexpr int MISSING_SKINS_MAX = 48;
+void QueueMissingSkin(const char* name);
+void ClearMissingSkins();
+int MissingSkinCount();
+const char* MissingSkinName(int index);
+// The skin check: a skin of the list is present as data\skins\<name>.jpg.
+bool SkinFilePresent(const char* name);
+
+// Back to no multiplayer game (replays start from it): `singlePlayer` 1
+// allows every car model with no host flags.
+void ResetMultiplayerState(int singlePlayer, int keepUsers);
+
+}  // namespace qov
+
+namespace qov {
+
+// What multiplayer replays record and play through. A recording starts
+// with the initial state a joining guest receives, produced packet by
+// packet; playback hands the recorded packets to the same handlers as the
+// network does (the initial-state handlers, the game packet dispatcher,
+// the control packet handler and the position packet handler).
+extern uint32_t AllowedCarsMask;  // the host's allowed cars, one bit per car model
+// Frames a guest that joined a host plays packets behind (0 otherwise).
+int PlaybackDelayFrames();
+using InitialStateSink = void (*)(const uint8_t* packet, int length);
+// Every packet of the initial game state, the game state packet (type 19)
+// last.
+void ProduceInitialState(InitialStateSink sink);
+// An initial-state packet (types 2, 4, 5, 7, 46, 49, 58 and 59), and the
+// game state packet that ends the list.
+void AddInitialStatePacket(const uint8_t* packet, int length);
+void ApplyInitialGameState(const uint8_t* packet, int length);
+// A recorded block of game packets from a connection, to the game packet
+// dispatcher (ProcessGamePackets, net/frame_stream.h).
+void HandleReplayGamePackets(int connection, const uint8_t* block, int length);
+void RXPacket(int connection, const uint8_t* packet, int length);
+void PosPacket(int connection, const uint8_t* packet);
+// Multiplayer on or off; the users whose connection was marked for removal
+// removed; the check that the results are the host's.
+void SetMultiplayerOn(int on);
+void RemoveMarkedUsers();
+void CheckResultsResync();
+
+// Tests watch the handlers: `handler` names the one called.
+using ReplayHandlerObserver = void (*)(const char* handler, int connection, const uint8_t* data, int length);
+void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer);
+// What ProduceInitialState gives in tests (null: only a game state packet).
+void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets);
 
 }  // namespace qov

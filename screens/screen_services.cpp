@@ -3,7 +3,15 @@
 // nothing. There is no help screen and no race view.
 #include "screens/screen_services.h"
 
+#include <cctype>
+#include <cstdio>
+
+#include "core/config.h"
 #include "core/screen.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "world/track_world.h"
+#include "world/world.h"
 
 namespace qov {
 
@@ -30,5 +38,34 @@ Screen* OpenEntryScreen() {
 
 Screen* OpenHelpScreen(Screen*, const char*, const char*, int) { return nullptr; }
 Screen* OpenRaceView(Screen*, const FixedVector&, int) { return nullptr; }
+
+}  // namespace qov
+
+// NOT YET: the race setup screen's values and its track loading, as the
+// replays use them.
+namespace qov {
+
+TrackSelectionRecord TrackSelection;
+int HotlapMode = 0;
+int SetupQualifyingMinutes = 0;
+int SetupRaceLength = 0;
+int SetupWind = 1;
+
+void LoadSelectedTrack() {
+  if (CurrentSession) return;
+  TrackSelection.trackName[sizeof TrackSelection.trackName - 1] = 0;
+  snprintf(MapName, sizeof MapName, "%s", TrackSelection.trackName);
+  if (CurrentRace) snprintf(CurrentRace->trackName, sizeof CurrentRace->trackName, "%s", TrackSelection.trackName);
+  delete CurrentWorld;
+  CurrentWorld = nullptr;
+  char code[4] = {static_cast<char>(toupper(static_cast<unsigned char>(TrackSelection.trackName[0]))),
+                  static_cast<char>(toupper(static_cast<unsigned char>(TrackSelection.trackName[1]))), 0, 0};
+  auto* world = new TrackWorld();
+  if (!world->Open(TrackSelection.trackName, code, 1, 0, TrackSelection.configuration, TrackSelection.reversed,
+                   TrackSelection.weather)) {
+    delete world;
+    CurrentWorld = nullptr;
+  }
+}
 
 }  // namespace qov

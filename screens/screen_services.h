@@ -24,3 +24,28 @@ namespace qov {
 extern int InfoPanelScroll;
 
 }  // namespace qov
+
+namespace qov {
+
+// The track to load, as the race setup screen selects it: the track name
+// (the world file's name, "DQ1"), the configuration (1..15), the reversed
+// flag and the weather (light scheme index, from 0); HotlapMode.
+struct TrackSelectionRecord {
+  char trackName[32] = {};
+  int configuration = 1;
+  int reversed = 0;
+  int weather = 0;
+};
+extern TrackSelectionRecord TrackSelection;
+extern int HotlapMode;
+// The race setup values that replays and lessons set: qualifying minutes,
+// the race length (laps byte) and the wind.
+extern int SetupQualifyingMinutes;
+extern int SetupRaceLength;
+extern int SetupWind;
+// Replaces the world by the track of TrackSelection (nothing while a
+// session runs); the new world loads in stages. Callers test CurrentWorld
+// afterwards: null when the track could not be opened.
+void LoadSelectedTrack();
+
+}  // namespace qov

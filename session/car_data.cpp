@@ -17,6 +17,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "session/race.h"
+#include "session/replay_blocks.h"
 #include "ui/message_lines.h"
 #include "ui/text_helpers.h"
 #include "world/track_world.h"
@@ -48,20 +49,15 @@ namespace {
 
 enum class Cipher { Encipher, Decipher };
 
-// The 120 bytes as 15 blocks of two little-endian words, in order.
+// The 120 bytes as replay player blocks encipher theirs.
 void RunSetupCipher(const PlayerInfo& info, uint8_t packet[CAR_DATA_PACKET_SIZE], Cipher way) {
   uint32_t key[4];
   CarDataPacket::MakeKey(info, GetU32(packet + CarDataPacket::KEY_WORD_OFFSET), key);
-  uint8_t* block = packet + CarDataPacket::SETUP_OFFSET;
-  for (int b = 0; b < CAR_SETUP_SIZE / 8; ++b, block += 8) {
-    uint32_t in[2] = {GetU32(block), GetU32(block + 4)}, out[2];
-    if (way == Cipher::Encipher) {
-      TeaEncipher(in, out, key);
-    } else {
-      TeaDecipher(in, out, key);
-    }
-    PutU32(block, out[0]);
-    PutU32(block + 4, out[1]);
+  uint8_t* setup = packet + CarDataPacket::SETUP_OFFSET;
+  if (way == Cipher::Encipher) {
+    EncipherSetupBytes(setup, key);
+  } else {
+    DecipherSetupBytes(setup, key);
   }
 }
 

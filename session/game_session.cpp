@@ -24,6 +24,8 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/race.h"
+#include "session/replay_mpr.h"
+#include "session/replay_spr.h"
 #include "session/session_pending.h"
 #include "sound/car_sound.h"
 #include "sound/music.h"

@@ -17,6 +17,8 @@ namespace qov {
 
 class AiDriver;
 class Car;
+class DataFile;
+struct Screen;
 
 constexpr int RACE_MAX_PLAYERS = 24;
 // Players one connection may have in a multiplayer game.
@@ -93,6 +95,13 @@ struct RacePlayer {
   void ReceiveCarData(const uint8_t packet[CAR_DATA_PACKET_SIZE]);
   // Feeds the player into the three CRC registers of the game-state check.
   void AddToStateCheck(uint32_t& playerWord, uint32_t& colourWord, uint32_t& setupWord) const;
+
+  // The 260-byte player block of race setup files and replays
+  // (session/replay_blocks.cpp): info, car name, set-up (enciphered under
+  // `key` when one is given) and colours.
+  static constexpr int BLOCK_SIZE = 260;
+  void Write(uint8_t out[BLOCK_SIZE], const uint32_t* key) const;
+  void Read(const uint8_t in[BLOCK_SIZE], const uint32_t* key);
 };
 
 // Laps of a laps byte: 0..100 as they are, 101..190 in tens up to 1000,
@@ -190,6 +199,11 @@ struct Race {
   uint32_t ConsistencyValue() const;
   int NumLaps() const { return LapsOfLapsByte(laps); }
   void SortPositions();
+
+  // ---- The race setup file's body (session/race_setup_file.cpp) ----
+  void WriteSetup(DataFile& file) const;
+  // 1 when read; otherwise the reason was shown over `owner`.
+  int ReadSetup(DataFile& file, int version, Screen* owner);
 
   // ---- ZNOP ----
   void StartZnopLap();

@@ -15,6 +15,8 @@
 #include "platform/files.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/replay_mpr.h"
+#include "session/replay_spr.h"
 #include "session/session_pending.h"
 #include "sound/car_sound.h"
 #include "sound/music.h"
@@ -44,7 +46,7 @@ void CloseReplays(GameSession* s) {
     }
   } else {
     if (IsMprRecording()) GameSession::SaveAutoReplay(s);
-    StopMpReplay(0);
+    StopMpReplay();
   }
 }
 

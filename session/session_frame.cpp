@@ -22,6 +22,8 @@
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/replay_mpr.h"
+#include "session/replay_spr.h"
 #include "session/session_pending.h"
 #include "sound/car_sound.h"
 #include "sound/output.h"
@@ -313,21 +315,7 @@ void GameSession::RaceStep(GameSession* s, int lastOfFrame) {
   // 5.
   bool recording = IsSprRecording();
   if (recording) {
-    for (int i = 0; i < race->playerCount; i++) {
-      RacePlayer& p = race->players[i];
-      if (!p.car) continue;
-      uint16_t changes[CAR_CONTROL_COUNT][2];
-      int count = 0;
-      for (int k = 0; k < CAR_CONTROL_COUNT; k++) {
-        if (p.car->controls[k] != p.lastControls[k]) {
-          changes[count][0] = static_cast<uint16_t>(k);
-          changes[count][1] = p.car->controls[k];
-          count++;
-        }
-      }
-      if (count) WriteSprControls(i, changes, count);
-    }
-    if ((race->stepCounter & 0xFF) == 0) WriteSprCheck(race->ConsistencyValue());
+    RecordSprStep(*race);
   } else if (SessionState == SESSION_REPLAY) {
     PlaySprStep(race->stepCounter);
   }
@@ -340,12 +328,7 @@ void GameSession::RaceStep(GameSession* s, int lastOfFrame) {
   UpdateSmoke();
   s->physics.Step(lastOfFrame);
   // 8.
-  if (recording) {
-    for (int i = 0; i < race->playerCount; i++) {
-      RacePlayer& p = race->players[i];
-      if (p.car) p.lastControls = p.car->controls;
-    }
-  }
+  if (recording) KeepSprControls(*race);
   // 10.
   UpdateLookDirection(s);
   CountStep(s);

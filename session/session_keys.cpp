@@ -22,6 +22,8 @@
 #include "platform/events.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/replay_mpr.h"
+#include "session/replay_spr.h"
 #include "session/session_pending.h"
 #include "sound/effects.h"
 #include "sound/music.h"

@@ -16,6 +16,8 @@
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/replay_mpr.h"
+#include "session/replay_spr.h"
 #include "session/session_pending.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"

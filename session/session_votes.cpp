@@ -14,6 +14,8 @@
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/replay_mpr.h"
+#include "session/replay_spr.h"
 #include "session/session_pending.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -221,12 +223,13 @@ void GameSession::SaveAutoReplay(GameSession* s) {
     bool recorded = IsSprRecording();
     CloseSpReplay();
     if (recorded && long_enough && SprAutoSave == 2 && !s->replayPlayback && !(s->owner && s->owner->child)) {
-      KeepSpReplayUnderFreeName();
+      SaveSpReplay();
     }
     return;
   }
   bool recorded = IsMprRecording();
-  StopMpReplay(recorded && long_enough && MprAutoSave == 2 ? 1 : 0);
+  StopMpReplay();
+  if (recorded && long_enough && MprAutoSave == 2) SaveMpReplay();
 }
 
 void ApplyVoteGridOrder(int action) {

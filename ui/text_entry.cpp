@@ -6,6 +6,7 @@
 #include "core/main_window.h"
 #include "core/pending_steps.h"
 #include "platform/clipboard.h"
+#include "session/stored_messages.h"
 #include "sound/sound_services.h"
 #include "ui/code_page.h"
 #include "ui/code_page_unicode.h"
@@ -19,9 +20,6 @@ namespace qov {
 EntryCell EntryClipboardCells[ENTRY_CELLS];
 
 namespace {
-
-constexpr int STORED_MESSAGE_BYTES = 64;
-constexpr int STORED_MESSAGE_COUNT = 20;
 
 void Refuse() { PlaySound(SAMPLE_INVALID_KEY, 0.5f, 0.5f); }
 

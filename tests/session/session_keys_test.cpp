@@ -40,6 +40,8 @@ class SessionKeysTest : public SessionTest {
     TearDown();
     SetUp();
     snprintf(SelectedCar, sizeof SelectedCar, "%s", "VZA");
+    // The replay keys are tried on a race that records no replay.
+    SprAutoSave = 0;
     AddPlayer("VZA", PLAYER_LOCAL);
     ASSERT_TRUE(Create(r.kind));
     queued.clear();

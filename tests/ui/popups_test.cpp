@@ -7,6 +7,7 @@
 
 #include "core/data_file.h"
 #include "core/pending_steps.h"
+#include "session/stored_messages.h"
 #include "tests/support/font_fixture.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/font.h"

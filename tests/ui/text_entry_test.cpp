@@ -8,6 +8,7 @@
 #include "core/pending_steps.h"
 #include "core/screen.h"
 #include "platform/clipboard.h"
+#include "session/stored_messages.h"
 #include "sound/sound_services.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/temp_dir.h"
