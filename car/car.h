@@ -131,6 +131,8 @@ class Car : public PhysicsObject {
   void SetSteeringDirect();
   // Half the smaller of the node's speed and the speed cap (m/s).
   float GetSlowSpeedThreshold() const;
+  // 1 while fewer than three wheels are on surface kinds 3 or 4.
+  int HasFewOffRoadWheels() const;
   // Overall ratio of a gear position (0 reverse, 1 neutral, 2 first ...);
   // a position from a packet's 4-bit field beyond the list counts as the
   // last one.

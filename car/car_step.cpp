@@ -73,7 +73,7 @@ void Car::Integrate(float dt, float gravity) {
   if (!drivenElsewhere && CurrentWorld) {
     NetworkDuties(changed, player);
     areaUnder = CurrentWorld->FindAreaAt(position.x, position.y);
-    RunPitLaneRules(areaUnder, changed, dt);
+    ApplyPitLaneRules(areaUnder, changed);
     GearsFromControls(row);
   }
   // 10-13.
@@ -96,7 +96,7 @@ void Car::Integrate(float dt, float gravity) {
   // 17.
   int flatsBefore = 0;
   if (!drivenElsewhere && MultiplayerGameOn) {
-    UpdateActivityBudget();
+    StepActivityBudget();
     flatsBefore = CountFlatTyres();
   }
   // 18.
@@ -298,6 +298,12 @@ void Car::LeaveWorldBox() {
 float Car::GetSlowSpeedThreshold() const {
   // The path nodes carry no speed of their own: the car's speed cap alone.
   return 0.5f * speedCap;
+}
+
+int Car::HasFewOffRoadWheels() const {
+  int off = 0;
+  for (const Wheel& w : wheels) off += w.surfaceType == 3 || w.surfaceType == 4;
+  return off < 3 ? 1 : 0;
 }
 
 }  // namespace qov

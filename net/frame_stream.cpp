@@ -33,6 +33,7 @@ int32_t LastFrameSent = 0;
 
 MultiplayerUser UserTable[MAX_USERS];
 int UserTableCount = 1;
+int GuestJoining = 0;
 int JoinRequested = 0;
 int HostRestartPending = 0;
 

@@ -56,6 +56,9 @@ extern int NetDebugMessages;
 extern int MultiplayerGameOn;
 extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
+// False while a passed race vote counts down below 200 frames: cars then
+// send no condition, damage or flag packets.
+bool IsVoteSettled();
 // Set while a guest joins the game: cars hold back their option packets.
 extern int GuestJoining;
 

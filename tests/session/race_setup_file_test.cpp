@@ -31,9 +31,9 @@ struct SetupFields {
 
 std::vector<uint8_t> SetupFile(const SetupFields& f, int version = 250) {
   Bytes b;
-  b.Byte(f.qualifying).Byte(f.reserved).Byte(f.reserved + 1).Byte(f.reserved + 2).Byte(f.laps).Byte(f.skill);
-  b.Byte(f.wind).Byte(f.hotLap).Raw(f.track, 32);
-  b.Byte(f.config).Byte(f.reversed).Byte(f.lighting).Byte(f.count).Byte(f.selected).Short(0).Byte(f.format);
+  b.U8(f.qualifying).U8(f.reserved).U8(f.reserved + 1).U8(f.reserved + 2).U8(f.laps).U8(f.skill);
+  b.U8(f.wind).U8(f.hotLap).Text(f.track, 32);
+  b.U8(f.config).U8(f.reversed).U8(f.lighting).U8(f.count).U8(f.selected).U16(0).U8(f.format);
   for (int i = 0; i < f.blocks; ++i) {
     b.Append(PlayerBlockBytes(i == 0 ? "Saved Local" : "Bot", i == 0 ? 0 : 2, 30 + i, "ROAD-VZA", PlainSetupBytes(),
                               "white"));

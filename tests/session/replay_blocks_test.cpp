@@ -139,11 +139,11 @@ TEST_F(ReplayBlocksTest, TheReplayPlayerSectionOf24Players) {
   ASSERT_EQ(section.size(), 8u + 960 + 8 + 24 * 12 + 24 * 260);
   EXPECT_EQ(ReplayPlayerSectionSize(24), section.size());
   Bytes head;
-  head.Int(0).Int(0).Raw("ROAD_GREEN", 20);
+  head.I32(0).I32(0).Text("ROAD_GREEN", 20);
   EXPECT_EQ(std::vector<uint8_t>(section.begin(), section.begin() + 28), head.data);
   EXPECT_EQ(section[8 + 20], 0);  // the rest of the list is zero
   Bytes tail;
-  tail.Int(0).Int(0x1234).Int(5 * 65536).Int(-5).Int(3 * 65536);
+  tail.I32(0).I32(0x1234).I32(5 * 65536).I32(-5).I32(3 * 65536);
   // The zero and the seed, then player 5's start place and block.
   EXPECT_EQ(std::vector<uint8_t>(section.begin() + 968, section.begin() + 976),
             std::vector<uint8_t>(tail.data.begin(), tail.data.begin() + 8));
@@ -199,16 +199,16 @@ TEST_F(ReplayBlocksTest, TheMultiplayerRaceBlockAndItsResultRows) {
   ASSERT_EQ(bytes.size(), 2964u);
 
   Bytes head;
-  head.Byte(12).Byte(3).Byte(2).Byte(5).Raw("QOV 0.1", 16).Raw("DQ1", 32).Byte(2).Byte(1).Byte(1).Byte(2).Int(0);
+  head.U8(12).U8(3).U8(2).U8(5).Text("QOV 0.1", 16).Text("DQ1", 32).U8(2).U8(1).U8(1).U8(2).I32(0);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 20, bytes.begin() + 80), head.data);
   Bytes row;
-  row.Raw("Red Ann", 24).Raw("ABCDEF", 8).Raw("V6T3", 4).Raw("", 24).Short(12).Short(0x0405).Byte(2).Byte(1).Short(0);
-  row.Byte(1).Byte(5).Byte(43).Byte(0).Byte(60).Byte(0).Byte(0).Byte(0).Int(0);
+  row.Text("Red Ann", 24).Text("ABCDEF", 8).Text("V6T3", 4).Text("", 24).U16(12).U16(0x0405).U8(2).U8(1).U16(0);
+  row.U8(1).U8(5).U8(43).U8(0).U8(60).U8(0).U8(0).U8(0).I32(0);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 160, bytes.begin() + 240), row.data);
   // Areas beyond the result count stay zero.
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 240, bytes.begin() + 2000), std::vector<uint8_t>(1760, 0));
   Bytes skins;
-  skins.Raw("XRT_BLACK", 20).Raw("ROAD_GOLD", 20).Raw("", 20);
+  skins.Text("XRT_BLACK", 20).Text("ROAD_GOLD", 20).Text("", 20);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 2000, bytes.begin() + 2060), skins.data);
   EXPECT_EQ(bytes[2960], 99);
 

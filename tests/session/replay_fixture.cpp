@@ -88,14 +88,14 @@ RacePlayer& ReplayTest::Add(const char* name, int kind, int id) {
 Bytes PlayerBlockBytes(const char* name, int kind, int id, const char* car, const std::vector<uint8_t>& setup,
                        const char* colours) {
   Bytes b;
-  b.Raw(name, 24).Raw("PLATE123", 8);
-  b.Byte(0).Byte(kind).Short(0x0203).Byte(4).Byte(id).Byte(7).Byte(0);
-  b.Raw("HELMSKIN", 16);
-  b.Byte(50).Byte(40).Byte(30).Byte(2);
-  b.Raw(car, 32);
-  for (size_t i = 0; i < 120; ++i) b.Byte(i < setup.size() ? setup[i] : 0);
-  b.Raw(colours, 16);
-  for (int k = 0; k < 8; ++k) b.Byte(20 + k).Byte(30 + k).Byte(40 + k).Byte(k);
+  b.Text(name, 24).Text("PLATE123", 8);
+  b.U8(0).U8(kind).U16(0x0203).U8(4).U8(id).U8(7).U8(0);
+  b.Text("HELMSKIN", 16);
+  b.U8(50).U8(40).U8(30).U8(2);
+  b.Text(car, 32);
+  for (size_t i = 0; i < 120; ++i) b.U8(i < setup.size() ? setup[i] : 0);
+  b.Text(colours, 16);
+  for (int k = 0; k < 8; ++k) b.U8(20 + k).U8(30 + k).U8(40 + k).U8(k);
   return b;
 }
 

@@ -12,7 +12,7 @@
 
 #include "core/screen.h"
 #include "session/race.h"
-#include "tests/support/bytes.h"
+#include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
 #include "world/track_world.h"
 

@@ -92,9 +92,9 @@ TEST_F(MprTest, The65thPacketWritesTheEarliestFrameFirst) {
   // The packets come out one frame after the other, the 65th last; then
   // the end record.
   Bytes want;
-  for (int i = 0; i < 64; ++i) want.Short(100 + i).Byte(252).Byte(1).Short(4).Byte(30).Byte(i).Byte(i).Byte(i);
-  want.Short(300).Byte(252).Byte(2).Short(4).Byte(31).Byte(99).Byte(99).Byte(99);
-  want.Short(0).Byte(255).Byte(0);
+  for (int i = 0; i < 64; ++i) want.U16(100 + i).U8(252).U8(1).U16(4).U8(30).U8(i).U8(i).U8(i);
+  want.U16(300).U8(252).U8(2).U16(4).U8(31).U8(99).U8(99).U8(99);
+  want.U16(0).U8(255).U8(0);
   EXPECT_EQ(Records(5), want.data);
 }
 
@@ -161,8 +161,8 @@ TEST_F(MprTest, ARecordedRacePlaysBackThroughTheSameHandlers) {
 
   std::vector<uint8_t> bytes = testing::ReadFileBytes("data/mpr/temp_mpr.mpr");
   Bytes head;
-  head.Raw("QOVMPR", 6).Byte(0).Byte(5).Byte(8).Byte(1).Byte(12).Byte(0).Int(0x3FFFF).Int(0x40);
-  head.Byte(3).Byte(race->skillLevel).Byte(race->wind).Byte(1);
+  head.Text("QOVMPR", 6).U8(0).U8(5).U8(8).U8(1).U8(12).U8(0).I32(0x3FFFF).I32(0x40);
+  head.U8(3).U8(race->skillLevel).U8(race->wind).U8(1);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 24), head.data);
   // The initial state as it was produced, then the step counter.
   size_t at = 2960;
@@ -277,10 +277,10 @@ TEST_F(MprTest, KeptNamesSayWhatKindOfRaceItWas) {
 // packet alone, step counter 10, then `records`.
 std::vector<uint8_t> HandMpr(int version, int format, const Bytes& records) {
   Bytes b;
-  b.Byte(format).Byte(0).Byte(12).Byte(0).Int(-1).Int(0);
-  b.Byte(2).Byte(1).Byte(1).Byte(1).Raw("QOV 0.1", 16).Raw("DQ1", 32).Byte(1).Byte(0).Byte(0).Byte(0);
-  b.Raw("", 4 + 1920 + 960);
-  b.Byte(4).Byte(19).Byte(0).Byte(0).Byte(0).Int(10);
+  b.U8(format).U8(0).U8(12).U8(0).I32(-1).I32(0);
+  b.U8(2).U8(1).U8(1).U8(1).Text("QOV 0.1", 16).Text("DQ1", 32).U8(1).U8(0).U8(0).U8(0);
+  b.Text("", 4 + 1920 + 960);
+  b.U8(4).U8(19).U8(0).U8(0).U8(0).I32(10);
   b.Append(records);
   return testing::HeaderBytes("QOVMPR", version, b.data);
 }
@@ -306,10 +306,10 @@ TEST_F(MprTest, VersionsAreRefusedWithTheirBoxes) {
 
 TEST_F(MprTest, RecordsOfUnknownConnectionsAndOverlongPacketsGoNoFurther) {
   Bytes records;
-  records.Short(10).Byte(253).Byte(99).Short(4).Byte(1).Byte(2).Byte(3).Byte(4);  // connection 99
-  records.Short(10).Byte(252).Byte(1).Short(3).Byte(30).Byte(0).Byte(0);
-  records.Short(11).Byte(252).Byte(1).Short(60000);  // a length no packet has
-  records.Raw("", 300);
+  records.U16(10).U8(253).U8(99).U16(4).U8(1).U8(2).U8(3).U8(4);  // connection 99
+  records.U16(10).U8(252).U8(1).U16(3).U8(30).U8(0).U8(0);
+  records.U16(11).U8(252).U8(1).U16(60000);  // a length no packet has
+  records.Text("", 300);
   testing::WriteFileBytes("data/mpr/odd.mpr", HandMpr(5, 8, records));
   OpenMpReplay(&owner, "odd");
   ASSERT_EQ(TakeBox(), "");

@@ -84,9 +84,9 @@ class SprTest : public testing::ReplayTest {
 // A 254 record of a player's changed controls: {n, index, value} first.
 Bytes ControlsRecord(int step, int player, std::vector<std::pair<int, int>> changes) {
   Bytes b;
-  b.Short(step).Byte(254).Byte(player);
+  b.U16(step).U8(254).U8(player);
   for (size_t i = 0; i < changes.size(); ++i) {
-    b.Byte(i == 0 ? static_cast<int>(changes.size()) : 0).Byte(changes[i].first).Short(changes[i].second);
+    b.U8(i == 0 ? static_cast<int>(changes.size()) : 0).U8(changes[i].first).U16(changes[i].second);
   }
   return b;
 }
@@ -106,27 +106,27 @@ TEST_F(SprTest, TheGoldenReplayHoldsOnlyWhatChangedAndAChecksEvery256Steps) {
 
   // The header: magic, format byte, settings, version text, track.
   Bytes head;
-  head.Raw("QOVSPR", 6).Byte(0).Byte(250).Byte(6).Short(0).Byte(0).Byte(3).Byte(race->skillLevel).Byte(2).Byte(0);
-  head.Raw("QOV 0.1", 16).Raw("DQ1", 32);
+  head.Text("QOVSPR", 6).U8(0).U8(250).U8(6).U16(0).U8(0).U8(3).U8(race->skillLevel).U8(2).U8(0);
+  head.Text("QOV 0.1", 16).Text("DQ1", 32);
   ASSERT_GT(bytes.size(), RECORDS_ONE_PLAYER);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 64), head.data);
   // The summary: the local player without colour codes, the car, the place
   // on the track and one player.
   Bytes summary;
-  summary.Raw("Ann", 32).Raw("TOVIN GTI", 32).Byte(1).Byte(0).Byte(0).Byte(1);
+  summary.Text("Ann", 32).Text("TOVIN GTI", 32).U8(1).U8(0).U8(0).U8(1);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 64, bytes.begin() + 132), summary.data);
 
   Bytes records;
   auto check = [&](int step) {
     race->stepCounter = static_cast<uint32_t>(step);
-    records.Short(step).Byte(252).Byte(0).Int(static_cast<int32_t>(race->ConsistencyValue()));
+    records.U16(step).U8(252).U8(0).I32(static_cast<int32_t>(race->ConsistencyValue()));
   };
   check(0);
   records.Append(ControlsRecord(10, 0, {{CTL_THROTTLE, 0xFFFF}}));
   check(256);
   records.Append(ControlsRecord(300, 0, {{CTL_STEER, 0x9000}, {CTL_BRAKE, 100}}));
   check(512);
-  records.Short(0).Byte(255).Byte(0);
+  records.U16(0).U8(255).U8(0);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + RECORDS_ONE_PLAYER, bytes.end()), records.data);
   // The layout body: no objects.
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + RECORDS_ONE_PLAYER - 4, bytes.begin() + RECORDS_ONE_PLAYER),
@@ -230,8 +230,8 @@ TEST_F(SprTest, HotLapTimesGoIntoTheSummaryAndTheKey) {
   Record(20, [](int) {});
   std::vector<uint8_t> bytes = testing::ReadFileBytes("data/spr/temp_spr.spr");
   Bytes times;
-  times.Byte(2).Byte(3).Byte(0).Byte(30).Byte(0).Byte(0).Byte(0).Byte(50).Byte(0).Byte(0);
-  times.Byte(1).Byte(5).Byte(43).Byte(0).Int(0);
+  times.U8(2).U8(3).U8(0).U8(30).U8(0).U8(0).U8(0).U8(50).U8(0).U8(0);
+  times.U8(1).U8(5).U8(43).U8(0).I32(0);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 134, bytes.begin() + 152), times.data);
   Replay("hotlap");
   EXPECT_EQ(played->bestValidSplitCount, 3);
@@ -261,14 +261,14 @@ TEST_F(SprTest, PeekGivesTheTrackOfAReadableReplay) {
 std::vector<uint8_t> HandReplay(int version, int format, int players, const Bytes& records,
                                 int32_t startX = 0) {
   Bytes b;
-  b.Byte(format).Short(0).Byte(0).Byte(3).Byte(1).Byte(1).Byte(0).Raw("QOV 0.1", 16).Raw("DQ1", 32);
-  b.Raw("Ann", 32).Raw("TOVIN GTI", 32).Byte(1).Byte(0).Byte(0).Byte(players).Short(0).Raw("", 18 + 8 + 32);
-  b.Int(0).Int(0).Raw("", 960).Int(0).Int(77);
-  for (int i = 0; i < (players > 24 ? 0 : players); ++i) b.Int(startX).Int(0).Int(0);
+  b.U8(format).U16(0).U8(0).U8(3).U8(1).U8(1).U8(0).Text("QOV 0.1", 16).Text("DQ1", 32);
+  b.Text("Ann", 32).Text("TOVIN GTI", 32).U8(1).U8(0).U8(0).U8(players).U16(0).Text("", 18 + 8 + 32);
+  b.I32(0).I32(0).Text("", 960).I32(0).I32(77);
+  for (int i = 0; i < (players > 24 ? 0 : players); ++i) b.I32(startX).I32(0).I32(0);
   for (int i = 0; i < (players > 24 ? 0 : players); ++i) {
     b.Append(testing::PlayerBlockBytes("Ann", 0, 1, "TOVIN GTI", testing::PlainSetupBytes(), "red"));
   }
-  b.Short(0).Byte(0).Byte(0);  // no layout objects
+  b.U16(0).U8(0).U8(0);  // no layout objects
   b.Append(records);
   return testing::HeaderBytes("QOVSPR", version, b.data);
 }
@@ -316,7 +316,7 @@ TEST_F(SprTest, RecordsOfPlayersAndControlsThatDoNotExistArePassedOver) {
   Bytes records;
   records.Append(ControlsRecord(0, 0, {{200, 0x1234}, {CTL_BRAKE, 77}}));
   records.Append(ControlsRecord(0, 99, {{CTL_BRAKE, 55}}));
-  records.Short(1).Byte(7).Byte(0).Int(0);  // a type no program writes
+  records.U16(1).U8(7).U8(0).I32(0);  // a type no program writes
   records.Append(ControlsRecord(2, 0, {{CTL_BRAKE, 99}}));
   testing::WriteFileBytes("data/spr/odd.spr", HandReplay(250, 6, 1, records));
   OpenSpReplay(&owner, "odd", 1);

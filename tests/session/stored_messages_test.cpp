@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/support/bytes.h"
+#include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov {
@@ -21,7 +21,7 @@ const char PATH[] = "data\\misc\\fkeys.msg";
 // "msg i".
 std::vector<uint8_t> MessagesFile(int version, int slots) {
   Bytes body;
-  for (int i = 0; i < slots; ++i) body.Raw(("msg " + std::to_string(i)).c_str(), 64);
+  for (int i = 0; i < slots; ++i) body.Text(("msg " + std::to_string(i)).c_str(), 64);
   return testing::HeaderBytes("KWAINM", version, body.data);
 }
 
@@ -83,7 +83,7 @@ TEST_F(StoredMessagesTest, AVersion248FileAtStartLeavesTheLastFourSlotsEmpty) {
 TEST_F(StoredMessagesTest, ASlotThatFillsItsFieldIsEndedAtItsLastByte) {
   Bytes body;
   body.data.assign(64, 'x');
-  for (int i = 1; i < 20; ++i) body.Raw("", 64);
+  for (int i = 1; i < 20; ++i) body.Text("", 64);
   Write(testing::HeaderBytes("KWAINM", 249, body.data));
   LoadQuickMessages(PATH);
   EXPECT_EQ(std::string(StoredMessages[0]), std::string(63, 'x'));
