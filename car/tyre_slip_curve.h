@@ -23,7 +23,9 @@ struct TyreSlipCurve {
   // linear between samples, the last sample beyond the range.
   float Lookup(float y) const {
     float i = y / step;
-    if (i < 1.0f) return i * samples[0];
+    // Written so that a slip that is not a number stays one, with no
+    // out-of-range conversion to an index.
+    if (!(i >= 1.0f)) return i * samples[0];
     if (i >= static_cast<float>(SLIP_CURVE_SAMPLES)) return samples[SLIP_CURVE_SAMPLES - 1];
     int j = static_cast<int>(i);
     float t = i - static_cast<float>(j);

@@ -95,7 +95,6 @@ class RaceDrivingTest : public testing::SampleCarTest {
   // One race step.
   void Step() {
     physics.Step(1);
-    ++car->stepCounter;
     ++race->stepCounter;
   }
   // The scripted driver: aims at the path a little ahead and holds a speed
