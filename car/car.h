@@ -326,7 +326,7 @@ class Car : public PhysicsObject {
   // The drivetrain's steps.
   void DriveAxles(float axleTorque[2]) const;
   void SplitAxleTorque(int axle, float torque);
-  float WheelSteerAngle(const Wheel& w) const;
+  float WheelSteerAngle(Wheel& w) const;
 
  public:
 
@@ -469,6 +469,9 @@ class Car : public PhysicsObject {
   // The step's aerodynamic force and torque about the origin (world axes).
   FloatVector aeroForce, aeroTorque;
   AreaObject* areaUnder = nullptr;  // the area under the car this step, null outside
+  // The steering angle and wheelbase the turn below was worked from.
+  float turnAngle = 0, turnWheelbase = 0;
+  bool turnValid = false;
   // Model.
   Object3D* modelObject = nullptr;
   std::unique_ptr<MeshObject> meshes[CAR_LOD_COUNT];

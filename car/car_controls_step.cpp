@@ -301,6 +301,11 @@ void Car::SetSteeringDirect() {
 }
 
 void Car::SetTurning() {
+  // The turn follows the steering alone: worked again when it moved.
+  if (turnValid && SameBits(turnAngle, steerAngle) && SameBits(turnWheelbase, wheelbase)) return;
+  turnValid = true;
+  turnAngle = steerAngle;
+  turnWheelbase = wheelbase;
   if (steerAngle > 1e-5f) {
     turnDirection = 1;
     turnRadius = wheelbase / std::tan(steerAngle);

@@ -90,7 +90,7 @@ void Car::SplitAxleTorque(int axle, float torque) {
   }
 }
 
-float Car::WheelSteerAngle(const Wheel& w) const {
+float Car::WheelSteerAngle(Wheel& w) const {
   // b. Between parallel steering and the angles whose axles meet at the
   // turn's centre (Ackermann), as the set-up chooses; toe on top.
   float angle = 0.0f;
@@ -99,8 +99,7 @@ float Car::WheelSteerAngle(const Wheel& w) const {
       angle = steerAngle;
     } else if (turnDirection != 0) {
       float p = SetupOf(*this).parallelSteer * 0.01f;
-      float g = turnDirection == 1 ? std::atan(wheelbase / (turnRadius + w.lateralPosition))
-                                   : -std::atan(wheelbase / (turnRadius - w.lateralPosition));
+      float g = w.AckermannAngle(turnDirection, turnRadius, wheelbase);
       angle = p * steerAngle + (1.0f - p) * g;
     }
   }

@@ -56,15 +56,6 @@ float ZoneGrip(float t, float ideal) {
   return 0.4f + 0.6f / (1.0f + x * x);
 }
 
-// The cached values of a sub-step are reused only for inputs of the same
-// bits (a plain comparison takes -0 for +0).
-bool SameBits(float a, float b) {
-  uint32_t x, y;
-  memcpy(&x, &a, 4);
-  memcpy(&y, &b, 4);
-  return x == y;
-}
-
 float ZoneTemperature(const TreadZone& zone, const TyreSpec& spec) {
   return zone.treadEnergy / (zone.thickness * RUBBER_HEAT * spec.zoneArea);
 }
@@ -112,6 +103,20 @@ const Matrix3& Wheel::SteerRotation() {
     c.steerValid = true;
   }
   return c.steer;
+}
+
+float Wheel::AckermannAngle(int direction, float radius, float wheelbase) {
+  SubStepCache& c = cache;
+  if (c.turnDirection != direction || !SameBits(c.turnRadius, radius) || !SameBits(c.wheelbase, wheelbase) ||
+      !SameBits(c.lateralPosition, lateralPosition)) {
+    c.ackermann = direction == 1 ? std::atan(wheelbase / (radius + lateralPosition))
+                                 : -std::atan(wheelbase / (radius - lateralPosition));
+    c.turnDirection = direction;
+    c.turnRadius = radius;
+    c.wheelbase = wheelbase;
+    c.lateralPosition = lateralPosition;
+  }
+  return c.ackermann;
 }
 
 void Wheel::StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
@@ -590,8 +595,15 @@ void Wheel::SurfaceDrag(ContactStep& s) {
 void Wheel::Spin(const TyreSpec& spec, float brakeLimit, float dt) {
   // 13. The wheel's torque turns it; the brake takes speed off up to a
   // stop, never past it.
-  spinSpeed += dt / inertia * wheelTorque;
-  float b = dt / inertia * brakeLimit;
+  SubStepCache& c = cache;
+  if (!c.spinValid || !SameBits(c.spinDt, dt) || !SameBits(c.spinInertia, inertia)) {
+    c.spinFactor = dt / inertia;
+    c.spinDt = dt;
+    c.spinInertia = inertia;
+    c.spinValid = true;
+  }
+  spinSpeed += c.spinFactor * wheelTorque;
+  float b = c.spinFactor * brakeLimit;
   if (std::fabs(spinSpeed) <= b) {
     spinSpeed = 0;
   } else {

@@ -5,6 +5,7 @@
 // the outer face of the wheel. Vectors are car axes, metres, unless said.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "world/contact_trace.h"
 #include "world/float_vector.h"
@@ -15,6 +16,15 @@ class Car;
 class DataFile;
 class MeshObject;
 class TyreSpec;
+
+// Values kept from one sub-step for the next are reused only for inputs of
+// the same bits (a plain comparison takes -0 for +0).
+inline bool SameBits(float a, float b) {
+  uint32_t x, y;
+  memcpy(&x, &a, 4);
+  memcpy(&y, &b, 4);
+  return x == y;
+}
 
 constexpr int TREAD_SEGMENTS = 16;
 constexpr int TREAD_ZONES = 3;
@@ -87,6 +97,8 @@ struct Wheel {
   // The rotation by the steer angle about the steering axis: worked again
   // only when either changed (most wheels never steer).
   const Matrix3& SteerRotation();
+  // The angle (rad) at which this wheel's axle meets the turn's centre.
+  float AckermannAngle(int direction, float radius, float wheelbase);
   // One sub-step of the tyre's contact and forces. `r` is the car's
   // orientation, `pivotPoint` the wheel's steering pivot (world axes from
   // the car's position), `brakeLimit` the torque the brakes can hold (N m).
@@ -209,6 +221,11 @@ struct Wheel {
     uint8_t flat = 0;
     bool pressureValid = false;
     float pressure = 0, k = 0, invK = 0;
+    int32_t turnDirection = -1;  // of the Ackermann angle below
+    float turnRadius = 0, lateralPosition = 0, wheelbase = 0;
+    float ackermann = 0;
+    float spinDt = 0, spinInertia = 0, spinFactor = 0;  // dt / inertia
+    bool spinValid = false;
   } cache;
 
  private:

@@ -3,8 +3,11 @@
 // taper and the fuel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "car/car_class.h"
+#include "core/car_tables.h"
 #include "tests/car/driving_fixture.h"
 
 namespace qov {
@@ -29,6 +32,143 @@ TEST_F(CarStepTest, AutomaticGearsLaunchThroughTheGears) {
   EXPECT_GE(highest, 5);  // fourth gear at least
   EXPECT_GT(to100, 6.0f);
   EXPECT_LT(to100, 14.0f);
+}
+
+
+// Sequential shifting by hand, the car moving in third.
+class ShiftTest : public CarStepTest {
+ protected:
+  std::unique_ptr<Car> InThird() {
+    auto car = Ready("VZA");
+    if (!car) return nullptr;
+    car->autoGears = 0;
+    car->controls[CTL_GEAR] = 255;
+    car->gear = car->targetGear = 2;
+    for (int t = 0; t < 2000 && car->gear < 4; ++t) {
+      Drive(*car, 1, 0);
+      car->controls[CTL_SHIFT_UP] = t % 100 == 99 && car->engine.speed > 500.0f;
+      Step(*car);
+    }
+    car->controls[CTL_SHIFT_UP] = 0;
+    Step(*car);
+    return car;
+  }
+};
+
+TEST_F(ShiftTest, PressingBothShiftInputsCancels) {
+  auto car = InThird();
+  ASSERT_TRUE(car);
+  ASSERT_EQ(car->gear, 4);
+  car->controls[CTL_SHIFT_UP] = car->controls[CTL_SHIFT_DOWN] = 1;
+  Drive(*car, 0.5f, 0);
+  for (int t = 0; t < 50; ++t) {
+    Step(*car);
+    EXPECT_EQ(car->targetGear, 4);
+  }
+  EXPECT_EQ(car->gear, 4);
+  // Held, neither moves the target; released and pressed again, each does.
+  car->controls[CTL_SHIFT_UP] = car->controls[CTL_SHIFT_DOWN] = 0;
+  Step(*car);
+  car->controls[CTL_SHIFT_DOWN] = 1;
+  Step(*car);
+  EXPECT_EQ(car->targetGear, 3);
+}
+
+TEST_F(ShiftTest, ThirdToSecondPassesNeutralAndEngagesAtMatchingRevs) {
+  auto car = InThird();
+  ASSERT_TRUE(car);
+  ASSERT_EQ(car->gear, 4);
+  // By hand, the clutch pedal up: second engages from neutral only once
+  // the engine turns within 2 % of what the wheels give in second.
+  car->autoClutch = 0;
+  car->controls[CTL_CLUTCH] = 0;
+  Drive(*car, 0.3f, 0);
+  Step(*car, 50);  // the clutch closed again
+  ASSERT_EQ(car->gear, 4);
+  ASSERT_GT(car->engine.clutchEngagement, 0.99f);
+  car->controls[CTL_SHIFT_DOWN] = 1;
+  bool neutral = false;
+  float mismatch = 1.0f;
+  for (int steps = 0; steps < 500 && car->gear != 3; ++steps) {
+    // Blip the throttle in neutral to bring the engine up.
+    Drive(*car, car->gear == 1 ? 0.4f : 0.0f, 0);
+    float w = 0;
+    for (const Wheel& wheel : car->wheels) {
+      if (wheel.driven) w += wheel.spinSpeed;
+    }
+    w /= static_cast<float>(car->drivenWheelCount);
+    const float engine = car->engine.speed;
+    mismatch = std::fabs((engine - car->gearRatios[3] * car->finalDrive * w) / engine);
+    Step(*car);
+    car->controls[CTL_SHIFT_DOWN] = 0;
+    ASSERT_TRUE(car->gear == 4 || car->gear == 1 || car->gear == 3) << car->gear;
+    if (car->gear == 1) neutral = true;
+  }
+  EXPECT_TRUE(neutral);
+  ASSERT_EQ(car->gear, 3) << "second never engaged";
+  // The engine and the wheels as the step found them when it engaged.
+  EXPECT_LT(mismatch, 0.02f);
+}
+
+TEST_F(CarStepTest, TheHandbrakeLatchesOnlyWhenStoppedInNeutral) {
+  auto car = Ready("VZA");
+  ASSERT_TRUE(car);
+  Step(*car, 100);  // settled and stopped
+  ASSERT_TRUE(car->stopped);
+  car->gear = car->targetGear = 1;
+  car->autoGears = 0;
+  car->controls[CTL_HANDBRAKE] = 65535;
+  Step(*car);
+  EXPECT_EQ(car->handbrake, 1.0f);
+  car->controls[CTL_HANDBRAKE] = 0;
+  Step(*car, 10);
+  EXPECT_EQ(car->handbrake, 1.0f);  // latched
+  // In gear it follows the lever.
+  car->gear = car->targetGear = 2;
+  car->controls[CTL_HANDBRAKE] = 32768;
+  Step(*car);
+  EXPECT_NEAR(car->handbrake, 32768.0f / 65535.0f, 1e-6f);
+}
+
+TEST_F(CarStepTest, ThePitLimiterHoldsEightyKilometresAnHour) {
+  // The taper starts an eighth below the limit (70 km/h) and the throttle
+  // is shut at it.
+  for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
+    auto car = Ready(CarCodes[i]);
+    ASSERT_TRUE(car);
+    // A GT car: a formula car's first gear spins its wheels at full throttle.
+    if (car->carClass != CLASS_GT) continue;
+    car->gear = car->targetGear = 2;
+    car->pitLimiterKmh = 80;
+    float top = 0;
+    for (int t = 0; t < 2000; ++t) {
+      Drive(*car, 0.6f, 0);
+      Step(*car);
+      top = std::max(top, car->speed * 3.6f);
+      if (car->speed * 3.6f > 80.0f) {
+        EXPECT_EQ(car->engine.throttle, 0.0f) << CarCodes[i] << " step " << t;
+      }
+    }
+    EXPECT_GT(top, 72.0f) << CarCodes[i];
+    EXPECT_LT(top, 82.0f) << CarCodes[i];
+    // Held in the taper: the pedal's 0.6 times 1 - (v - L + L / 8) / (L / 8).
+    const float limit = 80.0f / 3.6f, band = limit * 0.125f;
+    EXPECT_NEAR(car->engine.throttle, 0.6f * (1.0f - (car->speed - limit + band) / band), 0.02f) << CarCodes[i];
+    return;
+  }
+  FAIL() << "no sample car has a pit limiter";
+}
+
+TEST_F(CarStepTest, AnEmptyTankStopsTheEngine) {
+  auto car = Ready("VZA");
+  ASSERT_TRUE(car);
+  Step(*car, 10);
+  ASSERT_TRUE(car->engine.running);
+  car->fuel = 0;
+  Drive(*car, 1, 0);
+  Step(*car);
+  EXPECT_FALSE(car->engine.running);
+  EXPECT_EQ(car->fuel, 0.0f);
 }
 
 }  // namespace
