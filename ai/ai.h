@@ -106,6 +106,9 @@ void UpdateAiDriver(AiDriver& driver, float dt);
 AiDriver* CreateAiDriver(Car& car, int nameIndex, const char* name, const char* carCode);
 // At every race start; `replay` while a replay is played back.
 void ResetAiDriver(AiDriver& driver, int replay);
+// After every lap it completed: the driver reloads its knowledge and
+// builds its racing line again at its next update.
+void RequestNewLine(AiDriver& driver);
 
 // Driver files "data\drv\<name>.drv". The name field of a driver is 32
 // bytes and may lack a terminator: at most 32 bytes of it are read.

@@ -1,5 +1,5 @@
 // STAND-IN until the AI driver exists: no race player can have one yet, so
-// there is none to step or to free.
+// there is none to step, to renew or to free.
 #include "ai/ai.h"
 #include "session/race.h"
 
@@ -8,6 +8,7 @@ namespace qov {
 void UpdateAiDriver(AiDriver&, float) {}
 AiDriver* CreateAiDriver(Car&, int, const char*, const char*) { return nullptr; }
 void ResetAiDriver(AiDriver&, int) {}
+void RequestNewLine(AiDriver&) {}
 void AiDriverDeleter::operator()(AiDriver*) const {}
 
 }  // namespace qov

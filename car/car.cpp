@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "car/car_class.h"
+#include "car/car_packets.h"
+#include "car/race_player_services.h"
+#include "car/raf_recorder.h"
 #include "core/main_loop.h"
 #include "graphics/mesh_object.h"
 #include "net/net_services.h"
@@ -69,6 +72,7 @@ Car::Car() {
 }
 
 Car::~Car() {
+  StopRecorder();
   DestroyCarSound(sound);
   ReleaseModel(1);
   FreeContacts();
@@ -244,16 +248,16 @@ void Car::MoveOrigin() {
   if (distanceToReport >= 0x8000000 || fuelToReport >= 0xC00000) {
     if (distanceToReport >= 0x10000000) distanceToReport = 0;
     if (fuelToReport >= 0x1800000) fuelToReport = 0;
-    int fuelSent = std::min(fuelToReport >> 16, 192);
-    int metresSent = std::min(distanceToReport >> 16, 2048);
-    uint8_t packet[4] = {48, static_cast<uint8_t>(fuelSent), static_cast<uint8_t>(metresSent),
-                         static_cast<uint8_t>(metresSent >> 8)};
+    int fuelSent = std::min(fuelToReport >> 16, MAX_REPORT_FUEL);
+    int metresSent = std::min(distanceToReport >> 16, MAX_REPORT_METRES);
+    uint8_t packet[DISTANCE_REPORT_SIZE];
+    WriteDistanceReport(packet, metresSent, fuelSent);
     distanceToReport -= metresSent * 65536;
     fuelToReport -= fuelSent * 65536;
     RacePlayer* player = FindRacePlayer();
     if (StatisticsReporting && MultiplayerGameOn && !MultiplayerReplayPlaying && player &&
         player->info.kind == PLAYER_LOCAL) {
-      SendToHost(packet, 4);
+      SendToHost(packet, sizeof packet);
     }
   }
   // 4. The wheels' points relative to the position move with it.

@@ -23,8 +23,12 @@
 
 namespace qov {
 
+class AreaObject;
+struct CarClass;
 class MeshObject;
+class AreaObject;
 class PathFollower;
+class RafRecorder;
 class RimOutline;
 struct CarSound;
 struct RacePlayer;
@@ -110,6 +114,42 @@ class Car : public PhysicsObject {
   // this car, `inside` an in-car view, `silent` the session mutes it.
   void UpdateSound(int frames, int viewed, int inside, int silent);
 
+  // The car step.
+  // The steering input angle (rad) of a CTL_STEER value, within the
+  // set-up's lock.
+  float SteeringAngleFromControl(int value) const;
+  // One sub-step of h seconds of the steering column.
+  void StepSteering(float h);
+  // The reduced physics' steering: the wheels at the target at once.
+  void SetSteeringDirect();
+  // Half the smaller of the node's speed and the speed cap (m/s).
+  float GetSlowSpeedThreshold() const;
+  // Overall ratio of a gear position (0 reverse, 1 neutral, 2 first ...);
+  // a position from a packet's 4-bit field beyond the list counts as the
+  // last one.
+  float GearRatio(int position) const;
+  // One sub-step of the drivetrain (h = dt / 20), or the single step of
+  // reduced physics: torque to the wheels, their steering, brakes and
+  // tyres, and their turn back into the clutch.
+  void StepDriveline(float h, int reduced, float gravity);
+
+  // Gearbox decision and driving aids.
+  // 0 stay, 1 down, 2 up.
+  int DecideGearChange() const;
+  void ChooseGear();
+  // Brake help (through the brake-help timer) and traction help (may set
+  // the throttle to 0) for the step's pedals; k is the sliding factor.
+  void ApplyDrivingHelp(float k, float* brakeValue, float* throttleValue, int brakeHelpOn, int tractionHelpOn);
+  // The AI's wheel-slip limiter and launch: `direction` is where the AI
+  // wants to go (unit).
+  void LimitWheelSlip(float k, float* brakeValue, float* throttleValue, const FloatVector& direction);
+
+  // Aerodynamics, body damage, tyre marks and smoke.
+  void StepAerodynamics();
+  void ApplyDamageImpacts();
+  void LayTyreMark(Wheel& w);
+  void MakeTyreSmoke(Wheel& w);
+
   // Set-up application, repair and reset.
   void ApplySetup(int quick);
   void ApplyBrakeBalance();
@@ -123,7 +163,69 @@ class Car : public PhysicsObject {
   void ClearSteering();
   void ClearAeroTotals();
   void ClearRaceResult();
-  void ClearWrongWay() { wrongWay[0] = wrongWay[1] = wrongWay[2] = wrongWay[3] = 0; }
+  // No wrong-way steps counted and no warning shown.
+  void ClearWrongWay() {
+    wrongWayCount = 0;
+    wrongWay[0] = wrongWay[1] = wrongWay[2] = wrongWay[3] = 0;
+  }
+
+  // Track progress, check points and lap timing (car/track_progress.cpp,
+  // car/lap_timing.cpp).
+  // The end of every car step: the place on the path, check lines, the
+  // wrong way, rubber, the camera filters and the recorder.
+  void UpdateTrackProgress(float dt);
+  // A crossed check point (1 the finish line, 2.. the splits) turned into
+  // split and lap times; 1 when a split or lap was timed.
+  int HandleCheckPoint(int index);
+  // The session's entry for a crossed check point: a car driven here
+  // times it, a car driven elsewhere only counts its laps when asked.
+  void PassCheckPoint(int index, int countRemoteLaps);
+  void PrepareRaceStart();
+  void MarkFinished();
+  void MarkSessionOver();
+  void AddPenaltySeconds(int seconds) { penaltyTime += seconds * 100; }
+  // 1 when a split or lap was timed within the last 12 s (in the first
+  // 12 s of a lap: when a lap was ever completed).
+  int HasRecentSplit() const;
+  // Puts the car back on the road at a path node, turned along it.
+  void PlaceAtPathNode(const PathNode& node);
+  void LayRubber();
+  // 1 while fewer than three wheels are on the surfaces that count as
+  // off the track (kinds 3 and 4).
+  int HasFewOffRoadWheels() const;
+
+  // Pit lane, penalties and race rules (car/pit_lane.cpp).
+  // One step's rules with the area under the car (null outside the pit
+  // lane) and whether UpdateStoppedState changed the stopped byte.
+  void RunPitLaneRules(const AreaObject* area, int stoppedChanged, float dt);
+  // A given penalty becomes one to serve.
+  void AdvancePenalty();
+  // The axle's wheels get new tyres at the next repair.
+  void MarkTyresChanged(int axle);
+  void WrongWayPenalty();
+  // The bits of the work a pit stop would do now (bit n: item n).
+  int32_t PitWorkNeeded(const RacePlayer* player) const;
+
+  // Remote cars, condition packet, race state and checksum
+  // (car/remote_car.cpp, car/condition_packet.cpp, car/car_checksum.cpp).
+  void ReadPositionPacket(const uint8_t packet[68], int32_t packetStep, int force);
+  void ExtrapolateRemote();
+  // The car step's share of the position packet timing: the driver's
+  // inputs wear the countdown down.
+  void UpdateActivityBudget();
+  void WriteConditionPacket(uint8_t buffer[52], int playerId) const;
+  void ReadConditionPacket(const uint8_t packet[52]);
+  void ReadRaceState(const uint8_t record[16]);
+  void WriteRaceState(uint8_t record[16]) const;
+  void ChecksumState(uint32_t& carSum, uint32_t& wheelSum, uint32_t& engineSum, uint32_t& resultSum) const;
+  void SendDistanceReport(const RacePlayer* player);
+  // The camera's followers start at the car, at rest, looking ahead.
+  void StartCameraFilters();
+
+  // Car data recorder (car/raf_recorder.cpp): armed with a file name, it
+  // records the next lap from the finish line.
+  void ArmRecorder(const char* name);
+  void StopRecorder();
 
   // Set-up ranges and the tyre model switch.
   void GetTyreCompoundRange(int& low, int& high) const;
@@ -188,6 +290,34 @@ class Car : public PhysicsObject {
   const TyreSpec& SpecOf(const Wheel& w) const { return tyreSpecs[w.axle ? 1 : 0]; }
   // The car's first built-in set-up (the reference of the set-up ranges).
   const CarSetup& ReferenceSetup() const;
+
+ private:
+  // The steps of Integrate, in their order.
+  bool StepRemoteLink(float dt);
+  void NetworkDuties(int changed, RacePlayer* player);
+  void GearsFromControls(const CarClass& row);
+  void SequentialShift(const CarClass& row);
+  void EngageTargetGear();
+  float ClutchTarget(float dt);
+  bool StartHeld() const;
+  void RunCommands();
+  void Pedals(float dt, float& clutch, bool held);
+  void SetTurning();
+  void MoveFull(float dt, float gravity, float clutch);
+  void MoveReduced(float dt, float gravity, float clutch);
+  void SumForces(float gravity);
+  void WheelsAfterMotion(float dt);
+  void FlagMessages(RacePlayer* player);
+  void ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter);
+  void LeaveWorldBox();
+  void Reorthonormalise();
+  int CountFlatTyres() const;
+  // The drivetrain's steps.
+  void DriveAxles(float axleTorque[2]) const;
+  void SplitAxleTorque(int axle, float torque);
+  float WheelSteerAngle(const Wheel& w) const;
+
+ public:
 
   // ---- The record ----
   int32_t flags = 0;      // CarFlag bits of the definition
@@ -325,6 +455,9 @@ class Car : public PhysicsObject {
   float halfWidth = 0;        // m: largest lateral extent of the body points
   float damageLength = 0;     // m: the wheelbase; half of it is the deepest dent
   float brake = 0, handbrake = 0;
+  // The step's aerodynamic force and torque about the origin (world axes).
+  FloatVector aeroForce, aeroTorque;
+  AreaObject* areaUnder = nullptr;  // the area under the car this step, null outside
   // Model.
   Object3D* modelObject = nullptr;
   std::unique_ptr<MeshObject> meshes[CAR_LOD_COUNT];
@@ -377,6 +510,9 @@ class Car : public PhysicsObject {
   // Remote link.
   int32_t activationRequest = 0, lastPacketStep = 0, remoteState = 0, activityCountdown = 0, activityRate = 0;
   uint8_t lastPacket[68] = {};
+  // Car data recorder: the file name armed and the recording under way.
+  char recorderName[33] = {};
+  std::unique_ptr<RafRecorder> recorder;
   int32_t impactCount = 0;
   int32_t meshRebuild = 0;
   DamageImpact impacts[MAX_DAMAGE_IMPACTS];

@@ -136,16 +136,7 @@ void Car::ResetAtPosition(float heading, int findGround, int moved) {
   // 5.
   predictedOrientation = orientation;
   predictedPosition = position;
-  FloatVector at{static_cast<float>(position.x) / 65536.0f, static_cast<float>(position.y) / 65536.0f,
-                 static_cast<float>(position.z) / 65536.0f};
-  for (auto& filter : cameraFilters) {
-    for (float& v : filter) v = 0;
-  }
-  for (int i = 0; i < 11; ++i) {
-    cameraFilters[0][i] = at.x;
-    cameraFilters[1][i] = at.y;
-    cameraFilters[2][i] = at.z;
-  }
+  StartCameraFilters();
   ClearSteering();
   enginePower = engineNetTorque = 0;
   wakeVelocity = wakeDirection = {};

@@ -16,6 +16,10 @@ namespace {
 constexpr float PI = 3.14159265f;
 constexpr float DEGREE = PI / 180.0f;
 constexpr float TENTH_DEGREE = PI / 1800.0f;
+// Steering column per kg m2 of its inertia: (2 pi 8 Hz)^2 and 2 x 0.7 x
+// 2 pi 8 Hz.
+constexpr float COLUMN_STIFFNESS = 2526.6f;
+constexpr float COLUMN_DAMPING = 70.37f;
 
 
 int SideIndex(const Wheel& w) { return w.side > 0.0f ? 1 : 0; }
@@ -347,6 +351,10 @@ void Car::ApplySetup(int quick) {
   drivenWheelCount = 0;
   columnInertia = 0;
   for (Wheel& w : wheels) ApplyWheel(*this, w, s);
+  // The column follows the driver's hands like a spring of 8 Hz for the
+  // front wheels' inertia, damped to 0.7 of critical.
+  columnStiffness = columnInertia * COLUMN_STIFFNESS;
+  columnDamping = columnInertia * COLUMN_DAMPING;
   // 15. Tyre volumes and the air in them.
   for (TyreSpec& t : tyreSpecs) t.DeriveVolumes(drivenElsewhere != 0);
   for (Wheel& w : wheels) {
@@ -375,6 +383,8 @@ void Car::ApplySetup(int quick) {
   cockpitBalance = s.brakeBalance;
   cockpitAntiRoll[0] = s.axles[0].antiRoll;
   cockpitAntiRoll[1] = s.axles[1].antiRoll;
+  // Nothing to change at the next pit stop until the driver asks for it.
+  wantedSetup = s;
 }
 
 void Car::ApplyBrakeBalance() {

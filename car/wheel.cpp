@@ -31,6 +31,7 @@ void Wheel::Reset() {
   pressure = ATMOSPHERE_PA;
   skidSegment = -1;
   skidPoint = {};
+  skidPointSet = 0;
   smokeCounter = 0;
   hitTimer = 0;
   for (float& l : zoneLoad) l = 0;

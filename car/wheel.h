@@ -11,6 +11,7 @@
 
 namespace qov {
 
+class Car;
 class DataFile;
 class MeshObject;
 class TyreSpec;
@@ -83,6 +84,21 @@ struct Wheel {
   void UpdateGeometry(const TyreSpec& tyre);
   // The strut gives way: no spring and no damping.
   void BreakSuspension();
+  // One sub-step of the tyre's contact and forces. `r` is the car's
+  // orientation, `pivotPoint` the wheel's steering pivot (world axes from
+  // the car's position), `brakeLimit` the torque the brakes can hold (N m).
+  // A null `steerTorque` selects the reduced mode of one step of dt;
+  // otherwise the front tyres add their pull about the steering axis to it.
+  // `axleForce` holds the wheel's share of the aerodynamic downforce on
+  // entry and gathers its contact force. `massStep` and `classZero` are
+  // passed by the driveline and change nothing.
+  void StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
+                   float* steerTorque, float dt, float invDt, float gravity, const Car& car, float massStep,
+                   int classZero, FloatVector& axleForce);
+  // Once a step: heat moves between tread, surface layer, sidewalls, air,
+  // rim and the outside air (`airFactor` = sqrt(air speed + 1)); a tread
+  // zone past 473.15 K bursts the tyre; the display bytes are refreshed.
+  void StepThermal(const TyreSpec& spec, float dt, float airFactor, bool drivenElsewhere);
 
   // Suspension, brake and tyre values set by the set-up.
   float restHeight = 0;      // m: pivot height of the rigid and slider geometry
@@ -175,8 +191,26 @@ struct Wheel {
   // Marks and world tests.
   int32_t skidSegment = -1;  // the mark ring entry to continue, -1 none
   FixedVector skidPoint;     // 16.16: where the last mark segment ended
+  uint8_t skidPointSet = 0;  // skidPoint holds the last step's point
   int32_t smokeCounter = 0;
   int32_t hitTimer = 0;      // 16.16 m left before the last hit is forgotten
+
+ private:
+  // The steps of StepContact, in their order.
+  struct ContactStep;
+  void PrepareContact(ContactStep& s, bool elsewhere);
+  bool FindGroundDepth(ContactStep& s, float gravity);
+  void LoseContact(ContactStep& s);
+  void FrictionOfZones(ContactStep& s);
+  void TreadForces(ContactStep& s, bool elsewhere);
+  void StaticTread(ContactStep& s, const FloatVector& motion, float cap);
+  void SlidingTread(ContactStep& s, const FloatVector& motion, float along, float cap);
+  void WearAndDirt(ContactStep& s, bool elsewhere);
+  void HubContact(ContactStep& s, const Car& car);
+  void Suspension(ContactStep& s, const FloatVector& axleForce);
+  void Damage(ContactStep& s, const FloatVector& a);
+  void SurfaceDrag(ContactStep& s);
+  void Spin(const TyreSpec& spec, float brakeLimit, float dt);
 };
 
 }  // namespace qov

@@ -47,7 +47,12 @@ void SetSuspensionAxis(Wheel& w, float nx, float nz, float ca, float sa) {
     }
     float length = std::sqrt(ax * ax + az * az);
     if (length > 0.0f) {
-      w.suspensionAxis = {ax / length * s, 0.0f, az / length * s};
+      // Travel lifts the wheel: the axis points the way the arm moves the
+      // joint as its angle grows, on either side of the car. The sign from
+      // which side of the wheel the instant centre lies is right for one
+      // side only.
+      float sign = ax * -sa + az * ca < 0.0f ? -s : s;
+      w.suspensionAxis = {ax / length * sign, 0.0f, az / length * sign};
       return;
     }
   }

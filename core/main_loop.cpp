@@ -25,6 +25,7 @@ uint32_t NowMs = 0;
 int FrameRealMs = 0;
 int FrameGameMs = 0;
 uint32_t GameClockMs = 0;
+uint32_t FrameNumber = 0;
 float TimeSpeed = 1.0f;
 int ClockAdjust = 0;
 int ClockAdjustTable[51];
@@ -159,6 +160,7 @@ bool RunFrame(Screen** top) {
     RequestQuit();
     return false;
   }
+  ++FrameNumber;
   NextSharedRandom();
   if (RunMode == RUN_NOGFX) RefreshHostConsole();
   MeasureTime();

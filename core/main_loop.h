@@ -17,6 +17,7 @@ extern uint32_t NowMs;          // timeGetTime() at the start of the frame, re-r
 extern int FrameRealMs;         // real ms since the previous frame
 extern int FrameGameMs;         // game ms of this frame
 extern uint32_t GameClockMs;    // sum of FrameGameMs since the loop started
+extern uint32_t FrameNumber;    // frames run since the loop started: work limited per frame counts by it
 extern float TimeSpeed;         // game time per real time
 extern int ClockAdjust;         // -50..50: one game ms gained or lost every 5000 / |ClockAdjust| ms
 extern int ClockAdjustTable[51];  // entry i = 5000 / i rounded, i = 1..50

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "ai/ai.h"
+#include "car/tyre_slip_curve.h"
 #include "core/car_tables.h"
 #include "core/config_language.h"
 #include "core/crc_tea.h"
@@ -23,6 +24,7 @@
 #include "core/version.h"
 #include "graphics/gfx_services.h"
 #include "graphics/model_node.h"
+#include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "platform/files.h"

@@ -2,7 +2,8 @@
 // window: the device's start, frame bracket, mode changes and end.
 //
 // NOT YET (stand-ins, each replaced when its part is built): card_cfg.txt is
-// neither read nor written (the defaults apply); the background picture and the sky; the driver and helmet models; smoke; the
+// neither read nor written (the defaults apply); the background picture and
+// the sky; the driver and helmet models; the
 // arrow tables; the render textures and the world's graphics that a mode
 // change rebuilds.
 #include "graphics/gfx_services.h"
@@ -119,7 +120,6 @@ int CreateStandardTextures() {
 }
 
 void BuildArrowTables() {}
-void ClearSmoke() {}
 // The screen background stack: a base mode 0 and up to 15 stacked modes.
 namespace {
 constexpr int BACKGROUND_STACK_SIZE = 15;

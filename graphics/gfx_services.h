@@ -1,7 +1,7 @@
 // Services of the graphics engine that start-up, the main loop and the main
 // window call: the device starts, resets and ends behind them. The parts of
 // the engine not built yet (the card settings file, the background picture
-// and sky, the driver and helmet models, smoke) are stand-ins that do the
+// and sky, the driver and helmet models) are stand-ins that do the
 // least their callers need.
 #pragma once
 #include <cstdint>
@@ -46,7 +46,6 @@ int CreateStandardTextures();
 extern Material* LargeBoxMaterial;
 extern Material* SmallBoxMaterial;
 void BuildArrowTables();
-void ClearSmoke();
 void ClearBackgroundStack();
 // The screen background stack: 0 picture, 1 picture over the race modes,
 // 2 race, 3 in-car views. The top mode (0 while the stack is empty)

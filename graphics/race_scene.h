@@ -15,9 +15,6 @@ void SetViewedCar(GameSession* session, Car* car);
 // Places the camera for ViewMode and the viewed car.
 void PlaceCamera(GameSession* session);
 void DrawRaceScene(GameSession* session, int mirror);
-// Once per race step, and at every race start.
-void UpdateSmoke();
-void ClearSkidMarks();
 // Cars the scene drew since the session last cleared the count.
 extern int CarsDrawn;
 // The file that takes the viewed car's next lap of data.

@@ -1,7 +1,7 @@
 // NOT YET: the game camera views and the race scene. The view type and the
 // viewed car are kept so that the session can choose them; nothing is
-// placed or drawn, there is no smoke or skid mark, and the driver looks
-// straight ahead in both in-car views.
+// placed or drawn, and the driver looks straight ahead in both in-car
+// views.
 #include "graphics/race_scene.h"
 
 #include "graphics/gfx_services.h"
@@ -24,8 +24,6 @@ int CarsDrawn = 0;
 void SetLapDataFileName(const char*) {}
 void PlaceCamera(GameSession*) {}
 void DrawRaceScene(GameSession*, int) {}
-void UpdateSmoke() {}
-void ClearSkidMarks() {}
 float InCarHeadAngle(int) { return 0; }
 
 }  // namespace qov

@@ -33,7 +33,6 @@ int32_t LastFrameSent = 0;
 
 MultiplayerUser UserTable[MAX_USERS];
 int UserTableCount = 1;
-int GuestJoining = 0;
 int JoinRequested = 0;
 int HostRestartPending = 0;
 
@@ -159,8 +158,6 @@ void ObserveHostPacket(const uint8_t* data, size_t length) {
 }
 
 bool IsHostOrSinglePlayer() { return !IsMultiplayerGuest(); }
-
-bool IsRaceRunning() { return CurrentRace && RaceKind != RACE_KIND_QUALIFYING && CurrentRace->laps != 0; }
 
 bool IsQualifyingRunning() {
   const TrackPath* path = CurrentWorld ? CurrentWorld->drivingPath : nullptr;

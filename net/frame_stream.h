@@ -54,17 +54,12 @@ extern MultiplayerUser UserTable[MAX_USERS];
 extern int UserTableCount;  // 1 in single player
 
 // ---- Session flags ----
-extern int GuestJoining;        // a new guest is connecting
 extern int JoinRequested;       // join the race at the next frame
 extern int HostRestartPending;  // the host asked for an emergency restart
 // 1 on the host of a game, and whenever the network is down (single player).
 bool IsHostOrSinglePlayer();
-// A race runs that counts: a race exists, not qualifying, with laps.
-bool IsRaceRunning();
 // The host's settings give qualifying and a race length, on a closed path.
 bool IsQualifyingRunning();
-// False while a passed race vote counts down below 200 frames.
-bool IsVoteSettled();
 
 // ---- Votes and race requests ----
 void SetUserVote(int user, int action);

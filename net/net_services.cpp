@@ -21,6 +21,7 @@ int MultiplayerReplayPlaying = 0;
 int NetDebugMessages = 0;
 int MultiplayerGameOn = 0;
 int StatisticsReporting = 0;
+int GuestJoining = 0;
 
 void InitHostConsole() {}
 void PaintHostConsole() {}
@@ -67,6 +68,8 @@ bool CanReportToMaster() { return false; }
 void ReportResultToMaster(const uint8_t*, int) {}
 
 namespace {
+ControlPacketObserver controlObserver = nullptr;
+GuestDisconnectObserver disconnectObserver = nullptr;
 bool guestForTesting = false;
 }  // namespace
 
@@ -75,6 +78,14 @@ bool guestForTesting = false;
 void SendToHost(const uint8_t* data, size_t length) { ObserveHostPacket(data, length); }
 bool IsMultiplayerGuest() { return guestForTesting; }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
+void SendControlPacket(int connection, const uint8_t* data, size_t length) {
+  if (controlObserver) controlObserver(connection, data, length);
+}
+void DisconnectGuest(int connection, bool ban) {
+  if (disconnectObserver) disconnectObserver(connection, ban);
+}
+void SetControlPacketObserverForTesting(ControlPacketObserver observer) { controlObserver = observer; }
+void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer) { disconnectObserver = observer; }
 
 }  // namespace qov
 

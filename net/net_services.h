@@ -34,12 +34,23 @@ void SendToHost(const uint8_t* data, size_t length);
 void UpdateNetwork();
 // This computer is a guest of a multiplayer game.
 bool IsMultiplayerGuest();
+// No vote is running with its counter below 200: the cars send their
+// condition, damage and flag packets only then.
+bool IsVoteSettled();
+// A control packet to one connection, or to every connection (-1).
+void SendControlPacket(int connection, const uint8_t* data, size_t length);
+// The guest on a connection is to be disconnected; with `ban` also banned.
+void DisconnectGuest(int connection, bool ban);
 
 // Tests watch the packets: `toHost` false for a queued game packet.
 using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t length);
 void SetGamePacketObserverForTesting(GamePacketObserver observer);
 void ObserveHostPacket(const uint8_t* data, size_t length);
 void SetMultiplayerGuestForTesting(bool guest);
+using ControlPacketObserver = void (*)(int connection, const uint8_t* data, size_t length);
+void SetControlPacketObserverForTesting(ControlPacketObserver observer);
+using GuestDisconnectObserver = void (*)(int connection, bool ban);
+void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer);
 
 // What the cars use: the network's diagnostic lines, whether a
 // multiplayer game runs and reports statistics, and the skin download
@@ -48,6 +59,8 @@ extern int NetDebugMessages;
 extern int MultiplayerGameOn;
 extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
+// Set while a guest joins the game: cars hold back their option packets.
+extern int GuestJoining;
 
 // What the race record reads and asks of the multiplayer state: this
 // program's connection id and the host's (0 outside a game), the race's

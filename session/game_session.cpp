@@ -8,6 +8,7 @@
 
 #include "ai/ai.h"
 #include "car/car.h"
+#include "car/race_player_services.h"
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
@@ -18,6 +19,7 @@
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
 #include "graphics/race_scene.h"
+#include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"

@@ -204,8 +204,11 @@ void WatchReplay();
 void StopSpRecording();
 int IsWatchingReplay();
 Car* GetViewedCar();
-int IsUserView();
-int IsExternalView();
+bool IsUserView();
+// The view is from outside the cars: view 1 or 2, or the user view.
+bool IsExternalView();
+// The session mixes this car's sound in full (one of the nearest four).
+bool IsHeardCar(const Car& car);
 void KeepDrivingWhileTyping();
 void OnReplayEnd();
 void MarkReplayOutOfSync();

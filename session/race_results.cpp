@@ -54,11 +54,6 @@ void ShowLine(const char* text) { ShowMessage(text, &NamedColours[COLOUR_LIGHT_G
 
 void SetResultText(Car& car, const char* text) { CopyStringPadded(car.resultText, text, sizeof car.resultText); }
 
-void MarkCarFinished(Car& car) {
-  car.finished = 1;
-  if (!car.resultText[0]) SetResultText(car, TX_3a_fnshload);
-}
-
 void FillRowNames(RaceResult& row, const RacePlayer& player) {
   CopyStringPadded(row.name, player.info.name, sizeof row.name);
   if (player.car) memcpy(row.engineName, player.car->engineName, sizeof row.engineName);
@@ -134,7 +129,7 @@ void Race::FinishPlayer(int index, int32_t time, int laps) {
   for (int i = 0; i < playerCount; ++i) {
     Car* other = players[i].car.get();
     if (i == index || !other || other->resultFinal || other->publishedTotalTime <= winnerTime) continue;
-    MarkCarFinished(*other);
+    other->MarkFinished();
     FinishPlayer(i, other->publishedTotalTime, other->lapsKnown);
   }
 }

@@ -2,6 +2,7 @@
 // call with or without a session.
 #include <cmath>
 
+#include "car/race_player_services.h"
 #include "controls/control_functions.h"
 #include "core/main_loop.h"
 #include "core/screen.h"
@@ -32,10 +33,38 @@ void RequestSessionEnd() {
   CurrentSession->running = 0;
 }
 
+namespace {
+CarSessionForTesting* testView = nullptr;
+}  // namespace
+
+void SetCarSessionForTesting(CarSessionForTesting* session) { testView = session; }
+
 int IsWatchingReplay() { return CurrentSession ? CurrentSession->replayPlayback : 0; }
-Car* GetViewedCar() { return CurrentSession ? CurrentSession->viewedCar : nullptr; }
-int IsUserView() { return CurrentSession ? CurrentSession->userView : 0; }
-int IsExternalView() { return CurrentSession && (ViewMode == 1 || ViewMode == 2 || CurrentSession->userView); }
+
+Car* GetViewedCar() {
+  if (testView) return testView->viewedCar;
+  return CurrentSession ? CurrentSession->viewedCar : nullptr;
+}
+
+bool IsUserView() {
+  if (testView) return testView->userView;
+  return CurrentSession && CurrentSession->userView;
+}
+
+bool IsExternalView() {
+  if (testView) return testView->externalView;
+  return CurrentSession && (ViewMode == 1 || ViewMode == 2 || CurrentSession->userView);
+}
+
+// The session's sound chooses the cars it hears; it is not built, so it
+// hears none.
+bool IsHeardCar(const Car& car) {
+  if (!testView) return false;
+  for (const Car* c : testView->heardCars) {
+    if (c == &car) return true;
+  }
+  return false;
+}
 
 void KeepDrivingWhileTyping() {
   if (CurrentSession) CurrentSession->keepDrivingWhileTyping = 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "car/tyre_tables.h"
 #include "core/config.h"
 #include "core/data_file.h"
 #include "world/safe_round.h"
@@ -142,7 +143,7 @@ int PathNode::FindGround(int* onRoad) {
       if (k == 1) {
         int kind = trace.material ? trace.material->surfaceKind : 0;
         surfaceKind = static_cast<uint8_t>(kind);
-        if (onRoad && !WorldSurfaceOnRoad(kind)) *onRoad = 0;
+        if (onRoad && !SurfaceOnRoad(kind)) *onRoad = 0;
       }
     } else {
       c.shade = 0;

@@ -26,9 +26,6 @@ void Observe(const char* text, WorldMessageColour colour) {
 
 const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
 
-// On-road column of the car's surface table.
-const uint8_t SURFACE_ON_ROAD[17] = {1, 1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 1};
-
 int raceLength = 0;
 
 }  // namespace
@@ -78,9 +75,6 @@ int WorldFindTrackCode(const char* code) {
   return -1;
 }
 
-bool WorldSurfaceOnRoad(int surfaceKind) {
-  return surfaceKind >= 0 && surfaceKind < 17 && SURFACE_ON_ROAD[surfaceKind] != 0;
-}
 
 uint16_t WorldSharedRandom() { return static_cast<uint16_t>(NextSharedRandom()); }
 

@@ -1,9 +1,9 @@
 // The few calls of the track world into neighbouring subsystems, in one
 // place: message lines, texts, the run mode and the graphics materials go
-// to their subsystems; the track table, the car's surface table, the race
-// length setting and the material pictures are kept here until the
-// subsystems that own them exist. What the world asks of the race session
-// and its cars is answered by the session (session/session_world.cpp).
+// to their subsystems; the track table, the race length setting and the
+// material pictures are kept here until the subsystems that own them
+// exist. What the world asks of the race session and its cars is answered
+// by the session (session/session_world.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -54,9 +54,6 @@ void SetWorldRunMode(int mode);
 // regard to case) in the track table, -1 when unknown.
 int WorldFindTrackCode(const char* code);
 
-// The on-road flag of a surface kind in the car's surface table (17 kinds;
-// any other kind is off the road).
-bool WorldSurfaceOnRoad(int surfaceKind);
 
 // The next value of the program's shared random generator
 // (x = 5x + 1 mod 65536).

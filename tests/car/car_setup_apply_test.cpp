@@ -243,8 +243,10 @@ TEST_F(CarSetupApplyTest, RangesOfTheSetUpEditor) {
   float lo, hi;
   f1->GetAxleOffsetRange(1, lo, hi);
   float d = f1->setups[0].setup.axles[1].rideHeight;
-  EXPECT_FLOAT_EQ(lo, d - 0.06f);  // the travel to the bump stop
-  EXPECT_FLOAT_EQ(hi, d + 0.06f);
+  float stop = f1->tyreSpecs[1].travel - d;  // the travel to the bump stop
+  ASSERT_LT(stop, 0.08f);
+  EXPECT_FLOAT_EQ(lo, d - stop);
+  EXPECT_FLOAT_EQ(hi, d + stop);
 }
 
 TEST_F(CarSetupApplyTest, ParkAndUnparkSwitchTheTyreModel) {

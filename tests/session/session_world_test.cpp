@@ -1,5 +1,5 @@
-// What the track world learns of the race from the session: the race's
-// own values and cars, and the time a knocked course object costs.
+// What the track world asks of the session: the time a knocked course
+// object costs the driver who knocked it.
 #include <gtest/gtest.h>
 
 #include "car/car.h"
@@ -13,27 +13,6 @@ namespace qov::testing {
 namespace {
 
 using SessionWorldTest = SessionTest;
-
-TEST_F(SessionWorldTest, TheWorldReadsTheRunningRace) {
-  EXPECT_FALSE(WorldSessionRunning());
-  CurrentRace->wind = 2;
-  AddPlayer("VZA", PLAYER_LOCAL);
-  AddPlayer("VQA", PLAYER_LOCAL_AI);
-  ASSERT_TRUE(Create());
-  EXPECT_TRUE(WorldSessionRunning());
-  EXPECT_EQ(WorldRaceLaps(), 5);
-  EXPECT_EQ(WorldRaceWind(), 2);
-  EXPECT_EQ(WorldRaceCarCount(), 2);
-  EXPECT_EQ(WorldRaceCarBody(1), CurrentRace->players[1].car.get());
-  EXPECT_EQ(WorldRaceCarBody(2), nullptr);
-  FixedVector at;
-  float radius = 0;
-  ASSERT_TRUE(WorldRaceCar(0, at, radius));
-  EXPECT_EQ(at, CurrentRace->players[0].car->position);
-  EXPECT_GT(radius, 1.0f);
-  Frame(500 + 120);
-  EXPECT_EQ(WorldRaceStep(), 12);
-}
 
 // A knock costs the local driver two seconds at once in single player;
 // in a multiplayer race it goes out as packet 50 for every computer.

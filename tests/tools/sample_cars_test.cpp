@@ -123,10 +123,14 @@ TEST_F(SampleCarsTest, EveryCarBuildsWithValuesOfARealCar) {
         EXPECT_GE(a.compound, clo);
         EXPECT_LE(a.compound, chi);
       }
-      // The car sits with its wheels just above the ground and its body
-      // clear of it.
+      // The car is put down with its wheels just above the ground and its
+      // body clear of it: 5 cm, and the springs' static compression (12 cm
+      // at most, on the softest road car) that its weight takes up again.
       EXPECT_GT(car.position.z, 0);
-      EXPECT_LT(car.position.z, 0.1 * 65536);
+      EXPECT_LT(car.position.z, 0.2 * 65536);
+      // The automatic gearbox shifts up where the next gear gives more
+      // power: the engine must rev well past its power peak.
+      EXPECT_LT(car.engine.maxPowerSpeed, 0.93f * car.engine.revLimit);
       EXPECT_GT(car.ContactCount(), 8);
       EXPECT_GT(car.wheelbase, 2.0f);
       EXPECT_EQ(car.colourIndex, 2);

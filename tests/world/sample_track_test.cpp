@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "car/tyre_tables.h"
+#include "tests/support/mutate.h"
 #include "tests/support/temp_dir.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/content.h"
@@ -68,7 +70,7 @@ void DriveAlong(const TrackPath& path) {
       EXPECT_NEAR(trace.hit.z, between.position.z, M / 10) << "node " << i;
       for (float side : {-4.5f, 4.5f}) {
         ASSERT_TRUE(GroundAt(between.LateralPoint(side), trace)) << "node " << i << " side " << side;
-        EXPECT_TRUE(WorldSurfaceOnRoad(KindOf(trace))) << "node " << i << " side " << side << " kind " << KindOf(trace);
+        EXPECT_TRUE(SurfaceOnRoad(KindOf(trace))) << "node " << i << " side " << side << " kind " << KindOf(trace);
       }
       for (float side : {-9.0f, 9.0f}) {
         EXPECT_TRUE(GroundAt(between.LateralPoint(side), trace)) << "node " << i << " side " << side;

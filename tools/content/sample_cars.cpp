@@ -58,100 +58,101 @@ struct Design {
   EnginePlace place;
   int diff[2];        // set-up differential types
   bool openRoof;
+  float kerbMass;     // kg with the driver: the springs' static load
 };
 
 // clang-format off
 const Design DESIGNS[CAR_MODEL_COUNT] = {
   // VZA TOVIN GTI: a light front-drive hatch, 1.6 litres.
-  {2, 2, "T16A", 1598, 4, 0, false, 0.0f, 0.80f, 0.68f, 0.62f, 5, {3.42f, 1.95f, 1.37f, 1.03f, 0.85f, 0.85f}, 4.06f, -3.30f,
+  {2, 2, "T16A", 1598, 4, 0, false, 0.0f, 0.863f, 0.46f, 0.768f, 5, {3.42f, 1.95f, 1.37f, 1.03f, 0.85f, 0.85f}, 4.06f, -3.30f,
    {{0.185f, 0.55f, 15, 0.165f}, {0.185f, 0.55f, 15, 0.165f}}, {1, 2}, {1.42f, 1.45f}, 24.0f, 7.0f, 50,
    {24000, 28000}, {1800, 2200}, {3000, 3600}, {8000, 15000}, 900, 66, 5, {45, 43}, {210, 220}, 34,
-   0.39f, 0.05f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ACROSS, {0, 0}, false},
+   0.39f, 0.05f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ACROSS, {0, 0}, false, 1063},
   // VQA QUARN GT: a rear-drive coupe, 2.0 litres.
-  {2, 1, "Q20A", 1998, 4, 0, false, 0.0f, 0.85f, 0.72f, 0.64f, 5, {3.35f, 2.05f, 1.40f, 1.05f, 0.86f, 0.86f}, 3.91f, -3.25f,
+  {2, 1, "Q20A", 1998, 4, 0, false, 0.0f, 0.872f, 0.52f, 0.792f, 5, {3.35f, 2.05f, 1.40f, 1.05f, 0.86f, 0.86f}, 3.91f, -3.25f,
    {{0.205f, 0.55f, 16, 0.178f}, {0.205f, 0.55f, 16, 0.178f}}, {1, 2}, {1.48f, 1.50f}, 28.0f, 7.0f, 60,
    {30000, 32000}, {2000, 2300}, {3400, 3800}, {12000, 18000}, 1050, 62, 5, {43, 42}, {220, 220}, 33,
-   0.38f, 0.04f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {3, 0}, false},
+   0.38f, 0.04f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {3, 0}, false, 1221},
   // VQN QUARN GT TURBO: the same coupe with a turbocharged engine and four-wheel drive.
-  {2, 3, "Q20T", 1998, 4, 0, true, 0.7f, 0.75f, 0.68f, 0.55f, 5, {3.20f, 1.90f, 1.35f, 1.03f, 0.83f, 0.83f}, 4.10f, -3.25f,
+  {2, 3, "Q20T", 1998, 4, 0, true, 0.7f, 0.866f, 0.30f, 0.69f, 5, {3.20f, 1.90f, 1.35f, 1.03f, 0.83f, 0.83f}, 4.10f, -3.25f,
    {{0.215f, 0.45f, 17, 0.190f}, {0.215f, 0.45f, 17, 0.190f}}, {1, 2}, {1.48f, 1.50f}, 34.0f, 7.0f, 65,
    {34000, 36000}, {2300, 2500}, {3800, 4200}, {15000, 20000}, 1150, 62, 5, {42, 41}, {230, 230}, 33,
-   0.40f, 0.03f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {2, 2}, false},
+   0.40f, 0.03f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {2, 2}, false, 1322},
   // JN7 PELLIX GT: a sports coupe with a three-litre V6.
-  {1, 1, "P30V", 2996, 6, 2, false, 0.0f, 0.80f, 0.75f, 0.62f, 6, {3.60f, 2.12f, 1.45f, 1.10f, 0.90f, 0.76f}, 3.62f, -3.40f,
+  {1, 1, "P30V", 2996, 6, 2, false, 0.0f, 0.799f, 0.48f, 0.766f, 6, {3.60f, 2.12f, 1.45f, 1.10f, 0.90f, 0.76f}, 3.62f, -3.40f,
    {{0.225f, 0.50f, 17, 0.203f}, {0.225f, 0.50f, 17, 0.203f}}, {4, 4}, {1.52f, 1.52f}, 34.0f, 7.0f, 70,
    {38000, 40000}, {2500, 2800}, {4200, 4600}, {18000, 24000}, 1250, 63, 4, {38, 37}, {230, 230}, 32,
-   0.36f, 0.02f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 2, FRONT_ALONG, {3, 0}, false},
+   0.36f, 0.02f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 2, FRONT_ALONG, {3, 0}, false, 1385},
   // WYL DURVO TURBO: a turbocharged five-cylinder saloon, rear drive.
-  {1, 1, "D23T", 2300, 5, 0, true, 0.6f, 0.78f, 0.70f, 0.55f, 5, {3.55f, 2.04f, 1.40f, 1.00f, 0.82f, 0.82f}, 3.73f, -3.40f,
+  {1, 1, "D23T", 2300, 5, 0, true, 0.6f, 0.883f, 0.30f, 0.698f, 5, {3.55f, 2.04f, 1.40f, 1.00f, 0.82f, 0.82f}, 3.73f, -3.40f,
    {{0.215f, 0.55f, 16, 0.178f}, {0.215f, 0.55f, 16, 0.178f}}, {1, 2}, {1.50f, 1.52f}, 35.0f, 7.0f, 70,
    {36000, 38000}, {2400, 2600}, {4000, 4400}, {14000, 20000}, 1250, 62, 4, {44, 43}, {230, 230}, 33,
-   0.42f, 0.06f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {3, 0}, false},
+   0.42f, 0.06f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {3, 0}, false, 1440},
   // ZK2: a light open roadster, 1.8 litres.
-  {2, 1, "Z18A", 1796, 4, 0, false, 0.0f, 0.82f, 0.75f, 0.64f, 5, {3.25f, 1.89f, 1.31f, 1.00f, 0.83f, 0.83f}, 4.30f, -3.30f,
+  {2, 1, "Z18A", 1796, 4, 0, false, 0.0f, 0.835f, 0.50f, 0.792f, 5, {3.25f, 1.89f, 1.31f, 1.00f, 0.83f, 0.83f}, 4.30f, -3.30f,
    {{0.195f, 0.55f, 15, 0.178f}, {0.195f, 0.55f, 15, 0.178f}}, {4, 4}, {1.44f, 1.44f}, 20.0f, 5.0f, 40,
    {26000, 28000}, {1800, 2000}, {3000, 3400}, {8000, 14000}, 850, 60, 5, {42, 41}, {200, 200}, 34,
-   0.40f, 0.08f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 2, FRONT_ALONG, {3, 0}, true},
+   0.40f, 0.08f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 2, FRONT_ALONG, {3, 0}, true, 896},
   // ZK9: the roadster with a turbocharged two litres.
-  {2, 1, "Z20T", 1998, 4, 0, true, 0.8f, 0.78f, 0.74f, 0.58f, 5, {3.10f, 1.95f, 1.40f, 1.10f, 0.90f, 0.90f}, 4.10f, -3.30f,
+  {2, 1, "Z20T", 1998, 4, 0, true, 0.8f, 0.859f, 0.34f, 0.708f, 5, {3.10f, 1.95f, 1.40f, 1.10f, 0.90f, 0.90f}, 4.10f, -3.30f,
    {{0.225f, 0.45f, 16, 0.203f}, {0.205f, 0.45f, 16, 0.190f}}, {4, 4}, {1.46f, 1.44f}, 22.0f, 5.0f, 45,
    {32000, 30000}, {2000, 2000}, {3400, 3400}, {10000, 16000}, 950, 60, 5, {41, 40}, {210, 210}, 34,
-   0.41f, 0.06f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 2, FRONT_ALONG, {3, 0}, true},
+   0.41f, 0.06f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 2, FRONT_ALONG, {3, 0}, true, 949},
   // YHN SOLVEK: a front-drive estate, 2.0 litres.
-  {2, 2, "S20A", 1998, 4, 0, false, 0.0f, 0.80f, 0.68f, 0.58f, 5, {3.45f, 1.94f, 1.29f, 0.97f, 0.78f, 0.78f}, 4.05f, -3.30f,
+  {2, 2, "S20A", 1998, 4, 0, false, 0.0f, 0.843f, 0.42f, 0.734f, 5, {3.45f, 1.94f, 1.29f, 0.97f, 0.78f, 0.78f}, 4.05f, -3.30f,
    {{0.205f, 0.55f, 16, 0.178f}, {0.205f, 0.55f, 16, 0.178f}}, {1, 2}, {1.50f, 1.52f}, 34.0f, 7.0f, 62,
    {30000, 32000}, {2000, 2400}, {3400, 3800}, {10000, 16000}, 1100, 66, 5, {45, 44}, {230, 230}, 33,
-   0.42f, 0.06f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ACROSS, {0, 0}, false},
+   0.42f, 0.06f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ACROSS, {0, 0}, false, 1357},
   // QW3 HOBRIN 800: a small three-cylinder car.
-  {3, 1, "H08C", 796, 3, 0, false, 0.0f, 0.85f, 0.65f, 0.58f, 5, {3.64f, 2.05f, 1.39f, 1.03f, 0.84f, 0.84f}, 4.44f, -3.50f,
+  {3, 1, "H08C", 796, 3, 0, false, 0.0f, 0.959f, 0.38f, 0.737f, 5, {3.64f, 2.05f, 1.39f, 1.03f, 0.84f, 0.84f}, 4.44f, -3.50f,
    {{0.145f, 0.70f, 13, 0.114f}, {0.145f, 0.70f, 13, 0.114f}}, {1, 2}, {1.30f, 1.32f}, 18.0f, 6.0f, 35,
    {18000, 20000}, {1400, 1600}, {2400, 2700}, {5000, 9000}, 650, 65, 5, {45, 45}, {200, 200}, 36,
-   0.36f, 0.05f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {0, 0}, false},
+   0.36f, 0.05f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 4, FRONT_ALONG, {0, 0}, false, 748},
   // JEP JE: an open prototype with wings and a four-litre V8.
-  {5, 1, "J40V", 3996, 8, 2, false, 0.0f, 0.75f, 0.60f, 0.55f, 6, {2.80f, 2.00f, 1.60f, 1.32f, 1.13f, 1.00f}, 3.44f, -3.00f,
+  {5, 1, "J40V", 3996, 8, 2, false, 0.0f, 0.778f, 0.44f, 0.654f, 6, {2.80f, 2.00f, 1.60f, 1.32f, 1.13f, 1.00f}, 3.44f, -3.00f,
    {{0.310f, 0.30f, 18, 0.305f}, {0.250f, 0.35f, 18, 0.254f}}, {4, 4}, {1.60f, 1.62f}, 14.0f, 3.5f, 90,
    {110000, 100000}, {5000, 5000}, {8000, 8000}, {40000, 50000}, 1300, 58, 2, {30, 25}, {170, 170}, 26,
-   0.55f, 0.0f, 1.2f, {-4.5f, -2.8f}, {1.0f, 0.6f}, {12, 8}, 1, MID, {3, 0}, false},
+   0.55f, 0.0f, 1.2f, {-4.5f, -2.8f}, {1.0f, 0.6f}, {12, 8}, 1, MID, {3, 0}, false, 991},
   // HJ2 GORLAN: a mid-engined coupe with a flat six.
-  {5, 1, "G36F", 3600, 6, 1, false, 0.0f, 0.70f, 0.58f, 0.50f, 6, {3.82f, 2.20f, 1.52f, 1.22f, 1.02f, 0.84f}, 3.44f, -3.30f,
+  {5, 1, "G36F", 3600, 6, 1, false, 0.0f, 0.75f, 0.34f, 0.625f, 6, {3.82f, 2.20f, 1.52f, 1.22f, 1.02f, 0.84f}, 3.44f, -3.30f,
    {{0.285f, 0.35f, 19, 0.279f}, {0.235f, 0.40f, 19, 0.216f}}, {4, 4}, {1.58f, 1.56f}, 30.0f, 6.0f, 80,
    {48000, 44000}, {2800, 2600}, {4800, 4400}, {20000, 26000}, 1300, 60, 3, {38, 37}, {220, 220}, 32,
-   0.38f, 0.0f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 2, MID, {3, 0}, false},
+   0.38f, 0.0f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 2, MID, {3, 0}, false, 1411},
   // WQS FORMULA QUARN: a junior single-seater without downforce.
-  {11, 1, "F20A", 1998, 4, 0, false, 0.0f, 0.85f, 0.78f, 0.64f, 5, {2.92f, 2.05f, 1.61f, 1.33f, 1.14f, 1.14f}, 4.00f, -3.00f,
+  {11, 1, "F20A", 1998, 4, 0, false, 0.0f, 0.813f, 0.54f, 0.768f, 5, {2.92f, 2.05f, 1.61f, 1.33f, 1.14f, 1.14f}, 4.00f, -3.00f,
    {{0.250f, 0.65f, 13, 0.254f}, {0.200f, 0.80f, 13, 0.203f}}, {4, 4}, {1.40f, 1.36f}, 8.0f, 3.0f, 40,
    {60000, 55000}, {3000, 3000}, {5000, 5000}, {20000, 25000}, 700, 58, 1, {35, 30}, {160, 160}, 24,
-   0.28f, 0.02f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 1, MID, {3, 0}, false},
+   0.28f, 0.02f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 1, MID, {3, 0}, false, 546},
   // VZU TOVIN GTR: the hatch prepared for touring car racing.
-  {1, 2, "T20R", 1998, 4, 0, false, 0.0f, 0.92f, 0.85f, 0.70f, 6, {2.90f, 2.10f, 1.65f, 1.36f, 1.16f, 1.02f}, 3.90f, -3.00f,
+  {1, 2, "T20R", 1998, 4, 0, false, 0.0f, 0.854f, 0.62f, 0.828f, 6, {2.90f, 2.10f, 1.65f, 1.36f, 1.16f, 1.02f}, 3.90f, -3.00f,
    {{0.225f, 0.40f, 17, 0.229f}, {0.225f, 0.40f, 17, 0.229f}}, {4, 4}, {1.50f, 1.52f}, 28.0f, 5.0f, 60,
    {70000, 80000}, {3500, 4000}, {6000, 7000}, {25000, 40000}, 1200, 64, 4, {35, 30}, {190, 190}, 30,
-   0.38f, 0.0f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ACROSS, {3, 3}, false},
+   0.38f, 0.0f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ACROSS, {3, 3}, false, 1069},
   // QWU HOBRIN GTR: the small car as a club racer.
-  {1, 1, "H13R", 1300, 4, 0, false, 0.0f, 0.95f, 0.85f, 0.72f, 5, {3.00f, 2.10f, 1.60f, 1.30f, 1.10f, 1.10f}, 4.30f, -3.20f,
+  {1, 1, "H13R", 1300, 4, 0, false, 0.0f, 0.918f, 0.62f, 0.859f, 5, {3.00f, 2.10f, 1.60f, 1.30f, 1.10f, 1.10f}, 4.30f, -3.20f,
    {{0.175f, 0.55f, 13, 0.178f}, {0.175f, 0.55f, 13, 0.178f}}, {4, 4}, {1.32f, 1.34f}, 20.0f, 4.0f, 40,
    {50000, 52000}, {2600, 2800}, {4400, 4800}, {15000, 22000}, 800, 62, 4, {38, 35}, {190, 190}, 32,
-   0.36f, 0.02f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ALONG, {3, 0}, false},
+   0.36f, 0.02f, 0.9f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ALONG, {3, 0}, false, 747},
   // WQ6 FORMULA TREVAN: a three-litre V10 single-seater with wings.
   {4, 1, "T30V", 2998, 10, 2, false, 0.0f, 1.05f, 0.72f, 1.00f, 6, {2.50f, 1.98f, 1.65f, 1.42f, 1.25f, 1.12f}, 5.00f, -3.00f,
    {{0.380f, 0.43f, 13, 0.343f}, {0.270f, 0.60f, 13, 0.305f}}, {4, 4}, {1.40f, 1.46f}, 5.0f, 2.5f, 120,
    {150000, 140000}, {8000, 7000}, {12000, 11000}, {60000, 70000}, 1100, 56, 1, {30, 27}, {140, 140}, 18,
-   0.50f, 0.0f, 1.1f, {-3.0f, -2.2f}, {1.0f, 0.6f}, {14, 10}, 1, MID, {3, 0}, false},
+   0.50f, 0.0f, 1.1f, {-3.0f, -2.2f}, {1.0f, 0.6f}, {14, 10}, 1, MID, {3, 0}, false, 566},
   // WYU DURVO GTR: the saloon as a four-wheel-drive GT racer.
-  {5, 3, "D23R", 2300, 5, 0, true, 1.0f, 0.70f, 0.52f, 0.45f, 6, {2.95f, 2.05f, 1.58f, 1.29f, 1.09f, 0.94f}, 3.70f, -3.20f,
+  {5, 3, "D23R", 2300, 5, 0, true, 1.0f, 0.765f, 0.26f, 0.615f, 6, {2.95f, 2.05f, 1.58f, 1.29f, 1.09f, 0.94f}, 3.70f, -3.20f,
    {{0.265f, 0.40f, 17, 0.254f}, {0.265f, 0.40f, 17, 0.254f}}, {4, 4}, {1.54f, 1.56f}, 34.0f, 5.0f, 90,
    {80000, 85000}, {4000, 4200}, {6500, 7000}, {30000, 40000}, 1300, 60, 2, {35, 32}, {180, 180}, 30,
-   0.42f, -0.05f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ALONG, {3, 3}, false},
+   0.42f, -0.05f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ALONG, {3, 3}, false, 1315},
   // VQU QUARN GTR: the coupe as a rear-drive GT racer.
-  {5, 1, "Q20R", 1998, 4, 0, true, 1.0f, 0.70f, 0.50f, 0.44f, 6, {3.00f, 2.10f, 1.60f, 1.30f, 1.10f, 0.95f}, 3.80f, -3.20f,
+  {5, 1, "Q20R", 1998, 4, 0, true, 1.0f, 0.674f, 0.34f, 0.659f, 6, {3.00f, 2.10f, 1.60f, 1.30f, 1.10f, 0.95f}, 3.80f, -3.20f,
    {{0.255f, 0.40f, 17, 0.254f}, {0.255f, 0.40f, 17, 0.254f}}, {4, 4}, {1.54f, 1.56f}, 34.0f, 5.0f, 90,
    {80000, 80000}, {4000, 4000}, {6500, 6500}, {30000, 40000}, 1250, 60, 2, {35, 32}, {180, 180}, 30,
-   0.40f, -0.08f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ALONG, {3, 0}, false},
+   0.40f, -0.08f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 1, FRONT_ALONG, {3, 0}, false, 1220},
   // HJU GORLAN GTR: the mid-engined coupe as a turbocharged GT racer.
-  {5, 1, "G36T", 3600, 6, 1, true, 0.5f, 0.72f, 0.55f, 0.48f, 6, {3.10f, 2.15f, 1.62f, 1.31f, 1.10f, 0.93f}, 3.44f, -3.20f,
+  {5, 1, "G36T", 3600, 6, 1, true, 0.5f, 0.734f, 0.36f, 0.643f, 6, {3.10f, 2.15f, 1.62f, 1.31f, 1.10f, 0.93f}, 3.44f, -3.20f,
    {{0.305f, 0.30f, 19, 0.305f}, {0.265f, 0.35f, 19, 0.254f}}, {4, 4}, {1.60f, 1.58f}, 26.0f, 5.0f, 100,
    {90000, 80000}, {4500, 4000}, {7000, 6500}, {30000, 40000}, 1400, 58, 2, {35, 32}, {180, 180}, 30,
-   0.40f, -0.10f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 1, MID, {3, 0}, false},
+   0.40f, -0.10f, 1.0f, {0, 0}, {0, 0}, {0, 0}, 1, MID, {3, 0}, false, 1301},
 };
 // clang-format on
 
@@ -176,11 +177,18 @@ Colour Lamp(int r, int g, int b) { return Colour{static_cast<uint8_t>(r), static
 // of the tyre's centre plane.
 constexpr float HUB_HEIGHT = 0.12f;
 constexpr float HUB_OFFSET = 0.04f;
-// Ride heights sit this far below the wheel centre (the springs' static
-// compression), and the bump stop this far above the ride height.
-constexpr float SAG = 0.03f;
+// How far a loaded tyre squashes (m), and the travel (m) left to the bump
+// stop beyond the springs' static compression.
+constexpr float TYRE_SQUASH = 0.01f;
 constexpr float ROAD_TRAVEL = 0.10f;
 constexpr float RACE_TRAVEL = 0.06f;
+
+// How far the car's weight compresses an axle's springs, tyre included:
+// the ride height sits this far below the wheel centre, so that the car
+// stands at its designed height.
+float StaticSag(const Design& d, int axle) {
+  return d.kerbMass * 9.81f * 0.25f / d.springs[axle] + TYRE_SQUASH;
+}
 
 // The frame: sills, upper rails, pillars and cross members, each with its
 // mirror image; then the suspension mounts of each axle.
@@ -220,9 +228,9 @@ void AddFrame(CarDefinitionData& c, const Design& d, const VehicleBody& b) {
       c.parts.push_back(p);
     };
     if (d.suspension[axle] == SUSPENSION_WISHBONE) {
-      // Arms level at the ride height: the lower one longer than the upper.
-      mount(1, hub - 0.38f, r - SAG - HUB_HEIGHT);
-      mount(2, hub - 0.30f, r - SAG + HUB_HEIGHT);
+      // Arms level with the car standing: the lower one longer than the upper.
+      mount(1, hub - 0.38f, r - TYRE_SQUASH - HUB_HEIGHT);
+      mount(2, hub - 0.30f, r - TYRE_SQUASH + HUB_HEIGHT);
     } else if (d.suspension[axle] == SUSPENSION_STRUT_SLIDER) {
       // A strut leaning in at the top.
       mount(1, hub, r - 0.12f);
@@ -241,8 +249,8 @@ void AddTyres(CarDefinitionData& c, const Design& d) {
     r.rimRadius = t.rimInches * INCH * 0.5f;
     r.rimWidth = t.rimWidth;
     r.suspensionType = d.suspension[axle];
-    float ride = TyreRadius(t) - SAG;
-    r.travel = ride + (d.suspension[axle] == SUSPENSION_WISHBONE ? RACE_TRAVEL : ROAD_TRAVEL);
+    // The bump stop above where the pivot sits with the car standing.
+    r.travel = TyreRadius(t) - TYRE_SQUASH + (d.suspension[axle] == SUSPENSION_WISHBONE ? RACE_TRAVEL : ROAD_TRAVEL);
     // A little caster on the strut and slider axles, a kingpin leaning in.
     r.uprightAngle = d.suspension[axle] == SUSPENSION_WISHBONE ? 0.0f : (axle ? 5.0f : 0.0f) * PI / 180.0f;
     r.kingpin = (axle ? 10.0f : 0.0f) * PI / 180.0f;
@@ -270,7 +278,7 @@ CarSetup BaseSetup(const Design& d, bool race) {
   for (int i = 0; i < 6; ++i) s.gears[i] = RatioCode(d.ratios[std::min(i, d.forwardGears - 1)]);
   for (int axle = 0; axle < 2; ++axle) {
     AxleSetup& a = s.axles[axle];
-    a.rideHeight = TyreRadius(d.tyres[axle]) - SAG;
+    a.rideHeight = TyreRadius(d.tyres[axle]) - StaticSag(d, axle);
     a.springRate = d.springs[axle];
     a.bumpDamping = d.bump[axle];
     a.reboundDamping = d.rebound[axle];

@@ -1,0 +1,313 @@
+// The car step: one race step of 0.01 s of a car, from its controls
+// through gears, clutch, pedals and steering to 20 sub-steps of the
+// drivetrain and the rigid body (one step with reduced physics), then the
+// tyres' heat, marks and smoke, the messages a car sends and its progress
+// along the track.
+#include <algorithm>
+#include <cmath>
+
+#include "car/car.h"
+#include "car/car_class.h"
+#include "car/race_player_services.h"
+#include "net/net_services.h"
+#include "world/path_follower.h"
+#include "world/track_world.h"
+#include "world/world.h"
+#include "world/world_links.h"
+
+namespace qov {
+
+namespace {
+
+constexpr int SUB_STEPS = 20;
+// Litres of fuel per joule the engine gives.
+constexpr float FUEL_PER_JOULE = 3.3333333f * 3.3333333e-08f;
+// The world box a car must stay in (16.16 heights) and its speed limit.
+constexpr int32_t LOWEST_HEIGHT = -0x140000;   // -20 m
+constexpr int32_t HIGHEST_HEIGHT = 0x500000;   // 80 m
+constexpr float TOP_SPEED = 200.0f;            // m/s
+
+FloatVector Column(const Matrix3& m, int c) { return {m.m[0][c], m.m[1][c], m.m[2][c]}; }
+
+// A contact's surface for sub-step k: the blend of the last step's and
+// this step's.
+void BlendSurface(WheelContact& c, float r, float s) {
+  c.stepSurfacePoint = c.prevSurfacePoint * r + c.surfacePoint * s;
+  c.stepNormal = c.prevNormal * r + c.normal * s;
+  c.stepGrip = r * c.prevGrip + s * c.grip;
+}
+
+void TakeSurface(WheelContact& c) {
+  c.stepSurfacePoint = c.surfacePoint;
+  c.stepNormal = c.normal;
+  c.stepGrip = c.grip;
+}
+
+}  // namespace
+
+float Car::GearRatio(int position) const {
+  return gearRatios[std::clamp(position, 0, CAR_GEAR_POSITIONS - 1)] * finalDrive;
+}
+
+int Car::CountFlatTyres() const {
+  int n = 0;
+  for (const Wheel& w : wheels) n += w.flat != 0;
+  return n;
+}
+
+void Car::Integrate(float dt, float gravity) {
+  // 1.
+  if (timeDisplay > 0) timeDisplay -= 10;
+  // 2. A remote car waits for its first position and coasts without news.
+  RacePlayer* player = nullptr;
+  if (drivenElsewhere) {
+    if (!StepRemoteLink(dt)) return;
+  } else {
+    player = FindRacePlayer();
+  }
+  // 3-5. (The indicators blink with the other lights, step 16.)
+  engine.gearRatio = GearRatio(gear);
+  const int changed = UpdateStoppedState();
+  const CarClass& row = GetCarClass(carClass);
+  // 6-9. What a local car does only on a track.
+  if (!drivenElsewhere && CurrentWorld) {
+    NetworkDuties(changed, player);
+    areaUnder = CurrentWorld->FindAreaAt(position.x, position.y);
+    RunPitLaneRules(areaUnder, changed, dt);
+    GearsFromControls(row);
+  }
+  // 10-13.
+  float clutch = ClutchTarget(dt);
+  const bool held = StartHeld();
+  if (handbrake != 0.0f && stopped && gear == 1) {
+    handbrake = 1.0f;
+  } else {
+    handbrake = held ? 1.0f : static_cast<float>(controls[CTL_HANDBRAKE]) / 65535.0f;
+  }
+  RunCommands();
+  // 14.
+  if (outOfPlay == 1) {
+    UpdateLights();
+    return;
+  }
+  // 15-16.
+  Pedals(dt, clutch, held);
+  UpdateLights();
+  // 17.
+  int flatsBefore = 0;
+  if (!drivenElsewhere && MultiplayerGameOn) {
+    UpdateActivityBudget();
+    flatsBefore = CountFlatTyres();
+  }
+  // 18.
+  inputAngle = SteeringAngleFromControl(controls[CTL_STEER]);
+  oldInputAngle = newInputAngle;
+  newInputAngle = inputAngle;
+  // 19-20.
+  StepAerodynamics();
+  if (fuel == 0.0f && engine.running) engine.Stop();
+  // 21-22.
+  if (reducedPhysics) {
+    MoveReduced(dt, gravity, clutch);
+  } else {
+    MoveFull(dt, gravity, clutch);
+  }
+  // 23.
+  MoveOrigin();
+  if (ExtrapolatingRemoteCar) return;
+  // 24-25.
+  WheelsAfterMotion(dt);
+  const int flatsAfter = CountFlatTyres();
+  speed = Length(velocity);
+  filteredAcceleration = filteredAcceleration * 0.94f + force * (0.06f / mass);
+  // 26-29 (a remote car's own computer sends them).
+  if (!drivenElsewhere) {
+    FlagMessages(player);
+    Reorthonormalise();
+    LeaveWorldBox();
+    ConditionReport(player, flatsBefore, flatsAfter);
+  }
+  // 30.
+  gForces = RotateBack(orientation, filteredForce) * (1.0f / (mass * 9.81f));
+  // 31-32.
+  UpdateTrackProgress(dt);
+  if (WorldRaceChecksZnop() && HasFewOffRoadWheels() == 0) WorldReportZnopFailure(0);
+}
+
+bool Car::StepRemoteLink(float dt) {
+  if (remoteState == -1) return false;
+  if (stepCounter - lastPacketStep > 150) {
+    remoteState = 1;
+    secondsSinceNews = static_cast<float>(stepCounter - lastPacketStep) * 0.01f;
+    enabled = 0;
+  }
+  if (enabled) return true;
+  // Dead reckoning on the last packet's velocity.
+  if (remoteState == 0) {
+    position.x = WrapAdd(position.x, SafeRound(velocity.x * 655.36f));
+    position.y = WrapAdd(position.y, SafeRound(velocity.y * 655.36f));
+    position.z = WrapAdd(position.z, SafeRound(velocity.z * 655.36f));
+    predictedPosition = position;
+    UpdateStoppedState();
+  }
+  UpdateTrackProgress(dt);
+  return false;
+}
+
+void Car::MoveFull(float dt, float gravity, float clutch) {
+  // 21. Twenty sub-steps; the steering input and the clutch move on in
+  // equal parts, the surfaces found once this step are blended.
+  const float h = dt / static_cast<float>(SUB_STEPS);
+  const float steerStep = (newInputAngle - oldInputAngle) * 0.05f;
+  inputRate = steerStep / h;
+  steerTarget = oldInputAngle;
+  aligningTorqueTotal = 0;
+  const float clutchStep = std::clamp(clutch - engine.clutchEngagement, -0.1f, 0.1f) * 0.05f;
+  float fuelUsed = 0;
+  for (int k = 0; k < SUB_STEPS; ++k) {
+    // a-b. Column, engine and its reaction on the body.
+    engine.clutchEngagement += clutchStep;
+    steerTarget += steerStep;
+    StepSteering(h);
+    engine.LimitClutchTorque();
+    engine.Step(h, enginePower, engineNetTorque);
+    torque = Rotate(orientation, engineAxis) * engineNetTorque + aeroTorque;
+    fuelUsed += h * enginePower * FUEL_PER_JOULE;
+    // c. A slow bike is held upright.
+    FloatVector side = Column(orientation, 0), ahead = Column(orientation, 1);
+    if (carClass == CLASS_BIKE && speed < 4.0f && std::fabs(side.z) < 0.5f) {
+      float upright = (1.0f - speed / 4.0f) * (2500.0f * side.z - 500.0f * Dot(ahead, angularVelocity));
+      torque += ahead * upright;
+    }
+    // d-g.
+    IntegrateMotion(h, &angularVelocity);
+    const float s = static_cast<float>(k) * 0.05f, r = 1.0f - s;
+    for (Wheel& w : wheels) {
+      if (w.groundContact) BlendSurface(w.ground, r, s);
+      if (w.hubContactActive) BlendSurface(w.hub, r, s);
+    }
+    StepDriveline(h, 0, gravity);
+    for (ContactPoint& c : contacts) {
+      if (c.contactState == 0) continue;
+      c.stepSurfacePoint = c.prevSurfacePoint * r + c.surfacePoint * s;
+      c.stepNormal = c.prevNormal * r + c.normal * s;
+      c.stepGrip = r * c.prevGrip + s * c.grip;
+    }
+    ApplyContactForces(h);
+    // h-j.
+    SumForces(gravity);
+    velocity += force * (h / mass);
+    angularMomentum += (torque - Cross(Rotate(orientation, centreOfMass), force)) * h;
+    filteredForce = filteredForce * 0.98f + force * 0.02f;
+    filteredAngularVelocity = filteredAngularVelocity * 0.98f + angularVelocity * 0.02f;
+  }
+  if (!drivenElsewhere) ApplyDamageImpacts();
+  fuel = std::max(0.0f, fuel - fuelUsed);
+  fuelUsedStep = fuelUsed;
+  engine.filteredLoad = std::max(0.0f, engine.filteredLoad * 0.95f + engine.load * 0.05f);
+  aligningTorqueTotal *= 0.05f;
+}
+
+void Car::MoveReduced(float dt, float gravity, float clutch) {
+  // 22. One step: the steering at its target, the engine free or locked
+  // to the wheels, the surfaces as found.
+  engine.clutchEngagement = clutch;
+  inputRate = (newInputAngle - oldInputAngle) / dt;
+  steerTarget = newInputAngle;
+  aligningTorqueTotal = 0;
+  SetSteeringDirect();
+  torque = aeroTorque;
+  engine.LimitClutchTorque();
+  if (gear == 1 || engine.clutchEngagement <= 0.5f) {
+    engine.Step(dt, enginePower, engineNetTorque);
+    engine.clutchAngle = engine.crankAngle;
+  } else {
+    engine.StepLocked(enginePower, engineNetTorque);
+  }
+  IntegrateMotion(dt, &angularVelocity);
+  for (Wheel& w : wheels) {
+    if (w.groundContact) TakeSurface(w.ground);
+    if (w.hubContactActive) TakeSurface(w.hub);
+  }
+  StepDriveline(dt, 1, gravity);
+  for (ContactPoint& c : contacts) {
+    if (c.contactState == 0) continue;
+    c.stepSurfacePoint = c.surfacePoint;
+    c.stepNormal = c.normal;
+    c.stepGrip = c.grip;
+  }
+  ApplyContactForces(dt);
+  SumForces(gravity);
+  velocity += force * (dt / mass);
+  angularMomentum += (torque - Cross(Rotate(orientation, centreOfMass), force)) * dt;
+  filteredForce = filteredForce * 0.9f + force * 0.1f;
+  filteredAngularVelocity = filteredAngularVelocity * 0.9f + angularVelocity * 0.1f;
+  engine.filteredLoad = std::max(0.0f, engine.load);
+}
+
+void Car::SumForces(float gravity) {
+  // 21h. Air, wheels and body points, each with its torque about the
+  // origin; the weight of the sprung part at its centre (the wheels carry
+  // their own).
+  force = aeroForce;
+  float wheelMasses = 0;
+  for (const Wheel& w : wheels) {
+    force += w.force;
+    torque += Cross(Rotate(orientation, w.pivot), w.force);
+    wheelMasses += w.mass;
+  }
+  for (const ContactPoint& c : contacts) {
+    if (c.pressState == 0) continue;
+    force += c.force;
+    torque += Cross(c.anchor - displacement, c.force);
+  }
+  const float weight = (mass - wheelMasses) * gravity;
+  force.z += weight;
+  torque += Cross(Rotate(orientation, sprungCentreWithFuel), FloatVector(0, 0, weight));
+}
+
+void Car::WheelsAfterMotion(float dt) {
+  // 24. Heat, then the marks and smoke each tyre leaves.
+  const float air = std::sqrt(airSpeed + 1.0f);
+  for (Wheel& w : wheels) {
+    w.StepThermal(SpecOf(w), dt, air, drivenElsewhere != 0);
+    LayTyreMark(w);
+    if (w.contactWidth != 0.0f) MakeTyreSmoke(w);
+  }
+}
+
+void Car::Reorthonormalise() {
+  // 27. The sub-steps' rotations leave the axes a little out of square.
+  FloatVector side = Column(orientation, 0), ahead = Column(orientation, 1);
+  ahead = ahead * (1.0f / Length(ahead));
+  FloatVector up = Cross(side, ahead);
+  up = up * (1.0f / Length(up));
+  side = Cross(ahead, up);
+  const FloatVector* axes[3] = {&side, &ahead, &up};
+  for (int c = 0; c < 3; ++c) {
+    orientation.m[0][c] = axes[c]->x;
+    orientation.m[1][c] = axes[c]->y;
+    orientation.m[2][c] = axes[c]->z;
+  }
+}
+
+void Car::LeaveWorldBox() {
+  // 28. A car that fell out of the world or flew off is put back on its
+  // path at the next node, or leaves the race without one.
+  if (position.z >= LOWEST_HEIGHT && position.z <= HIGHEST_HEIGHT && !(speed > TOP_SPEED)) return;
+  TrackPath* path = pathFollower->followedPath;
+  if (!CurrentWorld || !path || !path->HasNodes() || pathFollower->currentNode < 0) {
+    outOfPlay = 1;
+    return;
+  }
+  int next = pathFollower->NextNode();
+  if (next < 0 || next >= path->nodeCount) next = 0;
+  PlaceAtPathNode(path->nodes[static_cast<size_t>(next)]);
+}
+
+float Car::GetSlowSpeedThreshold() const {
+  // The path nodes carry no speed of their own: the car's speed cap alone.
+  return 0.5f * speedCap;
+}
+
+}  // namespace qov

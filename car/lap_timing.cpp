@@ -1,0 +1,226 @@
+// Lap timing: a crossed check point becomes a split or a lap, with the lap
+// counts, best laps, the finish and the packets that publish them.
+#include <algorithm>
+#include <cstring>
+
+#include "car/car.h"
+#include "car/car_packets.h"
+#include "car/pit_lane.h"
+#include "car/race_player_services.h"
+#include "car/raf_recorder.h"
+#include "karvo/karvo.h"
+#include "net/net_services.h"
+#include "ui/text_table.h"
+#include "world/track_world.h"
+#include "world/world.h"
+
+namespace qov {
+
+namespace {
+
+constexpr int32_t STEPS_PER_MINUTE = 6000;
+// Steps within which a split still counts as recent (12 s).
+constexpr int32_t RECENT_SPLIT_STEPS = 1200;
+constexpr int MPT_SPLIT = 38;
+constexpr int MPT_LAP = 39;
+// Surface kinds that count as off the track.
+constexpr int SURFACE_GRASS = 3, SURFACE_GRAVEL = 4;
+
+void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Qualifying time runs from the end of the start delay.
+bool QualifyingTimeOver() {
+  return int64_t{RaceQualifyingMinutes()} * STEPS_PER_MINUTE < int64_t{RaceStepCounter()} - RACE_START_DELAY_STEPS;
+}
+
+int CheckpointCount() { return CurrentWorld ? CurrentWorld->GetCheckpointCount() : 0; }
+
+// The split slot of the next check point: splits 1-3, and the lap time
+// after the last split, never beyond the fourth slot.
+int SplitSlot(int nextCheckPoint) { return std::clamp(nextCheckPoint - 2, 0, 3); }
+
+}  // namespace
+
+int Car::HasFewOffRoadWheels() const {
+  int off = 0;
+  for (const Wheel& w : wheels) {
+    if (w.surfaceType == SURFACE_GRASS || w.surfaceType == SURFACE_GRAVEL) ++off;
+  }
+  return off < 3 ? 1 : 0;
+}
+
+void Car::PrepareRaceStart() {
+  const int32_t delay = RaceLapsByte() != 0 ? static_cast<int32_t>(RACE_START_DELAY_STEPS) : 0;
+  lapStartStep = raceStartStep = delay;
+  stepCounter = static_cast<int32_t>(RaceStepCounter());
+  beforeFirstLine = 1;
+  // A race times from the grid; qualifying from the first finish crossing.
+  if (RaceKindNow() != 2) {
+    nextCheckPoint = 2;
+    lineArmed = 1;
+  }
+}
+
+void Car::MarkFinished() {
+  finished = 1;
+  if (!resultText[0]) snprintf(resultText, sizeof resultText, "%s", TX_3a_fnshload);
+}
+
+void Car::MarkSessionOver() {
+  finished = 1;
+  sessionActive = 0;
+  if (!resultText[0]) snprintf(resultText, sizeof resultText, "%s", TX_3a_endoqual);
+}
+
+int Car::HasRecentSplit() const {
+  const int32_t e = stepCounter - lapStartStep;
+  if (e < RECENT_SPLIT_STEPS) return lapsDone != 0;
+  const int32_t since = e - lastTime;
+  return since > 0 && since < RECENT_SPLIT_STEPS;
+}
+
+namespace {
+
+// 3. A split: its time since the lap start, published.
+int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
+  if (index != car.nextCheckPoint) return 0;
+  car.raceTimeAtLine = car.stepCounter - car.raceStartStep;
+  car.lastTime = car.stepCounter - car.lapStartStep;
+  if (!MultiplayerGameOn) {
+    if (Karvo::IsConnected()) Karvo::SendSplit(player, index + 1, car.lastTime);
+    car.AdvancePenalty();
+  } else {
+    uint8_t packet[8] = {MPT_SPLIT, player.info.playerId, static_cast<uint8_t>(index + 1), 0};
+    PutU32(packet + 4, static_cast<uint32_t>(car.lastTime));
+    QueueGamePacket(packet, sizeof packet);
+    UpdateNetwork();
+  }
+  car.lapDone = 0;
+  if (index == count) RaceSetZnopPending(car.HasFewOffRoadWheels());
+  car.splitTimes[SplitSlot(car.nextCheckPoint)] = car.lastTime;
+  car.lineArmed = 1;
+  ++car.nextCheckPoint;
+  return 1;
+}
+
+// 5. In practice and qualifying the first crossing starts the first timed
+// lap (and an armed recording).
+void StartFirstLap(Car& car) {
+  const int32_t step = car.stepCounter;
+  car.raceTimeAtLine = step - car.raceStartStep;
+  RaceStartZnopLap();
+  car.lapStartStep = car.raceStartStep = step;
+  car.nextCheckPoint = 2;
+  car.lineArmed = 1;
+  if (car.recorderState != 0) car.recorderState = RafRecorder::Start(car) ? 2 : 0;
+  if (RaceKindNow() == 2 && QualifyingTimeOver()) car.MarkSessionOver();
+}
+
+// 6-9. The lap's times, fuel use, recording and best lap.
+void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
+  if (car.fuelAtLapStart != 0.0f && car.fuelAtLapStart - car.fuel > 0.0f) {
+    ++car.fuelLaps;
+    car.fuelUsedOverLaps += car.fuelAtLapStart - car.fuel;
+  }
+  car.fuelAtLapStart = car.fuel;
+  car.raceTimeAtLine = car.stepCounter - car.raceStartStep;
+  car.sectorTime = lap - car.lastTime;
+  car.lastTime = lap;
+  car.lapZnopState = RaceZnopLapState();
+  car.splitTimes[slot] = lap;
+  if (car.recorderState == 1) {
+    car.recorderState = RafRecorder::Start(car) ? 2 : 0;
+  } else if (car.recorderState == 2) {
+    car.StopRecorder();
+  }
+  if (RaceKindNow() == 2 && QualifyingTimeOver()) car.MarkSessionOver();
+  if (!MultiplayerGameOn) {
+    if (RaceKindNow() == 2) RaceUpdateResult(player, lap, 0);
+    if (car.bestLap < 0 || lap < car.bestLap) car.bestLap = lap;
+  }
+  car.lapDone = 1;
+  car.lapDistance = car.odometer;
+  car.odometer = 0;
+}
+
+// 10. A valid lap faster than the race's best valid lap replaces it.
+void OfferBestValidLap(const Car& car, int32_t lap, int slot) {
+  RaceBestValidLap best = RaceBestValid();
+  if (!RaceChecksZnop() || car.lapZnopState != 1) return;
+  if (*best.splitCount != 0 && !(lap < best.times[slot])) return;
+  *best.splitCount = slot + 1;
+  *best.number = car.lapsDone + 1;
+  for (int i = 0; i < 4; ++i) best.times[i] = car.splitTimes[i];
+}
+
+// 12. The race's distance done, or a car ahead already finished.
+void FinishIfDone(Car& car, RacePlayer& player) {
+  if (!IsRaceRunning()) return;
+  if (!LayoutStartSet) {
+    if (car.resultFinal || !(HasRaceFinished(car.lapsDone, car.totalTime) || RaceResultCount() != 0)) return;
+    car.MarkFinished();
+    if (!MultiplayerGameOn) RaceFinishPlayer(PlayerIndex(player), car.totalTime, car.lapsDone);
+  } else if (car.lapsDone == RaceNumLaps()) {
+    car.MarkFinished();
+    if (!MultiplayerGameOn) RaceUpdateResult(player, car.bestLap, car.totalTime + car.penaltyTime);
+  }
+}
+
+// 13. Single player publishes the lap at once; multiplayer through packet
+// 39, which every computer (this one too) takes into laps known.
+void PublishLap(Car& car, const RacePlayer& player) {
+  if (!MultiplayerGameOn) {
+    if (Karvo::IsConnected()) Karvo::SendLap(0, player, car.lastTime);
+    car.lapsKnown = car.lapsDone;
+    return;
+  }
+  uint8_t packet[12] = {MPT_LAP, player.info.playerId, static_cast<uint8_t>(car.lapsDone),
+                        static_cast<uint8_t>(car.lapsDone >> 8)};
+  PutU32(packet + 4, static_cast<uint32_t>(car.lastTime));
+  PutU32(packet + 8, static_cast<uint32_t>(car.totalTime));
+  QueueGamePacket(packet, sizeof packet);
+  UpdateNetwork();
+}
+
+}  // namespace
+
+int Car::HandleCheckPoint(int index) {
+  // 1-2.
+  if (finished && (LayoutStartSet || !IsRaceRunning())) return 0;
+  RacePlayer* player = FindRacePlayer();
+  if (!player) return 0;
+  const int count = CheckpointCount();
+  if (index != 1) return TimeSplit(*this, *player, index, count);
+  // 4. The finish line.
+  if (beforeFirstLine) {
+    beforeFirstLine = 0;
+    odometer = 0;
+    fuelAtLapStart = fuel;
+  }
+  // 5. Not every split passed.
+  if (nextCheckPoint != count + 1) {
+    if (!IsRaceRunning() && nextCheckPoint == 1) StartFirstLap(*this);
+    return 0;
+  }
+  // 6-10. A completed lap.
+  const int32_t lap = stepCounter - lapStartStep;
+  const int slot = SplitSlot(nextCheckPoint);
+  TimeLap(*this, *player, lap, slot);
+  OfferBestValidLap(*this, lap, slot);
+  // 11. The next lap.
+  RaceStartZnopLap();
+  RequestNewAiLine(*player);
+  SetWorldLapFlag();
+  nextCheckPoint = 2;
+  lineArmed = 1;
+  lapStartStep = stepCounter;
+  if (!resultFinal) totalTime = stepCounter - raceStartStep;
+  ++lapsDone;
+  FinishIfDone(*this, *player);
+  PublishLap(*this, *player);
+  return 1;
+}
+
+}  // namespace qov

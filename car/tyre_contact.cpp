@@ -1,0 +1,574 @@
+// The tyre's contact and force step: a brush-like tyre with a radial
+// spring and a tread that deflects sideways and lengthways under a friction
+// limit from load, pressure, temperature, dirt and surface, run by the
+// driveline in every sub-step. Vectors are world axes from the car's
+// position; SI units throughout.
+#include <algorithm>
+#include <cmath>
+
+#include "car/car.h"
+#include "car/tyre_slip_curve.h"
+#include "car/tyre_tables.h"
+#include "core/rounding.h"
+#include "world/physics_object.h"
+
+namespace qov {
+
+namespace {
+
+constexpr float TWO_PI = 6.2831853f;
+constexpr float PI = 3.14159265f;
+constexpr float WRAP = 32.0f * PI;  // rotation angles stay within +-32 pi
+// Below this ground speed over radius (rad/s) the tread holds like a brush
+// at rest: the static model, which keeps a parked car from creeping.
+constexpr float LOW_SPEED = TWO_PI;
+// Tread thickness of a new tyre per metre of radius, and the share of it
+// left when the tread is worn through.
+constexpr float NEW_TREAD = 0.03f;
+constexpr float WORN_THROUGH = 0.2f;
+// Friction coefficient factor of the tyre's pressure: 960000 / (p + 700000).
+constexpr float PRESSURE_GRIP = 960000.06f;
+constexpr float PRESSURE_GRIP_OFFSET = 700000.0f;
+constexpr float GRIP_WINDOW = 60.0f;  // K: grip falls off either side of the ideal
+constexpr float SLIP_HEAT = 0.4f;     // heat input weight of the tread deflections
+constexpr float TREAD_HEATING = 260.0f;
+constexpr float SIDEWALL_HEATING = 300.0f;
+constexpr float SIDEWALL = 0.015f;    // sidewall thickness per metre of radius
+constexpr float SLIDE_SURFACE_HEAT = 0.00032f;
+constexpr float SLIP_CAP = 1.75f;     // slip used is at most this many reference slips
+// The tyre bottoms on its rim this close to a flat sidewall (m), and the
+// rim then pushes with 50000 N/m per kg of wheel.
+constexpr float RIM_MARGIN = 0.02f;
+constexpr float RIM_STIFFNESS = 50000.0f;
+// Above 60 degrees of camber the crown offset shrinks to nothing at 90.
+constexpr float STEEP_CAMBER = 0.866f;
+constexpr float CROWN_SHRINK = 7.4626865f;  // 1 / (1 - 0.866)
+// Suspension travel speeds are held within +-16 m/s.
+constexpr float TRAVEL_SPEED_LIMIT = 16.0f;
+// A radial stiffness (N/m) the tyre never falls below: a tyre without air
+// still has its sidewalls, and the tread's spring divides by it.
+constexpr float MIN_STIFFNESS = 1000.0f;
+
+// Grip of a tread zone at temperature t against the compound's ideal.
+float ZoneGrip(float t, float ideal) {
+  float x = (t - ideal) / GRIP_WINDOW;
+  return 0.4f + 0.6f / (1.0f + x * x);
+}
+
+float ZoneTemperature(const TreadZone& zone, const TyreSpec& spec) {
+  return zone.treadEnergy / (zone.thickness * RUBBER_HEAT * spec.zoneArea);
+}
+
+}  // namespace
+
+// What the steps of one contact step hand on to each other.
+struct Wheel::ContactStep {
+  ContactStep(const TyreSpec& t, const Matrix3& orientation, const FloatVector& pivot, float h, float invH, bool one,
+              bool noWear)
+      : spec(t), r(orientation), pivotPoint(pivot), dt(h), invDt(invH), reduced(one), frozen(noWear) {}
+  const TyreSpec& spec;
+  const Matrix3& r;
+  const FloatVector& pivotPoint;  // the steering pivot
+  float dt, invDt;
+  bool reduced;         // one step of reduced physics
+  bool frozen;          // a remote car stepped forward: no heat, wear or dirt
+  float k = 0, invK = 0;  // radial stiffness
+  FloatVector centre;   // wheel centre W
+  FloatVector axis;     // axle direction A
+  float halfWidth = 0, sidewall = 0, rolled = 0;  // hw, h, v
+  TreadSegment* segment = nullptr;
+  float dirtFactor = 1;
+  const SurfaceRow* surface = nullptr;
+  const TyreSlipCurve* curve = nullptr;
+  FloatVector n, f, l;  // surface normal, tyre forward and lateral
+  float camber = 0;     // d: sine of the camber to the surface
+  FloatVector contactCentre;
+  float depth = 0;      // z
+  float heatSum = 0;
+  float mu = 0;         // friction coefficient before the pressure
+  float normalLoad = 0; // N
+  float groundRate = 0; // w: ground speed over radius
+  float slidingForce = 0, slidingDistance = 0;
+  FloatVector axleEntry;  // the aerodynamic share and the weight
+};
+
+void Wheel::StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
+                        float* steerTorque, float dt, float invDt, float gravity, const Car& car, float /*massStep*/,
+                        int /*classZero*/, FloatVector& axleForce) {
+  ContactStep s(spec, r, pivotPoint, dt, invDt, steerTorque == nullptr, ExtrapolatingRemoteCar != 0);
+  axleForce.z += gravity * mass;
+  s.axleEntry = axleForce;
+  PrepareContact(s, car.drivenElsewhere != 0);
+  if (FindGroundDepth(s, gravity)) {
+    FrictionOfZones(s);
+    TreadForces(s, car.drivenElsewhere != 0);
+    axleForce += force;
+  } else {
+    LoseContact(s);
+  }
+  HubContact(s, car);
+  Suspension(s, axleForce);
+  force += s.axleEntry;
+  SurfaceDrag(s);
+  // 12. The front tyres' pull about the steering axis, for the column.
+  if (steerTorque && axle == 1) {
+    FloatVector steering = Rotate(r, steeringAxis);
+    *steerTorque += Dot(Cross(contactPosition - pivotPoint, force), steering);
+  }
+  Spin(spec, brakeLimit, dt);
+}
+
+void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
+  const TyreSpec& spec = s.spec;
+  // 1. The air's pressure follows its temperature; the tyre's radial
+  // stiffness follows the pressure.
+  if (flat) {
+    pressure = setPressure * 0.1f;
+  } else {
+    float air = airHeat / (airMass * AIR_HEAT);
+    pressure = (setPressure + ATMOSPHERE_PA) * air / AMBIENT_KELVIN - ATMOSPHERE_PA;
+  }
+  s.k = spec.stiffnessFactor * pressure;
+  if (!(s.k > MIN_STIFFNESS)) s.k = MIN_STIFFNESS;
+  s.invK = 1.0f / s.k;
+  // 2. The wheel turned by its steering, leaning with the tread's sideways
+  // deflection.
+  Matrix3 steer;
+  steer.SetAxisRotation(steeringAxis.x, steeringAxis.y, steeringAxis.z, steerAngle);
+  Matrix3 turned = Multiply(s.r, steer);
+  s.centre = s.pivotPoint + Rotate(turned, centreOffset);
+  float a = lateralDeflection / (2.0f * spec.radius);
+  float c = std::sqrt(1.0f - a * a);
+  s.axis = Rotate(turned, {c * camberAxis.x - a * camberAxis.z, 0.0f, a * camberAxis.x + c * camberAxis.z});
+  s.halfWidth = spec.width * 0.5f;
+  s.sidewall = spec.radius - spec.rimRadius;
+  s.rolled = angleStep * spec.radius;
+  // 3. The tread segment on the road; AND 15 keeps backward turns in the
+  // ring.
+  s.segment = &segments[elsewhere ? 0 : Rounded(rotationAngle * 16.0f / TWO_PI) & 15];
+  s.surface = &SurfaceOf(surfaceType);
+  s.curve = &TyreSlipCurves[s.surface->loose ? 1 : 0];
+  s.dirtFactor = s.surface->loose ? 1.0f : 1.0f - s.segment->dirt;
+  // 4.
+  load = 0;
+  slipUsed = 0;
+  contactWidth = 0;
+}
+
+bool Wheel::FindGroundDepth(ContactStep& s, float gravity) {
+  if (!groundContact) return false;
+  const TyreSpec& spec = s.spec;
+  // 5. Where the tyre's crown meets the surface: the contact centre moves
+  // across the tread with the camber, up to the tread's edge.
+  s.n = ground.stepNormal;
+  FloatVector across = Cross(s.n, s.axis);
+  float acrossLength = Length(across);
+  // A wheel lying flat on the surface has no rolling direction: its body
+  // points carry it.
+  if (!(acrossLength > 1e-6f)) return false;
+  s.f = across * (1.0f / acrossLength);
+  s.l = Cross(s.f, s.n);
+  s.camber = Dot(s.axis, s.n);
+  float e = std::sqrt(std::max(0.0f, 1.0f - s.camber * s.camber));
+  FloatVector o = (s.n * e - s.l * s.camber - s.n) * spec.crownRadius;
+  float side = std::fabs(Dot(o, s.l));
+  if (side > s.halfWidth) o = o * (s.halfWidth / side);
+  float steep = std::fabs(s.camber);
+  if (steep > STEEP_CAMBER) o = o * ((1.0f - steep) * CROWN_SHRINK);
+  s.contactCentre = s.centre + o;
+  const TreadZone* z = s.segment->zones;
+  float tread = (z[0].thickness + z[1].thickness + z[2].thickness) / 3.0f;
+  s.depth = Dot(ground.stepSurfacePoint - s.contactCentre, s.n) + tread - NEW_TREAD * spec.radius;
+  if (s.reduced) {
+    // The suspension takes the whole depth at once: the wheel stands on the
+    // surface with its spring's load.
+    if (flat) s.depth -= s.sidewall - RIM_MARGIN;
+    travel += s.depth;
+    if (!(travel > 0.0f)) return false;
+    travelSpeed = hadContact ? std::clamp(s.depth * s.invDt, -TRAVEL_SPEED_LIMIT, TRAVEL_SPEED_LIMIT) * 0.333f : 0.0f;
+    UpdateGeometry(spec);
+    load = springRate * travel - gravity * mass;
+    tyreDeflection = 0;
+  } else {
+    if (!(s.depth > 0.0f)) return false;
+    // The tyre's damper, from the second sub-step of a contact on.
+    if (tyreDeflection != 0.0f) load = (s.depth - tyreDeflection) * spec.damping * s.invDt;
+    tyreDeflection = s.depth;
+  }
+  contactWidth = spec.width;
+  contactPosition = s.contactCentre + s.n * s.depth;
+  return true;
+}
+
+void Wheel::LoseContact(ContactStep& s) {
+  // 6. In the air.
+  if (s.reduced) {
+    travelSpeed = 0;
+    travel = 0;
+    UpdateGeometry(s.spec);
+  }
+  contactWidth = 0;
+  lateralDeflection = tyreDeflection = 0;
+  force = forward = treadDeflection = {};
+  frictionCoefficient = 0;
+  hadContact = 0;
+  frictionLimit = curveValue = 0;
+  contactPosition = previousCentre = s.centre;
+}
+
+void Wheel::FrictionOfZones(ContactStep& s) {
+  // 7. The friction coefficient from the zones' temperatures under their
+  // loads; the zones heat up with the work of the tread.
+  const TyreSpec& spec = s.spec;
+  const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
+  float slip = SLIP_HEAT * (std::fabs(lateralDeflection) + std::fabs(longitudinalDeflection));
+  float ideal = compound.idealCelsius + 273.15f;
+  float grip = ground.stepGrip;
+  TreadZone* zones = s.segment->zones;
+  if (s.reduced) {
+    float g = 0;
+    for (int i = 0; i < TREAD_ZONES; ++i) g += ZoneGrip(ZoneTemperature(zones[i], spec), ideal) * grip;
+    s.mu = g * s.dirtFactor * 0.333f;
+    frictionCoefficient = s.mu * PRESSURE_GRIP / (pressure + PRESSURE_GRIP_OFFSET);
+    gripGate = flat ? 0.0f : contactWidth;
+  } else {
+    float edge = RIM_MARGIN * spec.width;
+    zoneLoad[1] = s.depth;
+    zoneLoad[0] = std::max(0.0f, s.depth + s.halfWidth * s.camber - edge) * 1.4f;
+    zoneLoad[2] = std::max(0.0f, s.depth - s.halfWidth * s.camber - edge) * 1.4f;
+    float rate = compound.heatFactor * spec.width * std::fabs(s.rolled) * TREAD_HEATING;
+    bool heats = !s.frozen && !flat;
+    float g = 0, total = 0;
+    for (int i = 0; i < TREAD_ZONES; ++i) {
+      if (heats) {
+        float heat = (zoneLoad[i] + slip) * zones[i].thickness * rate;
+        zones[i].treadEnergy += heat;
+        s.heatSum += heat;
+      }
+      g += ZoneGrip(ZoneTemperature(zones[i], spec), ideal) * zoneLoad[i] * grip;
+      total += zoneLoad[i];
+    }
+    // An uneven spread of the load across the tread loses grip.
+    float mean = total / 3.0f;
+    float spread = 0;
+    for (float zl : zoneLoad) spread += (zl - mean) * (zl - mean);
+    spread = std::sqrt(spread / 6.0f);
+    s.mu = (g / total) * (1.0f - (spread / mean) * 0.25f) * s.dirtFactor;
+    if (heats) {
+      float wall = std::fabs(s.rolled) * compound.heatFactor * SIDEWALL_HEATING * spec.radius * SIDEWALL;
+      float inner = (slip + zoneLoad[0]) * wall, outer = (slip + zoneLoad[2]) * wall;
+      s.segment->sidewallEnergy[0] += inner;
+      s.segment->sidewallEnergy[1] += outer;
+      s.heatSum += inner + outer;
+    }
+  }
+  // The heat comes out of the wheel's rotation.
+  if (std::fabs(s.rolled) > 1e-6f) wheelTorque -= s.heatSum / angleStep;
+}
+
+void Wheel::TreadForces(ContactStep& s, bool elsewhere) {
+  const TyreSpec& spec = s.spec;
+  // 8. The radial load and the tread's pull.
+  FloatVector motion = s.centre - previousCentre;
+  previousCentre = s.centre;
+  float cap = s.sidewall * s.k * 0.999f;
+  if (s.reduced) {
+    s.normalLoad = load;
+  } else {
+    float pe = pressure / (1.0f + 0.001f * spec.crownRadius * spec.radius / (s.depth * s.depth));
+    s.normalLoad = pe * spec.springFactor * s.depth;
+    load += s.normalLoad;
+    float bottom = s.sidewall - RIM_MARGIN;
+    if (s.depth > bottom) {
+      load += (s.depth - bottom) * mass * RIM_STIFFNESS;
+      gripGate = 0;
+      frictionCoefficient = 0.25f;
+    } else {
+      gripGate = spec.springFactor * s.depth / contactWidth;
+      frictionCoefficient = s.mu * PRESSURE_GRIP / (pe + PRESSURE_GRIP_OFFSET);
+    }
+  }
+  force = s.n * load;
+  float along = Dot(motion, s.f);
+  s.groundRate = std::fabs(along) * s.invDt / spec.radius;
+  if (s.groundRate < LOW_SPEED || gripGate == 0.0f) {
+    StaticTread(s, motion, cap);
+  } else {
+    SlidingTread(s, motion, along, cap);
+  }
+  if (!s.reduced && !s.frozen) WearAndDirt(s, elsewhere);
+  FloatVector old = treadDeflection;
+  forward = s.f;
+  treadDeflection = s.f * longitudinalDeflection + s.l * lateralDeflection;
+  FloatVector pull = s.f * (2.0f * s.k * longitudinalDeflection) + s.l * (s.k * lateralDeflection);
+  if (!s.reduced) pull += (treadDeflection - old) * (s.invDt * spec.damping);
+  force += pull;
+  wheelTorque -= Dot(pull, s.f) * spec.radius;
+  if (s.reduced && s.groundRate < LOW_SPEED) wheelTorque *= s.groundRate / LOW_SPEED;
+  // What the tyre stands on takes the reaction at its next step.
+  if (PhysicsObject* body = ground.trace.body) {
+    FloatVector j = force * s.dt;
+    body->impulse -= j;
+    body->angularImpulse -= Cross(MetresBetween(ground.trace.point, body->position), j);
+  }
+  contactPosition += treadDeflection;
+  hadContact = 1;
+}
+
+void Wheel::StaticTread(ContactStep& s, const FloatVector& motion, float cap) {
+  // The tread rolls through the contact and is dragged by the centre's
+  // motion; it holds until the pull reaches the friction limit.
+  float qf = Dot(treadDeflection, s.f), ql = Dot(treadDeflection, s.l);
+  float rr = s.rolled < 0.0f ? -s.spec.radius : s.spec.radius;
+  FloatVector u = s.f * ((rr - qf) * s.rolled / rr) - s.l * ((s.rolled / rr) * ql) - motion;
+  longitudinalDeflection = Dot(u, s.f) + qf;
+  lateralDeflection = Dot(u, s.l) + ql;
+  curveValue = s.surface->loose ? 1.0f : 0.9f;
+  frictionLimit = std::min(curveValue * frictionCoefficient * s.normalLoad, cap);
+  float fx = 2.0f * s.k * longitudinalDeflection, fy = s.k * lateralDeflection;
+  float pull = std::sqrt(fx * fx + fy * fy);
+  if (pull > frictionLimit) {
+    slipUsed = SLIP_CAP * referenceSlip;
+    float scale = frictionLimit / pull;
+    longitudinalDeflection *= scale;
+    lateralDeflection *= scale;
+    s.slidingForce = frictionLimit;
+    s.slidingDistance = (1.0f - scale) * pull * s.invK;
+  } else {
+    s.slidingForce = pull;
+    s.slidingDistance = 0;
+  }
+  // The slip of this model: none while the tread holds, past the peak
+  // while it slides, so that nothing reads the last rolling value.
+  combinedSlip = slipUsed;
+}
+
+void Wheel::SlidingTread(ContactStep& s, const FloatVector& motion, float along, float cap) {
+  // The tyre rolls over the ground: slip against the ground's speed, the
+  // force from the slip curve, and the tread relaxing towards the
+  // deflection that gives that force.
+  const TyreSlipCurve& curve = *s.curve;
+  float ground = std::fabs(along);
+  float sx = 2.0f * (s.rolled - along) / ground;
+  float sy = -Dot(motion, s.l) / ground - 0.1f * s.camber;
+  float slip = std::sqrt(sx * sx + sy * sy);
+  combinedSlip = slip;
+  s.slidingDistance = ground * slip;
+  frictionLimit = s.normalLoad * frictionCoefficient;
+  referenceSlip = std::max(0.001f, std::sqrt(frictionLimit / (s.k * s.spec.radius)) * curve.shape * 0.25f);
+  slipUsed = std::min(slip, SLIP_CAP * referenceSlip);
+  peakSlip = s.surface->loose ? SLIP_CAP * referenceSlip : referenceSlip;
+  float toCurve = curve.peakSlip / referenceSlip;
+  curveValue = curve.Lookup(slipUsed * toCurve);
+  float y = slip * toCurve;
+  if (y > 0.001f) {
+    float straight = y * curve.samples[0] / curve.step;
+    s.slidingDistance *= (straight - curveValue) / straight;
+  }
+  s.slidingForce = std::min(curveValue * frictionLimit, cap);
+  float ratio = slip > 0.0f ? s.slidingForce / slip : 0.0f;
+  float targetLong = ratio * sx * s.invK * 0.5f, targetLat = ratio * sy * s.invK;
+  float qf = Dot(treadDeflection, s.f), ql = Dot(treadDeflection, s.l);
+  float relax = s.reduced ? 0.2f : 0.05f;
+  longitudinalDeflection = qf + (targetLong - qf) * relax;
+  lateralDeflection = ql + (targetLat - ql) * relax;
+}
+
+void Wheel::WearAndDirt(ContactStep& s, bool elsewhere) {
+  const TyreSpec& spec = s.spec;
+  TreadSegment& seg = *s.segment;
+  float speed = std::fabs(s.rolled);
+  if (!s.surface->loose) {
+    // A firm road wipes the dirt off.
+    seg.dirt -= (4e-8f / spec.zoneArea) * frictionLimit * seg.dirt * speed;
+    if (seg.dirt < 0.01f) seg.dirt = 0;
+    if (!flat) {
+      const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
+      float total = zoneLoad[0] + zoneLoad[1] + zoneLoad[2];
+      float worn = WORN_THROUGH * NEW_TREAD * spec.radius;
+      for (int i = 0; i < TREAD_ZONES; ++i) {
+        TreadZone& z = seg.zones[i];
+        float work = zoneLoad[i] * s.slidingForce * s.slidingDistance / total;
+        z.surfaceEnergy += work * SLIDE_SURFACE_HEAT * compound.heatFactor;
+        seg.dirt -= (1e-6f / spec.zoneArea) * seg.dirt * work;
+        if (seg.dirt < 0.01f) seg.dirt = 0;
+        if (elsewhere) continue;
+        float old = z.thickness;
+        z.thickness -= work * compound.wearRate;
+        if (z.thickness < worn) {
+          z.thickness = worn;
+          flat = 1;
+        }
+        z.treadEnergy *= z.thickness / old;
+      }
+    }
+  } else {
+    float target = static_cast<float>(s.surface->dirtPercent) * 0.01f;
+    if (seg.dirt < target) {
+      seg.dirt = std::min(0.24f, seg.dirt + (6e-6f / spec.zoneArea) * frictionLimit * target * speed);
+    }
+  }
+}
+
+void Wheel::HubContact(ContactStep& s, const Car& car) {
+  // 9. The outer face of the wheel against a wall or a body: a spring and
+  // damper with anchored friction, like a body contact point.
+  FloatVector point = s.pivotPoint + s.axis * (side * (s.halfWidth + s.spec.hubOffset));
+  float depth = 0;
+  if (hubContactActive) depth = Dot(hub.stepSurfacePoint - point, hub.stepNormal);
+  if (!(depth > 0.0f)) {
+    hubAnchor = point;
+    prevHubDepth = 0;
+    hubContact = 0;
+    return;
+  }
+  point += hub.stepNormal * depth;
+  float k = car.stiffness, c = car.damping;
+  PhysicsObject* body = hub.trace.body;
+  if (body) {
+    k = std::min(k, body->stiffness);
+    c = std::min(c, body->damping);
+  }
+  FloatVector pull = (hubAnchor - point) * k;
+  float rate = std::clamp((depth - prevHubDepth) * s.invDt, -4.0f, 4.0f);
+  prevHubDepth = depth;
+  float normal = k * depth + rate * c;
+  float limit = hub.stepGrip * car.friction * normal;
+  if (limit * limit >= 1e-4f) {
+    float length = Length(pull);
+    if (length > limit) {
+      pull = pull * (limit / length);
+      hubAnchor = point + pull * (1.0f / k);
+    }
+  } else {
+    pull = {};
+    hubAnchor = point;
+  }
+  FloatVector hubForce = hub.stepNormal * normal + pull;
+  if (body) {
+    FloatVector j = hubForce * s.dt;
+    body->impulse -= j;
+    body->angularImpulse -= Cross(MetresBetween(hub.trace.point, body->position), j);
+  }
+  force += hubForce;
+  hubContact = 1;
+}
+
+void Wheel::Suspension(ContactStep& s, const FloatVector& axleForce) {
+  if (suspensionType == SUSPENSION_RIGID) return;
+  // 10. What the spring and damper cannot hold moves the wheel along its
+  // travel instead of reaching the body.
+  FloatVector a = Rotate(s.r, suspensionAxis);
+  float damper = travelSpeed > 0.0f ? bumpDamping : reboundDamping;
+  float excess = Dot(a, axleForce) - (damper * travelSpeed + springRate * travel - preload);
+  if ((excess < 0.0f && travel <= 0.0f) || (excess > 0.0f && travel >= maxTravel)) excess = 0;
+  force -= a * excess;
+  if (s.reduced) return;
+  travelSpeed = std::clamp(travelSpeed + excess / mass * s.dt, -TRAVEL_SPEED_LIMIT, TRAVEL_SPEED_LIMIT);
+  Damage(s, a);
+}
+
+void Wheel::Damage(ContactStep& s, const FloatVector& a) {
+  const TyreSpec& spec = s.spec;
+  // A strut of no strength (a wheel placed beyond its axle's share of the
+  // car) takes no damage rather than breaking at once.
+  if (!(strutStrength > 0.0f)) return;
+  // A strut loaded past its strength bends, and breaks when bent by 3% of
+  // the tyre's radius.
+  float strut = Dot(a, force);
+  if (damage[PART_STRUT] != DAMAGE_BROKEN && strut > strutStrength) {
+    float over = strut / strutStrength - 1.0f;
+    strutBend += over * over * s.dt * spec.radius * 0.04f;
+    float most = 0.03f * spec.radius;
+    if (strutBend > most) {
+      strutBend = most;
+      BreakSuspension();
+    } else {
+      damage[PART_STRUT] = DAMAGE_BENT;
+    }
+  }
+  if (side == 0.0f) return;
+  // A side blow pushes the wheel in: it bends the steering when the hub
+  // met the blow, and shortens the arms.
+  float inward = -Dot(s.axis, force) * side;
+  if (!(inward > strutStrength)) return;
+  float over = inward / strutStrength - 1.0f;
+  float q = over * over;
+  float lowerShare = 1.0f, upperShare = 0.0f;
+  if (hubContact && damage[PART_STEERING] != DAMAGE_BROKEN) {
+    const float* n = hub.trace.normal;
+    FloatVector carForward{s.r.m[0][1], s.r.m[1][1], s.r.m[2][1]};
+    FloatVector carUp{s.r.m[0][2], s.r.m[1][2], s.r.m[2][2]};
+    FloatVector normal{n[0], n[1], n[2]};
+    toe -= Dot(normal, carForward) * PI / 3.0f * q * s.dt;
+    constexpr float TOE_LIMIT = PI / 8.0f;
+    if (toe >= TOE_LIMIT || toe <= -TOE_LIMIT) {
+      toe = std::clamp(toe, -TOE_LIMIT, TOE_LIMIT);
+      damage[PART_STEERING] = DAMAGE_BROKEN;
+    } else {
+      damage[PART_STEERING] = DAMAGE_BENT;
+    }
+    if (suspensionType == SUSPENSION_WISHBONE) {
+      upperShare = (1.0f - Dot(normal, carUp)) * 0.5f;
+      lowerShare = 1.0f - upperShare;
+    }
+  }
+  if (suspensionType != SUSPENSION_SWING_ARM && suspensionType != SUSPENSION_WISHBONE) return;
+  auto shorten = [&](float share, float length, float& arm, uint8_t& state) {
+    if (share == 0.0f || state == DAMAGE_BROKEN) return;
+    arm += q * share * s.dt * length * 0.3f;
+    float most = 0.333f * length;
+    if (arm >= most) {
+      arm = most;
+      state = DAMAGE_BROKEN;
+    } else {
+      state = DAMAGE_BENT;
+    }
+  };
+  shorten(lowerShare, spec.lowerArmLength, lowerArmDamage, damage[PART_LOWER_ARM]);
+  if (suspensionType == SUSPENSION_WISHBONE) {
+    shorten(upperShare, spec.upperArmLength, upperArmDamage, damage[PART_UPPER_ARM]);
+  }
+}
+
+void Wheel::SurfaceDrag(ContactStep& s) {
+  // 11. Loose ground holds the wheel back with a share of its load, as an
+  // anchor that the wheel drags along.
+  float drag = s.surface->drag;
+  if (drag != 0.0f && contactWidth != 0.0f) {
+    FloatVector pull = (dragAnchor - previousCentre) * s.k;
+    float limit = drag * load;
+    if (limit * limit >= 1e-4f) {
+      float length = Length(pull);
+      if (length > limit) {
+        pull = pull * (limit / length);
+        dragAnchor = previousCentre + pull * s.invK;
+      }
+      force += pull;
+      return;
+    }
+  }
+  dragAnchor = previousCentre;
+}
+
+void Wheel::Spin(const TyreSpec& spec, float brakeLimit, float dt) {
+  // 13. The wheel's torque turns it; the brake takes speed off up to a
+  // stop, never past it.
+  spinSpeed += dt / inertia * wheelTorque;
+  float b = dt / inertia * brakeLimit;
+  if (std::fabs(spinSpeed) <= b) {
+    spinSpeed = 0;
+  } else {
+    spinSpeed -= spinSpeed > 0.0f ? b : -b;
+  }
+  angleStep = dt * spinSpeed;
+  if (spec.solidAxle) return;
+  rotationAngle += angleStep;
+  if (rotationAngle > WRAP) {
+    rotationAngle -= 2.0f * WRAP;
+  } else if (rotationAngle < -WRAP) {
+    rotationAngle += 2.0f * WRAP;
+  }
+}
+
+}  // namespace qov

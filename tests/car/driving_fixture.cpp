@@ -1,0 +1,52 @@
+#include "tests/car/driving_fixture.h"
+
+#include <algorithm>
+
+#include "car/tyre_slip_curve.h"
+#include "tests/car/test_ground.h"
+#include "world/physics_world.h"
+#include "world/world.h"
+
+namespace qov::testing {
+
+void DrivingTest::SetUp() {
+  SampleCarTest::SetUp();
+  BuildTyreSlipCurves();
+  ASSERT_TRUE(LoadTestGround(ground, {}));
+}
+
+void DrivingTest::TearDown() {
+  CurrentWorld = nullptr;
+  SampleCarTest::TearDown();
+}
+
+std::unique_ptr<Car> DrivingTest::Ready(const char* code, float x, float y, float heading, int setupIndex) {
+  auto car = Load(code, setupIndex);
+  if (!car) return nullptr;
+  car->fuel = car->tankCapacity;
+  car->UpdateMassProperties();
+  car->SetPosition(FixedOfMetres(x), FixedOfMetres(y), 0);
+  car->ResetAtPosition(heading, 1, 0);
+  car->engine.Start();
+  car->autoClutch = car->autoGears = 1;
+  return car;
+}
+
+void DrivingTest::Step(Car& car, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    car.CollideFixed(0.01f);
+    car.Collide(0.01f, 0);
+    car.Integrate(0.01f, DEFAULT_GRAVITY);
+    ++car.stepCounter;
+  }
+}
+
+void DrivingTest::Drive(Car& car, float throttle, float brake, float steer) {
+  auto pedal = [](float v) { return static_cast<uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+  car.controls[CTL_THROTTLE] = pedal(throttle);
+  car.controls[CTL_BRAKE] = pedal(brake);
+  float s = std::clamp(steer, -1.0f, 1.0f);
+  car.controls[CTL_STEER] = static_cast<uint16_t>(std::clamp(32768.0f + s * 32767.0f, 0.0f, 65535.0f));
+}
+
+}  // namespace qov::testing

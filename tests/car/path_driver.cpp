@@ -1,0 +1,120 @@
+#include "tests/car/path_driver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qov::testing {
+
+PathDriver::PathDriver(const TrackPath& path, float grip) : grip_(grip) {
+  const int n = path.nodeCount;
+  for (int i = 0; i < n; ++i) {
+    const FixedVector& p = path.nodes[static_cast<size_t>(i)].position;
+    points_.push_back({p.x / 65536.0, p.y / 65536.0, 0, 0});
+  }
+  for (int i = 1; i <= n; ++i) {
+    const Point& a = points_[static_cast<size_t>(i - 1)];
+    const Point& b = points_[static_cast<size_t>(i % n)];
+    length_ += std::hypot(b.x - a.x, b.y - a.y);
+    if (i < n) points_[static_cast<size_t>(i)].along = length_;
+  }
+  // The bend's radius from the turn of the line over a few nodes either
+  // side; the speed a car takes it at with the grip assumed.
+  for (int i = 0; i < n; ++i) {
+    const Point& a = points_[static_cast<size_t>((i - 3 + n) % n)];
+    const Point& b = points_[static_cast<size_t>(i)];
+    const Point& c = points_[static_cast<size_t>((i + 3) % n)];
+    double h1 = std::atan2(b.y - a.y, b.x - a.x), h2 = std::atan2(c.y - b.y, c.x - b.x);
+    double turn = std::fabs(std::remainder(h2 - h1, 2 * M_PI));
+    double span = std::hypot(c.x - a.x, c.y - a.y);
+    double radius = turn > 1e-4 ? 0.5 * span / turn : 1e6;
+    points_[static_cast<size_t>(i)].allowed = static_cast<float>(std::min(90.0, std::sqrt(grip_ * radius)));
+  }
+}
+
+void PathDriver::Locate(const Car& car) {
+  const double x = car.position.x / 65536.0, y = car.position.y / 65536.0;
+  const int n = static_cast<int>(points_.size());
+  auto distance = [&](int i) {
+    const Point& p = points_[static_cast<size_t>((i % n + n) % n)];
+    return std::hypot(p.x - x, p.y - y);
+  };
+  if (node_ < 0) {
+    node_ = 0;
+    for (int i = 1; i < n; ++i) {
+      if (distance(i) < distance(node_)) node_ = i;
+    }
+    return;
+  }
+  int best = node_;
+  for (int k = -5; k <= 20; ++k) {
+    if (distance(node_ + k) < distance(best)) best = node_ + k;
+  }
+  progress_ += best - node_;
+  node_ = (best % n + n) % n;
+  offLine_ = static_cast<float>(distance(node_));
+}
+
+void PathDriver::Drive(Car& car) {
+  Locate(car);
+  const int n = static_cast<int>(points_.size());
+  const double x = car.position.x / 65536.0, y = car.position.y / 65536.0;
+  const float v = car.speed;
+  // Pure pursuit of the point a lookahead ahead on the line.
+  const double look = std::max(8.0, v * 0.7);
+  int target = node_;
+  double ahead = 0;
+  while (ahead < look) {
+    const Point& a = points_[static_cast<size_t>(target % n)];
+    const Point& b = points_[static_cast<size_t>((target + 1) % n)];
+    ahead += std::hypot(b.x - a.x, b.y - a.y);
+    ++target;
+  }
+  const Point& t = points_[static_cast<size_t>(target % n)];
+  const FloatVector local = RotateBack(car.orientation, {static_cast<float>(t.x - x), static_cast<float>(t.y - y), 0});
+  const float l2 = local.x * local.x + local.y * local.y;
+  // The turn wanted (1/m, positive to the left) and a counter to a yaw
+  // beyond it, as a driver catches a sliding tail.
+  const float wanted = 2.0f * -local.x / std::max(l2, 1.0f);
+  const float yaw = car.angularVelocity.z, speed = std::max(v, 5.0f);
+  const float angle = std::atan(car.wheelbase * (wanted - 1.5f * (yaw - speed * wanted) / speed));
+  const float lock = car.setup ? car.setup->steerLock * 3.14159265f / 180.0f : 0.5f;
+  // Positive angle: to the left; the steering control runs the other way.
+  const float steer = std::clamp(angle / lock, -1.0f, 1.0f);
+  // The fastest speed from which every bend ahead can still be braked for.
+  float allowed = 1e9f;
+  double dist = 0;
+  for (int k = 0; k < n && dist < v * v / grip_ + 40.0; ++k) {
+    const Point& a = points_[static_cast<size_t>((node_ + k) % n)];
+    const Point& b = points_[static_cast<size_t>((node_ + k + 1) % n)];
+    allowed = std::min(allowed, static_cast<float>(std::sqrt(b.allowed * b.allowed + 2.0 * grip_ * 0.55 * dist)));
+    dist += std::hypot(b.x - a.x, b.y - a.y);
+  }
+  // Off the line it slows down to find its way back.
+  if (offLine_ > 3.0f) allowed = std::min(allowed, 15.0f);
+  float throttle = 0, brake = 0;
+  if (v < allowed - 1.0f) {
+    throttle = std::clamp((allowed - v) * 0.3f, 0.2f, 1.0f);
+  } else if (v > allowed + 0.5f) {
+    brake = std::clamp(0.3f + (v - allowed) * 0.8f, 0.3f, 1.0f);
+  } else {
+    throttle = 0.25f;
+  }
+  // A light foot: less throttle while the driven tyres spin, less brake
+  // while any tyre slides.
+  float spin = 0, slide = 0;
+  for (const Wheel& w : car.wheels) {
+    const float over = w.peakSlip > 0.0f ? w.combinedSlip / w.peakSlip : 0.0f;
+    if (w.driven) spin = std::max(spin, over);
+    slide = std::max(slide, over);
+  }
+  throttleCap_ = std::clamp(throttleCap_ + (spin > 1.3f ? -0.08f : 0.02f), 0.1f, 1.0f);
+  brakeCap_ = std::clamp(brakeCap_ + (slide > 1.5f ? -0.1f : 0.05f), 0.2f, 1.0f);
+  throttle = std::min(throttle, throttleCap_);
+  brake = std::min(brake, brakeCap_);
+  auto pedal = [](float p) { return static_cast<uint16_t>(std::clamp(p, 0.0f, 1.0f) * 65535.0f + 0.5f); };
+  car.controls[CTL_THROTTLE] = pedal(throttle);
+  car.controls[CTL_BRAKE] = pedal(brake);
+  car.controls[CTL_STEER] = static_cast<uint16_t>(std::clamp(32768.0f - steer * 32767.0f, 0.0f, 65535.0f));
+}
+
+}  // namespace qov::testing
