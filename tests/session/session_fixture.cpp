@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "car/tyre_slip_curve.h"
 #include "controls/control_functions.h"
 #include "core/car_tables.h"
 #include "core/config.h"
@@ -54,6 +55,7 @@ void SessionTest::TearDownTestSuite() { folder.reset(); }
 void SessionTest::SetUp() {
   BuildSineTables();
   Crc32MakeTable();
+  BuildTyreSlipCurves();
   InitTextColours();
   ResetMessageLines();
   LoadConfig();
