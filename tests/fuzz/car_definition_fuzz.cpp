@@ -14,6 +14,7 @@
 
 #include "car/car.h"
 #include "car/car_definition.h"
+#include "car/tyre_slip_curve.h"
 #include "core/data_file.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
@@ -30,6 +31,7 @@ bool Prepare() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qov-car-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
   BuildSineTables();
+  BuildTyreSlipCurves();
   InitTextColours();
   std::string error;
   if (!content::BuildSampleData(".", error)) abort();
