@@ -49,10 +49,6 @@ int TrackIrStopData() { return TrackIrState == 0 ? 0 : 1; }
 // ---- Chat line -------------------------------------------------------------------
 void ProcessChatLine(const char*) {}
 
-// ---- Car lap timing ----------------------------------------------------------------
-int32_t CarBestLapTime(const Car&) { return -1; }
-const char* CarResultText(const Car&) { return ""; }
-
 // ---- Race overlay ------------------------------------------------------------------
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
   if (hundredths < 0) hundredths = 0;

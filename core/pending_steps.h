@@ -46,13 +46,6 @@ int TrackIrStopData();
 // ---- Chat line -----------------------------------------------------------------
 void ProcessChatLine(const char* line);
 
-// ---- Car lap timing ----------------------------------------------------------------
-// What the replays read of a car's lap timing: its best lap (hundredths,
-// -1 none) and its result text ("WINNER", a position, "DISQUALIFIED").
-class Car;
-int32_t CarBestLapTime(const Car& car);
-const char* CarResultText(const Car& car);
-
 // ---- Race overlay ------------------------------------------------------------------
 // A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
 // "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the

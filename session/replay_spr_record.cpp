@@ -106,7 +106,7 @@ void BuildSummary(const Race& race, uint8_t out[SPR_SUMMARY_SIZE]) {
     out[71] = static_cast<uint8_t>(count);
     for (int k = 0; k < count; ++k) PackRaceTime(race.bestValidTimes[k], out + 72 + 4 * k);
   } else if (player && player->car) {
-    const int32_t best = CarBestLapTime(*player->car);
+    const int32_t best = player->car->bestLap;
     if (best > 0) {
       out[71] = 1;
       PackRaceTime(best, out + 72);
@@ -234,8 +234,8 @@ void DefaultSprName(char* out, size_t size) {
     char time[16];
     FormatReplayTime(time, sizeof time, race->bestValidTimes[splits - 1]);
     snprintf(out + strlen(out), size - strlen(out), "_%s", time);
-  } else if (player && player->car && CarResultText(*player->car)[0]) {
-    snprintf(out + strlen(out), size - strlen(out), "_%s", CarResultText(*player->car));
+  } else if (player && player->car && player->car->resultText[0]) {
+    snprintf(out + strlen(out), size - strlen(out), "_%.31s", player->car->resultText);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "net/net_services.h"
 #include "session/race.h"
 #include "session/replay_mpr.h"
+#include "tests/fuzz/behind_header.h"
 #include "tests/fuzz/bare_world.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "world/track_world.h"
@@ -64,10 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   PlayOnce(std::vector<uint8_t>(data, data + size));
-  if (size < 6 || memcmp(data, "QOVMPR", 6) != 0) {
-    std::vector<uint8_t> behind = {'Q', 'O', 'V', 'M', 'P', 'R', 0, 5};
-    behind.insert(behind.end(), data, data + size);
-    PlayOnce(behind);
-  }
+  if (!fuzz::HasMagic(data, size, "QOVMPR")) PlayOnce(fuzz::BehindHeader("QOVMPR", 5, data, size));
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "core/crc_tea.h"
 #include "session/race.h"
 #include "session/race_setup_file.h"
+#include "tests/fuzz/behind_header.h"
 #include "tests/fuzz/bare_world.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "world/track_world.h"
@@ -75,10 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TrackWorld* world = CurrentWorld;
   std::vector<uint8_t> file(data, data + size);
   LoadOnce(*world, file);
-  if (size < 6 || memcmp(data, "QOVGSC", 6) != 0) {
-    std::vector<uint8_t> behind = {'Q', 'O', 'V', 'G', 'S', 'C', 0, 250};
-    behind.insert(behind.end(), data, data + size);
-    LoadOnce(*world, behind);
-  }
+  if (!fuzz::HasMagic(data, size, "QOVGSC")) LoadOnce(*world, fuzz::BehindHeader("QOVGSC", 250, data, size));
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "core/crc_tea.h"
 #include "session/race.h"
 #include "session/replay_spr.h"
+#include "tests/fuzz/behind_header.h"
 #include "tests/fuzz/bare_world.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "world/track_world.h"
@@ -66,10 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)ready;
   PlayOnce(std::vector<uint8_t>(data, data + size));
-  if (size < 6 || memcmp(data, "QOVSPR", 6) != 0) {
-    std::vector<uint8_t> behind = {'Q', 'O', 'V', 'S', 'P', 'R', 0, 250};
-    behind.insert(behind.end(), data, data + size);
-    PlayOnce(behind);
-  }
+  if (!fuzz::HasMagic(data, size, "QOVSPR")) PlayOnce(fuzz::BehindHeader("QOVSPR", 250, data, size));
   return 0;
 }

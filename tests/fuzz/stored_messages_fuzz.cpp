@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "session/stored_messages.h"
+#include "tests/fuzz/behind_header.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace qov;
@@ -37,12 +38,8 @@ void LoadOnce(const std::vector<uint8_t>& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EnterWorkFolder();
   LoadOnce(std::vector<uint8_t>(data, data + size));
-  if (size < 6 || memcmp(data, "KWAINM", 6) != 0) {
-    for (int version : {248, 249}) {
-      std::vector<uint8_t> behind = {'K', 'W', 'A', 'I', 'N', 'M', 0, static_cast<uint8_t>(version)};
-      behind.insert(behind.end(), data, data + size);
-      LoadOnce(behind);
-    }
+  if (!fuzz::HasMagic(data, size, "KWAINM")) {
+    for (uint8_t version : {248, 249}) LoadOnce(fuzz::BehindHeader("KWAINM", version, data, size));
   }
   return 0;
 }

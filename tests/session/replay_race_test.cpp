@@ -109,6 +109,14 @@ TEST_F(ReplayRaceTest, SixtySecondsOfEightCarsPlayBackWithEveryCheckMatching) {
   ASSERT_TRUE(IsSprRecording());
   const uint32_t last = CurrentRace->stepCounter;
   const std::vector<CarState> recorded = Snap();
+  // A race of cars standing still would match trivially: cars still drive
+  // at the end (not all of them: some of the path drivers' cars come to
+  // rest off the road).
+  int driving = 0;
+  for (const CarState& car : recorded) {
+    if (car.velocity[0] * car.velocity[0] + car.velocity[1] * car.velocity[1] > 25.0f) driving++;
+  }
+  EXPECT_GE(driving, 1);
   EndSession();
   ASSERT_EQ(SprRecorderState(), SPR_RECORDER_FINISHED);
   ASSERT_TRUE(RenameTempSpr("eight"));
