@@ -31,10 +31,9 @@ bool Prepare() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qov-car-fuzz-XXXXXX").string();
   if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
   BuildSineTables();
-  BuildTyreSlipCurves();
-  InitTextColours();
   // Start-up builds them before any car steps.
   BuildTyreSlipCurves();
+  InitTextColours();
   std::string error;
   if (!content::BuildSampleData(".", error)) abort();
   return true;
