@@ -32,6 +32,14 @@ function(qov_test_folder folder)
   set(exe qov_tests_${folder})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS} qov_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  # GCC 12's optimiser warns inside libstdc++'s own inlined copies (a
+  # std::string built by operator+, a std::vector from an initializer list)
+  # in some test bodies at -O3: false alarms that name no line of ours. The
+  # sanitizer build, which runs these tests, keeps every warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT QOV_SANITIZE)
+    target_compile_options(${exe} PRIVATE -Wno-restrict -Wno-dangling-pointer -Wno-array-bounds
+                           -Wno-stringop-overread)
+  endif()
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                        PROPERTIES ENVIRONMENT "QOV_BUILD_DIR=${PROJECT_BINARY_DIR}"
                        DISCOVERY_TIMEOUT 60)
