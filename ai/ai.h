@@ -99,8 +99,9 @@ const AiNameRecord* NextFreeAiName(const char* const* usedNames, int usedCount);
 // built): one step of dt seconds of its driving.
 class AiDriver;
 void UpdateAiDriver(AiDriver& driver, float dt);
-// The driver of a car that completed a lap looks for a better line.
-void RequestNewAiLine(AiDriver& driver);
+// After every lap it completed: the driver reloads its knowledge and
+// builds its racing line again at its next update.
+void RequestNewLine(AiDriver& driver);
 
 // Driver files "data\drv\<name>.drv". The name field of a driver is 32
 // bytes and may lack a terminator: at most 32 bytes of it are read.

@@ -1,12 +1,12 @@
 // STAND-IN until the AI driver exists: no race player can have one yet, so
-// there is none to step or to free.
+// there is none to step, to renew or to free.
 #include "ai/ai.h"
 #include "session/race.h"
 
 namespace qov {
 
 void UpdateAiDriver(AiDriver&, float) {}
-void RequestNewAiLine(AiDriver&) {}
+void RequestNewLine(AiDriver&) {}
 void AiDriverDeleter::operator()(AiDriver*) const {}
 
 }  // namespace qov

@@ -208,7 +208,7 @@ int Car::HandleCheckPoint(int index) {
   OfferBestValidLap(*this, lap, slot);
   // 11. The next lap.
   CurrentRace->StartZnopLap();
-  if (player->aiDriver) RequestNewAiLine(*player->aiDriver);
+  if (player->aiDriver) RequestNewLine(*player->aiDriver);
   if (CurrentWorld) CurrentWorld->pathKnowledgeChanged = 1;
   nextCheckPoint = 2;
   lineArmed = 1;
@@ -218,17 +218,6 @@ int Car::HandleCheckPoint(int index) {
   FinishIfDone(*this, *player);
   PublishLap(*this, *player);
   return 1;
-}
-
-// A car driven here times the crossing itself (and shows it for 4 s); a
-// car driven elsewhere gets its timing from the network, except a lap
-// counted when it passed every split.
-void Car::PassCheckPoint(int index, int countRemoteLaps) {
-  if (!drivenElsewhere) {
-    if (HandleCheckPoint(index) && CheckpointText && (LayoutSource == 0 || LessonPhase == 0)) StartTimeDisplay();
-    return;
-  }
-  if (countRemoteLaps && index == 1 && nextCheckPoint == CheckpointCount() + 1) ++lapsDone;
 }
 
 }  // namespace qov

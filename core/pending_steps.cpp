@@ -51,6 +51,18 @@ void ProcessChatLine(const char*) {}
 char StoredMessages[20][64];
 void LoadQuickMessages(const char*) {}
 int LessonPhase = 0;
+namespace {
+char* testStatusField = nullptr;
+int testStatusSize = 0;
+}  // namespace
+char* SessionStatusText(int* size) {
+  *size = testStatusField ? testStatusSize : 0;
+  return testStatusField;
+}
+void SetSessionStatusTextForTesting(char* field, int size) {
+  testStatusField = field;
+  testStatusSize = size;
+}
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
   if (hundredths < 0) hundredths = 0;
   int h = hundredths / 360000, m = hundredths / 6000 % 60, s = hundredths / 100 % 60, c = hundredths % 100;

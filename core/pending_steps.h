@@ -59,6 +59,11 @@ void ProcessChatLine(const char* line);
 extern char StoredMessages[20][64];
 void LoadQuickMessages(const char* path);
 extern int LessonPhase;  // 0 outside lessons
+// The session's status text field and its size in bytes; null without a
+// session.
+char* SessionStatusText(int* size);
+// Tests stand in for the session's field (null: no session).
+void SetSessionStatusTextForTesting(char* field, int size);
 // A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
 // "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the
 // time; a negative time counts as 0.

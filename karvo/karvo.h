@@ -32,16 +32,16 @@ class Karvo {
   static bool IsConnected();
   // Sends one packet to the registered client.
   static void Send(const void* packet, int size);
-  // Race events: a player's lap (time in race steps) and split (the check
-  // point index + 1 and the time).
-  static void SendLap(int zero, const RacePlayer& player, int time);
-  static void SendSplit(const RacePlayer& player, int checkPoint, int time);
   // Sends a packet whose last two bytes take the link's sequence number,
   // for the client to acknowledge.
   static void SendReliable(uint8_t* packet, int size);
   // The result packet of a row of the race's result table and its player
   // (null when no player bears the row's name).
   static void SendResult(const RaceResult& row, const RacePlayer* player);
+  // Race events: a player's lap (time in race steps) and split (the check
+  // point index + 1 and the time).
+  static void SendLap(int zero, const RacePlayer& player, int time);
+  static void SendSplit(const RacePlayer& player, int checkPoint, int time);
 
   // Tests stand in for a registered client: the link state and flags it
   // would have, and a sink that receives every packet sent (null for none).

@@ -104,15 +104,29 @@ void NameText(char out[17], const char* field) {
   out[16] = 0;
 }
 
-// Step 1: the chosen set-up, from its file unless a built-in one is chosen.
+// The car table index of "Selected Car " (its name, or its code), -1 for
+// a car outside the table.
+int SelectedCarIndex() {
+  int car = FindCarName(SelectedCar);
+  return car >= 0 ? car : FindCarCode(SelectedCar);
+}
+
+// data\settings\<car code>_<name>.<extension> of a chosen file name.
+void SettingsPath(char* path, size_t size, int car, const char* nameField, const char* extension) {
+  char name[17];
+  NameText(name, nameField);
+  CleanOutsideName(name);
+  snprintf(path, size, "data\\settings\\%s_%s.%s", CarCodes[car], name, extension);
+}
+
+// Step 1: the chosen set-up and colours, from their files unless built-in
+// ones are chosen. A file that cannot be read leaves a cleared record and
+// chooses the first built-in one instead.
 void LoadChosenSetup(CarData& data, int car) {
   data.setup = CarSetup();
   if (SetupIndex != -1 || car < 0) return;
-  char name[17];
-  NameText(name, SetupName);
-  CleanOutsideName(name);
   char path[96];
-  snprintf(path, sizeof path, "data\\settings\\%s_%s.set", CarCodes[car], name);
+  SettingsPath(path, sizeof path, car, SetupName, "set");
   if (data.setup.Load(path)) return;
   data.setup = CarSetup();
   SetupIndex = 0;
@@ -123,11 +137,8 @@ void LoadChosenSetup(CarData& data, int car) {
 void LoadChosenColours(CarData& data, int car) {
   data.colours = CarColours();
   if (ColoursIndex != -1 || car < 0) return;
-  char name[17];
-  NameText(name, ColoursName);
-  CleanOutsideName(name);
   char path[96];
-  snprintf(path, sizeof path, "data\\settings\\%s_%s.col", CarCodes[car], name);
+  SettingsPath(path, sizeof path, car, ColoursName, "col");
   if (CarColours::Load(data.colours, path, nullptr)) return;
   data.colours = CarColours();
   ColoursIndex = 0;
@@ -171,8 +182,7 @@ uint32_t SkinPictureTime(const CarData& data, int car) {
 
 void CarDataPacket::SetLocal(CarData& data) {
   data = CarData();
-  int car = FindCarName(SelectedCar);
-  if (car < 0) car = FindCarCode(SelectedCar);
+  const int car = SelectedCarIndex();
   CopyStringPadded(data.carName, car >= 0 ? CarNames[car] : SelectedCar, CAR_NAME_SIZE);
   LoadChosenSetup(data, car);
   LoadChosenColours(data, car);
@@ -193,11 +203,10 @@ void CarDataPacket::SetForAi(CarData& data, int aiIndex) {
   memcpy(aiName, AiNameTable[index].name, AI_NAME_SIZE);
   aiName[AI_NAME_SIZE] = 0;
   CleanOutsideName(aiName);
-  int car = FindCarName(SelectedCar);
-  if (car < 0) car = FindCarCode(SelectedCar);
+  const int car = SelectedCarIndex();
   char path[96] = {};
   if (car >= 0 && aiName[0] && strlen(aiName) < 16) {
-    snprintf(path, sizeof path, "data\\settings\\%s_%s.col", CarCodes[car], aiName);
+    SettingsPath(path, sizeof path, car, aiName, "col");
   }
   if (path[0] && FileExists(path)) {
     ColoursIndex = -1;

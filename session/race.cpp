@@ -93,6 +93,12 @@ void Race::UpdateAiDrivers() {
   }
 }
 
+void Race::SendDistanceReports() {
+  for (int i = 0; i < playerCount; ++i) {
+    if (players[i].car) players[i].car->SendDistanceReport(&players[i]);
+  }
+}
+
 void Race::ClearBestLap() {
   bestValidLap = 0;
   bestValidSplitCount = 0;
@@ -111,8 +117,7 @@ uint32_t Race::ConsistencyValue() const {
   return crc;
 }
 
-int Race::NumLaps() const {
-  int n = laps;
+int LapsOfLapsByte(int n) {
   if (n <= 100) return n;
   if (n <= 190) return (n - 90) * 10;
   // A race of (n - 190) hours: one lap until the time runs out.

@@ -95,6 +95,10 @@ struct RacePlayer {
   void AddToStateCheck(uint32_t& playerWord, uint32_t& colourWord, uint32_t& setupWord) const;
 };
 
+// Laps of a laps byte: 0..100 as they are, 101..190 in tens up to 1000,
+// above that a race of (n - 190) hours, which counts as 1.
+int LapsOfLapsByte(int n);
+
 // The start place of a player: X, Y, Z in 16.16.
 using StartPlace = FixedVector;
 
@@ -184,9 +188,7 @@ struct Race {
   void ClearBestLap();
   // CRC-32 seeded with the step counter over every car's position.
   uint32_t ConsistencyValue() const;
-  // Laps of the laps byte: 0..100 as they are, 101..190 in tens up to
-  // 1000, above that a race of (n - 190) hours, which counts as 1.
-  int NumLaps() const;
+  int NumLaps() const { return LapsOfLapsByte(laps); }
   void SortPositions();
 
   // ---- ZNOP ----
@@ -217,5 +219,9 @@ const char* FinishPositionName(int position);
 
 // The race player whose car this is, or null (also without a race).
 RacePlayer* FindPlayerOfCar(const Car& car);
+
+// Copies a text into the session's status text, cut to its field; nothing
+// without a session.
+void SetSessionText(const char* text);
 
 }  // namespace qov

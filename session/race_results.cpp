@@ -53,11 +53,6 @@ void ShowLine(const char* text) { ShowMessage(text, &NamedColours[COLOUR_LIGHT_G
 
 void SetResultText(Car& car, const char* text) { CopyStringPadded(car.resultText, text, sizeof car.resultText); }
 
-void MarkCarFinished(Car& car) {
-  car.finished = 1;
-  if (!car.resultText[0]) SetResultText(car, TX_3a_fnshload);
-}
-
 void FillRowNames(RaceResult& row, const RacePlayer& player) {
   CopyStringPadded(row.name, player.info.name, sizeof row.name);
   if (player.car) memcpy(row.engineName, player.car->engineName, sizeof row.engineName);
@@ -133,7 +128,7 @@ void Race::FinishPlayer(int index, int32_t time, int laps) {
   for (int i = 0; i < playerCount; ++i) {
     Car* other = players[i].car.get();
     if (i == index || !other || other->resultFinal || other->publishedTotalTime <= winnerTime) continue;
-    MarkCarFinished(*other);
+    other->MarkFinished();
     FinishPlayer(i, other->publishedTotalTime, other->lapsKnown);
   }
 }
@@ -345,7 +340,7 @@ void Race::CheckStalledCars() {
     for (int i = 0; i < playerCount; ++i) {
       const Car* car = players[i].car.get();
       if (!car || car->resultFinal || !car->stopped || car->lapsKnown > row.laps) continue;
-      if (car->stepCounter - car->stoppedStep <= STALLED_STEPS) continue;
+      if (int64_t{car->stepCounter} - car->stoppedStep <= STALLED_STEPS) continue;
       // The race request that takes the car out.
       const uint8_t packet[4] = {17, 9, players[i].info.playerId, 1};
       QueueGamePacket(packet, sizeof packet);

@@ -11,6 +11,7 @@
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "sound/sound_services.h"
 #include "world/track_world.h"
 #include "ui/message_lines.h"
@@ -30,6 +31,13 @@ const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
 
 int raceLength = 0;
 WorldRaceForTesting* testRace = nullptr;
+
+// Car n of the race's player slots, or null.
+Car* RaceCar(int n) {
+  const Race* race = CurrentRace;
+  if (!race || n < 0 || n >= race->playerCount) return nullptr;
+  return race->players[n].car.get();
+}
 
 }  // namespace
 
@@ -92,18 +100,28 @@ Material* WorldGetMaterial(const char* textureName) {
 bool WorldLoadPicture(const char*, std::vector<uint8_t>&, int&, int&) { return false; }
 
 bool WorldSessionRunning() { return testRace ? testRace->sessionRunning : CurrentSession != nullptr; }
-int WorldRaceLaps() { return testRace ? testRace->laps : 0; }
-int WorldRaceWind() { return testRace ? testRace->wind : 0; }
+int WorldRaceLaps() { return testRace ? testRace->laps : CurrentRace ? CurrentRace->laps : 0; }
+int WorldRaceWind() { return testRace ? testRace->wind : CurrentRace ? CurrentRace->wind : 0; }
 bool WorldMultiplayerGame() { return testRace && testRace->multiplayer; }
 
 void WorldSignalRaceStart() {
   if (testRace) ++testRace->startsSignalled;
 }
 
-int WorldRaceCarCount() { return testRace ? static_cast<int>(testRace->carPositions.size()) : 0; }
+int WorldRaceCarCount() {
+  if (testRace) return static_cast<int>(testRace->carPositions.size());
+  return CurrentRace ? CurrentRace->playerCount : 0;
+}
 
 bool WorldRaceCar(int n, FixedVector& position, float& radius) {
-  if (!testRace || n < 0 || n >= static_cast<int>(testRace->carPositions.size())) return false;
+  if (!testRace) {
+    const Car* car = RaceCar(n);
+    if (!car) return false;
+    position = car->position;
+    radius = car->radius;
+    return true;
+  }
+  if (n < 0 || n >= static_cast<int>(testRace->carPositions.size())) return false;
   position = testRace->carPositions[static_cast<size_t>(n)];
   radius = n < static_cast<int>(testRace->carRadii.size()) ? testRace->carRadii[static_cast<size_t>(n)] : 0.0f;
   return true;
@@ -118,17 +136,25 @@ void WorldPassCheckPoint(int index) {
   if (CollidingCar && CollidingCar->GetKind() == BODY_CAR) static_cast<Car*>(CollidingCar)->PassCheckPoint(index, 0);
 }
 
-int32_t WorldRaceStep() { return testRace ? testRace->step : 0; }
+int32_t WorldRaceStep() {
+  if (testRace) return testRace->step;
+  return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0;
+}
 
 PhysicsObject* WorldRaceCarBody(int n) {
-  if (!testRace || n < 0 || n >= static_cast<int>(testRace->carBodies.size())) return nullptr;
+  if (!testRace) return RaceCar(n);
+  if (n < 0 || n >= static_cast<int>(testRace->carBodies.size())) return nullptr;
   return testRace->carBodies[static_cast<size_t>(n)];
 }
 
-bool WorldRaceChecksZnop() { return testRace && testRace->checksZnop; }
+bool WorldRaceChecksZnop() { return testRace ? testRace->checksZnop : CurrentRace && CurrentRace->znopOn; }
 
 void WorldReportZnopFailure(int kind) {
-  if (testRace) testRace->znopReports.push_back(kind);
+  if (testRace) {
+    testRace->znopReports.push_back(kind);
+  } else if (CurrentRace) {
+    CurrentRace->ReportZnopFailure(kind);
+  }
 }
 
 // No session drivers exist yet.
@@ -138,10 +164,18 @@ void WorldEndSessionDrivers() {}
 void WorldNoteCarTouch(PhysicsObject*, PhysicsObject*) {}
 
 void WorldClearRaceResults() {
-  if (testRace) ++testRace->resultsCleared;
+  if (testRace) {
+    ++testRace->resultsCleared;
+  } else if (CurrentRace) {
+    CurrentRace->ClearResults();
+  }
 }
 void WorldClearQualifying() {
-  if (testRace) ++testRace->qualifyingCleared;
+  if (testRace) {
+    ++testRace->qualifyingCleared;
+  } else if (CurrentRace) {
+    CurrentRace->qualifyingMinutes = 0;
+  }
 }
 void WorldClearAutoKick() {
   if (testRace) ++testRace->autoKickCleared;

@@ -69,8 +69,9 @@ Material* WorldGetMaterial(const char* textureName);
 // 4-byte pixels (red, green, blue, alpha). False when it cannot be read.
 bool WorldLoadPicture(const char* textureName, std::vector<uint8_t>& pixels, int& width, int& height);
 
-// What the world asks of the race session. Until the session exists no
-// session runs and there is no race (practice: laps 0, no wind).
+// What the world asks of the race session. The race record answers for
+// the race (laps, wind, cars, step, ZNOP, results); until the session
+// exists no session runs.
 bool WorldSessionRunning();
 // The race's laps byte: 0 for practice or without a race.
 int WorldRaceLaps();
