@@ -7,6 +7,7 @@
 #include "session/race.h"
 #include "core/rounding.h"
 #include "net/net_services.h"
+#include "world/safe_round.h"
 
 namespace qov {
 
@@ -67,7 +68,7 @@ void Car::ApplyDamageImpacts() {
     const float excess = Length(p - rest) - 0.12f * Length(rest - bodyCentre);
     if (excess > 0.0f) depth = std::clamp(depth - excess, 0.0f, reach);
     // c-d.
-    const int strength = Rounded(depth * 255.0f / reach);
+    const int strength = SafeRound(depth * 255.0f / reach);
     if (strength <= 0 || i > 255) continue;
     DamageImpact impact;
     impact.point = static_cast<uint8_t>(i);

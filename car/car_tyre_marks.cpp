@@ -69,7 +69,7 @@ void Car::LayTyreMark(Wheel& w) {
 void Car::MakeTyreSmoke(Wheel& w) {
   // 1. The hottest surface layer of the tread on the road.
   const TyreSpec& spec = SpecOf(w);
-  const int n = drivenElsewhere ? 0 : Rounded(w.rotationAngle / TWO_PI * 16.0f) & 15;
+  const int n = drivenElsewhere ? 0 : SafeRound(w.rotationAngle / TWO_PI * 16.0f) & 15;
   const float layer = spec.zoneArea * RUBBER_HEAT * spec.radius * 0.001f;
   float hottest = -1e30f;
   for (const TreadZone& z : w.segments[n].zones) hottest = std::max(hottest, z.surfaceEnergy / layer - 273.15f);
@@ -80,7 +80,8 @@ void Car::MakeTyreSmoke(Wheel& w) {
   float scale;
   const WorldMaterial* material = w.ground.trace.material;
   if (hottest > 2.0f * ideal) {
-    const int alpha = std::min(Rounded(hottest * 255.0f / (2.0f * ideal)) - 255, 128);
+    // A tyre without tread area (a broken definition) is infinitely hot.
+    const int alpha = std::min(SafeRound(hottest * 255.0f / (2.0f * ideal)) - 255, 128);
     colour[0] = colour[1] = colour[2] = 255;
     colour[3] = static_cast<uint8_t>(std::clamp(alpha, 0, 255));
     scale = 0.1f;
@@ -95,7 +96,9 @@ void Car::MakeTyreSmoke(Wheel& w) {
   }
   // 3. A puff every few steps, fewer at a lower smoke detail.
   ++w.smokeCounter;
-  const int every = std::max(1, Rounded(4.0f / SmokeLod));
+  // Below the lowest detail (0: settings not read yet) it puffs as at the
+  // lowest, 0.25.
+  const int every = std::clamp(SafeRound(4.0f / SmokeLod), 1, 16);
   if (w.smokeCounter % every != 0) return;
   const int m = 4 * every;
   const int32_t life = w.smokeCounter * Rounded(2400.0f / static_cast<float>(m));

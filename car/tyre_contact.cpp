@@ -12,6 +12,7 @@
 #include "car/tyre_tables.h"
 #include "core/rounding.h"
 #include "world/physics_object.h"
+#include "world/safe_round.h"
 
 namespace qov {
 
@@ -185,7 +186,7 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   s.rolled = angleStep * spec.radius;
   // 3. The tread segment on the road; AND 15 keeps backward turns in the
   // ring.
-  s.segment = &segments[elsewhere ? 0 : Rounded(rotationAngle * 16.0f / TWO_PI) & 15];
+  s.segment = &segments[elsewhere ? 0 : SafeRound(rotationAngle * 16.0f / TWO_PI) & 15];
   s.surface = &SurfaceOf(surfaceType);
   s.curve = &TyreSlipCurves[s.surface->loose ? 1 : 0];
   s.dirtFactor = s.surface->loose ? 1.0f : 1.0f - s.segment->dirt;

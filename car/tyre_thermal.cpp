@@ -9,6 +9,7 @@
 #include "car/tyre_tables.h"
 #include "car/wheel.h"
 #include "core/rounding.h"
+#include "world/safe_round.h"
 
 namespace qov {
 
@@ -26,7 +27,7 @@ constexpr float DISPLAY_SPAN = DISPLAY_TOP_KELVIN - AMBIENT_KELVIN;
 
 // 0..63 over the display range; the bytes are packed into 6-bit fields.
 uint8_t TemperatureByte(float t) {
-  return static_cast<uint8_t>(std::clamp(Rounded((t - AMBIENT_KELVIN) * 63.0f / DISPLAY_SPAN), 0, 63));
+  return static_cast<uint8_t>(std::clamp(SafeRound((t - AMBIENT_KELVIN) * 63.0f / DISPLAY_SPAN), 0, 63));
 }
 
 }  // namespace
@@ -86,10 +87,10 @@ void Wheel::StepThermal(const TyreSpec& spec, float dt, float airFactor, bool dr
   temperatureDisplay[5] = TemperatureByte(wallT[1] * share);
   temperatureDisplay[6] = TemperatureByte(rim);
   for (int z = 0; z < TREAD_ZONES; ++z) {
-    int wear = Rounded((zoneThickness[z] - 0.006f * spec.radius) * 7.0f / (0.024f * spec.radius));
+    int wear = SafeRound((zoneThickness[z] - 0.006f * spec.radius) * 7.0f / (0.024f * spec.radius));
     wearDisplay[z] = static_cast<uint8_t>(std::clamp(wear, 0, 7));
   }
-  dirtDisplay = static_cast<uint8_t>(std::clamp(Rounded(dirt * share * 29.166668f), 0, 7));
+  dirtDisplay = static_cast<uint8_t>(std::clamp(SafeRound(dirt * share * 29.166668f), 0, 7));
   // 7. The rim, cooled by a quarter of the outside exchange.
   const float kr = spec.rimWidth * spec.rimRadius * TWO_PI * dt * EXCHANGE;
   const float j = (rim - air) * kr * pr;
