@@ -6,6 +6,7 @@
 
 #include "car/car.h"
 #include "core/car_tables.h"
+#include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
 #include "core/main_loop.h"
 #include "core/rounding.h"
@@ -142,6 +143,7 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   WorldRandom = 1;
   GameClockMs = 100000;
   Crc32MakeTable();
+  BuildTyreSlipCurves();
   world_ = std::make_unique<TrackWorld>();
   if (!world_->Open("DQ1", "DQ", 0, 0, config, 0, 0)) return false;
   int result = WORLD_LOAD_MORE;
