@@ -85,11 +85,13 @@ bool ListenToSession(const ListenOptions& options, ListenRecording& out, std::st
   const float savedBoost = EchoBoost, savedLag = SoundLag;
   EchoBoost = options.echoBoost;
   SoundLag = options.soundLag;
-  EffectsVolume = 1.0f;
+  const float savedVolume = EffectsVolume;
+  SetEffectsVolume(options.carVolume);
   testing::HeadlessRace race;
   if (!race.Begin(options.config, 5, {options.car})) {
     EchoBoost = savedBoost;
     SoundLag = savedLag;
+    EffectsVolume = savedVolume;
     error = "the sample track or car did not load";
     return false;
   }
@@ -141,6 +143,7 @@ bool ListenToSession(const ListenOptions& options, ListenRecording& out, std::st
   race.End();
   EchoBoost = savedBoost;
   SoundLag = savedLag;
+  EffectsVolume = savedVolume;
   if (launch < 0) {
     error = "the car did not move off";
     return false;

@@ -17,6 +17,7 @@ struct ListenOptions {
   int seconds = 10;
   float echoBoost = 2.0f;   // "Echo Boost "
   float soundLag = 0.2f;    // "Sound Lag ", s
+  float carVolume = 10;     // "Vol Car " 0..20
 };
 
 // One 10 ms game frame of the recording.
