@@ -193,3 +193,29 @@ TEST_F(SessionListenTest, EchoesAreHeardNearWallsAndNowhereElse) {
 
 }  // namespace
 }  // namespace qov::testing
+
+namespace qov::testing {
+namespace {
+
+// Two stereo frames written by the tool, against the RIFF WAVE layout
+// written out by hand: 44 header bytes, then little-endian values.
+TEST(ListenWavTest, TheWavIsARiffPcmFileOfTheValuesGiven) {
+  TempDir dir;
+  ASSERT_TRUE(listen::WriteWav("two.wav", {1, -2, 32767, -32767}));
+  const std::vector<uint8_t> expected = {
+      'R', 'I', 'F', 'F', 44, 0, 0, 0,  // 36 + 8 data bytes
+      'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+      16, 0, 0, 0,                      // format block size
+      1, 0, 2, 0,                       // PCM, two channels
+      0x44, 0xAC, 0, 0,                 // 44100 frames a second
+      0x10, 0xB1, 0x02, 0,              // 176400 bytes a second
+      4, 0, 16, 0,                      // 4 bytes a frame, 16 bits a value
+      'd', 'a', 't', 'a', 8, 0, 0, 0,
+      0x01, 0x00, 0xFE, 0xFF, 0xFF, 0x7F, 0x01, 0x80,
+  };
+  EXPECT_EQ(ReadFileBytes("two.wav"), expected);
+  EXPECT_FALSE(listen::WriteWav("no/such/folder/x.wav", {}));
+}
+
+}  // namespace
+}  // namespace qov::testing
