@@ -54,6 +54,10 @@ SessionSoundMixObserver mixObserver = nullptr;
 float dry[SOUND_MIX_FRAMES][2];
 float wet[SOUND_MIX_FRAMES][2];
 
+// The cars heard in full by the last update, nearest first.
+const Car* heardCars[HEARD_CARS];
+int heardCount = 0;
+
 // A moving camera's last place, for the listener's speed.
 FixedVector lastCameraPosition;
 bool cameraKnown = false;
@@ -134,6 +138,10 @@ int OrderCars(Car* insideCar, HeardCar* order) {
   });
   return count;
 }
+
+// Step 5: the car in place i of the order is heard in full. A car among
+// the nearest four that takes no part in collisions keeps its place muted.
+bool Heard(int place, const Car& car) { return place < HEARD_CARS && car.enabled; }
 
 int NextRingFrame(int f) { return f + 1 == OUTPUT_RING_FRAMES ? 0 : f + 1; }
 
@@ -250,6 +258,13 @@ void RunEchoLines(EchoLine (&lines)[ECHO_LINES], int frames) {
   }
 }
 
+bool SessionHearsCar(const Car& car) {
+  for (int i = 0; i < heardCount; ++i) {
+    if (heardCars[i] == &car) return true;
+  }
+  return false;
+}
+
 float (*SessionDryBuffer())[2] { return dry; }
 float (*SessionWetBuffer())[2] { return wet; }
 void SetSessionSoundMixObserverForTesting(SessionSoundMixObserver observer) { mixObserver = observer; }
@@ -263,6 +278,10 @@ void GameSession::UpdateSound(GameSession* s, int inside, int closedCabin) {
   PlaceListener(insideCar);
   HeardCar order[RACE_MAX_PLAYERS];
   const int count = OrderCars(insideCar, order);
+  heardCount = 0;
+  for (int i = 0; i < count && i < HEARD_CARS; ++i) {
+    if (Heard(i, *order[i].car)) heardCars[heardCount++] = order[i].car;
+  }
   if (count == 0) return;
   // 3.
   const int lag = std::clamp(Rounded(SoundLag * OUTPUT_RATE), 0, SOUND_MIX_FRAMES);
@@ -273,12 +292,10 @@ void GameSession::UpdateSound(GameSession* s, int inside, int closedCabin) {
   const int frames = ClearAhead(from, target, play);
   s->soundPosition = target;
   if (frames <= 0) return;
-  // 5. A car among the nearest four that takes no part in collisions
-  // keeps its place muted.
+  // 5.
   for (int i = 0; i < count; ++i) {
     Car& car = *order[i].car;
-    const int reduced = i < HEARD_CARS && car.enabled ? 0 : 1;
-    car.UpdateSound(frames, &car == insideCar ? 1 : 0, closedCabin, reduced);
+    car.UpdateSound(frames, &car == insideCar ? 1 : 0, closedCabin, Heard(i, car) ? 0 : 1);
   }
   // 6.
   SetEchoGains(s->echo, *order[0].car, CarSoundListener.orientation);

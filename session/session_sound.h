@@ -18,6 +18,10 @@ void SetEchoGains(EchoLine (&lines)[ECHO_LINES], const Car& car, const Matrix3& 
 // their output into the wet buffer (frames at most SOUND_MIX_FRAMES).
 void RunEchoLines(EchoLine (&lines)[ECHO_LINES], int frames);
 
+// The car is one of those the last update heard in full (the nearest
+// four, but those that take no part in collisions).
+bool SessionHearsCar(const Car& car);
+
 // The session's float buffers, one stereo frame (left, right) per output
 // frame of the last update, on the ring's 16-bit scale: the cars' mix and
 // the echo lines' output.

@@ -7,6 +7,7 @@
 #include "core/screen.h"
 #include "graphics/colours.h"
 #include "session/game_session.h"
+#include "session/session_sound.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/physics_world.h"
@@ -55,10 +56,8 @@ bool IsExternalView() {
   return CurrentSession && (ViewMode == 1 || ViewMode == 2 || CurrentSession->userView);
 }
 
-// The session's sound chooses the cars it hears; it is not built, so it
-// hears none.
 bool IsHeardCar(const Car& car) {
-  if (!testView) return false;
+  if (!testView) return CurrentSession && SessionHearsCar(car);
   for (const Car* c : testView->heard) {
     if (c == &car) return true;
   }

@@ -6,6 +6,7 @@
 #include "controls/control_functions.h"
 #include "core/car_tables.h"
 #include "core/config.h"
+#include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
 #include "core/main_loop.h"

@@ -302,6 +302,7 @@ TEST_F(SessionSoundTest, TheFourNearestEnabledCarsAreHeard) {
     session->soundPosition = (GetPlayPosition() + 100) % OUTPUT_RING_FRAMES;
     GameSession::UpdateSound(session, c.inside >= 0 ? 1 : 0, 0);
     for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(IsHeardCar(CarAt(i)), c.heard[i]) << i;
       float level = CarAt(i).sound->previousLevel;
       if (!c.heard[i]) {
         EXPECT_EQ(level, 0.0f) << i;

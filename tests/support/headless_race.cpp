@@ -7,6 +7,7 @@
 #include "car/car.h"
 #include "car/tyre_slip_curve.h"
 #include "core/car_tables.h"
+#include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
 #include "core/main_loop.h"
 #include "core/rounding.h"
