@@ -70,6 +70,8 @@ class AiDriver {
   int CheckOffsetPath(int node, float offset, float look) const;
   void LearnNode(int node);
   void ApplyControls(float dt);
+  // The AI node: at or just behind the car's predicted place, -1 unknown.
+  int AiNode() const { return follower.currentNode; }
   // The car values the racing line is made for, from the car.
   void FillCarValues(AiCarValues& values) const;
 
@@ -121,7 +123,6 @@ class AiDriver {
   void Steer(const PathInfoNode& r, const FloatVector& h, const FixedVector& p);
   void GatherSamples(float targetSpeed);
   bool ReOptimise(TrackPath* route);
-  int AiNode() const { return follower.currentNode; }
 };
 
 }  // namespace qov
