@@ -530,8 +530,8 @@ void AiDriver::Steer(const PathInfoNode& r, const FloatVector& h, const FixedVec
 void AiDriver::GatherSamples(float targetSpeed) {
   const Car& c = *car;
   const float mass = c.mass > 0 ? c.mass : 1.0f;
-  // A sliding tyre keeps the share of its grip that the firm surfaces'
-  // slip curve ends at.
+  // A tyre sliding past its peak slip carries its load at the share of
+  // the peak it still reaches: peak slip over its slip.
   float grip = 0;
   for (const Wheel& w : c.wheels) {
     const float sliding = w.peakSlip > 0 ? std::min(1.0f, w.peakSlip / std::max(w.combinedSlip, w.peakSlip)) : 1.0f;

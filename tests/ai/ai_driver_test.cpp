@@ -370,6 +370,28 @@ TEST_F(AiDriverTest, SideWalksEndAfterOneLapOfAFastRing) {
   EXPECT_EQ(driver->CheckOffsetPath(4, 4.5f, 1000.0f), 2);  // off the road, on the drivable area
 }
 
+TEST_F(AiDriverTest, PredictionStillPastTheNextNodeKeepsTheLastTargets) {
+  UseOval();
+  driver->follower.currentNode = 4;
+  PlaceAt(*car, Route(), 4, 0, 0);
+  car->gear = 3;
+  race->stepCounter = 1;
+  driver->state = AIS_DRIVE;
+  // 1000 m/s north: 0.2 s ahead is 200 m up the road, far past the node
+  // after the next one.
+  car->speed = 1000;
+  car->velocity = {0, 1000, 0};
+  driver->throttleTarget = 0.7f;
+  driver->brakeTarget = 0.2f;
+  driver->steeringTarget = 0.3f;
+  driver->Drive();
+  EXPECT_EQ(driver->throttleTarget, 0.7f);
+  EXPECT_EQ(driver->brakeTarget, 0.2f);
+  EXPECT_EQ(driver->steeringTarget, 0.3f);
+  EXPECT_EQ(driver->AiNode(), 5);  // one advance per step
+  EXPECT_EQ(car->controls[CTL_HANDBRAKE], 0);
+}
+
 // ---- Stopping and backing out ----
 
 TEST_F(AiDriverTest, StopShiftsToNeutralWithPressesAndReleasesAndHoldsTheCar) {
