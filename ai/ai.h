@@ -95,20 +95,22 @@ void MakeAiNamePlate(AiNameRecord& record);
 // name is taken.
 const AiNameRecord* NextFreeAiName(const char* const* usedNames, int usedCount);
 
-// The AI driver of a race player (ai/ai_driver_pending.cpp until it is
-// built): one step of dt seconds of its driving.
+// The AI driver of a race player (ai/ai_driver.h): the session's entry
+// points. One step of dt seconds of its driving.
 class AiDriver;
 class Car;
 void UpdateAiDriver(AiDriver& driver, float dt);
-// A new AI driver for a car: the driver of AI name index `nameIndex`
-// with its name and driver file, for the car of that code. Null while AI
-// drivers are not built.
-AiDriver* CreateAiDriver(Car& car, int nameIndex, const char* name, const char* carCode);
+// A new AI driver of `skill` (0..4) for a car, with its name (32 bytes,
+// not always terminated) and driver file, for the car of that code.
+AiDriver* CreateAiDriver(Car& car, int skill, const char* name, const char* carCode);
 // At every race start; `replay` while a replay is played back.
 void ResetAiDriver(AiDriver& driver, int replay);
-// After every lap it completed: the driver reloads its knowledge and
-// builds its racing line again at its next update.
+// After every lap it completed: the driver improves its racing line at
+// its next update, and saves what it learned at the session end.
 void RequestNewLine(AiDriver& driver);
+// At the session end: a driver that learned something saves its driver
+// and knowledge files, then is reset.
+void EndSessionAiDriver(AiDriver& driver);
 
 // Driver files "data\drv\<name>.drv". The name field of a driver is 32
 // bytes and may lack a terminator: at most 32 bytes of it are read.

@@ -102,8 +102,8 @@ int GameSession::AddCar(GameSession* session, int index) {
   if (p.info.kind == PLAYER_LOCAL_AI && !p.car->drivenElsewhere && SessionState != SESSION_REPLAY) {
     // Lesson opponents get easier with their place; a race's AI has the
     // race's skill.
-    int nameIndex = LessonPhase != 0 ? std::max(0, (2 - index) * 2) : race->skillLevel;
-    p.aiDriver.reset(CreateAiDriver(*p.car, nameIndex, p.info.name, p.carData.carName));
+    int skill = LessonPhase != 0 ? std::max(0, (2 - index) * 2) : race->skillLevel;
+    p.aiDriver.reset(CreateAiDriver(*p.car, skill, p.info.name, p.carData.carName));
   }
   ApplyCarViewOption(p);
   return 1;
@@ -279,9 +279,15 @@ void EndSessionDrivers() {
   Race* race = CurrentRace;
   if (!race) return;
   for (int i = 0; i < race->playerCount; i++) {
+    if (race->players[i].aiDriver) EndSessionAiDriver(*race->players[i].aiDriver);
     if (Car* car = race->players[i].car.get()) {
       if (car->pathFollower) car->pathFollower->Reset();
     }
+  }
+  TrackWorld* world = CurrentWorld;
+  if (world && world->pathKnowledgeChanged && world->aiPath && world->aiPath->HasNodes()) {
+    SavePathKnowledge(*world);
+    world->pathKnowledgeChanged = 0;
   }
 }
 

@@ -4,6 +4,8 @@
 // same state, every time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,78 @@ TEST_F(HeadlessRaceTest, FiveLapsOfEightCarsEndInOrderAndTheSameEveryTime) {
     EXPECT_EQ(played.times, recorded.times) << pass;
     EXPECT_EQ(played.hash, recorded.hash) << pass;
   }
+}
+
+// Twelve AI drivers race five laps as a dedicated host runs a race of AI
+// cars: every car finishes, none stays off the road, the laps after
+// learning are no slower, and the same start gives the same race.
+const std::vector<const char*> TWELVE_CARS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN",
+                                              "VQN", "QW3", "VZA", "VQA", "VZU", "JN7"};
+constexpr uint32_t SAME_RACE_STEPS = 60 * 100;     // the part of the race run twice
+constexpr int OFF_ROAD_FRAMES = 50;                // 5 s of 0.1 s frames
+
+struct CarRecord {
+  std::vector<int32_t> laps;  // hundredths
+  int offRoad = 0;            // frames in a row with the car's centre off the road
+  int longestOffRoad = 0;
+};
+
+bool AnyKnowledgeFile() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("data/knw", error)) {
+    if (entry.path().extension() == ".knw") return true;
+  }
+  return false;
+}
+
+TEST_F(HeadlessRaceTest, TwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGivesTheSameRace) {
+  namespace fs = std::filesystem;
+  // What the drivers and the track know before the race, to start the
+  // second race from the same place.
+  fs::remove_all("knw-before");
+  if (fs::exists("data/knw")) fs::copy("data/knw", "knw-before", fs::copy_options::recursive);
+  ASSERT_FALSE(AnyKnowledgeFile());
+  uint32_t hashAtMinute = 0;
+  std::vector<CarRecord> records(TWELVE_CARS.size());
+  {
+    HeadlessRace race;
+    ASSERT_TRUE(race.Begin(CONFIG, LAPS, TWELVE_CARS, true));
+    Race& r = *CurrentRace;
+    for (int i = 0; i < r.playerCount; i++) ASSERT_NE(r.players[i].aiDriver, nullptr) << i;
+    uint32_t steps = 0;
+    while (steps < STEP_LIMIT && !race.AllFinished() && CurrentRace) {
+      steps += race.Run(10, 100);  // one frame
+      if (steps == SAME_RACE_STEPS) hashAtMinute = race.StateHash();
+      for (int i = 0; i < r.playerCount; i++) {
+        const Car& car = *r.players[i].car;
+        CarRecord& rec = records[static_cast<size_t>(i)];
+        if (car.lapsDone > rec.laps.size()) rec.laps.push_back(car.lastTime);
+        const bool off = car.lateralPosition < car.nodeCopy.leftLimit || car.lateralPosition > car.nodeCopy.rightLimit;
+        rec.offRoad = off && !car.finished ? rec.offRoad + 1 : 0;
+        rec.longestOffRoad = std::max(rec.longestOffRoad, rec.offRoad);
+      }
+    }
+    EXPECT_TRUE(race.AllFinished()) << steps;
+    ASSERT_EQ(r.resultsCount, static_cast<int>(TWELVE_CARS.size()));
+    for (int k = 0; k < r.resultsCount; k++) EXPECT_EQ(r.results[k].laps, LAPS) << k;
+  }
+  for (size_t i = 0; i < records.size(); i++) {
+    const CarRecord& rec = records[i];
+    EXPECT_LE(rec.longestOffRoad, OFF_ROAD_FRAMES) << "car " << i;
+    ASSERT_EQ(rec.laps.size(), static_cast<size_t>(LAPS)) << "car " << i;
+    // The second lap is the first flying one; the last is driven on what
+    // four laps taught. Traffic may cost a little.
+    EXPECT_LE(rec.laps[LAPS - 1], rec.laps[1] * 102 / 100) << "car " << i << ": " << rec.laps[1] << " then "
+                                                           << rec.laps[LAPS - 1];
+  }
+  // Every driver learned: the session end saved what they know.
+  EXPECT_TRUE(AnyKnowledgeFile());
+  fs::remove_all("data/knw");
+  if (fs::exists("knw-before")) fs::copy("knw-before", "data/knw", fs::copy_options::recursive);
+  HeadlessRace again;
+  ASSERT_TRUE(again.Begin(CONFIG, LAPS, TWELVE_CARS, true));
+  EXPECT_EQ(again.Run(SAME_RACE_STEPS, 100), SAME_RACE_STEPS);
+  EXPECT_EQ(again.StateHash(), hashAtMinute);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ CarControls PathDriver::Drive(const Car& car) {
 HeadlessRace::HeadlessRace() = default;
 HeadlessRace::~HeadlessRace() { End(); }
 
-bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& cars) {
+bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers) {
+  aiDrivers_ = aiDrivers;
   savedRunMode_ = RunMode;
   RunMode = RUN_INVISIBLE;
   // Both generators from the same place every time: the wind and every
@@ -178,6 +179,8 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   GameSession::Create(owner_.get(), SESSION_KIND_RACE, 0);
   for (int i = 0; i < race.playerCount; i++) {
     if (!race.players[i].car) return false;
+    // Stream-driven cars have no AI driver at the wheel.
+    if (!aiDrivers) race.players[i].aiDriver.reset();
     // Two lanes, the cars a little apart in pace so that they spread out.
     drivers_.emplace_back(*world_->drivingPath, i % 2 ? 1.5f : -1.5f, 0.9f - 0.01f * static_cast<float>(i));
   }
@@ -223,7 +226,7 @@ void HeadlessRace::OnStep(GameSession*, int) {
 
 void HeadlessRace::ApplyControls() {
   Race* race = CurrentRace;
-  if (!race) return;
+  if (!race || aiDrivers_) return;
   uint32_t step = race->stepCounter;
   for (size_t i = 0; i < drivers_.size() && i < static_cast<size_t>(race->playerCount); i++) {
     Car* car = race->players[i].car.get();

@@ -59,8 +59,10 @@ class HeadlessRace {
   // configuration, makes a race of `laps` laps with one AI-kind player
   // (its controls from a stream, no AI driver) per car code, and creates
   // the session on a screen of its own, run as a dedicated host without a
-  // window. False when the world or a car does not load.
-  bool Begin(int config, int laps, const std::vector<const char*>& cars);
+  // window. False when the world or a car does not load. With
+  // `aiDrivers` the players keep the AI drivers the session gave them and
+  // no stream drives their cars.
+  bool Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers = false);
   // The session ends and the race and the world are freed.
   void End();
 
@@ -88,6 +90,7 @@ class HeadlessRace {
   std::vector<size_t> playPosition_;
   std::vector<CarControls> last_;
   bool recording_ = true;
+  bool aiDrivers_ = false;
   int savedRunMode_ = 0;
 };
 
