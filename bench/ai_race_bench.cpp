@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_folder.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
 #include "graphics/colours.h"
@@ -23,20 +24,6 @@ constexpr int LAPS = 20;              // more than the benchmark drives
 constexpr uint32_t START = 10 * 100;  // lights and the first seconds, not timed
 constexpr uint32_t STEPS = 20 * 100;  // 20 s of racing, timed
 
-void EnterSampleFolder() {
-  static bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qov-ai-race-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
-    BuildSineTables();
-    Crc32MakeTable();
-    InitTextColours();
-    std::string error;
-    if (!content::BuildSampleData(".", error)) abort();
-    return true;
-  }();
-  (void)done;
-}
-
 std::vector<const char*> Cars(int n) {
   static const char* const codes[8] = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3"};
   std::vector<const char*> cars;
@@ -45,7 +32,7 @@ std::vector<const char*> Cars(int n) {
 }
 
 void BM_AiRace(benchmark::State& state) {
-  EnterSampleFolder();
+  bench::EnterSampleFolder();
   const int n = static_cast<int>(state.range(0));
   uint64_t carSteps = 0;
   for (auto _ : state) {

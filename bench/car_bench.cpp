@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/sample_folder.h"
 #include "car/car.h"
 #include "car/car_definition.h"
 #include "car/tyre_slip_curve.h"
@@ -22,20 +23,6 @@
 namespace qov {
 namespace {
 
-// The sample data in a folder of its own, once per run.
-void EnterSampleFolder() {
-  static bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qov-car-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
-    BuildSineTables();
-    InitTextColours();
-    std::string error;
-    if (!content::BuildSampleData(".", error)) abort();
-    return true;
-  }();
-  (void)done;
-}
-
 std::unique_ptr<Car> LoadCar(const char* code) {
   auto car = std::make_unique<Car>();
   CarLoadRequest r;
@@ -50,7 +37,7 @@ std::unique_ptr<Car> LoadCar(const char* code) {
 // A car built as a race builds each of up to 24 players' cars: the
 // definition read, the body model, the mass model, set-up and reset.
 void BM_LoadCar(benchmark::State& state) {
-  EnterSampleFolder();
+  bench::EnterSampleFolder();
   for (auto _ : state) benchmark::DoNotOptimize(LoadCar("VZA"));
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);
@@ -59,7 +46,7 @@ BENCHMARK(BM_LoadCar)->Unit(benchmark::kMillisecond);
 
 // The set-up applied again when the player edits it in the pits.
 void BM_ApplySetup(benchmark::State& state) {
-  EnterSampleFolder();
+  bench::EnterSampleFolder();
   auto car = LoadCar("VZA");
   for (auto _ : state) car->ApplySetup(0);
   ReleaseAllMaterials(false);
@@ -70,7 +57,7 @@ BENCHMARK(BM_ApplySetup)->Unit(benchmark::kMicrosecond);
 // The body dented by a full list of 16 impacts: rebuilt in the race step
 // of the hit (all four levels of detail).
 void BM_DeformMeshes(benchmark::State& state) {
-  EnterSampleFolder();
+  bench::EnterSampleFolder();
   auto car = LoadCar("VZA");
   for (int i = 0; i < MAX_DAMAGE_IMPACTS; ++i) {
     DamageImpact d;
@@ -89,7 +76,7 @@ BENCHMARK(BM_DeformMeshes)->Unit(benchmark::kMicrosecond);
 // The sample track, loaded once and kept current.
 TrackWorld& SampleTrack() {
   static TrackWorld* track = [] {
-    EnterSampleFolder();
+    bench::EnterSampleFolder();
     BuildTyreSlipCurves();
     auto* t = new TrackWorld;
     if (!t->Open("DQ1", "DQ", 0, 0, 1, 0, 0)) abort();

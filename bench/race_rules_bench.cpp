@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/sample_folder.h"
 #include "car/car.h"
 #include "car/car_definition.h"
 #include "car/car_packets.h"
@@ -26,28 +27,6 @@
 namespace qov {
 namespace {
 
-// The sample data in a folder of its own and DQ1 loaded from it, once per
-// run; the world stays current.
-TrackWorld& RaceWorld() {
-  static TrackWorld* world = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qov-race-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
-    BuildSineTables();
-    InitTextColours();
-    BuildTyreSlipCurves();
-    std::string error;
-    if (!content::BuildSampleData(".", error)) abort();
-    SetWorldRunMode(0);
-    auto* w = new TrackWorld;
-    if (!w->Open("DQ1", "DQ", 0, 0, 1, 0, 0)) abort();
-    int result = WORLD_LOAD_MORE;
-    while (result == WORLD_LOAD_MORE) result = w->LoadStep();
-    if (result != WORLD_LOAD_DONE) abort();
-    return w;
-  }();
-  CurrentWorld = world;
-  return *world;
-}
 
 std::unique_ptr<Car> RaceCar() {
   auto car = std::make_unique<Car>();
@@ -63,7 +42,7 @@ std::unique_ptr<Car> RaceCar() {
 // 0.2 m (20 m/s) a step along the path's centre: the camera's followers,
 // the follower's nodes, the place between them.
 void BM_TrackProgress(benchmark::State& state) {
-  TrackWorld& world = RaceWorld();
+  TrackWorld& world = bench::SampleTrackWorld();
   auto car = RaceCar();
   const TrackPath& path = *world.currentPath;
   CameraDelay = 1;
@@ -91,7 +70,7 @@ BENCHMARK(BM_TrackProgress)->Unit(benchmark::kMicrosecond);
 // old, each asking for 99 full steps of its car, until the frame's budget
 // of catch-up steps is spent (the rest goes by dead reckoning).
 void BM_RemoteCatchUpFrame(benchmark::State& state) {
-  RaceWorld();
+  bench::SampleTrackWorld();
   auto car = RaceCar();
   car->drivenElsewhere = 1;
   car->ResetRaceState(30);

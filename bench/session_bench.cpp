@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_folder.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
 #include "graphics/colours.h"
@@ -23,20 +24,6 @@ namespace {
 constexpr int CONFIG = 2;  // the National loop
 constexpr int LAPS = 20;   // more than the benchmark drives
 constexpr uint32_t STEPS = 30 * 100;  // 30 s of race
-
-void EnterSampleFolder() {
-  static bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qov-session-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
-    BuildSineTables();
-    Crc32MakeTable();
-    InitTextColours();
-    std::string error;
-    if (!content::BuildSampleData(".", error)) abort();
-    return true;
-  }();
-  (void)done;
-}
 
 std::vector<const char*> Cars(int n) {
   static const char* const codes[8] = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3"};
@@ -58,7 +45,7 @@ const std::vector<testing::ControlStream>& Streams(int n) {
 }
 
 void BM_HeadlessRace(benchmark::State& state) {
-  EnterSampleFolder();
+  bench::EnterSampleFolder();
   int n = static_cast<int>(state.range(0));
   const std::vector<testing::ControlStream>& streams = Streams(n);
   uint64_t carSteps = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_folder.h"
 #include "car/car.h"
 #include "core/config.h"
 #include "core/crc_tea.h"
@@ -31,15 +32,9 @@ namespace {
 constexpr int FRAME = 441;  // output frames of a 10 ms game frame
 
 void EnterSoundFolder() {
+  bench::EnterSampleFolder();
   static bool done = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qov-sound-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
-    BuildSineTables();
-    Crc32MakeTable();
-    InitTextColours();
     LoadConfig();
-    std::string error;
-    if (!content::BuildSampleData(".", error)) abort();
     return true;
   }();
   (void)done;

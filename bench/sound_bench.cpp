@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_folder.h"
 #include "car/car.h"
 #include "car/car_definition.h"
 #include "core/car_tables.h"
@@ -88,17 +89,8 @@ void BM_MusicStreamSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_MusicStreamSecond)->Unit(benchmark::kMicrosecond);
 
-// The sample data in a folder of its own, once, for the cars' engines.
-void EnterSampleData() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/qov-bench-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  std::string error;
-  if (!mkdtemp(name.data()) || chdir(name.data()) != 0 || !content::BuildSampleData(".", error)) abort();
-}
+// The sample data, for the cars' engines.
+void EnterSampleData() { bench::EnterSampleFolder(); }
 
 // One car heard from inside at full throttle, every voice fed: engine,
 // noise tables, wind and four skidding wheels. Per second of sound.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/sample_folder.h"
 #include "graphics/model_node.h"
 #include "tools/content/content.h"
 #include "tools/content/track_builder.h"
@@ -24,37 +25,8 @@ namespace {
 
 constexpr int32_t M = 65536;
 
-// The temporary folder of the sample data, removed when the run ends.
-struct BenchFolder {
-  std::string path;
-  ~BenchFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
-// The sample data written once into a temporary folder and DQ1 loaded from
-// it; the world stays current for every benchmark.
-TrackWorld* SampleWorld() {
-  static BenchFolder folderKeeper;
-  static TrackWorld* world = [] {
-    BuildSineTables();
-    char folder[] = "/tmp/qov-bench-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) abort();
-    folderKeeper.path = folder;
-    std::string error;
-    if (!content::BuildSampleData(".", error)) abort();
-    SetWorldRunMode(0);
-    auto* w = new TrackWorld;
-    if (!w->Open("DQ1", "DQ", 0, 0, 1, 0, 0)) abort();
-    int result = WORLD_LOAD_MORE;
-    while (result == WORLD_LOAD_MORE) result = w->LoadStep();
-    if (result != WORLD_LOAD_DONE) abort();
-    return w;
-  }();
-  CurrentWorld = world;
-  return world;
-}
+// The sample track, current for every benchmark.
+TrackWorld* SampleWorld() { return &bench::SampleTrackWorld(); }
 
 // Points on the road: every 0.9 m along the path, within 4 m of its centre.
 std::vector<FixedVector> RoadPoints(const TrackWorld& world) {

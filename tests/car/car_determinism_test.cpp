@@ -1,10 +1,6 @@
 // The same controls give the same car, to the bit: two runs in one
 // process, and a run in a second process.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +10,9 @@
 #include <vector>
 
 #include "tests/car/driving_fixture.h"
-#include "tests/support/path_driver.h"
 #include "tests/car/test_ground.h"
-
-extern char** environ;
+#include "tests/support/path_driver.h"
+#include "tests/support/second_process.h"
 
 namespace qov {
 namespace {
@@ -125,27 +120,9 @@ TEST_F(CarDeterminismTest, TheSameControlsGiveTheSameStateInTwoRunsAndTwoProcess
   // the sample cars changes them (QOV_PRINT_GOLDEN=1 prints the new value).
   EXPECT_EQ(first, GOLDEN_SCENE_HASH);
 
-  const std::string out = dir.path() + "/hash.txt";
-  std::string filter = "--gtest_filter=CarDeterminismTest.TheSameControlsGiveTheSameStateInTwoRunsAndTwoProcesses";
-  std::string variable = "QOV_CAR_HASH_OUT=" + out;
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(variable.data());
-  env.push_back(nullptr);
-  char exe[] = "/proc/self/exe";
-  char* argv[] = {exe, filter.data(), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, exe, &quiet, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&quiet);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   uint64_t third = 0;
-  std::ifstream(out) >> third;
+  ASSERT_TRUE(testing::RunTestInSecondProcess("CarDeterminismTest.TheSameControlsGiveTheSameStateInTwoRunsAndTwoProcesses", "QOV_CAR_HASH_OUT",
+                                              dir.path() + "/hash.txt", third));
   EXPECT_EQ(first, third);
 }
 

@@ -2,11 +2,7 @@
 // driven into it, charged to the nearest car, dropped and restored; and a
 // scripted scene of falling, sliding and colliding bodies gives the same
 // state in two runs and in two processes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/second_process.h"
 #include "tests/world/body_fixture.h"
 #include "tests/world/sample_world.h"
 #include "world/layout.h"
@@ -25,8 +22,6 @@
 #include "world/track_queries.h"
 #include "world/world.h"
 #include "world/world_links.h"
-
-extern char** environ;
 
 namespace qov {
 namespace {
@@ -281,27 +276,9 @@ TEST_F(PhysicsSceneTest, ScriptedSceneGivesTheSameStateInTwoRunsAndTwoProcesses)
   const uint64_t second = RunScriptedScene(world, physics, race);
   EXPECT_EQ(first, second);
 
-  const std::string out = dir.path() + "/hash.txt";
-  std::string filter = "--gtest_filter=PhysicsSceneTest.ScriptedSceneGivesTheSameStateInTwoRunsAndTwoProcesses";
-  std::string variable = "QOV_SCENE_HASH_OUT=" + out;
-  std::vector<char*> env;
-  for (char** e = environ; *e; ++e) env.push_back(*e);
-  env.push_back(variable.data());
-  env.push_back(nullptr);
-  char exe[] = "/proc/self/exe";
-  char* argv[] = {exe, filter.data(), nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, exe, &quiet, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&quiet);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   uint64_t third = 0;
-  std::ifstream(out) >> third;
+  ASSERT_TRUE(testing::RunTestInSecondProcess("PhysicsSceneTest.ScriptedSceneGivesTheSameStateInTwoRunsAndTwoProcesses", "QOV_SCENE_HASH_OUT",
+                                              dir.path() + "/hash.txt", third));
   EXPECT_EQ(first, third);
 }
 

@@ -1,0 +1,18 @@
+// The benchmarks' working folder: the content builder's sample data in a
+// temporary folder of its own, made once per run and removed at its end,
+// with the tables start-up builds before anything loads or steps.
+#pragma once
+
+namespace qov {
+class TrackWorld;
+}
+
+namespace qov::bench {
+
+// Enters the folder (making it and the tables at the first call).
+void EnterSampleFolder();
+// The sample track DQ1 loaded whole from that folder, once; it is made the
+// current world at every call.
+TrackWorld& SampleTrackWorld();
+
+}  // namespace qov::bench
