@@ -46,8 +46,17 @@ int WorldRaceWind() {
 
 bool WorldMultiplayerGame() { return testRace ? testRace->multiplayer : MultiplayerGameOn != 0; }
 
+// The green light: every car of the race starts its timing.
 void WorldSignalRaceStart() {
-  if (testRace) ++testRace->startsSignalled;
+  if (testRace) {
+    ++testRace->startsSignalled;
+    return;
+  }
+  Race* race = CurrentRace;
+  if (!race) return;
+  for (int i = 0; i < race->playerCount; i++) {
+    if (Car* car = race->players[i].car.get()) car->PrepareRaceStart();
+  }
 }
 
 int WorldRaceCarCount() {

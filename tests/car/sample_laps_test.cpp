@@ -9,7 +9,7 @@
 #include "car/car_class.h"
 #include "core/car_tables.h"
 #include "tests/car/driving_fixture.h"
-#include "tests/car/path_driver.h"
+#include "tests/support/path_driver.h"
 #include "tests/car/test_ground.h"
 #include "world/track_world.h"
 

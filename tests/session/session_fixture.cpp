@@ -5,6 +5,7 @@
 #include "controls/control_functions.h"
 #include "core/car_tables.h"
 #include "core/config.h"
+#include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
 #include "core/main_loop.h"
@@ -54,6 +55,7 @@ void SessionTest::TearDownTestSuite() { folder.reset(); }
 void SessionTest::SetUp() {
   BuildSineTables();
   Crc32MakeTable();
+  BuildTyreSlipCurves();
   InitTextColours();
   ResetMessageLines();
   LoadConfig();

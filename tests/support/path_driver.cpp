@@ -1,4 +1,4 @@
-#include "tests/car/path_driver.h"
+#include "tests/support/path_driver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +38,8 @@ void PathDriver::Locate(const Car& car) {
     const Point& p = points_[static_cast<size_t>((i % n + n) % n)];
     return std::hypot(p.x - x, p.y - y);
   };
+  // Lost (the car was put back somewhere): a search of the whole path.
+  if (node_ >= 0 && offLine_ > 50.0f) node_ = -1;
   if (node_ < 0) {
     node_ = 0;
     for (int i = 1; i < n; ++i) {
@@ -107,7 +109,8 @@ void PathDriver::Drive(Car& car) {
     if (w.driven) spin = std::max(spin, over);
     slide = std::max(slide, over);
   }
-  throttleCap_ = std::clamp(throttleCap_ + (spin > 1.3f ? -0.08f : 0.02f), 0.1f, 1.0f);
+  // (Not from standstill: a tyre that holds a standing car slides at once.)
+  throttleCap_ = std::clamp(throttleCap_ + (spin > 1.3f && v > 3.0f ? -0.08f : 0.02f), 0.1f, 1.0f);
   brakeCap_ = std::clamp(brakeCap_ + (slide > 1.5f ? -0.1f : 0.05f), 0.2f, 1.0f);
   throttle = std::min(throttle, throttleCap_);
   brake = std::min(brake, brakeCap_);
