@@ -14,6 +14,7 @@
 
 #include "car/car.h"
 #include "car/car_definition.h"
+#include "car/tyre_slip_curve.h"
 #include "core/data_file.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
@@ -31,6 +32,8 @@ bool Prepare() {
   if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) abort();
   BuildSineTables();
   InitTextColours();
+  // Start-up builds them before any car steps.
+  BuildTyreSlipCurves();
   std::string error;
   if (!content::BuildSampleData(".", error)) abort();
   return true;
