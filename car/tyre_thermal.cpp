@@ -25,8 +25,12 @@ constexpr float CONDUCTION = 0.15f;
 constexpr float DISPLAY_SPAN = DISPLAY_TOP_KELVIN - AMBIENT_KELVIN;
 
 // 0..63 over the display range; the bytes are packed into 6-bit fields.
+// Clamped before rounding: a temperature run away (or not a number) from a
+// car file's extreme values still shows as a byte of the range.
 uint8_t TemperatureByte(float t) {
-  return static_cast<uint8_t>(std::clamp(Rounded((t - AMBIENT_KELVIN) * 63.0f / DISPLAY_SPAN), 0, 63));
+  const float share = (t - AMBIENT_KELVIN) * 63.0f / DISPLAY_SPAN;
+  if (!(share > 0.0f)) return 0;
+  return static_cast<uint8_t>(Rounded(std::min(share, 63.0f)));
 }
 
 }  // namespace
