@@ -26,6 +26,8 @@ constexpr float CONDUCTION = 0.15f;
 constexpr float DISPLAY_SPAN = DISPLAY_TOP_KELVIN - AMBIENT_KELVIN;
 
 // 0..63 over the display range; the bytes are packed into 6-bit fields.
+// Clamped before rounding: a temperature run away (or not a number) from a
+// car file's extreme values still shows as a byte of the range.
 uint8_t TemperatureByte(float t) {
   return static_cast<uint8_t>(std::clamp(SafeRound((t - AMBIENT_KELVIN) * 63.0f / DISPLAY_SPAN), 0, 63));
 }

@@ -231,5 +231,9 @@ void HalveTimeSpeed();
 void DoubleTimeSpeed();
 void StopScreenSession(Screen* screen);
 void ClearSessionPhysics();
+// How many steps a position packet's step lies before the race step (a
+// negative count: after it), both taken round the 16-bit circle that the
+// packet's step travels in.
+int16_t PositionPacketAge(uint32_t raceStep, uint32_t packetStep);
 
 }  // namespace qov

@@ -137,6 +137,31 @@ void CatchUpSinglePlayer(GameSession* s) {
   }
 }
 
+// Step 18.4: the position packets that came for remote cars, each applied
+// once the race reaches its step. The packet's step travels as its low 16
+// bits alone, so it is compared with the race step round the 16-bit circle
+// (a plain comparison would hold every packet back once the race passes
+// step 65535, or let one through from the far future).
+void ApplyQueuedPositions(GameSession* s, Race& race, bool graphic) {
+  const int32_t now = static_cast<int32_t>(race.stepCounter);
+  for (int i = 0; i < race.playerCount; i++) {
+    RacePlayer& p = race.players[i];
+    Car* car = p.car.get();
+    if (p.queuedFlag) {
+      const int16_t age = PositionPacketAge(race.stepCounter, static_cast<uint32_t>(p.queuedStep));
+      if (age >= 0) {
+        if (car && car->drivenElsewhere) car->ReadPositionPacket(p.queuedPosition, now - age, car == s->viewedCar ? 1 : 0);
+        p.queuedFlag = 0;
+      }
+    }
+    if (!graphic && car) {
+      car->ExtrapolateRemote();
+      car->UpdateTrackProgress(0);
+      car->stepCounter++;
+    }
+  }
+}
+
 // Step 18: a network game (its network part waits for the multiplayer
 // subsystem): the frames are played, then the race steps it owes.
 void CatchUpNetworkGame(GameSession* s) {
@@ -159,12 +184,14 @@ void CatchUpNetworkGame(GameSession* s) {
         RaceKind = RACE_KIND_NONE;
       }
     }
-    if (RunMode != RUN_GAME) {
+    const bool graphic = RunMode == RUN_GAME;
+    if (!graphic) {
       if (CurrentWorld) CurrentWorld->Step();
       GameSession::CountStep(s);
-    } else {
-      GameSession::RaceStep(s, static_cast<int32_t>(race->stepCounter) == StepDue - RaceStartFrame - 1);
     }
+    ApplyQueuedPositions(s, *race, graphic);
+    if (graphic) GameSession::RaceStep(s, static_cast<int32_t>(race->stepCounter) == StepDue - RaceStartFrame - 1);
+    race->CheckStalledCars();
   }
 }
 
@@ -334,6 +361,10 @@ void GameSession::RaceStep(GameSession* s, int lastOfFrame) {
   CountStep(s);
   // 11.
   if ((race->stepCounter & 127) == 0) race->SortPositions();
+}
+
+int16_t PositionPacketAge(uint32_t raceStep, uint32_t packetStep) {
+  return static_cast<int16_t>(static_cast<uint16_t>(raceStep - packetStep));
 }
 
 void GameSession::CountStep(GameSession* s) {

@@ -15,6 +15,7 @@
 #include "car/car.h"
 #include "car/car_definition.h"
 #include "car/tyre_slip_curve.h"
+#include "core/config.h"
 #include "core/data_file.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
@@ -36,6 +37,9 @@ bool Prepare() {
   InitTextColours();
   std::string error;
   if (!content::BuildSampleData(".", error)) abort();
+  // The settings the car step reads (the smoke detail among them) at their
+  // defaults, as start-up loads them.
+  LoadConfig();
   return true;
 }
 

@@ -2,6 +2,7 @@
 // they run with, pausing and the sorting of race positions.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "car/car.h"
@@ -135,6 +136,62 @@ TEST_F(SessionFrameTest, ASessionEndsAtTheFrameAfterItsRunningFlagIsCleared) {
   ASSERT_NE(CurrentRace, nullptr);
   EXPECT_EQ(CurrentRace->players[0].car, nullptr);
   EXPECT_EQ(SessionState, SESSION_NONE);
+}
+
+// A dedicated host of a network game steps the remote cars from their
+// position packets: one waits until the race reaches its step, is then
+// applied once, and every car counts the step.
+TEST_F(SessionFrameTest, AHostAppliesAQueuedPositionPacketAtItsStep) {
+  AddPlayer("VZA", PLAYER_REMOTE, 1);
+  ASSERT_TRUE(Create());
+  RunMode = RUN_DEDICATED;
+  NetworkGame = 1;
+  Frame(250);  // the car built
+  RacePlayer& p = CurrentRace->players[0];
+  Car* car = p.car.get();
+  ASSERT_NE(car, nullptr);
+  car->drivenElsewhere = 1;
+  car->remoteState = -1;
+  // The packet of the car standing where it stands, stamped step 30.
+  memset(p.queuedPosition, 0, sizeof p.queuedPosition);
+  for (int k = 0; k < 3; k++) {
+    int32_t v = (&car->position.x)[k];
+    memcpy(p.queuedPosition + 12 + 4 * k, &v, 4);
+  }
+  p.queuedStep = 30;
+  p.queuedFlag = 1;
+  Frame(200);  // steps 1 to 20
+  EXPECT_EQ(CurrentRace->stepCounter, 20u);
+  EXPECT_EQ(p.queuedFlag, 1) << "held until step 30";
+  EXPECT_EQ(car->remoteState, -1);
+  Frame(200);
+  EXPECT_EQ(CurrentRace->stepCounter, 40u);
+  EXPECT_EQ(p.queuedFlag, 0);
+  EXPECT_EQ(car->remoteState, 0) << "following its packets";
+  EXPECT_EQ(car->firstPacketSeen, 1);
+  NetworkGame = 0;
+  RunMode = RUN_GAME;
+}
+
+// A position packet carries the low 16 bits of its step: its age is taken
+// round that circle, so the race passing step 65535 changes nothing.
+TEST(PositionPacketAgeTest, StepsCompareRoundTheSixteenBitCircle) {
+  struct Case {
+    uint32_t race, packet;
+    int age;
+  } cases[] = {
+      {100, 90, 10},          // a packet from ten steps ago
+      {100, 100, 0},          // due now
+      {100, 105, -5},         // not yet due
+      {65541, 65534, 7},      // the race has wrapped, the packet not
+      {65541, 0xFFFE, 7},     // the same packet as its 16 bits
+      {70000, 69990 & 0xFFFF, 10},
+      {3, 0xFFFD, 6},         // the packet's bits are near the top, the race's near 0
+      {40000, 7232, -32768},  // half the circle away counts as not yet due
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PositionPacketAge(c.race, c.packet), c.age) << c.race << " " << c.packet;
+  }
 }
 
 }  // namespace

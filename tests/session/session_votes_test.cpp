@@ -97,24 +97,30 @@ TEST_F(SessionVotesTest, ASinglePlayerEndsAtOnceButARestartWaitsASecond) {
   EXPECT_EQ(CurrentSession, nullptr);
 }
 
-// Pausing, cancelling votes and removing players are the host's: the
-// same requests from a guest's block do nothing.
+// Pausing, cancelling votes, removing players and clearing car flags are
+// the host's: the same requests from a guest's block do nothing.
 TEST_F(SessionVotesTest, OnlyTheHostPausesCancelsAndRemoves) {
   UserTableCount = 2;
   AddPlayer("VZA", PLAYER_LOCAL, 0);
   AddPlayer("VQA", PLAYER_REMOTE, 1);
   ASSERT_TRUE(Create());
-  const uint8_t pause[4] = {17, 4, 0, 0}, cancel[4] = {17, 8, 0, 0}, remove[4] = {17, 9, 2, 1};
+  const uint8_t pause[4] = {17, 4, 0, 0}, cancel[4] = {17, 8, 0, 0}, remove[4] = {17, 9, 2, 1},
+                clear[4] = {17, 10, 0, 0};
   PendingRaceAction = 2;
   PendingRaceCountdown = 50;
-  for (const uint8_t* p : {pause, cancel, remove}) HandleSessionPacket(&owner, session, 1, p);
+  Car* kept = CurrentRace->players[0].car.get();
+  ASSERT_NE(kept, nullptr);
+  kept->packetByte = 5;
+  for (const uint8_t* p : {pause, cancel, remove, clear}) HandleSessionPacket(&owner, session, 1, p);
   EXPECT_EQ(SessionPaused, 0);
   EXPECT_EQ(PendingRaceAction, 2);
   EXPECT_EQ(CurrentRace->playerCount, 2);
-  for (const uint8_t* p : {pause, cancel, remove}) HandleSessionPacket(&owner, session, 0, p);
+  EXPECT_EQ(kept->packetByte, 5);
+  for (const uint8_t* p : {pause, cancel, remove, clear}) HandleSessionPacket(&owner, session, 0, p);
   EXPECT_EQ(SessionPaused, 1);
   EXPECT_EQ(PendingRaceAction, 0);
   EXPECT_EQ(CurrentRace->playerCount, 1);
+  EXPECT_EQ(kept->packetByte, 0);
   EXPECT_EQ(LastMessage(), "Player 2^8 did not finish");
 }
 

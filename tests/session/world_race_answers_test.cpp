@@ -36,6 +36,28 @@ TEST_F(WorldRaceAnswersTest, TheWorldReadsTheRace) {
   CurrentRace = race.get();
 }
 
+// The green light reaches every car of the running race: their timing
+// starts from the grid, after the start delay.
+TEST_F(WorldRaceAnswersTest, TheGreenLightArmsEveryCarsTiming) {
+  Car* a = AddWithCar("Kim", 0, PLAYER_LOCAL, 1).car.get();
+  Car* b = AddWithCar("Lee", 0, PLAYER_LOCAL_AI, 2).car.get();
+  for (Car* car : {a, b}) {
+    car->nextCheckPoint = 0;
+    car->lineArmed = 0;
+  }
+  WorldSignalRaceStart();
+  for (Car* car : {a, b}) {
+    EXPECT_EQ(car->raceStartStep, 600);  // six seconds of steps
+    EXPECT_EQ(car->nextCheckPoint, 2);
+    EXPECT_EQ(car->lineArmed, 1);
+    EXPECT_EQ(car->beforeFirstLine, 1);
+  }
+  // No race, nothing to tell.
+  CurrentRace = nullptr;
+  WorldSignalRaceStart();
+  CurrentRace = race.get();
+}
+
 TEST_F(WorldRaceAnswersTest, TheWorldReportsToTheRace) {
   race->hotLapMode = 1;
   race->AddPlayer(Info("Me", 0, PLAYER_LOCAL, 1), TRUSTED_SENDER);

@@ -1,15 +1,16 @@
 // A whole race run headless, as a dedicated host runs it: the sample
 // track, a race of sample cars and the game session stepping them from
 // the game clock, with no display and no sound. The cars are driven by
-// control streams: a plain path driver records one (the control words
-// that changed, step by step, as a replay keeps them), and playing the
-// recording back drives the same race again.
+// control streams: the path driver of the lapping tests records one (the
+// control words that changed, step by step, as a replay keeps them), and
+// playing the recording back drives the same race again.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "car/car_records.h"
+#include "tests/support/path_driver.h"
 
 namespace qov {
 class Car;
@@ -28,25 +29,6 @@ struct ControlChange {
   uint16_t value;
 };
 using ControlStream = std::vector<ControlChange>;
-
-// Keeps a car near a lateral offset of the driving path: it steers for a
-// point ahead of the car and holds the speed that the path's bends ahead
-// allow, with automatic gears.
-class PathDriver {
- public:
-  PathDriver(const TrackPath& path, float offset, float pace);
-  // This step's control words for the car.
-  CarControls Drive(const Car& car);
-
- private:
-  const TrackPath& path_;
-  float offset_;  // m, right of the centre line
-  float pace_;    // share of the grip-limited speed driven
-  int node_ = -1;  // the node the car was last nearest
-  int stuckSteps_ = 0;
-  std::vector<float> allowedSpeed_;  // m/s at each node
-  int NearestNode(const Car& car);
-};
 
 class HeadlessRace {
  public:
@@ -89,6 +71,7 @@ class HeadlessRace {
   std::vector<ControlStream> streams_;
   std::vector<size_t> playPosition_;
   std::vector<CarControls> last_;
+  std::vector<int> stuck_;  // steps each car has stood
   bool recording_ = true;
   bool aiDrivers_ = false;
   int savedRunMode_ = 0;
