@@ -155,6 +155,7 @@ struct Wheel {
   FloatVector centreOffset;           // wheel centre from the pivot
   FloatVector suspensionAxis{0, 0, 1};  // pivot motion per metre of travel
   FloatVector pivot;                  // result of the geometry
+  FloatVector pivotArm;               // m, world axes: the pivot turned by the car in this sub-step
   // Damage.
   float strutStrength = 0;   // N
   float strutBend = 0;       // m
