@@ -227,6 +227,8 @@ struct Wheel {
     float ackermann = 0;
     float spinDt = 0, spinInertia = 0, spinFactor = 0;  // dt / inertia
     bool spinValid = false;
+    float uprightAngle = 0, uprightSin = 0, uprightCos = 0;  // of the wishbone's upright
+    bool uprightValid = false;
   } cache;
 
  private:
