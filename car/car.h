@@ -316,7 +316,7 @@ class Car : public PhysicsObject {
   void SetTurning();
   void MoveFull(float dt, float gravity, float clutch);
   void MoveReduced(float dt, float gravity, float clutch);
-  void SumForces(float gravity);
+  void SumForces(float gravity, bool armsCurrent);
   void WheelsAfterMotion(float dt);
   void FlagMessages(RacePlayer* player);
   void ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter);

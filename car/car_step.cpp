@@ -184,8 +184,9 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
       c.stepGrip = r * c.prevGrip + s * c.grip;
     }
     ApplyContactForces(h);
-    // h-j.
-    SumForces(gravity);
+    // h-j. The wheels' pivots and the orientation are as the driveline
+    // left them.
+    SumForces(gravity, true);
     velocity += force * (h / mass);
     angularMomentum += (torque - Cross(Rotate(orientation, centreOfMass), force)) * h;
     filteredForce = filteredForce * 0.98f + force * 0.02f;
@@ -227,7 +228,8 @@ void Car::MoveReduced(float dt, float gravity, float clutch) {
     c.stepGrip = c.grip;
   }
   ApplyContactForces(dt);
-  SumForces(gravity);
+  // The reduced contact step moves the pivots with the travel.
+  SumForces(gravity, false);
   velocity += force * (dt / mass);
   angularMomentum += (torque - Cross(Rotate(orientation, centreOfMass), force)) * dt;
   filteredForce = filteredForce * 0.9f + force * 0.1f;
@@ -235,7 +237,7 @@ void Car::MoveReduced(float dt, float gravity, float clutch) {
   engine.filteredLoad = std::max(0.0f, engine.load);
 }
 
-void Car::SumForces(float gravity) {
+void Car::SumForces(float gravity, bool armsCurrent) {
   // 21h. Air, wheels and body points, each with its torque about the
   // origin; the weight of the sprung part at its centre (the wheels carry
   // their own).
@@ -243,7 +245,7 @@ void Car::SumForces(float gravity) {
   float wheelMasses = 0;
   for (const Wheel& w : wheels) {
     force += w.force;
-    torque += Cross(Rotate(orientation, w.pivot), w.force);
+    torque += Cross(armsCurrent ? w.pivotArm : Rotate(orientation, w.pivot), w.force);
     wheelMasses += w.mass;
   }
   for (const ContactPoint& c : contacts) {

@@ -133,7 +133,8 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
     w.steerAngle = WheelSteerAngle(w);
     float brakeLimit = w.brakeTorque * brake + 0.1f;
     if (w.axle == 0) brakeLimit += s.brakeTorque * handbrake;
-    FloatVector point = Rotate(orientation, w.pivot) + displacement;
+    w.pivotArm = Rotate(orientation, w.pivot);
+    FloatVector point = w.pivotArm + displacement;
     FloatVector share = (flags & CARF_WING_FORCE_TO_WHEELS) ? aero[w.axle ? 1 : 0].verticalPart * 0.5f : FloatVector{};
     int flag = w.axle == 1 ? ((flags & CARF_FRONT_POINT) ? 1 : 0) : (carClass == CLASS_BIKE ? 1 : 0);
     w.StepContact(t, orientation, point, brakeLimit, reduced ? nullptr : &aligningTorque, h, invH, gravity, *this,

@@ -428,21 +428,28 @@ void Wheel::WearAndDirt(ContactStep& s, bool elsewhere) {
       const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
       float total = zoneLoad[0] + zoneLoad[1] + zoneLoad[2];
       float worn = WORN_THROUGH * NEW_TREAD * spec.radius;
+      // Worked once for the three zones rather than after each zone's
+      // stores (the same quotient and products, so the same bits).
+      const float dirtWear = 1e-6f / spec.zoneArea;
+      const float heatFactor = compound.heatFactor, wearRate = compound.wearRate;
+      const float slideForce = s.slidingForce, slideDistance = s.slidingDistance;
+      float dirt = seg.dirt;
       for (int i = 0; i < TREAD_ZONES; ++i) {
         TreadZone& z = seg.zones[i];
-        float work = zoneLoad[i] * s.slidingForce * s.slidingDistance / total;
-        z.surfaceEnergy += work * SLIDE_SURFACE_HEAT * compound.heatFactor;
-        seg.dirt -= (1e-6f / spec.zoneArea) * seg.dirt * work;
-        if (seg.dirt < 0.01f) seg.dirt = 0;
+        float work = zoneLoad[i] * slideForce * slideDistance / total;
+        z.surfaceEnergy += work * SLIDE_SURFACE_HEAT * heatFactor;
+        dirt -= dirtWear * dirt * work;
+        if (dirt < 0.01f) dirt = 0;
         if (elsewhere) continue;
         float old = z.thickness;
-        z.thickness -= work * compound.wearRate;
+        z.thickness -= work * wearRate;
         if (z.thickness < worn) {
           z.thickness = worn;
           flat = 1;
         }
         z.treadEnergy *= z.thickness / old;
       }
+      seg.dirt = dirt;
     }
   } else {
     float target = static_cast<float>(s.surface->dirtPercent) * 0.01f;

@@ -49,18 +49,23 @@ void Wheel::StepThermal(const TyreSpec& spec, float dt, float airFactor, bool dr
   const float wall = spec.radius * SIDEWALL * spec.sidewallArea * RUBBER_HEAT;
   float zoneT[TREAD_ZONES] = {0, 0, 0}, zoneThickness[TREAD_ZONES] = {0, 0, 0};
   float wallT[2] = {0, 0}, dirt = 0;
+  // Kept in locals through the segments: the stores into the tread would
+  // otherwise make the compiler read them again after each one. The sums
+  // run in the same order, so the bits are the same.
+  const float zoneArea = spec.zoneArea;
+  float inside = airHeat;
   for (int i = 0; i < n; ++i) {
     TreadSegment& seg = segments[i];
     // 3. Each zone: surface layer, tread body, the air inside.
     for (int z = 0; z < TREAD_ZONES; ++z) {
       TreadZone& zone = seg.zones[z];
-      float tz = zone.treadEnergy / (zone.thickness * spec.zoneArea * RUBBER_HEAT);
+      float tz = zone.treadEnergy / (zone.thickness * zoneArea * RUBBER_HEAT);
       float ts = zone.surfaceEnergy / layer;
       float c = (ts - tz) * kc;
       float inner = (tz - air) * a * pr;
       zone.surfaceEnergy += (AMBIENT_KELVIN - ts) * a * airFactor - c;
       zone.treadEnergy += c - inner;
-      airHeat += inner;
+      inside += inner;
       zoneT[z] += tz;
       zoneThickness[z] += zone.thickness;
     }
@@ -69,11 +74,12 @@ void Wheel::StepThermal(const TyreSpec& spec, float dt, float airFactor, bool dr
       float tw = seg.sidewallEnergy[k] / wall;
       float inner = (tw - air) * b * pr;
       seg.sidewallEnergy[k] += (AMBIENT_KELVIN - tw) * b * airFactor - inner;
-      airHeat += inner;
+      inside += inner;
       wallT[k] += tw;
     }
     dirt += seg.dirt;
   }
+  airHeat = inside;
   // 5. Means over the segments; a tread this hot bursts.
   const float share = 1.0f / static_cast<float>(n);
   for (int z = 0; z < TREAD_ZONES; ++z) {

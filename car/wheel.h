@@ -155,6 +155,7 @@ struct Wheel {
   FloatVector centreOffset;           // wheel centre from the pivot
   FloatVector suspensionAxis{0, 0, 1};  // pivot motion per metre of travel
   FloatVector pivot;                  // result of the geometry
+  FloatVector pivotArm;               // m, world axes: the pivot turned by the car in this sub-step
   // Damage.
   float strutStrength = 0;   // N
   float strutBend = 0;       // m
@@ -226,6 +227,8 @@ struct Wheel {
     float ackermann = 0;
     float spinDt = 0, spinInertia = 0, spinFactor = 0;  // dt / inertia
     bool spinValid = false;
+    float uprightAngle = 0, uprightSin = 0, uprightCos = 0;  // of the wishbone's upright
+    bool uprightValid = false;
   } cache;
 
  private:

@@ -82,8 +82,17 @@ void Wishbone(Wheel& w, const TyreSpec& tyre, float d) {
   float a = d / lower + w.restArmAngle;
   float ca = std::cos(a) * w.side, sa = std::sin(a);
   Planar j{ca * lower + w.lowerPivot.x, sa * lower + w.lowerPivot.z};
-  float hy = std::sin(tyre.uprightAngle) * tyre.hubHeight;
-  float hx = std::cos(tyre.uprightAngle) * tyre.hubHeight;
+  // The upright's lean is the set-up's: its sine and cosine are worked
+  // once, not at every sub-step's travel.
+  Wheel::SubStepCache& c = w.cache;
+  if (!c.uprightValid || !SameBits(c.uprightAngle, tyre.uprightAngle)) {
+    c.uprightSin = std::sin(tyre.uprightAngle);
+    c.uprightCos = std::cos(tyre.uprightAngle);
+    c.uprightAngle = tyre.uprightAngle;
+    c.uprightValid = true;
+  }
+  float hy = c.uprightSin * tyre.hubHeight;
+  float hx = c.uprightCos * tyre.hubHeight;
   // The upper joint lies at the upper arm's length from its pivot and at
   // the upright's length from the lower joint.
   float ux = j.x - w.upperPivot.x, uz = j.z - w.upperPivot.z;
