@@ -19,6 +19,7 @@
 #include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/headless_race.h"
+#include "tests/support/path_driver.h"
 #include "world/track_world.h"
 
 namespace qov::testing {
@@ -57,7 +58,7 @@ std::vector<PathDriver>* drivers = nullptr;
 void DriveCars(GameSession*, int) {
   for (size_t i = 0; i < drivers->size(); i++) {
     Car* car = CurrentRace->players[i].car.get();
-    if (car) car->controls = (*drivers)[i].Drive(*car);
+    if (car) (*drivers)[i].Drive(*car);
   }
 }
 
@@ -80,7 +81,8 @@ class ReplayRaceTest : public SessionTest {
   // Starts the race and drives it with path drivers for STEPS steps.
   void DriveRace(std::vector<PathDriver>& paths, void (*eachFrame)() = nullptr) {
     for (size_t i = 0; i < CARS.size(); i++) {
-      paths.emplace_back(*world->drivingPath, i % 2 ? 1.5f : -1.5f, 0.9f - 0.01f * static_cast<float>(i));
+      // A little apart in grip, so that the cars spread out.
+      paths.emplace_back(*world->drivingPath, 6.0f - 0.1f * static_cast<float>(i));
     }
     drivers = &paths;
     GameSession::SetRaceStepObserverForTesting(DriveCars);
