@@ -118,6 +118,11 @@ void PathDriver::Drive(Car& car) {
   car.controls[CTL_THROTTLE] = pedal(throttle);
   car.controls[CTL_BRAKE] = pedal(brake);
   car.controls[CTL_STEER] = static_cast<uint16_t>(std::clamp(32768.0f - steer * 32767.0f, 0.0f, 65535.0f));
+  // The automatic gearbox never leaves neutral by itself (a car put back
+  // on the road stands in neutral): a tap of the shift-up input, released
+  // between taps, as a driver would.
+  const bool inNeutral = car.gear == 1 && car.targetGear == 1;
+  car.controls[CTL_SHIFT_UP] = inNeutral && !car.controls[CTL_SHIFT_UP] ? 1 : 0;
 }
 
 }  // namespace qov::testing
