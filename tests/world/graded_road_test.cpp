@@ -87,5 +87,44 @@ TEST_F(GradedRoadTest, TheGroundLiesOnTheGradeWithItsNormal) {
   }
 }
 
+// A probe that leans along the road (a wheel's, along the up axis of a car
+// standing on the grade) meets the ground where the line does, not at the
+// height the ground has under the probe's end. From a point d below the
+// ground square to it, a probe of 1 m along the normal meets it at d; one
+// leaning by an angle a from the normal at d / cos(a).
+TEST_F(GradedRoadTest, AProbeLeaningAlongTheRoadMeetsTheGroundWhereItIs) {
+  constexpr double DEPTH = 0.1;  // m under the ground, square to it
+  // 16.16 units: the crossing fraction is cut to 1/65536 of the probe.
+  constexpr double ON_GROUND = 16, FRACTION = 8;
+  for (double grade : {0.1, 0.3, 1.0}) {
+    TrackWorld world;
+    Load(world, grade);
+    const double length = std::sqrt(1 + grade * grade);
+    const double ny = -grade / length, nz = 1 / length;  // the ground's normal
+    // Leaning from the normal towards the top of the road and back, and
+    // across it.
+    for (const double lean : {0.0, 0.3, -0.3}) {
+      for (const bool across : {false, true}) {
+        if (across && lean == 0) continue;
+        SCOPED_TRACE("grade " + std::to_string(grade) + " lean " + std::to_string(lean) + (across ? " across" : ""));
+        // Unit direction from the point up the probe, the normal turned by
+        // `lean` about the road's cross axis (or about its length).
+        const double c = std::cos(lean), s = std::sin(lean);
+        const double up[3] = {across ? s : 0, across ? c * ny : c * ny + s * nz, across ? c * nz : c * nz - s * ny};
+        const double x = 1.0, y = 50.0;
+        const double p[3] = {x - DEPTH * 0, y - DEPTH * ny, y * grade - DEPTH * nz};
+        ContactTrace trace;
+        const FixedVector point = {content::Fixed(p[0]), content::Fixed(p[1]), content::Fixed(p[2])};
+        const FixedVector probe = {content::Fixed(-up[0]), content::Fixed(-up[1]), content::Fixed(-up[2])};
+        ASSERT_TRUE(ProbeWorldObjects(point, probe, trace));
+        EXPECT_NEAR(trace.fraction, DEPTH / std::cos(lean) * M, FRACTION);
+        // On the plane z = grade y.
+        const double off = (trace.hit.z - grade * trace.hit.y) * nz;
+        EXPECT_NEAR(off, 0, ON_GROUND);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qov
