@@ -3,6 +3,7 @@
 // beyond it; free in neutral it rolls down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -54,7 +55,7 @@ class SlopeTest : public testing::DrivingTest {
 };
 
 TEST_F(SlopeTest, PutOnAGradeItStandsOnItsWheelsAlongTheSlope) {
-  for (float grade : {0.1f, 0.5f, 1.0f}) {
+  for (float grade : {0.1f, 0.5f, 1.0f, 1.4f}) {
     SCOPED_TRACE("grade " + std::to_string(grade));
     auto car = OnSlope(grade);
     ASSERT_TRUE(car);
@@ -64,7 +65,19 @@ TEST_F(SlopeTest, PutOnAGradeItStandsOnItsWheelsAlongTheSlope) {
     EXPECT_GT(UpAlongNormal(*car), std::cos(0.5f * 3.14159265f / 180));
     car->controls[CTL_HANDBRAKE] = 65535;
     Drive(*car, 0, 1);
-    Step(*car, 100);
+    // It settles onto its wheels as on the level: no wheel is thrown off
+    // the road, and it rises no higher than it was put.
+    const float put = AboveRoad(*car);
+    int wheelsOff = 0;
+    float highest = put;
+    for (int t = 0; t < 100; ++t) {
+      Step(*car);
+      if (t < 10) continue;  // the fall onto the springs
+      for (const Wheel& w : car->wheels) wheelsOff += w.groundContact ? 0 : 1;
+      highest = std::max(highest, AboveRoad(*car));
+    }
+    EXPECT_EQ(wheelsOff, 0);
+    EXPECT_LT(highest, put + 0.01f);
     // Settled on its springs: within 2 degrees of the normal, the body
     // no lower than on the level pad (its reference point stays above
     // the road).
@@ -115,6 +128,7 @@ TEST_F(SlopeTest, BrakesHoldUpToTheTyresGripThenItSlidesDown) {
       EXPECT_EQ(car->outOfPlay, 0);
       EXPECT_LT(AboveRoad(*car), 1.0f);
       EXPECT_GT(AboveRoad(*car), 0.0f);
+      for (const Wheel& w : car->wheels) EXPECT_TRUE(w.groundContact) << "wheel " << w.axle << " side " << w.side;
     }
   }
 }
