@@ -515,7 +515,32 @@ void CurveSurfaceObject::CrossingNormal(const Crossing& c, const ProbeFrame& q, 
   // Only the crossing that was kept needs its normal.
   if (!last.strip) return 0;
   CrossingNormal(last, q, trace.normal);
+  AlongPieceCrossing(P, D, q, trace);
   return 1;
+}
+
+// The crossing above is found in the cross-section at the probe's end, as
+// if the ground kept that section's height all along the probe. A probe
+// with a part along the piece (a wheel's probe along the up axis of a car
+// on a grade) then meets the ground off the surface where the piece rises
+// or falls along its length: by the depth times the grade squared. The
+// crossing point in the section does lie on the surface; the probe meets
+// the tangent plane there at f (1 - (N . along) / (N . D)).
+void CurveSurfaceObject::AlongPieceCrossing(const FixedVector& P, const FixedVector& D, const ProbeFrame& q,
+                                            ContactTrace& trace) const {
+  const double alongX = static_cast<double>(int64_t{D.x} - Mul(q.nx, q.pl));
+  const double alongY = static_cast<double>(int64_t{D.y} - Mul(q.ny, q.pl));
+  const double n[3] = {trace.normal[0], trace.normal[1], trace.normal[2]};
+  // Level ground and probes across the piece keep their crossing exactly.
+  const double tilt = n[0] * alongX + n[1] * alongY;
+  if (tilt == 0) return;
+  const double facing = n[0] * D.x + n[1] * D.y + n[2] * D.z;
+  if (!(std::fabs(facing) > 0.001 * 65536.0)) return;
+  const int32_t f = static_cast<int32_t>(
+      std::clamp<int64_t>(SafeRound64(trace.fraction * (1.0 - tilt / facing)), 1, FIXED_ONE));
+  trace.fraction = f;
+  trace.hit = {Low32(int64_t{P.x} - Mul(D.x, f)), Low32(int64_t{P.y} - Mul(D.y, f)),
+               Low32(q.Pz - Mul(D.z, f) + q.zb)};
 }
 
 }  // namespace qov

@@ -139,6 +139,10 @@ class CurveSurfaceObject : public MeshWorldObject {
   bool CrossStrip(const SurfaceStrip& strip, const ProbeFrame& frame, const FixedVector& probe, const ContactTrace& trace,
                   Crossing& out, int32_t& fraction) const;
   void CrossingNormal(const Crossing& crossing, const ProbeFrame& frame, float normal[3]) const;
+  // The kept crossing moved to where the probe meets the ground's tangent
+  // plane, for a probe with a part along the piece.
+  void AlongPieceCrossing(const FixedVector& point, const FixedVector& probe, const ProbeFrame& frame,
+                          ContactTrace& trace) const;
   // The bump under a crossing at T, from the strip's bump word.
   void ApplyBump(uint32_t word, int32_t t, const FixedVector& point, uint32_t* bumpKind, int32_t* bumpBlend,
                  int32_t* bumpHeight) const;

@@ -7,17 +7,21 @@
 #include "tests/car/test_ground.h"
 #include "world/physics_world.h"
 #include "world/world.h"
+#include "world/world_links.h"
 
 namespace qov::testing {
 
 void DrivingTest::SetUp() {
   SampleCarTest::SetUp();
   BuildTyreSlipCurves();
+  race.sessionRunning = true;
+  SetWorldRaceForTesting(&race);
   ASSERT_TRUE(LoadTestGround(ground, {}));
 }
 
 void DrivingTest::TearDown() {
   CurrentWorld = nullptr;
+  SetWorldRaceForTesting(nullptr);
   SampleCarTest::TearDown();
 }
 

@@ -1,10 +1,12 @@
 // A sample car ready to drive: its tank full, at rest on the ground, its
-// engine running, and the steps of the physics world run for it alone.
+// engine running, and the steps of the physics world run for it alone,
+// as in a running session.
 #pragma once
 #include <memory>
 
 #include "tests/car/car_fixture.h"
 #include "world/track_world.h"
+#include "world/world_links.h"
 
 namespace qov::testing {
 
@@ -14,6 +16,10 @@ class DrivingTest : public SampleCarTest {
   void TearDown() override;
   // The level test pad of asphalt (tests/car/test_ground.h), current.
   TrackWorld ground;
+  // The session stands in as running: without one the world answers no
+  // ground height, and a car put on ground that is not at 0 m would start
+  // inside it and fall through.
+  WorldRaceForTesting race;
   // The car of `code` with set-up `setupIndex`, placed at (x, y) on the
   // ground facing `heading`, tank full, engine started, the automatic
   // clutch and gears on.

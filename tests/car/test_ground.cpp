@@ -36,7 +36,7 @@ bool LoadTestGround(TrackWorld& world, const GroundShape& shape) {
     std::vector<content::CentrePoint> line =
         content::TraceCentreLine(0, 0, 0, {content::Straight(shape.length)}, 6.0, false);
     for (content::CentrePoint& p : line) {
-      p.z = p.along * shape.grade;
+      p.z = shape.baseHeight + p.along * shape.grade;
       p.grade = shape.grade;
     }
     const content::RoadShape widths{shape.halfWidth, 1.0f, 10.0f};

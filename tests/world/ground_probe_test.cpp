@@ -1,7 +1,10 @@
 // The ground probe of the sample track gives the same bits for the same
 // probe, whatever is done to make it faster: replays and multiplayer sync
 // rest on every car seeing the same ground. The checksum below was taken
-// from the probe as it first stood and must never change.
+// from the probe as it first stood and must never change for speed. It
+// changed once, for a fault: a probe leaning along a piece that rises or
+// falls met the ground above or below where it is (1 in 21 of the hits
+// moved, by up to 4.9 cm); the counts of probes and hits stayed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -141,7 +144,7 @@ TEST_F(GroundProbeTest, ChecksumOfSeveralHundredThousandProbesNeverChanges) {
   EXPECT_LT(tally.hits, tally.probes);
   EXPECT_EQ(tally.probes, 609096);
   EXPECT_EQ(tally.hits, 446702);
-  EXPECT_EQ(tally.hash.value, 4045353356557013039ULL);
+  EXPECT_EQ(tally.hash.value, 14227952397272120928ULL);
 }
 
 }  // namespace
