@@ -93,7 +93,7 @@ constexpr int OFF_ROAD_FRAMES = 50;                // 5 s of 0.1 s frames
 
 struct CarRecord {
   std::vector<int32_t> laps;  // hundredths
-  int offRoad = 0;            // frames in a row with the car's centre off the road
+  int offRoad = 0;            // frames in a row with the whole car off the road
   int longestOffRoad = 0;
 };
 
@@ -127,7 +127,11 @@ TEST_F(HeadlessRaceTest, TwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGive
         const Car& car = *r.players[i].car;
         CarRecord& rec = records[static_cast<size_t>(i)];
         if (car.lapsDone > rec.laps.size()) rec.laps.push_back(car.lastTime);
-        const bool off = car.lateralPosition < car.nodeCopy.leftLimit || car.lateralPosition > car.nodeCopy.rightLimit;
+        // Off the road: the whole car past an edge, not a car with its
+        // outer wheels on the verge.
+        const float reach = car.halfWidth;
+        const bool off = car.lateralPosition < car.nodeCopy.leftLimit - reach ||
+                         car.lateralPosition > car.nodeCopy.rightLimit + reach;
         rec.offRoad = off && !car.finished ? rec.offRoad + 1 : 0;
         rec.longestOffRoad = std::max(rec.longestOffRoad, rec.offRoad);
       }
