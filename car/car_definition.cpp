@@ -148,6 +148,20 @@ bool TyreUsable(const TyreSpec& t, int tyreKind) {
   return true;
 }
 
+// Item 34 is refused when an element's coefficients are not numbers, when
+// its drag would push the car instead of holding it back, or when a
+// coefficient passes 10 kg/m (air density x coefficient x area / 2 of 16 m2,
+// several times any car's body or wings). The force grows with the square
+// of the speed: a coefficient far past any car's throws the car off the
+// world within a step.
+constexpr float AERO_LIMIT = 10.0f;  // kg/m
+
+bool AeroUsable(const AeroElement& a) {
+  // Written so that a NaN fails every comparison.
+  auto within = [](float v, float low) { return v >= low && v <= AERO_LIMIT; };
+  return within(a.liftArea, -AERO_LIMIT) && within(a.dragArea, 0.0f) && within(a.offAxisDrag, 0.0f);
+}
+
 // Items 28-34: parts, wheels, tyres, rim and aerodynamics.
 bool ReadRunningGear(Car& car, DataFile& file, int version) {
   if (!CarDefinition::ReadPartRecords(car, file, version)) return false;
@@ -178,6 +192,7 @@ bool ReadRunningGear(Car& car, DataFile& file, int version) {
     a.liftArea = file.ReadFloat();
     a.dragArea = file.ReadFloat();
     a.offAxisDrag = file.ReadFloat();
+    if (!AeroUsable(a)) return false;
   }
   return !file.Overrun();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "car/car.h"
@@ -288,6 +289,17 @@ TEST_F(CarDefinitionTest, RefusesDefinitionsItCannotBuild) {
          c.tyres[0].hubHeight = 0;
        }},
       {"an unknown body family", [](content::CarDefinitionData& c) { c.carCode = "XXA"; }},
+      // Drag and lift grow with the square of the speed: a coefficient past
+      // any car's throws the car off the world within a step.
+      {"a body off-axis drag of 1.14e27 kg/m", [](content::CarDefinitionData& c) { c.aero[3].offAxisDrag = 1.1432735e27f; }},
+      {"a body drag just past 10 kg/m", [](content::CarDefinitionData& c) { c.aero[3].dragArea = 10.001f; }},
+      {"a rear wing lift below -10 kg/m", [](content::CarDefinitionData& c) { c.aero[0].liftArea = -10.5f; }},
+      {"air that pushes the car: a negative drag", [](content::CarDefinitionData& c) { c.aero[3].dragArea = -0.36f; }},
+      {"a negative off-axis drag", [](content::CarDefinitionData& c) { c.aero[1].offAxisDrag = -0.01f; }},
+      {"a lift that is not a number",
+       [](content::CarDefinitionData& c) { c.aero[2].liftArea = std::numeric_limits<float>::quiet_NaN(); }},
+      {"an infinite drag",
+       [](content::CarDefinitionData& c) { c.aero[0].dragArea = std::numeric_limits<float>::infinity(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
