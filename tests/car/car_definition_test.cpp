@@ -278,6 +278,14 @@ TEST_F(CarDefinitionTest, RefusesDefinitionsItCannotBuild) {
       {"five wheels", [](content::CarDefinitionData& c) { c.wheels.push_back({0, 0, 0.3f}); }},
       {"no wheels", [](content::CarDefinitionData& c) { c.wheels.clear(); }},
       {"a tyre without a sidewall", [](content::CarDefinitionData& c) { c.tyres[1].aspectRatio = 0; }},
+      // The rim's heat is held in its volume: none leaves its temperature
+      // 0 J / 0 J/K.
+      {"a rim of no width", [](content::CarDefinitionData& c) { c.tyres[1].rimWidth = 0; }},
+      {"a rim of no radius", [](content::CarDefinitionData& c) { c.tyres[0].rimRadius = 0; }},
+      {"a rim of 7.5e-42 m radius", [](content::CarDefinitionData& c) { c.tyres[1].rimRadius = 7.49414e-42f; }},
+      {"a rim 9 mm wide", [](content::CarDefinitionData& c) { c.tyres[0].rimWidth = 0.009f; }},
+      {"a rim width that is not a number",
+       [](content::CarDefinitionData& c) { c.tyres[1].rimWidth = std::numeric_limits<float>::quiet_NaN(); }},
       {"a wishbone without a lower arm",
        [](content::CarDefinitionData& c) {
          c.tyres[0].suspensionType = 4;
