@@ -284,6 +284,10 @@ TEST_F(CarDefinitionTest, RefusesDefinitionsItCannotBuild) {
       {"a rim of no radius", [](content::CarDefinitionData& c) { c.tyres[0].rimRadius = 0; }},
       {"a rim of 7.5e-42 m radius", [](content::CarDefinitionData& c) { c.tyres[1].rimRadius = 7.49414e-42f; }},
       {"a rim 9 mm wide", [](content::CarDefinitionData& c) { c.tyres[0].rimWidth = 0.009f; }},
+      // A wheel's mass grows with the square of its size.
+      {"a tyre 1.7e19 m wide", [](content::CarDefinitionData& c) { c.tyres[1].width = 1.70344e19f; }},
+      {"a tyre 2.1 m wide", [](content::CarDefinitionData& c) { c.tyres[0].width = 2.1f; }},
+      {"a tyre of 2.1 m radius on a 2 m rim", [](content::CarDefinitionData& c) { c.tyres[1].rimRadius = 2.0f; }},
       {"a rim width that is not a number",
        [](content::CarDefinitionData& c) { c.tyres[1].rimWidth = std::numeric_limits<float>::quiet_NaN(); }},
       {"a wishbone without a lower arm",
