@@ -139,15 +139,18 @@ void ReadDrive(Car& car, DataFile& file) {
 // radius (no car's is; the wheel's mass grows with the square of its size),
 // a rim under a centimetre in radius or width (no wheel's is; the rim's
 // heat is held in its volume, which a rim of next to no size rounds to
-// nothing), arms of no length.
+// nothing), a hub more than a metre from its pivot (the tyre's forces turn
+// the pivot through that lever), arms of no length.
 constexpr float LARGEST_TYRE = 2.0f;   // m
 constexpr float SMALLEST_RIM = 0.01f;  // m
+constexpr float LARGEST_HUB_OFFSET = 1.0f;  // m
 
 bool TyreUsable(const TyreSpec& t, int tyreKind) {
   float s = t.Shape(tyreKind).sidewall;
   if (!(s > 0.0f) || !std::isfinite(s)) return false;
   if (!(t.width <= LARGEST_TYRE) || !(t.TyreRadius() <= LARGEST_TYRE)) return false;
   if (!(t.rimRadius >= SMALLEST_RIM) || !(t.rimWidth >= SMALLEST_RIM)) return false;
+  if (!(std::fabs(t.hubOffset) <= LARGEST_HUB_OFFSET)) return false;
   if (t.suspensionType == SUSPENSION_SWING_ARM || t.suspensionType == SUSPENSION_WISHBONE) {
     if (!(t.lowerArmLength > 0.0f)) return false;
   }

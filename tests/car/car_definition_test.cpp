@@ -288,6 +288,9 @@ TEST_F(CarDefinitionTest, RefusesDefinitionsItCannotBuild) {
       {"a tyre 1.7e19 m wide", [](content::CarDefinitionData& c) { c.tyres[1].width = 1.70344e19f; }},
       {"a tyre 2.1 m wide", [](content::CarDefinitionData& c) { c.tyres[0].width = 2.1f; }},
       {"a tyre of 2.1 m radius on a 2 m rim", [](content::CarDefinitionData& c) { c.tyres[1].rimRadius = 2.0f; }},
+      // The tyre's forces act on the pivot through the hub's offset.
+      {"a hub 110 m from its pivot", [](content::CarDefinitionData& c) { c.tyres[0].hubOffset = -110.072f; }},
+      {"a hub just over a metre from its pivot", [](content::CarDefinitionData& c) { c.tyres[1].hubOffset = 1.01f; }},
       {"a rim width that is not a number",
        [](content::CarDefinitionData& c) { c.tyres[1].rimWidth = std::numeric_limits<float>::quiet_NaN(); }},
       {"a wishbone without a lower arm",
