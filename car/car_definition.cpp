@@ -165,7 +165,7 @@ bool TyreUsable(const TyreSpec& t, int tyreKind) {
 // coefficient passes 10 kg/m (air density x coefficient x area / 2 of 16 m2,
 // several times any car's body or wings). The force grows with the square
 // of the speed: a coefficient far past any car's throws the car off the
-// world within a step.
+// world within a few steps.
 constexpr float AERO_LIMIT = 10.0f;  // kg/m
 
 bool AeroUsable(const AeroElement& a) {
