@@ -135,10 +135,22 @@ void ReadDrive(Car& car, DataFile& file) {
 }
 
 // Items 29-30 are refused when the geometry they give cannot be worked:
-// a tyre without a sidewall, arms of no length.
+// a tyre without a sidewall, a tyre wider than 2 m or of more than 2 m
+// radius (no car's is; the wheel's mass grows with the square of its size),
+// a rim under a centimetre in radius or width (no wheel's is; the rim's
+// heat is held in its volume, which a rim of next to no size rounds to
+// nothing), a hub more than a metre from its pivot (the tyre's forces turn
+// the pivot through that lever), arms of no length.
+constexpr float LARGEST_TYRE = 2.0f;   // m
+constexpr float SMALLEST_RIM = 0.01f;  // m
+constexpr float LARGEST_HUB_OFFSET = 1.0f;  // m
+
 bool TyreUsable(const TyreSpec& t, int tyreKind) {
   float s = t.Shape(tyreKind).sidewall;
   if (!(s > 0.0f) || !std::isfinite(s)) return false;
+  if (!(t.width <= LARGEST_TYRE) || !(t.TyreRadius() <= LARGEST_TYRE)) return false;
+  if (!(t.rimRadius >= SMALLEST_RIM) || !(t.rimWidth >= SMALLEST_RIM)) return false;
+  if (!(std::fabs(t.hubOffset) <= LARGEST_HUB_OFFSET)) return false;
   if (t.suspensionType == SUSPENSION_SWING_ARM || t.suspensionType == SUSPENSION_WISHBONE) {
     if (!(t.lowerArmLength > 0.0f)) return false;
   }
@@ -146,6 +158,20 @@ bool TyreUsable(const TyreSpec& t, int tyreKind) {
     if (!(t.upperArmLength > 0.0f) || !(t.hubHeight > 0.0f)) return false;
   }
   return true;
+}
+
+// Item 34 is refused when an element's coefficients are not numbers, when
+// its drag would push the car instead of holding it back, or when a
+// coefficient passes 10 kg/m (air density x coefficient x area / 2 of 16 m2,
+// several times any car's body or wings). The force grows with the square
+// of the speed: a coefficient far past any car's throws the car off the
+// world within a few steps.
+constexpr float AERO_LIMIT = 10.0f;  // kg/m
+
+bool AeroUsable(const AeroElement& a) {
+  // Written so that a NaN fails every comparison.
+  auto within = [](float v, float low) { return v >= low && v <= AERO_LIMIT; };
+  return within(a.liftArea, -AERO_LIMIT) && within(a.dragArea, 0.0f) && within(a.offAxisDrag, 0.0f);
 }
 
 // Items 28-34: parts, wheels, tyres, rim and aerodynamics.
@@ -178,6 +204,7 @@ bool ReadRunningGear(Car& car, DataFile& file, int version) {
     a.liftArea = file.ReadFloat();
     a.dragArea = file.ReadFloat();
     a.offAxisDrag = file.ReadFloat();
+    if (!AeroUsable(a)) return false;
   }
   return !file.Overrun();
 }

@@ -20,6 +20,10 @@ constexpr float BODY_SCALE_MASS = 1000.0f;
 constexpr float BODY_SCALE_FIXED[2] = {1.0f, 1.0f};
 // Occupant mass of the static load (kg per person).
 constexpr float PERSON = 70.0f;
+// The step's own speed cap (m/s): a body of almost no drag has no top speed
+// of its own, and its lift at an unbounded one would turn every spring and
+// brake range negative.
+constexpr float TOP_SPEED_CAP = 200.0f;
 }  // namespace
 
 float RoundUpToStep(float value, float step) { return step * (std::floor(value / step) + 1.0f); }
@@ -80,6 +84,7 @@ float Car::GetStaticLoad() const {
   float g = CurrentWorld ? CurrentWorld->gravity : -9.81f;
   float v = std::pow(efficiency * engine.maxPower / dragTotal, 0.333333f);
   if (!std::isfinite(v)) v = 0.0f;
+  v = std::min(v, TOP_SPEED_CAP);
   // The driver, one passenger and a full rear seat, and the downforce at
   // the car's top speed.
   return -(((3.0f * rear + 2.0f) * PERSON + emptyMass) * g + v * v * liftTotal);

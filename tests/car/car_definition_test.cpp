@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "car/car.h"
@@ -277,6 +278,21 @@ TEST_F(CarDefinitionTest, RefusesDefinitionsItCannotBuild) {
       {"five wheels", [](content::CarDefinitionData& c) { c.wheels.push_back({0, 0, 0.3f}); }},
       {"no wheels", [](content::CarDefinitionData& c) { c.wheels.clear(); }},
       {"a tyre without a sidewall", [](content::CarDefinitionData& c) { c.tyres[1].aspectRatio = 0; }},
+      // The rim's heat is held in its volume: none leaves its temperature
+      // 0 J / 0 J/K.
+      {"a rim of no width", [](content::CarDefinitionData& c) { c.tyres[1].rimWidth = 0; }},
+      {"a rim of no radius", [](content::CarDefinitionData& c) { c.tyres[0].rimRadius = 0; }},
+      {"a rim of 7.5e-42 m radius", [](content::CarDefinitionData& c) { c.tyres[1].rimRadius = 7.49414e-42f; }},
+      {"a rim 9 mm wide", [](content::CarDefinitionData& c) { c.tyres[0].rimWidth = 0.009f; }},
+      // A wheel's mass grows with the square of its size.
+      {"a tyre 1.7e19 m wide", [](content::CarDefinitionData& c) { c.tyres[1].width = 1.70344e19f; }},
+      {"a tyre 2.1 m wide", [](content::CarDefinitionData& c) { c.tyres[0].width = 2.1f; }},
+      {"a tyre of 2.1 m radius on a 2 m rim", [](content::CarDefinitionData& c) { c.tyres[1].rimRadius = 2.0f; }},
+      // The tyre's forces act on the pivot through the hub's offset.
+      {"a hub 110 m from its pivot", [](content::CarDefinitionData& c) { c.tyres[0].hubOffset = -110.072f; }},
+      {"a hub just over a metre from its pivot", [](content::CarDefinitionData& c) { c.tyres[1].hubOffset = 1.01f; }},
+      {"a rim width that is not a number",
+       [](content::CarDefinitionData& c) { c.tyres[1].rimWidth = std::numeric_limits<float>::quiet_NaN(); }},
       {"a wishbone without a lower arm",
        [](content::CarDefinitionData& c) {
          c.tyres[0].suspensionType = 4;
@@ -288,6 +304,17 @@ TEST_F(CarDefinitionTest, RefusesDefinitionsItCannotBuild) {
          c.tyres[0].hubHeight = 0;
        }},
       {"an unknown body family", [](content::CarDefinitionData& c) { c.carCode = "XXA"; }},
+      // Drag and lift grow with the square of the speed: a coefficient past
+      // any car's throws the car off the world within a step.
+      {"a body off-axis drag of 1.14e27 kg/m", [](content::CarDefinitionData& c) { c.aero[3].offAxisDrag = 1.1432735e27f; }},
+      {"a body drag just past 10 kg/m", [](content::CarDefinitionData& c) { c.aero[3].dragArea = 10.001f; }},
+      {"a rear wing lift below -10 kg/m", [](content::CarDefinitionData& c) { c.aero[0].liftArea = -10.5f; }},
+      {"air that pushes the car: a negative drag", [](content::CarDefinitionData& c) { c.aero[3].dragArea = -0.36f; }},
+      {"a negative off-axis drag", [](content::CarDefinitionData& c) { c.aero[1].offAxisDrag = -0.01f; }},
+      {"a lift that is not a number",
+       [](content::CarDefinitionData& c) { c.aero[2].liftArea = std::numeric_limits<float>::quiet_NaN(); }},
+      {"an infinite drag",
+       [](content::CarDefinitionData& c) { c.aero[0].dragArea = std::numeric_limits<float>::infinity(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -218,6 +218,23 @@ TEST_F(CarSetupApplyTest, APlayersSetUpIsHeldToTheCarsRanges) {
   EXPECT_EQ(phi, 315);  // 1.5 x the built-in 210 kPa
 }
 
+// The set-up ranges count the downforce at the car's top speed, worked
+// from its power and drag; a body with almost no drag has no top speed of
+// its own but the step's 200 m/s.
+TEST_F(CarSetupApplyTest, ABodyOfAlmostNoDragCountsItsLiftAtTheStepsTopSpeed) {
+  auto car = LoadChanged(7, [](content::CarDefinitionData& c) { c.aero[3] = {0.06f, 2.5448651e-29f, 2.2542688e-41f}; });
+  ASSERT_TRUE(car);
+  // YHN, an estate with rear seats: driver, passenger and three behind,
+  // lifted by 0.06 kg/m x (200 m/s)^2 = 2400 N.
+  ASSERT_TRUE(car->flags & CARF_REAR_SEATS);
+  EXPECT_NEAR(car->GetStaticLoad(), (5 * 70 + car->emptyMass) * 9.81 - 2400.0, 0.5);
+  EXPECT_GT(car->setup->brakeTorque, 0.0f);
+  for (const AxleSetup& a : car->setup->axles) {
+    EXPECT_GT(a.springRate, 0.0f);
+    EXPECT_GT(a.reboundDamping, 0.0f);
+  }
+}
+
 TEST_F(CarSetupApplyTest, RangesOfTheSetUpEditor) {
   EXPECT_FLOAT_EQ(RoundUpToStep(20000, 10000), 30000);
   EXPECT_FLOAT_EQ(RoundUpToStep(19999, 10000), 20000);

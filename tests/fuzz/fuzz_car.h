@@ -14,6 +14,7 @@
 #include "core/main_loop.h"
 #include "core/pending_steps.h"
 #include "graphics/colours.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "tests/fuzz/fuzz_support.h"
 
