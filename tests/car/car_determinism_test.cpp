@@ -69,7 +69,7 @@ void HashCar(StateHash& s, const Car& car) {
   }
 }
 
-constexpr uint64_t GOLDEN_SCENE_HASH = 17750284416728905979ULL;
+constexpr uint64_t GOLDEN_SCENE_HASH = 353666057482424096ULL;
 
 class CarDeterminismTest : public testing::DrivingTest {
  protected:
