@@ -111,6 +111,13 @@ void PlayMultiplayerFrame() {
     if (!frame.empty()) ProcessGamePackets(0, frame.data(), frame.size());
   }
   ++NetworkFrame;
+  // Once the results timer has passed, the result rows are checked again:
+  // a finisher is announced, held back while cars on its lap still run, or
+  // made final.
+  Race* race = CurrentRace;
+  if (race && race->resultsTimer != 0 && static_cast<int32_t>(NetworkFrame) - race->resultsTimer > 0) {
+    race->AnnounceResults();
+  }
 }
 
 void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {

@@ -2,11 +2,13 @@
 // a frame come back through their handlers at the next network frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
+#include "session/race.h"
 
 namespace qov::testing {
 namespace {
@@ -73,6 +75,24 @@ TEST_F(FrameStreamTest, APacketThatDoesNotFitSendsTheBlockFirst) {
   StepDue = 2;
   PlayDue();
   EXPECT_EQ(RaceKind, RACE_KIND_NONE);
+}
+
+TEST_F(FrameStreamTest, TheResultRowsAreCheckedOnceTheirTimerHasPassed) {
+  Race race;
+  Race* saved = CurrentRace;
+  CurrentRace = &race;
+  // A finisher of no player still in the race: nothing holds its row back.
+  race.resultsCount = 1;
+  memcpy(race.results[0].name, "Gone", 4);
+  race.resultsTimer = 100;
+  StepDue = 100;
+  PlayDue();
+  EXPECT_EQ(race.results[0].resultFlags & RF_FINAL, 0) << "at the timer's own frame";
+  StepDue = 101;
+  PlayDue();
+  EXPECT_NE(race.results[0].resultFlags & RF_FINAL, 0);
+  EXPECT_EQ(race.resultsTimer, 0);
+  CurrentRace = saved;
 }
 
 TEST_F(FrameStreamTest, NothingIsQueuedWhileAMultiplayerReplayPlays) {
