@@ -1,11 +1,13 @@
 // The tyre's grip: the two slip curves against the cubics they are made
-// of, and the steering column's pull in the two physics modes.
+// of, where a leaning tyre's crown meets the ground, and the steering
+// column's pull in the two physics modes and from the two axles.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "car/tyre_slip_curve.h"
 #include "tests/car/driving_fixture.h"
+#include "world/physics_world.h"
 
 namespace qov {
 namespace {
@@ -70,6 +72,126 @@ TEST_F(TyreGripTest, OnlyTheFullPhysicsPullsTheSteering) {
       EXPECT_GT(largest, 1.0f);
     }
   }
+}
+
+// One wheel of a sample car over level ground at the origin, its ground
+// contact set by hand: the contact step alone, with no world and no car
+// step around it. The wheel is upright in its rolling direction (+y) and
+// leans by `camberDegrees` about it; its centre is 1 cm below the
+// surface, at rest, with new tyres and no tread deflection.
+class WheelOnGroundTest : public testing::SampleCarTest {
+ protected:
+  static constexpr float DT = 0.0005f;  // one of the 20 sub-steps
+  const FloatVector pivot{0, 0, -0.01f};
+
+  Wheel Standing(Car& car, int axle, float camberDegrees) {
+    Wheel w;
+    for (const Wheel& each : car.wheels) {
+      if (each.axle == axle) w = each;
+    }
+    w.axle = axle;
+    w.ResetTemperatures(car.SpecOf(w), false);
+    const float lean = camberDegrees * 3.14159265f / 180.0f;
+    w.camberAxis = {std::cos(lean), 0, std::sin(lean)};
+    w.steeringAxis = {0, 0, 1};
+    w.centreOffset = {};
+    w.steerAngle = w.rotationAngle = w.angleStep = w.spinSpeed = 0;
+    w.lateralDeflection = w.longitudinalDeflection = w.tyreDeflection = 0;
+    w.treadDeflection = {};
+    w.flat = 0;
+    w.surfaceType = 0;
+    w.groundContact = 1;
+    w.hubContactActive = 0;
+    w.ground = WheelContact();
+    w.ground.stepNormal = {0, 0, 1};
+    w.ground.stepGrip = 1;
+    w.previousCentre = pivot;
+    return w;
+  }
+
+  static Matrix3 Level() {
+    Matrix3 r;
+    r.m[0][0] = r.m[1][1] = r.m[2][2] = 1;
+    return r;
+  }
+
+  // One sub-step of full physics of the wheel with tyre `spec`; the
+  // steering torque it adds to `torque`.
+  void Step(Wheel& w, const TyreSpec& spec, const Car& car, float* torque) {
+    FloatVector axleForce{};
+    w.StepContact(spec, Level(), pivot, 0.1f, torque, DT, 1.0f / DT, DEFAULT_GRAVITY, car, 0, 0,
+                  axleForce);
+  }
+};
+
+TEST_F(WheelOnGroundTest, TheCrownShrinksPastSixtyDegreesOfCamber) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  // The crown offset is crown radius x (e n - d l - n), with d the sine of
+  // the camber and e its cosine; here n = +z and l = +x, so it is
+  // crown x (-d, 0, e - 1). It is held to the half width (0.1 m) across
+  // the tread, then scaled by (1 - d) / (1 - 0.866) once d passes 0.866
+  // (60 degrees), so that a tyre on its side touches at its centre plane.
+  // Worked by hand:
+  struct Case {
+    float degrees, crown;
+    double x, z;  // the offset from the wheel centre to the contact centre, m
+  };
+  const Case cases[] = {
+      // d 0.5, e 0.8660254: the whole offset.
+      {30, 0.05f, -0.025, -0.00669873},
+      // d 0.8571673, e 0.5150381: still below 0.866.
+      {59, 0.05f, -0.04285837, -0.02424810},
+      // d 0.8746197, e 0.4848096: factor 0.1253803 / 0.134 = 0.9356738.
+      {61, 0.05f, -0.04091794, -0.02410251},
+      // d 0.9659258, e 0.2588190: factor 0.0340742 / 0.134 = 0.2542849.
+      {75, 0.05f, -0.01228102, -0.00942356},
+      // d 0.9396926: 0.15 x d = 0.1409539 passes the half width, so first
+      // x 0.1 / 0.1409539 = 0.7094518, then x 0.0603074 / 0.134 = 0.4500551.
+      {70, 0.15f, -0.04500551, -0.03151320},
+  };
+  for (const Case& c : cases) {
+    TyreSpec& spec = car->tyreSpecs[1];
+    spec.crownRadius = c.crown;
+    spec.width = 0.2f;
+    Wheel w = Standing(*car, 1, c.degrees);
+    float torque = 0;
+    Step(w, spec, *car, &torque);
+    ASSERT_GT(w.contactWidth, 0.0f) << c.degrees;
+    // At rest the tread has not moved, so the contact position is the
+    // contact centre pushed out to the surface along n: its x is the
+    // offset's. The depth is measured from the contact centre: with new
+    // tread (0.03 x radius) it is the centre's 1 cm under the surface less
+    // the offset's z.
+    EXPECT_EQ(w.lateralDeflection, 0.0f) << c.degrees;
+    EXPECT_NEAR(w.contactPosition.x - pivot.x, c.x, 2e-6) << c.degrees;
+    EXPECT_NEAR(w.tyreDeflection, -pivot.z - c.z, 2e-6) << c.degrees;
+  }
+}
+
+TEST_F(WheelOnGroundTest, OnlyTheFrontAxlePullsTheSteering) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  // The same wheel and tyre marked as either axle, leaning 5 degrees, its
+  // centre moved 2 mm sideways and 0.5 mm forwards since the last
+  // sub-step (slow enough for the holding tread): the tread deflects and
+  // pulls with a lever about the steering axis.
+  float torque[2] = {};
+  FloatVector force[2];
+  for (int axle : {0, 1}) {
+    Wheel w = Standing(*car, 1, 5);
+    w.axle = axle;
+    w.previousCentre = pivot - FloatVector{0.002f, 0.0005f, 0};
+    torque[axle] = 3.0f;  // what the other wheels added before
+    Step(w, car->tyreSpecs[1], *car, &torque[axle]);
+    force[axle] = w.force;
+  }
+  // Both tyres push alike; only the front one's pull reaches the column.
+  EXPECT_EQ(force[0].x, force[1].x);
+  EXPECT_EQ(force[0].y, force[1].y);
+  EXPECT_GT(std::fabs(force[0].x), 1.0f);
+  EXPECT_EQ(torque[0], 3.0f);
+  EXPECT_GT(std::fabs(torque[1] - 3.0f), 0.01f);
 }
 
 }  // namespace
