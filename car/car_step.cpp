@@ -183,7 +183,7 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
       c.stepNormal = c.prevNormal * r + c.normal * s;
       c.stepGrip = r * c.prevGrip + s * c.grip;
     }
-    ApplyContactForces(h);
+    ApplyContactForces(h, k == SUB_STEPS - 1);
     // h-j. The wheels' pivots and the orientation are as the driveline
     // left them.
     SumForces(gravity, true);

@@ -44,12 +44,22 @@ void PhysicsObject::IntegrateMotion(float h, FloatVector* angularVelocityOut) {
   displacement += c0 - c1;
 }
 
-void PhysicsObject::ApplyContactForces(float h) {
+void PhysicsObject::ApplyContactForces(float h, bool anchorFreePoints) {
   for (ContactPoint& c : contacts) {
     c.sliding = 0;
+    if (c.contactState == 0) {
+      // A free point stays free until the next contact test, and nothing
+      // reads its anchor before then: only the anchor of the step's last
+      // sub-step is kept, so the earlier ones need not be worked.
+      c.force = {};
+      c.lastPenetration = 0;
+      if (anchorFreePoints) c.anchor = Rotate(orientation, c.bodyPoint) + displacement;
+      c.pressState = 0;
+      continue;
+    }
     const FloatVector w = Rotate(orientation, c.bodyPoint) + displacement;
     const float p = Dot(c.stepSurfacePoint - w, c.stepNormal);
-    if (c.contactState == 0 || !(p > 0)) {
+    if (!(p > 0)) {
       c.force = {};
       c.lastPenetration = 0;
       c.anchor = w;
@@ -117,7 +127,7 @@ void PhysicsObject::Integrate(float dt, float gravity) {
       c.stepSurfacePoint = c.prevSurfacePoint * a + c.surfacePoint * b;
       c.stepGrip = a * c.prevGrip + b * c.grip;
     }
-    ApplyContactForces(h);
+    ApplyContactForces(h, i == SUB_STEPS - 1);
     if (!awake && !woken) continue;
     force = drag;
     torque = {};

@@ -143,7 +143,10 @@ class PhysicsObject {
   // side of this body's contact box.
   bool MayTouchBody(const PhysicsObject& other) const;
   // One sub-step of h seconds each; the car's own step calls them too.
-  void ApplyContactForces(float h);
+  // The anchors of free points (contact state 0) are worked only with
+  // `anchorFreePoints`: pass it at the last sub-step of a step, since
+  // nothing reads them in between.
+  void ApplyContactForces(float h, bool anchorFreePoints = true);
   void IntegrateMotion(float h, FloatVector* angularVelocityOut = nullptr);
 
   uint8_t movable = 0;   // can be woken by a touch; tests itself against other bodies

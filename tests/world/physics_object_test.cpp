@@ -1,6 +1,7 @@
 // Rigid bodies: mass properties of a shell, the hull and ground-plane
-// tests, the contact forces of one point, a box coming to rest on the
-// ground, sticking and slipping on slopes, and collision cylinders.
+// tests, the contact forces of one point, a free point through a step, a
+// box coming to rest on the ground, sticking and slipping on slopes, and
+// collision cylinders.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -276,6 +277,43 @@ TEST_F(BodyTest, ContactWithABodyTakesTheSofterSpringAndLeavesItTheReaction) {
   // J = h x force, taken from the other body at r = (0, 2, 0) from it.
   EXPECT_NEAR(other.impulse.z, -0.0025f, 1e-7);
   EXPECT_NEAR(other.angularImpulse.x, -0.005f, 1e-7);
+}
+
+// A point in the air through a whole step: last step's force is gone from
+// the first sub-step on, and its anchor is where the point ends the step,
+// so that friction starts from there if it lands in the next one.
+TEST_F(BodyTest, AFreePointEndsTheStepAnchoredWhereItIs) {
+  PhysicsObject body;
+  body.Init(1, 1, nullptr);
+  body.contacts.resize(1);
+  body.orientation = IdentityMatrix3();
+  // Heavy enough that the air drag (about 100 N) moves nothing measurable.
+  body.mass = 1e6f;
+  body.inverseInertia = IdentityMatrix3();
+  for (auto& row : body.inverseInertia.m)
+    for (float& e : row) e *= 1e-6f;
+  body.velocity = {10, 0, 0};
+  body.angularMomentum = {0, 0, 1e7f};  // 10 rad/s about z
+  ContactPoint& cp = body.contacts[0];
+  cp.bodyPoint = {1, 0, 0};
+  // Left over from a step in which it touched.
+  cp.force = {0, 0, 1e6f};
+  cp.pressState = 1;
+  cp.sliding = 1;
+  cp.lastPenetration = 0.01f;
+  body.Integrate(0.01f, 0.0f);
+  // 0.1 m along x, 0.1 rad about z; the anchor is kept from the new
+  // position: (cos 0.1, sin 0.1, 0).
+  EXPECT_NEAR(static_cast<double>(body.position.x) / M, 0.1, 1e-4);
+  EXPECT_NEAR(cp.anchor.x, 0.995004f, 2e-5);
+  EXPECT_NEAR(cp.anchor.y, 0.0998334f, 2e-5);
+  EXPECT_NEAR(cp.anchor.z, 0.0f, 1e-6);
+  // 1e6 N for a single sub-step would have given 5e-4 m/s upwards.
+  EXPECT_NEAR(body.velocity.z, 0.0f, 1e-6);
+  EXPECT_EQ(cp.force.z, 0.0f);
+  EXPECT_EQ(cp.pressState, 0);
+  EXPECT_EQ(cp.sliding, 0);
+  EXPECT_EQ(cp.lastPenetration, 0.0f);
 }
 
 // One step of a body with nothing but the ground plane under it.
