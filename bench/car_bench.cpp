@@ -13,6 +13,7 @@
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
+#include "tests/support/grid_car.h"
 #include "tests/support/path_driver.h"
 #include "tools/content/content.h"
 #include "world/physics_world.h"
@@ -93,16 +94,7 @@ TrackWorld& SampleTrack() {
 std::unique_ptr<Car> CarOnGrid(const char* code, int place) {
   TrackWorld& track = SampleTrack();
   auto car = LoadCar(code);
-  FixedVector start;
-  float heading = 0;
-  track.GetStartPosition(start, heading, place, true, nullptr);
-  car->fuel = car->tankCapacity;
-  car->UpdateMassProperties();
-  car->SetPosition(start.x, start.y, start.z);
-  car->ResetAtPosition(heading, 1, 0);
-  car->engine.Start();
-  car->autoClutch = car->autoGears = 1;
-  car->gear = car->targetGear = 2;
+  testing::PlaceOnGrid(*car, track, place);
   return car;
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/car/driving_fixture.h"
 #include "tests/car/test_ground.h"
+#include "tests/support/grid_car.h"
 #include "tests/support/path_driver.h"
 #include "tests/support/second_process.h"
 
@@ -80,18 +81,9 @@ class CarDeterminismTest : public testing::DrivingTest {
     StateHash hash;
     // The last one with the single step of reduced physics.
     for (const char* code : {"VZA", "VQN", "HJU", "JEP"}) {
-      FixedVector start;
-      float heading = 0;
-      track.GetStartPosition(start, heading, 0, true, nullptr);
       auto car = Load(code);
       if (!car) return 0;
-      car->fuel = car->tankCapacity;
-      car->UpdateMassProperties();
-      car->SetPosition(start.x, start.y, start.z);
-      car->ResetAtPosition(heading, 1, 0);
-      car->engine.Start();
-      car->autoClutch = car->autoGears = 1;
-      car->gear = car->targetGear = 2;
+      testing::PlaceOnGrid(*car, track, 0);
       car->reducedPhysics = code[0] == 'J';
       testing::PathDriver driver(*track.drivingPath, 6.0f);
       for (int t = 0; t < 2500; ++t) {
