@@ -93,12 +93,13 @@ struct ProbeFrame {
   bool reachBounded = false;
   int64_t reachMargin = 0;
   int64_t tiltLimit = 0;
-  // The same margin with the probe's extent across, in 1/65536 of the
-  // units of U x the cross-section's length: where the lateral places are
-  // worked without wrapping, a strip whose curves lie that far to one side
-  // of U is out of reach without its products.
-  bool acrossBounded = false;
-  int64_t reachAcross = 0;
+  // The same margin with the probe's extent across, as a window of U:
+  // where the lateral places are worked without wrapping, a strip whose
+  // curves lie beyond it on one side is out of reach without its products
+  // (an empty test, INT64_MIN to INT64_MAX, where they may wrap). And the
+  // least |du| and |dh| that keep the normal's turn within the bound there.
+  int64_t asideLow = INT64_MIN, asideHigh = INT64_MAX;
+  int64_t acrossNeed = 0, upNeed = 0;
 };
 
 // What the last recorded crossing needs for its normal.
@@ -161,18 +162,26 @@ void BoundReach(ProbeFrame& q, const FixedVector& D) {
   q.tiltLimit = 2 * (5 * 65536 + sLength + acrossSpan + hSpan);
   q.reachMargin = 512 + (std::llabs(int64_t{D.z}) + std::llabs(int64_t{q.pl}) + 4 * sLength + 4 * (acrossSpan + hSpan)) / 16384;
   const int64_t uFar = std::max(std::llabs(int64_t{q.U} - q.umin), std::llabs(int64_t{q.U} - q.umax));
-  q.acrossBounded = uFar * sLength < (int64_t{1} << 46);
-  q.reachAcross = (q.reachMargin + std::llabs(int64_t{q.pl}) + 2) * 65536;
+  if (!(uFar * sLength < (int64_t{1} << 46))) return;
+  // For a length s > 0 and R >= 0, x s > R just where x > floor(R / s): the
+  // products AsideOfReach would work per strip become bounds worked once.
+  const int64_t reachAcross = (q.reachMargin + std::llabs(int64_t{q.pl}) + 2) * 65536;
+  const int64_t window = reachAcross / sLength;
+  q.asideLow = q.U - window;
+  q.asideHigh = q.U + window;
+  q.acrossNeed = (q.tiltLimit + 65536) / sLength;
+  q.upNeed = q.tiltLimit >> 16;
 }
 
-// A strip whose curves both lie more than the margin to one side of U: its
-// lateral places, floored, put it beyond the probe's box as OutOfReach
-// sees it, and its length (one part at least) keeps the normal's turn
-// within the bound.
+// A strip whose curves both lie more than the margin to one side of U
+// ((low - U) s or (U - high) s beyond the margin across, in 1/65536 of the
+// units of U x the cross-section's length s): its lateral places, floored,
+// put it beyond the probe's box as OutOfReach sees it, and its length (one
+// part at least: |du| s beyond the turn's limit and a unit, or |dh| 65536
+// beyond the limit) keeps the normal's turn within the bound.
 bool AsideOfReach(const ProbeFrame& q, int64_t low, int64_t high, int64_t du, int64_t dh) {
-  if (!q.acrossBounded) return false;
-  if (!((low - q.U) * q.sLength > q.reachAcross || (q.U - high) * q.sLength > q.reachAcross)) return false;
-  return q.tiltLimit + 65536 < std::llabs(du) * q.sLength || q.tiltLimit < std::llabs(dh) * 65536;
+  if (!(low > q.asideHigh || high < q.asideLow)) return false;
+  return std::llabs(du) > q.acrossNeed || std::llabs(dh) > q.upNeed;
 }
 
 // The probe's end at (lat, z) and its extent (pl, dz) across and up, as the
