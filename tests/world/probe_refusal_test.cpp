@@ -329,46 +329,18 @@ TEST_F(ProbeRefusalTest, HandBuiltPiecesOfEveryKindGiveTheFullTestsAnswers) {
   world.configs.resize(1);
   world.configCount = 1;
   CurrentWorld = &world;
-  auto profile = [&world](double x, double y, float heading, const std::vector<std::pair<double, double>>& points) {
-    auto* p = new AttachPointObject(content::Fixed(x), content::Fixed(y));
-    p->heading = heading;
-    for (const auto& [offset, height] : points) {
-      AttachPoint point;
-      point.offset = content::Fixed(offset);
-      point.height = content::Fixed(height);
-      p->points.push_back(point);
-    }
-    content::AddObject(world, p);
-    p->Build();
-    return p;
-  };
+  // Curves that leave their ends turned and sloped, so that the kinds that
+  // bend do.
   auto piece = [&world](AttachPointObject* a, AttachPointObject* b, uint8_t kind) {
-    auto* s = new CurveSurfaceObject();
-    s->profileA = a;
-    s->profileB = b;
-    s->sideA = 1;
-    s->sideB = 2;
-    s->rowLength = 4;
-    s->detailDistance = 100;
-    const int n = a->PointCount();
-    for (int i = 0; i < n; ++i) {
-      SurfaceCurve c;
-      c.indexA = i;
-      c.indexB = n - 1 - i;
-      c.kind = kind;
-      c.heightSlopeA = 0.1f * static_cast<float>(i % 3);
-      c.turnA = 0.05f * static_cast<float>(i);
-      s->curves.push_back(c);
+    CurveSurfaceObject* s = testing::AddPiece(world, a, b, std::vector<int>(a->points.size(), 0), kind);
+    for (size_t i = 0; i < s->curves.size(); ++i) {
+      s->curves[i].heightSlopeA = 0.1f * static_cast<float>(i % 3);
+      s->curves[i].turnA = 0.05f * static_cast<float>(i);
     }
-    for (int i = 0; i + 1 < n; ++i) {
-      SurfaceStrip strip;
-      strip.a = i;
-      strip.b = i + 1;
-      strip.collision = 1;
-      s->strips.push_back(strip);
-    }
-    content::AddObject(world, s);
     s->Build();
+  };
+  auto profile = [&world](double x, double y, float heading, const std::vector<std::pair<double, double>>& points) {
+    return testing::AddProfile(world, x, y, heading, points);
   };
   const std::vector<std::pair<double, double>> level = {{-10, 0}, {-6, 0.1}, {0, 0.2}, {6, 0.1}, {10, 0}};
   const std::vector<std::pair<double, double>> wall = {{-8, 0}, {-8, 1.5}, {0, 1.5}, {0.01, 0}, {8, 0}};
