@@ -93,12 +93,13 @@ struct ProbeFrame {
   bool reachBounded = false;
   int64_t reachMargin = 0;
   int64_t tiltLimit = 0;
-  // The same margin with the probe's extent across, in 1/65536 of the
-  // units of U x the cross-section's length: where the lateral places are
-  // worked without wrapping, a strip whose curves lie that far to one side
-  // of U is out of reach without its products.
-  bool acrossBounded = false;
-  int64_t reachAcross = 0;
+  // The same margin with the probe's extent across, as a window of U:
+  // where the lateral places are worked without wrapping, a strip whose
+  // curves lie beyond it on one side is out of reach without its products
+  // (an empty test, INT64_MIN to INT64_MAX, where they may wrap). And the
+  // least |du| and |dh| that keep the normal's turn within the bound there.
+  int64_t asideLow = INT64_MIN, asideHigh = INT64_MAX;
+  int64_t acrossNeed = 0, upNeed = 0;
 };
 
 // What the last recorded crossing needs for its normal.
@@ -161,18 +162,26 @@ void BoundReach(ProbeFrame& q, const FixedVector& D) {
   q.tiltLimit = 2 * (5 * 65536 + sLength + acrossSpan + hSpan);
   q.reachMargin = 512 + (std::llabs(int64_t{D.z}) + std::llabs(int64_t{q.pl}) + 4 * sLength + 4 * (acrossSpan + hSpan)) / 16384;
   const int64_t uFar = std::max(std::llabs(int64_t{q.U} - q.umin), std::llabs(int64_t{q.U} - q.umax));
-  q.acrossBounded = uFar * sLength < (int64_t{1} << 46);
-  q.reachAcross = (q.reachMargin + std::llabs(int64_t{q.pl}) + 2) * 65536;
+  if (!(uFar * sLength < (int64_t{1} << 46))) return;
+  // For a length s > 0 and R >= 0, x s > R just where x > floor(R / s): the
+  // products AsideOfReach would work per strip become bounds worked once.
+  const int64_t reachAcross = (q.reachMargin + std::llabs(int64_t{q.pl}) + 2) * 65536;
+  const int64_t window = reachAcross / sLength;
+  q.asideLow = q.U - window;
+  q.asideHigh = q.U + window;
+  q.acrossNeed = (q.tiltLimit + 65536) / sLength;
+  q.upNeed = q.tiltLimit >> 16;
 }
 
-// A strip whose curves both lie more than the margin to one side of U: its
-// lateral places, floored, put it beyond the probe's box as OutOfReach
-// sees it, and its length (one part at least) keeps the normal's turn
-// within the bound.
+// A strip whose curves both lie more than the margin to one side of U
+// ((low - U) s or (U - high) s beyond the margin across, in 1/65536 of the
+// units of U x the cross-section's length s): its lateral places, floored,
+// put it beyond the probe's box as OutOfReach sees it, and its length (one
+// part at least: |du| s beyond the turn's limit and a unit, or |dh| 65536
+// beyond the limit) keeps the normal's turn within the bound.
 bool AsideOfReach(const ProbeFrame& q, int64_t low, int64_t high, int64_t du, int64_t dh) {
-  if (!q.acrossBounded) return false;
-  if (!((low - q.U) * q.sLength > q.reachAcross || (q.U - high) * q.sLength > q.reachAcross)) return false;
-  return q.tiltLimit + 65536 < std::llabs(du) * q.sLength || q.tiltLimit < std::llabs(dh) * 65536;
+  if (!(low > q.asideHigh || high < q.asideLow)) return false;
+  return std::llabs(du) > q.acrossNeed || std::llabs(dh) > q.upNeed;
 }
 
 // The probe's end at (lat, z) and its extent (pl, dz) across and up, as the
@@ -261,6 +270,7 @@ int64_t LeastMagnitude(int64_t low, int64_t high) { return low > 0 ? low : high 
 void CurveSurfaceObject::PrepareRanges() {
   ContactConstants& c = contact;
   c.ranged = false;
+  c.aboveBounded = false;
   c.curveRanges.assign(curves.size(), CurveRange{});
   c.stripRanges.clear();
   if (c.curves.empty()) return;
@@ -289,13 +299,82 @@ void CurveSurfaceObject::PrepareRanges() {
     c.stripRanges.push_back(r);
   }
   c.ranged = true;
+  PrepareAbove();
 }
+
+// Most probes a car sends (its body's points, out from its centre) pass
+// well above the road. Such a probe is refused by OutOfReach at every strip
+// of the piece, whatever the curves' values at its T: its lowest end lies
+// above both of the strip's heights by more than the reach margin. That
+// holds for every strip without working the frame when, for T in the
+// ranges' span:
+// - every height lies in hLowest..hHighest (the ranges), so the spans the
+//   frame works are at most the ranges' spans;
+// - the cross-section's length is at most sMax: it is the rounded float
+//   length (relative error under 2^-21, half a unit of rounding) of a
+//   vector within a unit per part of acrossA + T (acrossB - acrossA),
+//   whose length is greatest at an end of the span. A length under 256 is
+//   refused by the frame itself;
+// - the probe's part across the piece, |pl|, is at most 2 (|Dx| + |Dy|) +
+//   2: the unit direction's parts are at most 2 in 16.16 for a length of
+//   256 or more, and with |Dx|, |Dy| under 2^28 neither product nor their
+//   sum wraps;
+// - BoundReach's conditions hold: they grow with the spans and the length,
+//   and hold here at the most they can be (the one on the height, against
+//   256 << 15, for any length the frame keeps);
+// - OutOfReach's limit on the normal's turn is below 256 x 65536, so it
+//   passes at every strip that the full test does not refuse for its
+//   shortness (255 units or less).
+// The margin then is at most 512 + (|Dz| + |pl| + 4 sMax + 4 (acrossSpan +
+// hSpan)) / 16384, with the spans and the length at their most.
+void CurveSurfaceObject::PrepareAbove() {
+  ContactConstants& c = contact;
+  c.aboveBounded = false;
+  if (fullContactTest) return;
+  constexpr int64_t PART_LIMIT = int64_t{1} << 28;
+  for (int32_t v : {acrossA.x, acrossA.y, acrossB.x, acrossB.y}) {
+    if (!(std::llabs(int64_t{v}) < PART_LIMIT)) return;
+  }
+  auto lengthAt = [this](int32_t T) {
+    const double t = T / 65536.0;
+    const double sx = acrossA.x + t * (static_cast<double>(acrossB.x) - acrossA.x);
+    const double sy = acrossA.y + t * (static_cast<double>(acrossB.y) - acrossA.y);
+    return std::sqrt(sx * sx + sy * sy);
+  };
+  const double longest = std::max(lengthAt(RANGE_T_LOW), lengthAt(RANGE_T_HIGH));
+  const int64_t sMax = static_cast<int64_t>(std::ceil(longest * (1.0 + 1.0 / 65536.0))) + 4;
+  const int64_t uSpan = int64_t{c.uHighest} - c.uLowest, hSpan = int64_t{c.hHighest} - c.hLowest;
+  if (!(uSpan * sMax < (int64_t{1} << 46) && hSpan < (int64_t{256} << 15))) return;
+  const int64_t acrossSpan = (uSpan * sMax >> 16) + 2;
+  if (!(2 * (5 * 65536 + sMax + acrossSpan + hSpan) < int64_t{256} * 65536)) return;
+  c.aboveLevel = int64_t{c.hHighest} + 513 + (2 + 4 * sMax + 4 * (acrossSpan + hSpan)) / 16384;
+  c.aboveBounded = true;
+}
+
+namespace {
+
+// The probe from P to P - D lies wholly above the piece, out of reach of
+// every strip (see PrepareAbove); Pz is P's height above the bumps. The
+// margin's quotient is split, one more than the sum of the two quotients
+// being at least the whole: the piece's part, `aboveLevel`, is its highest
+// height with that part of the margin.
+bool AbovePiece(int64_t Pz, const FixedVector& D, int64_t aboveLevel, int32_t hLowest) {
+  const int64_t lowest = Pz - std::max<int64_t>(0, D.z);
+  // Most probes that reach the ground leave here.
+  if (!(lowest > aboveLevel)) return false;
+  constexpr int64_t PART_LIMIT = int64_t{1} << 28;
+  const int64_t dx = std::llabs(int64_t{D.x}), dy = std::llabs(int64_t{D.y}), dz = std::llabs(int64_t{D.z});
+  if (!(dx < PART_LIMIT && dy < PART_LIMIT)) return false;
+  return lowest > aboveLevel + (dz + 2 * (dx + dy)) / 16384 && Pz - hLowest < (int64_t{1} << 31);
+}
+
+}  // namespace
 
 // The probe's frame on the piece. Every refusal here leaves the trace as
 // it was, so the steps are ordered for speed: the cross-section's length
 // (a square root) is started before the curves are worked, and runs while
 // they are.
-bool CurveSurfaceObject::FrameProbe(const FixedVector& P, ProbeFrame& q) {
+bool CurveSurfaceObject::FrameProbe(const FixedVector& P, const FixedVector& D, ProbeFrame& q) {
   if (!contact.ready) PrepareContact();
   const ContactConstants& c = contact;
   if (c.curves.empty()) return false;
@@ -317,6 +396,13 @@ bool CurveSurfaceObject::FrameProbe(const FixedVector& P, ProbeFrame& q) {
     t = -qc / qb;
   }
   q.T = FixedOfFloat(t);
+  // A probe above the piece is refused before the cross-section's length
+  // and its quotients.
+  if (c.aboveBounded && q.T >= RANGE_T_LOW && q.T <= RANGE_T_HIGH &&
+      AbovePiece(q.Pz, D, c.aboveLevel, c.hLowest)) {
+    ++refusedAbove;
+    return false;
+  }
   q.T2 = FixedMul(q.T, q.T);
   q.T3 = FixedMul(q.T2, q.T);
 
@@ -472,11 +558,11 @@ void CurveSurfaceObject::CrossingNormal(const Crossing& c, const ProbeFrame& q, 
     return 0;
   }
   ProbeFrame q;
-  if (!FrameProbe(P, q)) return 0;
-
   const bool bumps = bumpKind && bumpBlend && bumpHeight;
   q.zb = bumps ? *bumpHeight : 0;
   q.Pz = int64_t{P.z} - q.zb;
+  if (!FrameProbe(P, D, q)) return 0;
+
   q.pl = Low32(int64_t{Mul(q.nx, D.x)} + Mul(q.ny, D.y));
   BoundReach(q, D);
   const TrackWorld* world = CurrentWorld;

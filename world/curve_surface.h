@@ -100,6 +100,14 @@ class CurveSurfaceObject : public MeshWorldObject {
   int32_t pieceLength = 0;         // 16.16
   int32_t linkNumber = -1;         // own index in the world's objects (set with the object grid)
   int32_t heightLow = 0, heightHigh = 0;  // 16.16 height range of the rows
+  // Turns the early refusal of probes above the piece off (or on again),
+  // and counts the probes it refused: for the test that holds the refusal
+  // to the full test.
+  void UseFullContactTest(bool full) {
+    fullContactTest = full;
+    contact.ready = false;
+  }
+  uint64_t refusedAbove = 0;
 
  private:
   // What the contact test needs of the piece alone, worked when the piece
@@ -125,17 +133,24 @@ class CurveSurfaceObject : public MeshWorldObject {
     std::vector<StripRange> stripRanges;  // as `strips`
     int32_t uLowest = 0, uHighest = 0, hLowest = 0, hHighest = 0;
     int32_t uLowestHigh = 0, uHighestLow = 0;
+    // Probes that lie wholly above the piece (see AbovePiece): whether the
+    // piece's ranges bound the full test's reach for every probe, and the
+    // highest height with the piece's part of the reach margin.
+    bool aboveBounded = false;
+    int64_t aboveLevel = 0;
     bool ready = false;
   };
   void PrepareRanges();
+  void PrepareAbove();
   void PrepareContact();
   ContactConstants contact;
+  bool fullContactTest = false;
 
   void BuildCurve(SurfaceCurve& c, double headingA, double headingB, int32_t refA, int32_t refB, int32_t wA,
                   int32_t wB);
   void BuildLevels();
   // The steps of TestContact.
-  bool FrameProbe(const FixedVector& point, ProbeFrame& frame);
+  bool FrameProbe(const FixedVector& point, const FixedVector& probe, ProbeFrame& frame);
   bool CrossStrip(const SurfaceStrip& strip, const ProbeFrame& frame, const FixedVector& probe, const ContactTrace& trace,
                   Crossing& out, int32_t& fraction) const;
   void CrossingNormal(const Crossing& crossing, const ProbeFrame& frame, float normal[3]) const;

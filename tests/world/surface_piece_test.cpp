@@ -46,51 +46,14 @@ class SurfacePieceTest : public testing::WorldTest {
   // with points at (offset, height) m.
   AttachPointObject* Profile(double x, double y, float heading, const std::vector<std::pair<double, double>>& points,
                              uint8_t id = 0) {
-    auto* p = new AttachPointObject(Fixed(x), Fixed(y));
-    p->heading = heading;
-    for (const auto& [offset, height] : points) {
-      AttachPoint point;
-      point.offset = Fixed(offset);
-      point.height = Fixed(height);
-      point.id = id;
-      p->points.push_back(point);
-    }
-    content::AddObject(world, p);
-    return p;
+    return testing::AddProfile(world, x, y, heading, points, id);
   }
 
   // A piece from a to b (seen from behind, as the road builder joins them)
   // with a strip between each pair of neighbouring curves.
   CurveSurfaceObject* Piece(AttachPointObject* a, AttachPointObject* b, const std::vector<int>& materials,
                             uint8_t kind = CURVE_BENDS) {
-    auto* piece = new CurveSurfaceObject();
-    piece->profileA = a;
-    piece->profileB = b;
-    piece->sideA = 1;
-    piece->sideB = 2;
-    piece->rowLength = 4;
-    piece->detailDistance = 100;
-    const int n = a->PointCount();
-    for (int i = 0; i < n; ++i) {
-      SurfaceCurve c;
-      c.indexA = i;
-      c.indexB = n - 1 - i;
-      c.kind = kind;
-      piece->curves.push_back(c);
-    }
-    for (int i = 0; i + 1 < n; ++i) {
-      SurfaceStrip s;
-      s.a = i;
-      s.b = i + 1;
-      s.material = static_cast<uint16_t>(materials[static_cast<size_t>(i)]);
-      s.collision = 1;
-      piece->strips.push_back(s);
-    }
-    content::AddObject(world, piece);
-    a->Build();
-    b->Build();
-    piece->Build();
-    return piece;
+    return testing::AddPiece(world, a, b, materials, kind);
   }
 
   // A level piece 10 m long heading north from the origin: verge, road,

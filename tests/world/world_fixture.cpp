@@ -476,4 +476,51 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
   return out;
 }
 
+AttachPointObject* AddProfile(TrackWorld& world, double x, double y, float heading,
+                              const std::vector<std::pair<double, double>>& points, uint8_t id) {
+  auto* p = new AttachPointObject(content::Fixed(x), content::Fixed(y));
+  p->heading = heading;
+  for (const auto& [offset, height] : points) {
+    AttachPoint point;
+    point.offset = content::Fixed(offset);
+    point.height = content::Fixed(height);
+    point.id = id;
+    p->points.push_back(point);
+  }
+  content::AddObject(world, p);
+  return p;
+}
+
+CurveSurfaceObject* AddPiece(TrackWorld& world, AttachPointObject* a, AttachPointObject* b,
+                             const std::vector<int>& materials, uint8_t kind) {
+  auto* piece = new CurveSurfaceObject();
+  piece->profileA = a;
+  piece->profileB = b;
+  piece->sideA = 1;
+  piece->sideB = 2;
+  piece->rowLength = 4;
+  piece->detailDistance = 100;
+  const int n = a->PointCount();
+  for (int i = 0; i < n; ++i) {
+    SurfaceCurve c;
+    c.indexA = i;
+    c.indexB = n - 1 - i;
+    c.kind = kind;
+    piece->curves.push_back(c);
+  }
+  for (int i = 0; i + 1 < n; ++i) {
+    SurfaceStrip s;
+    s.a = i;
+    s.b = i + 1;
+    s.material = static_cast<uint16_t>(materials[static_cast<size_t>(i)]);
+    s.collision = 1;
+    piece->strips.push_back(s);
+  }
+  content::AddObject(world, piece);
+  a->Build();
+  b->Build();
+  piece->Build();
+  return piece;
+}
+
 }  // namespace qov::testing

@@ -5,12 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/world_writer.h"
 #include "world/track_world.h"
+
+namespace qov {
+class AttachPointObject;
+class CurveSurfaceObject;
+}  // namespace qov
 
 namespace qov::testing {
 
@@ -39,6 +45,17 @@ void BuildTestWorld(TrackWorld& world);
 // loader does, then builds every object with the world current (it stays
 // current).
 void LinkAndBuild(TrackWorld& world);
+
+// A profile at (x, y) m whose lateral axis is (cos, sin) of `heading`,
+// with points at (offset, height) m, added to the world.
+AttachPointObject* AddProfile(TrackWorld& world, double x, double y, float heading,
+                              const std::vector<std::pair<double, double>>& points, uint8_t id = 0);
+
+// A surface piece from a to b (seen from behind, as the road builder joins
+// them) with a strip between each pair of neighbouring curves, of the
+// given materials, added to the world and built with its profiles.
+CurveSurfaceObject* AddPiece(TrackWorld& world, AttachPointObject* a, AttachPointObject* b,
+                             const std::vector<int>& materials, uint8_t kind = 0);
 
 // Writes data\wld\DQ9.wld (and data\wld\DQ.lgh with separate lighting).
 void WriteTestWorld(const TrackWorld& world, const content::WorldFileOptions& options = {});
