@@ -5,6 +5,9 @@
 #pragma once
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "core/fixed.h"
 #include "world/safe_round.h"
@@ -56,12 +59,35 @@ inline FloatVector RotateBack(const Matrix3& m, const FloatVector& v) {
   return {m.m[0][0] * v.x + m.m[1][0] * v.y + m.m[2][0] * v.z, m.m[0][1] * v.x + m.m[1][1] * v.y + m.m[2][1] * v.z,
           m.m[0][2] * v.x + m.m[1][2] * v.y + m.m[2][2] * v.z};
 }
-// a x b.
+// a x b. Row i of the product is a[i][0] x row 0 of b + a[i][1] x row 1
+// + a[i][2] x row 2: in SSE lanes each element gets the products and sums
+// of the scalar form, in its order, so the bits are the same. The tyres'
+// steering and every sub-step's turn multiply matrices.
 inline Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
   Matrix3 r;
+#if defined(__SSE2__)
+  // Rows 0 and 1 are read four floats wide (the fourth lane is the next
+  // row's first element, unused); row 2 stops at the matrix's end.
+  const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]);
+  const __m128 b2 = _mm_setr_ps(b.m[2][0], b.m[2][1], b.m[2][2], 0.0f);
+  __m128 rows[3];
+  for (int i = 0; i < 3; ++i) {
+    const __m128 p0 = _mm_mul_ps(_mm_set1_ps(a.m[i][0]), b0);
+    const __m128 p1 = _mm_mul_ps(_mm_set1_ps(a.m[i][1]), b1);
+    const __m128 p2 = _mm_mul_ps(_mm_set1_ps(a.m[i][2]), b2);
+    rows[i] = _mm_add_ps(_mm_add_ps(p0, p1), p2);
+  }
+  // Each wide store's fourth lane is overwritten by the next row.
+  _mm_storeu_ps(r.m[0], rows[0]);
+  _mm_storeu_ps(r.m[1], rows[1]);
+  alignas(16) float last[4];
+  _mm_store_ps(last, rows[2]);
+  r.m[2][0] = last[0], r.m[2][1] = last[1], r.m[2][2] = last[2];
+#else
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
   }
+#endif
   return r;
 }
 inline Matrix3 IdentityMatrix3() {
