@@ -11,6 +11,7 @@
 #include "car/tyre_spec.h"
 #include "car/tyre_tables.h"
 #include "car/wheel.h"
+#include "core/fixed.h"
 #include "core/rounding.h"
 #include "world/safe_round.h"
 
@@ -29,10 +30,16 @@ constexpr float CONDUCTION = 0.15f;
 constexpr float DISPLAY_SPAN = DISPLAY_TOP_KELVIN - AMBIENT_KELVIN;
 
 // 0..63 over the display range; the bytes are packed into 6-bit fields.
-// Clamped before rounding: a temperature run away (or not a number) from a
-// car file's extreme values still shows as a byte of the range.
+// A temperature run away (or not a number) from a car file's extreme
+// values still shows as a byte of the range. Seven a wheel every step: the
+// ends are cut off in floats, below -0.5 (and NaN) to 0 and from 63.5 to
+// 63, as rounding half to even and then clamping would give, and what lies
+// between is rounded in floats.
 uint8_t TemperatureByte(float t) {
-  return static_cast<uint8_t>(std::clamp(SafeRound((t - AMBIENT_KELVIN) * 63.0f / DISPLAY_SPAN), 0, 63));
+  const float v = (t - AMBIENT_KELVIN) * 63.0f / DISPLAY_SPAN;
+  if (!(v > -0.5f)) return 0;
+  if (v >= 63.5f) return 63;
+  return static_cast<uint8_t>(RoundedLength(v));
 }
 
 // What one segment's update needs that is the same for every segment.
