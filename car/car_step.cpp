@@ -154,6 +154,7 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
   aligningTorqueTotal = 0;
   const float clutchStep = std::clamp(clutch - engine.clutchEngagement, -0.1f, 0.1f) * 0.05f;
   float fuelUsed = 0;
+  ListTouchingPoints();
   for (int k = 0; k < SUB_STEPS; ++k) {
     // a-b. Column, engine and its reaction on the body.
     engine.clutchEngagement += clutchStep;
@@ -177,13 +178,19 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
       if (w.hubContactActive) BlendSurface(w.hub, r, s);
     }
     StepDriveline(h, 0, gravity);
-    for (ContactPoint& c : contacts) {
-      if (c.contactState == 0) continue;
+    for (uint32_t n : touchingPoints) {
+      ContactPoint& c = contacts[n];
       c.stepSurfacePoint = c.prevSurfacePoint * r + c.surfacePoint * s;
       c.stepNormal = c.prevNormal * r + c.normal * s;
       c.stepGrip = r * c.prevGrip + s * c.grip;
     }
-    ApplyContactForces(h, k == SUB_STEPS - 1);
+    // The free points are set at the first sub-step, and nothing changes
+    // them until their anchors at the last.
+    if (k == 0 || k == SUB_STEPS - 1) {
+      ApplyContactForces(h, k == SUB_STEPS - 1);
+    } else {
+      ApplyTouchingContactForces(h);
+    }
     // h-j. The wheels' pivots and the orientation are as the driveline
     // left them.
     SumForces(gravity, true);
@@ -221,8 +228,9 @@ void Car::MoveReduced(float dt, float gravity, float clutch) {
     if (w.hubContactActive) TakeSurface(w.hub);
   }
   StepDriveline(dt, 1, gravity);
-  for (ContactPoint& c : contacts) {
-    if (c.contactState == 0) continue;
+  ListTouchingPoints();
+  for (uint32_t n : touchingPoints) {
+    ContactPoint& c = contacts[n];
     c.stepSurfacePoint = c.surfacePoint;
     c.stepNormal = c.normal;
     c.stepGrip = c.grip;
@@ -248,7 +256,9 @@ void Car::SumForces(float gravity, bool armsCurrent) {
     torque += Cross(armsCurrent ? w.pivotArm : Rotate(orientation, w.pivot), w.force);
     wheelMasses += w.mass;
   }
-  for (const ContactPoint& c : contacts) {
+  // Only a touching point can press (ListTouchingPoints ran this step).
+  for (uint32_t n : touchingPoints) {
+    const ContactPoint& c = contacts[n];
     if (c.pressState == 0) continue;
     force += c.force;
     torque += Cross(c.anchor - displacement, c.force);

@@ -208,7 +208,11 @@ void InitIdentityTransform() {
 }
 
 void Matrix3::SetAxisRotation(float x, float y, float z, float angle) {
-  float c = std::cos(angle), s = std::sin(angle), t = 1.0f - c;
+  SetAxisRotationCosSin(x, y, z, std::cos(angle), std::sin(angle));
+}
+
+void Matrix3::SetAxisRotationCosSin(float x, float y, float z, float c, float s) {
+  const float t = 1.0f - c;
   m[0][0] = x * x + c * (1.0f - x * x);
   m[0][1] = x * y * t - s * z;
   m[0][2] = x * z * t + s * y;

@@ -151,6 +151,10 @@ struct Matrix3 {
 
   // Rotation by `angle` radians about the unit vector (x, y, z).
   void SetAxisRotation(float x, float y, float z, float angle);
+  // The same from the angle's cosine c and sine s (as std::cos and std::sin
+  // of the angle give them, for the same bits): a caller whose axis moves
+  // more often than its angle keeps them.
+  void SetAxisRotationCosSin(float x, float y, float z, float c, float s);
   void ToFixed(FixedMatrix& out) const;
   void FromFixed(const FixedMatrix& in);
 };

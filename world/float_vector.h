@@ -5,6 +5,9 @@
 #pragma once
 #include <array>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/fixed.h"
 #include "world/safe_round.h"
@@ -56,12 +59,35 @@ inline FloatVector RotateBack(const Matrix3& m, const FloatVector& v) {
   return {m.m[0][0] * v.x + m.m[1][0] * v.y + m.m[2][0] * v.z, m.m[0][1] * v.x + m.m[1][1] * v.y + m.m[2][1] * v.z,
           m.m[0][2] * v.x + m.m[1][2] * v.y + m.m[2][2] * v.z};
 }
-// a x b.
+// a x b. Row i of the product is a[i][0] x row 0 of b + a[i][1] x row 1
+// + a[i][2] x row 2: in SSE lanes each element gets the products and sums
+// of the scalar form, in its order, so the bits are the same. The tyres'
+// steering and every sub-step's turn multiply matrices.
 inline Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
   Matrix3 r;
+#if defined(__SSE2__)
+  // Rows 0 and 1 are read four floats wide (the fourth lane is the next
+  // row's first element, unused); row 2 stops at the matrix's end.
+  const __m128 b0 = _mm_loadu_ps(b.m[0]), b1 = _mm_loadu_ps(b.m[1]);
+  const __m128 b2 = _mm_setr_ps(b.m[2][0], b.m[2][1], b.m[2][2], 0.0f);
+  __m128 rows[3];
+  for (int i = 0; i < 3; ++i) {
+    const __m128 p0 = _mm_mul_ps(_mm_set1_ps(a.m[i][0]), b0);
+    const __m128 p1 = _mm_mul_ps(_mm_set1_ps(a.m[i][1]), b1);
+    const __m128 p2 = _mm_mul_ps(_mm_set1_ps(a.m[i][2]), b2);
+    rows[i] = _mm_add_ps(_mm_add_ps(p0, p1), p2);
+  }
+  // Each wide store's fourth lane is overwritten by the next row.
+  _mm_storeu_ps(r.m[0], rows[0]);
+  _mm_storeu_ps(r.m[1], rows[1]);
+  alignas(16) float last[4];
+  _mm_store_ps(last, rows[2]);
+  r.m[2][0] = last[0], r.m[2][1] = last[1], r.m[2][2] = last[2];
+#else
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j];
   }
+#endif
   return r;
 }
 inline Matrix3 IdentityMatrix3() {
@@ -72,7 +98,33 @@ inline Matrix3 IdentityMatrix3() {
 
 // 16.16 of a vector of metres, each component rounded (half to even) and
 // saturated.
-inline FixedVector FixedOf(const FloatVector& v) { return {FixedOfMetres(v.x), FixedOfMetres(v.y), FixedOfMetres(v.z)}; }
+inline FixedVector FixedOf(const FloatVector& v) {
+#if defined(__SSE2__)
+  // Every probe and contact point of a step passes through here, so the
+  // common case goes in lanes. A float times 65536 is exact unless it
+  // overflows, and below 2^31 its truncation and the rest are exact too
+  // (from 2^24 up a float has no fraction), so half to even from the rest
+  // gives what FixedOfMetres gives. Anything else (large, infinite or not
+  // a number) takes FixedOfMetres, which saturates.
+  const __m128 y = _mm_mul_ps(_mm_setr_ps(v.x, v.y, v.z, 0.0f), _mm_set1_ps(65536.0f));
+  const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
+  if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(2147483648.0f))) & 7) == 7) {
+    const __m128i i = _mm_cvttps_epi32(y);  // toward zero
+    const __m128 rest = _mm_sub_ps(y, _mm_cvtepi32_ps(i));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(i, one), one));
+    const __m128 half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+    // All ones (-1) where the value goes one up or one down.
+    const __m128 up = _mm_or_ps(_mm_cmpgt_ps(rest, half), _mm_and_ps(_mm_cmpeq_ps(rest, half), odd));
+    const __m128 down = _mm_or_ps(_mm_cmplt_ps(rest, minusHalf), _mm_and_ps(_mm_cmpeq_ps(rest, minusHalf), odd));
+    const __m128i r = _mm_add_epi32(_mm_sub_epi32(i, _mm_castps_si128(up)), _mm_castps_si128(down));
+    alignas(16) int32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), r);
+    return {out[0], out[1], out[2]};
+  }
+#endif
+  return {FixedOfMetres(v.x), FixedOfMetres(v.y), FixedOfMetres(v.z)};
+}
 // a - b in metres, worked from the exact 64-bit difference.
 inline FloatVector MetresBetween(const FixedVector& a, const FixedVector& b) {
   constexpr float unit = 1.0f / 65536.0f;

@@ -44,70 +44,86 @@ void PhysicsObject::IntegrateMotion(float h, FloatVector* angularVelocityOut) {
   displacement += c0 - c1;
 }
 
+void PhysicsObject::ListTouchingPoints() {
+  touchingPoints.clear();
+  for (size_t i = 0; i < contacts.size(); ++i) {
+    if (contacts[i].contactState != 0) touchingPoints.push_back(static_cast<uint32_t>(i));
+  }
+}
+
 void PhysicsObject::ApplyContactForces(float h, bool anchorFreePoints) {
   for (ContactPoint& c : contacts) {
-    c.sliding = 0;
     if (c.contactState == 0) {
       // A free point stays free until the next contact test, and nothing
       // reads its anchor before then: only the anchor of the step's last
       // sub-step is kept, so the earlier ones need not be worked.
+      c.sliding = 0;
       c.force = {};
       c.lastPenetration = 0;
       if (anchorFreePoints) c.anchor = Rotate(orientation, c.bodyPoint) + displacement;
       c.pressState = 0;
       continue;
     }
-    const FloatVector w = Rotate(orientation, c.bodyPoint) + displacement;
-    const float p = Dot(c.stepSurfacePoint - w, c.stepNormal);
-    if (!(p > 0)) {
-      c.force = {};
-      c.lastPenetration = 0;
-      c.anchor = w;
-      c.pressState = 0;
-      continue;
+    PressTouchingPoint(c, h);
+  }
+}
+
+void PhysicsObject::ApplyTouchingContactForces(float h) {
+  for (uint32_t i : touchingPoints) PressTouchingPoint(contacts[i], h);
+}
+
+void PhysicsObject::PressTouchingPoint(ContactPoint& c, float h) {
+  c.sliding = 0;
+  const FloatVector w = Rotate(orientation, c.bodyPoint) + displacement;
+  const float p = Dot(c.stepSurfacePoint - w, c.stepNormal);
+  if (!(p > 0)) {
+    c.force = {};
+    c.lastPenetration = 0;
+    c.anchor = w;
+    c.pressState = 0;
+    return;
+  }
+  // The point pushed out onto the surface.
+  const FloatVector pushed = w + c.stepNormal * p;
+  float k = stiffness, damper = damping;
+  if (c.trace.body) {
+    k = std::min(k, c.trace.body->stiffness);
+    damper = std::min(damper, c.trace.body->damping);
+  }
+  FloatVector pull = (c.anchor - pushed) * k;
+  const float previous = c.lastPenetration;
+  const float rate = std::clamp((p - previous) / h, -MAX_PENETRATION_RATE, MAX_PENETRATION_RATE);
+  c.lastPenetration = p;
+  const float normalForce = k * p + damper * rate;
+  c.force = c.stepNormal * normalForce;
+  // The anchor slips along with the point once friction gives way. While
+  // the damper pulls (a negative normal force) the limit is negative and
+  // the scaled pull turns round: the contact lets go by pushing the anchor
+  // ahead of the point.
+  const float limit = c.stepGrip * friction * normalForce;
+  if (limit * limit >= FRICTION_LIMIT_FLOOR) {
+    const float pull2 = LengthSquared(pull);
+    if (pull2 > limit * limit) {
+      pull = pull * (limit / std::sqrt(pull2));
+      c.anchor = pushed + FloatVector(pull.x / k, pull.y / k, pull.z / k);
+      c.sliding = 1;
     }
-    // The point pushed out onto the surface.
-    const FloatVector pushed = w + c.stepNormal * p;
-    float k = stiffness, damper = damping;
-    if (c.trace.body) {
-      k = std::min(k, c.trace.body->stiffness);
-      damper = std::min(damper, c.trace.body->damping);
-    }
-    FloatVector pull = (c.anchor - pushed) * k;
-    const float previous = c.lastPenetration;
-    const float rate = std::clamp((p - previous) / h, -MAX_PENETRATION_RATE, MAX_PENETRATION_RATE);
-    c.lastPenetration = p;
-    const float normalForce = k * p + damper * rate;
-    c.force = c.stepNormal * normalForce;
-    // The anchor slips along with the point once friction gives way. While
-    // the damper pulls (a negative normal force) the limit is negative and
-    // the scaled pull turns round: the contact lets go by pushing the anchor
-    // ahead of the point.
-    const float limit = c.stepGrip * friction * normalForce;
-    if (limit * limit >= FRICTION_LIMIT_FLOOR) {
-      const float pull2 = LengthSquared(pull);
-      if (pull2 > limit * limit) {
-        pull = pull * (limit / std::sqrt(pull2));
-        c.anchor = pushed + FloatVector(pull.x / k, pull.y / k, pull.z / k);
-        c.sliding = 1;
-      }
-    } else {
-      pull = {};
-      c.anchor = pushed;
-    }
-    c.force += pull;
-    if (c.trace.body) {
-      // The reaction waits in the other body for its next step.
-      PhysicsObject& other = *c.trace.body;
-      const FloatVector J = c.force * h;
-      other.impulse -= J;
-      other.angularImpulse -= Cross(MetresBetween(c.trace.point, other.predictedPosition), J);
-    }
-    if (p > previous) {
-      c.pressState = 1;
-    } else if (c.pressState == 1) {
-      c.pressState = 2;
-    }
+  } else {
+    pull = {};
+    c.anchor = pushed;
+  }
+  c.force += pull;
+  if (c.trace.body) {
+    // The reaction waits in the other body for its next step.
+    PhysicsObject& other = *c.trace.body;
+    const FloatVector J = c.force * h;
+    other.impulse -= J;
+    other.angularImpulse -= Cross(MetresBetween(c.trace.point, other.predictedPosition), J);
+  }
+  if (p > previous) {
+    c.pressState = 1;
+  } else if (c.pressState == 1) {
+    c.pressState = 2;
   }
 }
 
@@ -118,20 +134,29 @@ void PhysicsObject::Integrate(float dt, float gravity) {
   if (CurrentWorld) wind = {CurrentWorld->windX, CurrentWorld->windY, 0};
   const FloatVector air = velocity - wind;
   const FloatVector drag = air * -Length(air);
+  ListTouchingPoints();
   for (int i = 0; i < SUB_STEPS; ++i) {
     const float a = static_cast<float>(SUB_STEPS - i) * 0.05f, b = static_cast<float>(i) * 0.05f;
     if (awake) IntegrateMotion(h);
-    for (ContactPoint& c : contacts) {
-      if (c.contactState == 0) continue;
+    for (uint32_t n : touchingPoints) {
+      ContactPoint& c = contacts[n];
       c.stepNormal = c.prevNormal * a + c.normal * b;
       c.stepSurfacePoint = c.prevSurfacePoint * a + c.surfacePoint * b;
       c.stepGrip = a * c.prevGrip + b * c.grip;
     }
-    ApplyContactForces(h, i == SUB_STEPS - 1);
+    // The free points are set at the first sub-step, and nothing changes
+    // them until their anchors at the last.
+    if (i == 0 || i == SUB_STEPS - 1) {
+      ApplyContactForces(h, i == SUB_STEPS - 1);
+    } else {
+      ApplyTouchingContactForces(h);
+    }
     if (!awake && !woken) continue;
     force = drag;
     torque = {};
-    for (const ContactPoint& c : contacts) {
+    // Only a touching point can press.
+    for (uint32_t n : touchingPoints) {
+      const ContactPoint& c = contacts[n];
       if (c.pressState == 0) continue;
       force += c.force;
       torque += Cross(c.anchor - displacement, c.force);

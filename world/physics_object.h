@@ -147,6 +147,13 @@ class PhysicsObject {
   // `anchorFreePoints`: pass it at the last sub-step of a step, since
   // nothing reads them in between.
   void ApplyContactForces(float h, bool anchorFreePoints = true);
+  // The sub-steps between a step's first and last: a free point's fields
+  // were set at the first and do not change until the last, so only the
+  // points of `touchingPoints` are worked.
+  void ApplyTouchingContactForces(float h);
+  // Lists the points the contact test left touching (contact state not 0),
+  // once a step before its sub-steps; the list holds until the next test.
+  void ListTouchingPoints();
   void IntegrateMotion(float h, FloatVector* angularVelocityOut = nullptr);
 
   uint8_t movable = 0;   // can be woken by a touch; tests itself against other bodies
@@ -177,6 +184,7 @@ class PhysicsObject {
   std::vector<ContactPoint> contacts;      // owned
   std::vector<HullTriangle> hullTriangles; // owned
   LayoutObject* owner = nullptr;           // the layout object whose body this is; null for cars and bones
+  std::vector<uint32_t> touchingPoints;    // indices into contacts, as ListTouchingPoints left them
 
   int ContactCount() const { return static_cast<int>(contacts.size()); }
   int HullTriangleCount() const { return static_cast<int>(hullTriangles.size()); }
@@ -188,6 +196,8 @@ class PhysicsObject {
   void CollideWithBodies(PhysicsWorld& world);
   // The waking and falling asleep of a layout body at the end of its step.
   void UpdateRest();
+  // One touching point's spring, damper and anchored friction.
+  void PressTouchingPoint(ContactPoint& c, float h);
 };
 
 // Mass model helpers shared with the car's: the inverse by cofactors

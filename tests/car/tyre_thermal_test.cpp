@@ -116,5 +116,43 @@ TEST(TyreThermalTest, ACarDrivenElsewhereKeepsOneSegment) {
   EXPECT_EQ(t.wheel.dirtDisplay, 7);
 }
 
+// Each segment's update reads only its own state and the step's air, so a
+// segment of a full tyre must end with the same bits as that segment
+// stepped alone as the one segment of a car driven elsewhere. Every segment
+// and zone starts at its own temperature and thickness, so values taken
+// from a neighbour show.
+TEST(TyreThermalTest, EachSegmentEndsAsIfSteppedAlone) {
+  Tyre full(AMBIENT, 310.0);
+  for (int i = 0; i < TREAD_SEGMENTS; ++i) {
+    TreadSegment& s = full.wheel.segments[i];
+    for (int z = 0; z < TREAD_ZONES; ++z) {
+      s.zones[z].thickness *= 1.0f - 0.01f * static_cast<float>(i + z);
+      s.zones[z].treadEnergy *= 1.0f + 0.013f * static_cast<float>(i) + 0.05f * static_cast<float>(z);
+      s.zones[z].surfaceEnergy *= 1.0f + 0.021f * static_cast<float>(i) - 0.03f * static_cast<float>(z);
+    }
+    s.sidewallEnergy[0] *= 1.0f + 0.007f * static_cast<float>(i);
+    s.sidewallEnergy[1] *= 1.0f - 0.009f * static_cast<float>(i);
+    s.dirt = 0.015f * static_cast<float>(i);
+  }
+  const Wheel before = full.wheel;
+  full.wheel.StepThermal(full.spec, 0.01f, 3.0f, false);
+  for (int i = 0; i < TREAD_SEGMENTS; ++i) {
+    Tyre alone(AMBIENT, 310.0);
+    alone.wheel = before;
+    alone.wheel.segments[0] = before.segments[i];
+    alone.wheel.StepThermal(alone.spec, 0.01f, 3.0f, true);
+    const TreadSegment& a = alone.wheel.segments[0];
+    const TreadSegment& f = full.wheel.segments[i];
+    for (int z = 0; z < TREAD_ZONES; ++z) {
+      EXPECT_EQ(f.zones[z].thickness, a.zones[z].thickness) << i << " " << z;
+      EXPECT_EQ(f.zones[z].treadEnergy, a.zones[z].treadEnergy) << i << " " << z;
+      EXPECT_EQ(f.zones[z].surfaceEnergy, a.zones[z].surfaceEnergy) << i << " " << z;
+    }
+    EXPECT_EQ(f.sidewallEnergy[0], a.sidewallEnergy[0]) << i;
+    EXPECT_EQ(f.sidewallEnergy[1], a.sidewallEnergy[1]) << i;
+    EXPECT_EQ(f.dirt, a.dirt) << i;
+  }
+}
+
 }  // namespace
 }  // namespace qov

@@ -223,5 +223,27 @@ TEST_F(FixedTest, Matrix3Conversions) {
   EXPECT_FLOAT_EQ(back.m[0][1], -1.0f);
 }
 
+// A rotation from its cosine and sine: about a tilted unit axis k =
+// (0.6, 0, 0.8) with cos 0.6 and sin 0.8, the axis stays and (0, 1, 0)
+// turns to v cos + (k x v) sin = (-0.64, 0.6, 0.48); from the angle's own
+// std::cos and std::sin it gives the angle form's bits.
+TEST_F(FixedTest, AxisRotationFromCosineAndSine) {
+  Matrix3 r;
+  r.SetAxisRotationCosSin(0.6f, 0.0f, 0.8f, 0.6f, 0.8f);
+  const float axis[3] = {0.6f, 0.0f, 0.8f}, side[3] = {0.0f, 1.0f, 0.0f}, turned[3] = {-0.64f, 0.6f, 0.48f};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(r.m[i][0] * axis[0] + r.m[i][1] * axis[1] + r.m[i][2] * axis[2], axis[i], 1e-6) << i;
+    EXPECT_NEAR(r.m[i][0] * side[0] + r.m[i][1] * side[1] + r.m[i][2] * side[2], turned[i], 1e-6) << i;
+  }
+  for (float angle : {-2.5f, -0.3f, 0.0f, 1e-4f, 0.7f, 3.1f}) {
+    Matrix3 a, b;
+    a.SetAxisRotation(0.48f, -0.6f, 0.64f, angle);
+    b.SetAxisRotationCosSin(0.48f, -0.6f, 0.64f, std::cos(angle), std::sin(angle));
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(a.m[i][j], b.m[i][j]) << angle << " " << i << j;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qov
