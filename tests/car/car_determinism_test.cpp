@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/car/car_state_hash.h"
 #include "tests/car/driving_fixture.h"
 #include "tests/car/test_ground.h"
+#include "tests/support/car_state_hash.h"
 #include "tests/support/grid_car.h"
 #include "tests/support/path_driver.h"
 #include "tests/support/second_process.h"

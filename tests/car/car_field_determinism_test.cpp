@@ -12,9 +12,9 @@
 
 #include "car/tyre_tables.h"
 #include "core/car_tables.h"
-#include "tests/car/car_state_hash.h"
 #include "tests/car/driving_fixture.h"
 #include "tests/car/test_ground.h"
+#include "tests/support/car_state_hash.h"
 #include "tests/support/grid_car.h"
 #include "tests/support/path_driver.h"
 #include "world/physics_world.h"

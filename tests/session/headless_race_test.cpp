@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "car/car.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/car_state_hash.h"
 #include "tests/support/headless_race.h"
 
 namespace qov::testing {
@@ -157,6 +161,37 @@ TEST_F(HeadlessRaceTest, TwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGive
   ASSERT_TRUE(again.Begin(CONFIG, LAPS, TWELVE_CARS, true));
   EXPECT_EQ(again.Run(SAME_RACE_STEPS, 100), SAME_RACE_STEPS);
   EXPECT_EQ(again.StateHash(), hashAtMinute);
+}
+
+
+// A race of AI drivers, to the bit: twelve sample cars of different kinds
+// driven by their AI drivers through the start and the first bends, with
+// the session, the race rules and the drivers' view of the other cars in
+// the loop. Every car's state is the same as the AI, the session and the
+// car step gave it when the golden value was taken. A suite of its own:
+// a fresh data folder, with nothing learned in the races before.
+class AiRaceHashTest : public HeadlessRaceTest {};
+
+constexpr uint64_t GOLDEN_AI_RACE_HASH = 3554643926745789297ULL;
+const std::vector<const char*> KINDS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3", "WYL", "ZK9", "HJ2", "WQS"};
+constexpr uint32_t HASH_STEPS = 1000;  // 10 s between hashes of the field
+constexpr int HASHES = 3;
+
+TEST_F(AiRaceHashTest, ThirtySecondsOfTwelveAiDriversKeepTheirBits) {
+  HeadlessRace race;
+  ASSERT_TRUE(race.Begin(CONFIG, LAPS, KINDS, true));
+  StateHash hash;
+  for (int h = 0; h < HASHES; h++) {
+    ASSERT_EQ(race.Run(HASH_STEPS, 100), HASH_STEPS);
+    hash.Add(CurrentRace->stepCounter);
+    for (int i = 0; i < CurrentRace->playerCount; i++) HashCar(hash, *CurrentRace->players[i].car);
+  }
+  // The drivers got going.
+  for (int i = 0; i < CurrentRace->playerCount; i++) EXPECT_GT(CurrentRace->players[i].car->odometer, 100.0f) << i;
+  if (getenv("QOV_PRINT_GOLDEN")) printf("ai race hash %llu\n", static_cast<unsigned long long>(hash.h));
+  // QOV_PRINT_GOLDEN=1 prints the new value after a change that means to
+  // change the bits.
+  EXPECT_EQ(hash.h, GOLDEN_AI_RACE_HASH);
 }
 
 }  // namespace

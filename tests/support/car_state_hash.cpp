@@ -1,4 +1,4 @@
-#include "tests/car/car_state_hash.h"
+#include "tests/support/car_state_hash.h"
 
 namespace qov::testing {
 
