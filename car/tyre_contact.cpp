@@ -92,6 +92,13 @@ struct Wheel::ContactStep {
   float groundRate = 0; // w: ground speed over radius
   float slidingForce = 0, slidingDistance = 0;
   FloatVector axleEntry;  // the aerodynamic share and the weight
+  // What the wheel adds to shared sums, kept to be added in wheel order.
+  PhysicsObject* groundBody = nullptr;
+  FloatVector groundImpulse, groundAngular;
+  PhysicsObject* hubBody = nullptr;
+  FloatVector hubImpulse, hubAngular;
+  bool pullsSteering = false;
+  float steeringPull = 0;
 };
 
 const Matrix3& Wheel::SteerRotation() {
@@ -123,27 +130,74 @@ float Wheel::AckermannAngle(int direction, float radius, float wheelbase) {
 void Wheel::StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
                         float* steerTorque, float dt, float invDt, float gravity, const Car& car, float /*massStep*/,
                         int /*classZero*/, FloatVector& axleForce) {
-  ContactStep s(spec, r, pivotPoint, dt, invDt, steerTorque == nullptr, ExtrapolatingRemoteCar != 0);
-  axleForce.z += gravity * mass;
-  s.axleEntry = axleForce;
-  PrepareContact(s, car.drivenElsewhere != 0);
-  if (FindGroundDepth(s, gravity)) {
-    FrictionOfZones(s);
-    TreadForces(s, car.drivenElsewhere != 0);
-    axleForce += force;
-  } else {
-    LoseContact(s);
+  ContactInput in{&spec, pivotPoint, brakeLimit, axleForce};
+  StepContacts(this, 1, &in, r, steerTorque, dt, invDt, gravity, car);
+  axleForce = in.axleForce;
+}
+
+void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matrix3& r, float* steerTorque, float dt,
+                         float invDt, float gravity, const Car& car) {
+  constexpr int MAX = 4;
+  count = std::clamp(count, 0, MAX);
+  const bool reduced = steerTorque == nullptr, frozen = ExtrapolatingRemoteCar != 0;
+  const bool elsewhere = car.drivenElsewhere != 0;
+  auto make = [&](int i) {
+    const ContactInput& c = in[i < count ? i : 0];
+    return ContactStep(*c.spec, r, c.pivotPoint, dt, invDt, reduced, frozen);
+  };
+  ContactStep steps[MAX] = {make(0), make(1), make(2), make(3)};
+  bool contact[MAX] = {};
+  // Each step for all wheels before the next: the wheels' chains of
+  // divisions and roots are independent, and the processor overlaps them
+  // only when they sit close together.
+  for (int i = 0; i < count; ++i) {
+    Wheel& w = wheels[i];
+    in[i].axleForce.z += gravity * w.mass;
+    steps[i].axleEntry = in[i].axleForce;
+    w.PrepareContact(steps[i], elsewhere);
+    contact[i] = w.FindGroundDepth(steps[i], gravity);
   }
-  HubContact(s, car);
-  Suspension(s, axleForce);
-  force += s.axleEntry;
-  SurfaceDrag(s);
-  // 12. The front tyres' pull about the steering axis, for the column.
-  if (steerTorque && axle == 1) {
-    FloatVector steering = Rotate(r, steeringAxis);
-    *steerTorque += Dot(Cross(contactPosition - pivotPoint, force), steering);
+  for (int i = 0; i < count; ++i) {
+    if (contact[i]) wheels[i].FrictionOfZones(steps[i]);
   }
-  Spin(spec, brakeLimit, dt);
+  for (int i = 0; i < count; ++i) {
+    Wheel& w = wheels[i];
+    if (contact[i]) {
+      w.TreadForces(steps[i], elsewhere);
+      in[i].axleForce += w.force;
+    } else {
+      w.LoseContact(steps[i]);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    Wheel& w = wheels[i];
+    ContactStep& s = steps[i];
+    w.HubContact(s, car);
+    w.Suspension(s, in[i].axleForce);
+    w.force += s.axleEntry;
+    w.SurfaceDrag(s);
+    // 12. The front tyres' pull about the steering axis, for the column.
+    if (steerTorque && w.axle == 1) {
+      FloatVector steering = Rotate(r, w.steeringAxis);
+      s.steeringPull = Dot(Cross(w.contactPosition - s.pivotPoint, w.force), steering);
+      s.pullsSteering = true;
+    }
+    w.Spin(*in[i].spec, in[i].brakeLimit, dt);
+  }
+  // What the tyres stand on and push against takes the reaction at its
+  // next step.
+  for (int i = 0; i < count; ++i) {
+    const ContactStep& s = steps[i];
+    if (PhysicsObject* body = s.groundBody) {
+      body->impulse -= s.groundImpulse;
+      body->angularImpulse -= s.groundAngular;
+    }
+    if (PhysicsObject* body = s.hubBody) {
+      body->impulse -= s.hubImpulse;
+      body->angularImpulse -= s.hubAngular;
+    }
+    if (s.pullsSteering) *steerTorque += s.steeringPull;
+  }
 }
 
 void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
@@ -349,9 +403,9 @@ void Wheel::TreadForces(ContactStep& s, bool elsewhere) {
   if (s.reduced && s.groundRate < LOW_SPEED) wheelTorque *= s.groundRate / LOW_SPEED;
   // What the tyre stands on takes the reaction at its next step.
   if (PhysicsObject* body = ground.trace.body) {
-    FloatVector j = force * s.dt;
-    body->impulse -= j;
-    body->angularImpulse -= Cross(MetresBetween(ground.trace.point, body->position), j);
+    s.groundBody = body;
+    s.groundImpulse = force * s.dt;
+    s.groundAngular = Cross(MetresBetween(ground.trace.point, body->position), s.groundImpulse);
   }
   contactPosition += treadDeflection;
   hadContact = 1;
@@ -495,9 +549,9 @@ void Wheel::HubContact(ContactStep& s, const Car& car) {
   }
   FloatVector hubForce = hub.stepNormal * normal + pull;
   if (body) {
-    FloatVector j = hubForce * s.dt;
-    body->impulse -= j;
-    body->angularImpulse -= Cross(MetresBetween(hub.trace.point, body->position), j);
+    s.hubBody = body;
+    s.hubImpulse = hubForce * s.dt;
+    s.hubAngular = Cross(MetresBetween(hub.trace.point, body->position), s.hubImpulse);
   }
   force += hubForce;
   hubContact = 1;

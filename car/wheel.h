@@ -110,6 +110,20 @@ struct Wheel {
   void StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
                    float* steerTorque, float dt, float invDt, float gravity, const Car& car, float massStep,
                    int classZero, FloatVector& axleForce);
+  // What one wheel's contact step takes from the driveline.
+  struct ContactInput {
+    const TyreSpec* spec = nullptr;
+    FloatVector pivotPoint;  // m, world axes from the car's position
+    float brakeLimit = 0;    // N m
+    FloatVector axleForce;   // N: the aerodynamic share on entry, as above
+  };
+  // StepContact for `count` (at most 4) wheels of one car at once. The
+  // wheels do not read each other's state, so each step runs for every
+  // wheel before the next; what they add to shared sums (the steering
+  // torque, the impulses on the bodies they touch) is added in wheel
+  // order at the end, as one wheel after the other would.
+  static void StepContacts(Wheel* wheels, int count, ContactInput* in, const Matrix3& r, float* steerTorque, float dt,
+                           float invDt, float gravity, const Car& car);
   // Once a step: heat moves between tread, surface layer, sidewalls, air,
   // rim and the outside air (`airFactor` = sqrt(air speed + 1)); a tread
   // zone past 473.15 K bursts the tyre; the display bytes are refreshed.
