@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bench/sample_folder.h"
@@ -98,27 +99,51 @@ std::unique_ptr<Car> CarOnGrid(const char* code, int place) {
   return car;
 }
 
+// The car benchmarks time the same stretch of racing however long they
+// run. The car keeps driving from one iteration to the next, so a longer
+// run would otherwise time other parts of the lap and later laps, with
+// the tyres and the car changed by the laps before. Every RUN_STEPS
+// steps, outside the timed part, the car starts again from the grid as a
+// fresh car: 30 s from the grid down the straight, through the first
+// bends and out of them.
+constexpr int64_t RUN_STEPS = 3000;
+
 // One car's whole step on the sample track, 0.01 s of a race: its
 // prediction and probes, its contacts with the track, and the car step
 // with its 20 sub-steps; a scripted driver laps the track.
 void BM_CarStep(benchmark::State& state) {
-  auto car = CarOnGrid("VQA", 0);
-  testing::PathDriver driver(*SampleTrack().drivingPath, 6.0f);
+  std::unique_ptr<Car> car;
+  std::optional<testing::PathDriver> driver;
+  auto start = [&] {
+    car = CarOnGrid("VQA", 0);
+    driver.emplace(*SampleTrack().drivingPath, 6.0f);
+  };
+  start();
+  int64_t steps = 0;
   for (auto _ : state) {
-    driver.Drive(*car);
+    if (steps++ == RUN_STEPS) {
+      state.PauseTiming();
+      start();
+      steps = 1;
+      state.ResumeTiming();
+    }
+    driver->Drive(*car);
     car->CollideFixed(0.01f);
     car->Collide(0.01f, 1);
     car->Integrate(0.01f, DEFAULT_GRAVITY);
     ++car->stepCounter;
   }
   state.counters["car_steps_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  car.reset();
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);
 }
 BENCHMARK(BM_CarStep)->Unit(benchmark::kMicrosecond);
 
 // A race of `n` cars of every sample kind from the grid, stepped together
-// by the physics world (contacts between the cars and the wakes included).
+// by the physics world (contacts between the cars and the wakes included),
+// for RUN_STEPS steps exactly: every run times the same 30 s from the grid,
+// whatever minimum time is asked for.
 void BM_CarsStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<Car>> cars;
@@ -146,7 +171,7 @@ void BM_CarsStep(benchmark::State& state) {
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);
 }
-BENCHMARK(BM_CarsStep)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CarsStep)->Arg(24)->Iterations(RUN_STEPS)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qov

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "car/tyre_tables.h"
 #include "core/config.h"
 #include "core/data_file.h"
@@ -67,6 +71,56 @@ bool PathNode::Read(DataFile& file, int version, bool withTable) {
   return !file.Overrun();
 }
 
+namespace {
+
+// One byte of the node table blended at t, rounded as every blend is.
+uint8_t BlendTableByte(uint8_t p, uint8_t q, float t) { return static_cast<uint8_t>(SafeRound(p + t * (q - p))); }
+
+// The node table of a car's node is blended at every step of every car,
+// byte by byte the dearest part of the blend. For t in [0, 1] each byte
+// is worked four at a time with the same float operations in the same
+// order as BlendTableByte, and packed lanes round exactly as the scalar
+// forms do. The blend then lies between the two bytes, so the rounding
+// needs no range checks: it is the truncation (toward zero, whatever the
+// rounding mode) plus one where the exact rest is above a half, or a
+// half on an odd integer. Rows that are alike in both nodes are copied.
+void BlendTable(uint8_t* out, const uint8_t* a, const uint8_t* b, float t) {
+#if defined(__SSE2__)
+  if (t >= 0.0f && t <= 1.0f) {
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+    const __m128 tt = _mm_set1_ps(t), half = _mm_set1_ps(0.5f);
+    auto blend4 = [&](__m128i p, __m128i q) {
+      const __m128 f = _mm_add_ps(_mm_cvtepi32_ps(p), _mm_mul_ps(tt, _mm_cvtepi32_ps(_mm_sub_epi32(q, p))));
+      __m128i i = _mm_cvttps_epi32(f);
+      const __m128 rest = _mm_sub_ps(f, _mm_cvtepi32_ps(i));
+      const __m128 up = _mm_or_ps(_mm_cmpgt_ps(rest, half),
+                                  _mm_and_ps(_mm_cmpeq_ps(rest, half),
+                                             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(i, one), one))));
+      return _mm_sub_epi32(i, _mm_castps_si128(up));  // a true mask is -1
+    };
+    for (int row = 0; row < PATH_NODE_TABLE_BYTES; row += 16) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + row));
+      const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + row));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(p, q)) == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + row), p);
+        continue;
+      }
+      const __m128i p0 = _mm_unpacklo_epi8(p, zero), p1 = _mm_unpackhi_epi8(p, zero);
+      const __m128i q0 = _mm_unpacklo_epi8(q, zero), q1 = _mm_unpackhi_epi8(q, zero);
+      const __m128i r0 = _mm_packs_epi32(blend4(_mm_unpacklo_epi16(p0, zero), _mm_unpacklo_epi16(q0, zero)),
+                                         blend4(_mm_unpackhi_epi16(p0, zero), _mm_unpackhi_epi16(q0, zero)));
+      const __m128i r1 = _mm_packs_epi32(blend4(_mm_unpacklo_epi16(p1, zero), _mm_unpacklo_epi16(q1, zero)),
+                                         blend4(_mm_unpackhi_epi16(p1, zero), _mm_unpackhi_epi16(q1, zero)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + row), _mm_packus_epi16(r0, r1));
+    }
+    return;
+  }
+#endif
+  for (int i = 0; i < PATH_NODE_TABLE_BYTES; ++i) out[i] = BlendTableByte(a[i], b[i], t);
+}
+
+}  // namespace
+
 void PathNode::Interpolate(const PathNode& a, const PathNode& b, float t) {
   *this = PathNode{};
   auto blendFixed = [t](int32_t p, int32_t q) { return Low32(p + SafeRound64(t * (static_cast<double>(q) - p))); };
@@ -87,9 +141,7 @@ void PathNode::Interpolate(const PathNode& a, const PathNode& b, float t) {
   // A step that runs backwards has no length rather than a wrapped one.
   stepLength = ClampStep(5.0 * along / 65536.0);
   for (int k = 0; k < 3; ++k) crossPoints[k].offset = static_cast<float>(k - 1);
-  for (int i = 0; i < PATH_NODE_TABLE_BYTES; ++i) {
-    nodeTable[i] = static_cast<uint8_t>(SafeRound(a.nodeTable[i] + t * (b.nodeTable[i] - a.nodeTable[i])));
-  }
+  BlendTable(nodeTable, a.nodeTable, b.nodeTable, t);
   nodeIndex = -1;
 }
 

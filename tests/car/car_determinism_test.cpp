@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/car/car_state_hash.h"
 #include "tests/car/driving_fixture.h"
 #include "tests/car/test_ground.h"
 #include "tests/support/grid_car.h"
@@ -18,57 +19,8 @@
 namespace qov {
 namespace {
 
-// FNV-1a over the bytes of each value.
-struct StateHash {
-  uint64_t h = 1469598103934665603ULL;
-  template <typename T>
-  void Add(const T& v) {
-    unsigned char bytes[sizeof(T)];
-    memcpy(bytes, &v, sizeof(T));
-    for (unsigned char b : bytes) h = (h ^ b) * 1099511628211ULL;
-  }
-  void Add(const FloatVector& v) {
-    Add(v.x);
-    Add(v.y);
-    Add(v.z);
-  }
-};
-
-void HashCar(StateHash& s, const Car& car) {
-  s.Add(car.position.x);
-  s.Add(car.position.y);
-  s.Add(car.position.z);
-  for (const auto& row : car.orientation.m) {
-    for (float v : row) s.Add(v);
-  }
-  s.Add(car.velocity);
-  s.Add(car.angularMomentum);
-  s.Add(car.gear);
-  s.Add(car.steerAngle);
-  s.Add(car.fuel);
-  const Engine& e = car.engine;
-  for (float v : {e.speed, e.crankAngle, e.clutchAngle, e.throttle, e.turboSpeed, e.clutchEngagement, e.health}) s.Add(v);
-  for (const Wheel& w : car.wheels) {
-    for (float v : {w.spinSpeed, w.rotationAngle, w.travel, w.travelSpeed, w.load, w.combinedSlip, w.airHeat, w.rimHeat,
-                    w.longitudinalDeflection, w.lateralDeflection, w.strutBend, w.toe}) {
-      s.Add(v);
-    }
-    s.Add(w.force);
-    s.Add(w.treadDeflection);
-    for (const TreadSegment& seg : w.segments) {
-      for (const TreadZone& z : seg.zones) {
-        s.Add(z.thickness);
-        s.Add(z.treadEnergy);
-        s.Add(z.surfaceEnergy);
-      }
-      s.Add(seg.dirt);
-    }
-  }
-  for (const ContactPoint& c : car.contacts) {
-    s.Add(c.force);
-    s.Add(c.anchor);
-  }
-}
+using testing::HashCar;
+using testing::StateHash;
 
 constexpr uint64_t GOLDEN_SCENE_HASH = 353666057482424096ULL;
 

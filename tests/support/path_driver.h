@@ -30,6 +30,7 @@ class PathDriver {
     double x, y;
     float allowed;  // m/s through this node
     double along;   // m from node 0
+    double next;    // m to the next node
   };
   std::vector<Point> points_;
   double length_ = 0;

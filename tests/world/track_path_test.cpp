@@ -332,6 +332,55 @@ TEST_F(TrackPathTest, InterpolationBlendsTwoNodes) {
   EXPECT_EQ(same.stepLength, 0);
 }
 
+// Every byte of the node table is blended to the nearest integer, exact
+// halves to the even one, in every place of every row; bytes alike in both
+// nodes stay as they are.
+TEST_F(TrackPathTest, TheNodeTableBlendsEveryByteToTheNearestHalvesToEven) {
+  struct Case {
+    uint8_t a, b;
+    float t;
+    uint8_t blended;
+  };
+  const Case cases[] = {
+      {0, 1, 0.5f, 0},     {1, 2, 0.5f, 2},     {2, 3, 0.5f, 2},    {255, 0, 0.5f, 128},
+      {254, 255, 0.5f, 254}, {0, 255, 0.5f, 128}, {7, 7, 0.5f, 7},    {0, 10, 0.25f, 2},
+      {0, 14, 0.25f, 4},   {3, 0, 0.25f, 2},    {0, 3, 0.25f, 1},   {200, 100, 1.0f, 100},
+      // 0.1f x 5 rounds to a float half exactly.
+      {0, 5, 0.1f, 0},     {1, 6, 0.1f, 2},
+  };
+  for (float t : {0.5f, 0.25f, 1.0f, 0.1f}) {
+    PathNode a, b, blend;
+    for (int i = 0; i < PATH_NODE_TABLE_BYTES; ++i) a.nodeTable[i] = b.nodeTable[i] = static_cast<uint8_t>(i);
+    int k = 0;
+    for (const Case& c : cases) {
+      const int at = 4 + 9 * k++;
+      if (c.t != t) continue;
+      a.nodeTable[at] = c.a;
+      b.nodeTable[at] = c.b;
+    }
+    blend.Interpolate(a, b, t);
+    k = 0;
+    for (const Case& c : cases) {
+      const int at = 4 + 9 * k++;
+      if (c.t == t) {
+        EXPECT_EQ(blend.nodeTable[at], c.blended) << int{c.a} << " to " << int{c.b} << " at " << t;
+        blend.nodeTable[at] = static_cast<uint8_t>(at);
+      }
+    }
+    for (int i = 0; i < PATH_NODE_TABLE_BYTES; ++i) EXPECT_EQ(blend.nodeTable[i], i) << i << " at " << t;
+  }
+  // Past the second node the blend runs on; a blend at no number is 0.
+  PathNode a, b, blend;
+  a.nodeTable[9] = 10;
+  b.nodeTable[9] = 20;
+  blend.Interpolate(a, b, 1.5f);
+  EXPECT_EQ(blend.nodeTable[9], 25);
+  a.nodeTable[0] = b.nodeTable[0] = 7;
+  blend.Interpolate(a, b, std::nanf(""));
+  EXPECT_EQ(blend.nodeTable[0], 0);
+  EXPECT_EQ(blend.nodeTable[9], 0);
+}
+
 TEST_F(TrackPathTest, PointAtOffsetKeepsInsideTheDrivableArea) {
   PathNode node;
   node.position = {10 * M, 20 * M, 5 * M};
