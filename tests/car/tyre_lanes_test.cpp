@@ -268,7 +268,11 @@ TEST_F(TyreLanesTest, TheFourWheelsSideBySideGiveTheOneWheelBits) {
              })) {
            return std::unique_ptr<Car>();
          }
-         return Ready(CarCodes[1]);
+         auto car = Ready(CarCodes[1]);
+         if (car) {
+           EXPECT_EQ(car->wheels.size(), 2u);
+         }
+         return car;
        },
        launch(0.2f), 300, [](const Reached& r) { return r.sliding; }},
   };
