@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "world/float_vector.h"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -131,34 +129,6 @@ inline bool Any(Mask4 m) { return m.b[0] || m.b[1] || m.b[2] || m.b[3]; }
 
 #endif
 
-// Four vectors side by side, with the operations of FloatVector worked
-// component by component in the same order.
-struct Vector4 {
-  Lanes4 x, y, z;
-};
-inline Vector4 operator+(const Vector4& a, const Vector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline Vector4 operator-(const Vector4& a, const Vector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline Vector4 operator*(const Vector4& a, Lanes4 s) { return {a.x * s, a.y * s, a.z * s}; }
-inline Lanes4 Dot(const Vector4& a, const Vector4& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline Vector4 Cross(const Vector4& a, const Vector4& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline Lanes4 Length(const Vector4& a) { return Sqrt(Dot(a, a)); }
-inline Vector4 Select(Mask4 m, const Vector4& a, const Vector4& b) {
-  return {Select(m, a.x, b.x), Select(m, a.y, b.y), Select(m, a.z, b.z)};
-}
-inline FloatVector Select(bool m, const FloatVector& a, const FloatVector& b) { return m ? a : b; }
-
-// The vector type of a lane type.
-template <class F>
-struct VectorOf {
-  using Type = FloatVector;
-};
-template <>
-struct VectorOf<Lanes4> {
-  using Type = Vector4;
-};
-
 // One lane of a value: the float itself, or lane `i` of four.
 inline float& Lane(float& a, int) { return a; }
 inline float Lane(const float& a, int) { return a; }
@@ -166,13 +136,5 @@ inline bool Lane(bool m, int) { return m; }
 inline float& Lane(Lanes4& a, int i) { return a[i]; }
 inline float Lane(const Lanes4& a, int i) { return a[i]; }
 inline bool Lane(Mask4 m, int i) { return m[i]; }
-inline void SetLane(FloatVector& a, int, const FloatVector& v) { a = v; }
-inline void SetLane(Vector4& a, int i, const FloatVector& v) {
-  a.x[i] = v.x;
-  a.y[i] = v.y;
-  a.z[i] = v.z;
-}
-inline FloatVector LaneOf(const FloatVector& a, int) { return a; }
-inline FloatVector LaneOf(const Vector4& a, int i) { return {a.x[i], a.y[i], a.z[i]}; }
 
 }  // namespace qov

@@ -28,8 +28,9 @@ constexpr float WRAP = 32.0f * PI;  // rotation angles stay within +-32 pi
 // Below this ground speed over radius (rad/s) the tread holds like a brush
 // at rest: the static model, which keeps a parked car from creeping.
 constexpr float LOW_SPEED = TWO_PI;
-// The share of a new tyre's tread left when the tread is worn through.
-using tyre::NEW_TREAD;
+// Tread thickness of a new tyre per metre of radius, and the share of it
+// left when the tread is worn through.
+constexpr float NEW_TREAD = 0.03f;
 constexpr float WORN_THROUGH = 0.2f;
 // Friction coefficient factor of the tyre's pressure: 960000 / (p + 700000).
 constexpr float PRESSURE_GRIP = 960000.06f;
@@ -37,6 +38,9 @@ constexpr float PRESSURE_GRIP_OFFSET = 700000.0f;
 constexpr float SLIDE_SURFACE_HEAT = 0.00032f;
 using tyre::RIM_MARGIN;
 using tyre::SLIP_CAP;
+// Above 60 degrees of camber the crown offset shrinks to nothing at 90.
+constexpr float STEEP_CAMBER = 0.866f;
+constexpr float CROWN_SHRINK = 7.4626865f;  // 1 / (1 - 0.866)
 constexpr float RIM_STIFFNESS = 50000.0f;  // N/m per kg of wheel: the rim once the tyre bottoms
 // Suspension travel speeds are held within +-16 m/s.
 constexpr float TRAVEL_SPEED_LIMIT = 16.0f;
@@ -145,41 +149,11 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
     in[i].axleForce.z += gravity * w.mass;
     steps[i].axleEntry = in[i].axleForce;
     w.PrepareContact(steps[i], elsewhere);
+    contact[i] = w.FindGroundDepth(steps[i], gravity);
   }
   // Two or more wheels run the chains of divisions and roots side by side,
   // one lane a wheel.
   const bool lanes = count >= 2 && !oneWheelAtATime;
-  if (lanes) {
-    WheelFrameLanes<Lanes4> frame;
-    for (int i = 0; i < count; ++i) wheels[i].GatherFrame(frame, i, steps[i]);
-    WheelFrame(frame, r);
-    CrownContactLanes<Lanes4> c;
-    c.axis = frame.axis;
-    c.centre = frame.centre;
-    bool any = false;
-    for (int i = 0; i < count; ++i) {
-      steps[i].centre = LaneOf(frame.centre, i);
-      steps[i].axis = LaneOf(frame.axis, i);
-      if (wheels[i].groundContact) {
-        wheels[i].GatherCrown(c, i, steps[i]);
-        any = true;
-      }
-    }
-    if (any) {
-      const Mask4 rolls = CrownContact(c);
-      for (int i = 0; i < count; ++i) {
-        Wheel& w = wheels[i];
-        if (!w.groundContact) continue;
-        w.ScatterCrown(c, i, steps[i]);
-        contact[i] = rolls[i] && w.DepthLoad(steps[i], gravity);
-      }
-    }
-  } else {
-    for (int i = 0; i < count; ++i) {
-      wheels[i].TurnedFrame(steps[i]);
-      contact[i] = wheels[i].FindGroundDepth(steps[i], gravity);
-    }
-  }
   if (lanes && !reduced) {
     ZoneFrictionLanes<Lanes4> z;
     for (int i = 0; i < count; ++i) {
@@ -290,6 +264,13 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   pressure = cached.pressure;
   s.k = cached.k;
   s.invK = cached.invK;
+  // 2. The wheel turned by its steering, leaning with the tread's sideways
+  // deflection.
+  Matrix3 turned = Multiply(s.r, SteerRotation());
+  s.centre = s.pivotPoint + Rotate(turned, centreOffset);
+  float a = lateralDeflection / (2.0f * spec.radius);
+  float c = std::sqrt(1.0f - a * a);
+  s.axis = Rotate(turned, {c * camberAxis.x - a * camberAxis.z, 0.0f, a * camberAxis.x + c * camberAxis.z});
   s.halfWidth = spec.width * 0.5f;
   s.sidewall = spec.radius - spec.rimRadius;
   s.rolled = angleStep * spec.radius;
@@ -305,65 +286,30 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   contactWidth = 0;
 }
 
-void Wheel::TurnedFrame(ContactStep& s) {
-  // 2. The wheel turned by its steering, leaning with the tread's sideways
-  // deflection.
-  WheelFrameLanes<float> w;
-  GatherFrame(w, 0, s);
-  WheelFrame(w, s.r);
-  s.centre = w.centre;
-  s.axis = w.axis;
-}
-
-template <class F>
-void Wheel::GatherFrame(WheelFrameLanes<F>& w, int lane, const ContactStep& s) {
-  const Matrix3& steer = SteerRotation();
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) Lane(w.steer[i][j], lane) = steer.m[i][j];
-  }
-  SetLane(w.pivotPoint, lane, s.pivotPoint);
-  SetLane(w.centreOffset, lane, centreOffset);
-  Lane(w.camberX, lane) = camberAxis.x;
-  Lane(w.camberZ, lane) = camberAxis.z;
-  Lane(w.lateral, lane) = lateralDeflection;
-  Lane(w.radius, lane) = s.spec.radius;
-}
-
 bool Wheel::FindGroundDepth(ContactStep& s, float gravity) {
   if (!groundContact) return false;
-  // 5. Where the crown meets the surface, then how deep and with what load.
-  CrownContactLanes<float> c;
-  c.axis = s.axis;
-  c.centre = s.centre;
-  GatherCrown(c, 0, s);
-  const bool rolls = CrownContact(c);
-  ScatterCrown(c, 0, s);
-  return rolls && DepthLoad(s, gravity);
-}
-
-template <class F>
-void Wheel::GatherCrown(CrownContactLanes<F>& c, int lane, const ContactStep& s) const {
-  // The axle and the centre are the frame's, already in place.
-  SetLane(c.n, lane, ground.stepNormal);
-  SetLane(c.surfacePoint, lane, ground.stepSurfacePoint);
-  Lane(c.crownRadius, lane) = s.spec.crownRadius;
-  Lane(c.halfWidth, lane) = s.halfWidth;
-  Lane(c.radius, lane) = s.spec.radius;
-  for (int i = 0; i < TREAD_ZONES; ++i) Lane(c.thickness[i], lane) = s.segment->zones[i].thickness;
-}
-
-template <class F>
-void Wheel::ScatterCrown(const CrownContactLanes<F>& c, int lane, ContactStep& s) const {
-  s.n = ground.stepNormal;
-  s.f = LaneOf(c.f, lane);
-  s.l = LaneOf(c.l, lane);
-  s.camber = Lane(c.camber, lane);
-  s.contactCentre = LaneOf(c.contactCentre, lane);
-  s.depth = Lane(c.depth, lane);
-}
-
-bool Wheel::DepthLoad(ContactStep& s, float gravity) {
   const TyreSpec& spec = s.spec;
+  // 5. Where the tyre's crown meets the surface: the contact centre moves
+  // across the tread with the camber, up to the tread's edge.
+  s.n = ground.stepNormal;
+  FloatVector across = Cross(s.n, s.axis);
+  float acrossLength = Length(across);
+  // A wheel lying flat on the surface has no rolling direction: its body
+  // points carry it.
+  if (!(acrossLength > 1e-6f)) return false;
+  s.f = across * (1.0f / acrossLength);
+  s.l = Cross(s.f, s.n);
+  s.camber = Dot(s.axis, s.n);
+  float e = std::sqrt(std::max(0.0f, 1.0f - s.camber * s.camber));
+  FloatVector o = (s.n * e - s.l * s.camber - s.n) * spec.crownRadius;
+  float side = std::fabs(Dot(o, s.l));
+  if (side > s.halfWidth) o = o * (s.halfWidth / side);
+  float steep = std::fabs(s.camber);
+  if (steep > STEEP_CAMBER) o = o * ((1.0f - steep) * CROWN_SHRINK);
+  s.contactCentre = s.centre + o;
+  const TreadZone* z = s.segment->zones;
+  float tread = (z[0].thickness + z[1].thickness + z[2].thickness) / 3.0f;
+  s.depth = Dot(ground.stepSurfacePoint - s.contactCentre, s.n) + tread - NEW_TREAD * spec.radius;
   if (s.reduced) {
     // The suspension takes the whole depth at once: the wheel stands on the
     // surface with its spring's load.

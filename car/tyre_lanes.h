@@ -23,11 +23,6 @@ constexpr float SLIP_CAP = 1.75f;     // slip used is at most this many referenc
 // The tyre bottoms on its rim this close to a flat sidewall (m), and the
 // rim then pushes with 50000 N/m per kg of wheel.
 constexpr float RIM_MARGIN = 0.02f;
-// Above 60 degrees of camber the crown offset shrinks to nothing at 90.
-constexpr float STEEP_CAMBER = 0.866f;
-constexpr float CROWN_SHRINK = 7.4626865f;  // 1 / (1 - 0.866)
-// Tread thickness of a new tyre per metre of radius.
-constexpr float NEW_TREAD = 0.03f;
 
 // Grip of a tread zone at temperature t against the compound's ideal.
 template <class F>
@@ -43,79 +38,6 @@ F ZoneTemperature(F energy, F thickness, F zoneArea) {
 }
 
 }  // namespace tyre
-
-// The wheel turned by the car and by its steering, leaning with the
-// tread's sideways deflection: its centre and its axle in world axes.
-template <class F>
-struct WheelFrameLanes {
-  using V = typename VectorOf<F>::Type;
-  // In.
-  F steer[3][3];               // the rotation by the steer angle
-  V pivotPoint, centreOffset;  // m: world axes from the car, car axes from the pivot
-  F camberX, camberZ;          // the camber axis (it has no y)
-  F lateral, radius;           // m: the tread's sideways deflection, the tyre
-  // Out.
-  V centre, axis;
-};
-
-// `r` is the car's orientation, the same for every lane.
-template <class F>
-void WheelFrame(WheelFrameLanes<F>& w, const Matrix3& r) {
-  using V = typename VectorOf<F>::Type;
-  F t[3][3];
-  for (int i = 0; i < 3; ++i) {
-    for (int j = 0; j < 3; ++j) {
-      t[i][j] = F(r.m[i][0]) * w.steer[0][j] + F(r.m[i][1]) * w.steer[1][j] + F(r.m[i][2]) * w.steer[2][j];
-    }
-  }
-  auto rotate = [&t](const V& v) {
-    return V{t[0][0] * v.x + t[0][1] * v.y + t[0][2] * v.z, t[1][0] * v.x + t[1][1] * v.y + t[1][2] * v.z,
-             t[2][0] * v.x + t[2][1] * v.y + t[2][2] * v.z};
-  };
-  w.centre = w.pivotPoint + rotate(w.centreOffset);
-  F a = w.lateral / (F(2.0f) * w.radius);
-  F c = Sqrt(F(1.0f) - a * a);
-  w.axis = rotate(V{c * w.camberX - a * w.camberZ, F(0.0f), a * w.camberX + c * w.camberZ});
-}
-
-// Where the tyre's crown meets the surface: the contact centre moves
-// across the tread with the camber, up to the tread's edge; and how deep
-// it lies below the surface.
-template <class F>
-struct CrownContactLanes {
-  using V = typename VectorOf<F>::Type;
-  // In.
-  V n, axis, centre, surfacePoint;  // the surface normal, the axle, m, m
-  F crownRadius, halfWidth, radius; // m
-  F thickness[3];                   // m: the tread zones on the ground
-  // Out.
-  V f, l, contactCentre;  // tyre forward and lateral, m
-  F camber, depth;        // sine, m
-};
-
-// False (per lane) for a wheel lying flat on the surface: it has no
-// rolling direction, and its body points carry it.
-template <class F>
-auto CrownContact(CrownContactLanes<F>& c) {
-  using namespace tyre;
-  using V = typename VectorOf<F>::Type;
-  V across = Cross(c.n, c.axis);
-  F acrossLength = Length(across);
-  const auto rolls = acrossLength > F(1e-6f);
-  c.f = across * (F(1.0f) / acrossLength);
-  c.l = Cross(c.f, c.n);
-  c.camber = Dot(c.axis, c.n);
-  F e = Sqrt(Max(F(0.0f), F(1.0f) - c.camber * c.camber));
-  V o = (c.n * e - c.l * c.camber - c.n) * c.crownRadius;
-  F side = Abs(Dot(o, c.l));
-  o = Select(side > c.halfWidth, o * (c.halfWidth / side), o);
-  F steep = Abs(c.camber);
-  o = Select(steep > F(STEEP_CAMBER), o * ((F(1.0f) - steep) * F(CROWN_SHRINK)), o);
-  c.contactCentre = c.centre + o;
-  F tread = (c.thickness[0] + c.thickness[1] + c.thickness[2]) / F(3.0f);
-  c.depth = Dot(c.surfacePoint - c.contactCentre, c.n) + tread - F(NEW_TREAD) * c.radius;
-  return rolls;
-}
 
 // The full physics' grip of the three tread zones under their loads, and
 // the heat the tread's work puts into them.

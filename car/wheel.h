@@ -18,10 +18,6 @@ template <class F>
 struct ZoneFrictionLanes;
 template <class F>
 struct SlidingTreadLanes;
-template <class F>
-struct CrownContactLanes;
-template <class F>
-struct WheelFrameLanes;
 class MeshObject;
 class TyreSpec;
 
@@ -260,11 +256,7 @@ struct Wheel {
   // The steps of StepContact, in their order.
   struct ContactStep;
   void PrepareContact(ContactStep& s, bool elsewhere);
-  void TurnedFrame(ContactStep& s);
-  // The crown's contact (car/tyre_lanes.h), then DepthLoad: false when
-  // the tyre is off the surface.
   bool FindGroundDepth(ContactStep& s, float gravity);
-  bool DepthLoad(ContactStep& s, float gravity);
   void LoseContact(ContactStep& s);
   void FrictionOfZones(ContactStep& s);
   // TreadLoad is true when the tread slides (SlidingTread) rather than
@@ -275,12 +267,6 @@ struct Wheel {
   void TreadPull(ContactStep& s, bool elsewhere);
   // The inputs and results of the lane steps (car/tyre_lanes.h), lane
   // `lane` of `F` for this wheel.
-  template <class F>
-  void GatherFrame(WheelFrameLanes<F>& w, int lane, const ContactStep& s);
-  template <class F>
-  void GatherCrown(CrownContactLanes<F>& c, int lane, const ContactStep& s) const;
-  template <class F>
-  void ScatterCrown(const CrownContactLanes<F>& c, int lane, ContactStep& s) const;
   template <class F>
   void GatherZones(ZoneFrictionLanes<F>& z, int lane, const ContactStep& s) const;
   template <class F>
