@@ -115,9 +115,10 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
   // 4. Each wheel's travel, steering and brake, then its tyre.
   const CarSetup& s = SetupOf(*this);
   const float invH = 1.0f / h;
-  const float massStep = h * 50.0f / mass;
-  float driven = 0.0f;
-  for (Wheel& w : wheels) {
+  Wheel::ContactInput in[CAR_MAX_WHEELS];
+  const int count = std::min(static_cast<int>(wheels.size()), CAR_MAX_WHEELS);
+  for (int i = 0; i < count; ++i) {
+    Wheel& w = wheels[static_cast<size_t>(i)];
     TyreSpec& t = SpecOf(w);
     if (!reduced && w.suspensionType != SUSPENSION_RIGID) {
       w.travel += h * w.travelSpeed;
@@ -131,14 +132,18 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
       w.UpdateGeometry(t);
     }
     w.steerAngle = WheelSteerAngle(w);
-    float brakeLimit = w.brakeTorque * brake + 0.1f;
-    if (w.axle == 0) brakeLimit += s.brakeTorque * handbrake;
+    in[i].spec = &t;
+    in[i].brakeLimit = w.brakeTorque * brake + 0.1f;
+    if (w.axle == 0) in[i].brakeLimit += s.brakeTorque * handbrake;
     w.pivotArm = Rotate(orientation, w.pivot);
-    FloatVector point = w.pivotArm + displacement;
-    FloatVector share = (flags & CARF_WING_FORCE_TO_WHEELS) ? aero[w.axle ? 1 : 0].verticalPart * 0.5f : FloatVector{};
-    int flag = w.axle == 1 ? ((flags & CARF_FRONT_POINT) ? 1 : 0) : (carClass == CLASS_BIKE ? 1 : 0);
-    w.StepContact(t, orientation, point, brakeLimit, reduced ? nullptr : &aligningTorque, h, invH, gravity, *this,
-                  massStep, flag, share);
+    in[i].pivotPoint = w.pivotArm + displacement;
+    in[i].axleForce = (flags & CARF_WING_FORCE_TO_WHEELS) ? aero[w.axle ? 1 : 0].verticalPart * 0.5f : FloatVector{};
+  }
+  Wheel::StepContacts(wheels.data(), count, in, orientation, reduced ? nullptr : &aligningTorque, h, invH, gravity,
+                      *this);
+  float driven = 0.0f;
+  for (int i = 0; i < count; ++i) {
+    const Wheel& w = wheels[static_cast<size_t>(i)];
     if (w.driven) driven += driveShare[w.axle ? 1 : 0] * w.angleStep;
   }
   // 5.

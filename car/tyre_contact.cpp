@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "car/car.h"
+#include "car/lanes.h"
+#include "car/tyre_lanes.h"
 #include "car/tyre_slip_curve.h"
 #include "car/tyre_tables.h"
 #include "core/rounding.h"
@@ -15,6 +17,8 @@
 #include "world/safe_round.h"
 
 namespace qov {
+
+bool Wheel::oneWheelAtATime = false;
 
 namespace {
 
@@ -31,34 +35,21 @@ constexpr float WORN_THROUGH = 0.2f;
 // Friction coefficient factor of the tyre's pressure: 960000 / (p + 700000).
 constexpr float PRESSURE_GRIP = 960000.06f;
 constexpr float PRESSURE_GRIP_OFFSET = 700000.0f;
-constexpr float GRIP_WINDOW = 60.0f;  // K: grip falls off either side of the ideal
-constexpr float SLIP_HEAT = 0.4f;     // heat input weight of the tread deflections
-constexpr float TREAD_HEATING = 260.0f;
-constexpr float SIDEWALL_HEATING = 300.0f;
-constexpr float SIDEWALL = 0.015f;    // sidewall thickness per metre of radius
 constexpr float SLIDE_SURFACE_HEAT = 0.00032f;
-constexpr float SLIP_CAP = 1.75f;     // slip used is at most this many reference slips
-// The tyre bottoms on its rim this close to a flat sidewall (m), and the
-// rim then pushes with 50000 N/m per kg of wheel.
-constexpr float RIM_MARGIN = 0.02f;
-constexpr float RIM_STIFFNESS = 50000.0f;
+using tyre::RIM_MARGIN;
+using tyre::SLIP_CAP;
 // Above 60 degrees of camber the crown offset shrinks to nothing at 90.
 constexpr float STEEP_CAMBER = 0.866f;
 constexpr float CROWN_SHRINK = 7.4626865f;  // 1 / (1 - 0.866)
+constexpr float RIM_STIFFNESS = 50000.0f;  // N/m per kg of wheel: the rim once the tyre bottoms
 // Suspension travel speeds are held within +-16 m/s.
 constexpr float TRAVEL_SPEED_LIMIT = 16.0f;
 // A radial stiffness (N/m) the tyre never falls below: a tyre without air
 // still has its sidewalls, and the tread's spring divides by it.
 constexpr float MIN_STIFFNESS = 1000.0f;
 
-// Grip of a tread zone at temperature t against the compound's ideal.
-float ZoneGrip(float t, float ideal) {
-  float x = (t - ideal) / GRIP_WINDOW;
-  return 0.4f + 0.6f / (1.0f + x * x);
-}
-
 float ZoneTemperature(const TreadZone& zone, const TyreSpec& spec) {
-  return zone.treadEnergy / (zone.thickness * RUBBER_HEAT * spec.zoneArea);
+  return tyre::ZoneTemperature(zone.treadEnergy, zone.thickness, spec.zoneArea);
 }
 
 }  // namespace
@@ -91,7 +82,17 @@ struct Wheel::ContactStep {
   float normalLoad = 0; // N
   float groundRate = 0; // w: ground speed over radius
   float slidingForce = 0, slidingDistance = 0;
+  FloatVector motion;   // of the wheel centre since the last sub-step
+  float along = 0;      // the motion along the tyre
+  float cap = 0;        // N: the most the tread can pull before the rim
   FloatVector axleEntry;  // the aerodynamic share and the weight
+  // What the wheel adds to shared sums, kept to be added in wheel order.
+  PhysicsObject* groundBody = nullptr;
+  FloatVector groundImpulse, groundAngular;
+  PhysicsObject* hubBody = nullptr;
+  FloatVector hubImpulse, hubAngular;
+  bool pullsSteering = false;
+  float steeringPull = 0;
 };
 
 const Matrix3& Wheel::SteerRotation() {
@@ -123,27 +124,116 @@ float Wheel::AckermannAngle(int direction, float radius, float wheelbase) {
 void Wheel::StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
                         float* steerTorque, float dt, float invDt, float gravity, const Car& car, float /*massStep*/,
                         int /*classZero*/, FloatVector& axleForce) {
-  ContactStep s(spec, r, pivotPoint, dt, invDt, steerTorque == nullptr, ExtrapolatingRemoteCar != 0);
-  axleForce.z += gravity * mass;
-  s.axleEntry = axleForce;
-  PrepareContact(s, car.drivenElsewhere != 0);
-  if (FindGroundDepth(s, gravity)) {
-    FrictionOfZones(s);
-    TreadForces(s, car.drivenElsewhere != 0);
-    axleForce += force;
+  ContactInput in{&spec, pivotPoint, brakeLimit, axleForce};
+  StepContacts(this, 1, &in, r, steerTorque, dt, invDt, gravity, car);
+  axleForce = in.axleForce;
+}
+
+void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matrix3& r, float* steerTorque, float dt,
+                         float invDt, float gravity, const Car& car) {
+  constexpr int MAX = 4;
+  count = std::clamp(count, 0, MAX);
+  const bool reduced = steerTorque == nullptr, frozen = ExtrapolatingRemoteCar != 0;
+  const bool elsewhere = car.drivenElsewhere != 0;
+  auto make = [&](int i) {
+    const ContactInput& c = in[i < count ? i : 0];
+    return ContactStep(*c.spec, r, c.pivotPoint, dt, invDt, reduced, frozen);
+  };
+  ContactStep steps[MAX] = {make(0), make(1), make(2), make(3)};
+  bool contact[MAX] = {};
+  // Each step for all wheels before the next: the wheels' chains of
+  // divisions and roots are independent, and the processor overlaps them
+  // only when they sit close together.
+  for (int i = 0; i < count; ++i) {
+    Wheel& w = wheels[i];
+    in[i].axleForce.z += gravity * w.mass;
+    steps[i].axleEntry = in[i].axleForce;
+    w.PrepareContact(steps[i], elsewhere);
+    contact[i] = w.FindGroundDepth(steps[i], gravity);
+  }
+  // Two or more wheels run the chains of divisions and roots side by side,
+  // one lane a wheel.
+  const bool lanes = count >= 2 && !oneWheelAtATime;
+  if (lanes && !reduced) {
+    ZoneFrictionLanes<Lanes4> z;
+    for (int i = 0; i < count; ++i) {
+      if (contact[i]) wheels[i].GatherZones(z, i, steps[i]);
+    }
+    ZoneFriction(z);
+    for (int i = 0; i < count; ++i) {
+      if (contact[i]) wheels[i].ScatterZones(z, i, steps[i]);
+    }
   } else {
-    LoseContact(s);
+    for (int i = 0; i < count; ++i) {
+      if (contact[i]) wheels[i].FrictionOfZones(steps[i]);
+    }
   }
-  HubContact(s, car);
-  Suspension(s, axleForce);
-  force += s.axleEntry;
-  SurfaceDrag(s);
-  // 12. The front tyres' pull about the steering axis, for the column.
-  if (steerTorque && axle == 1) {
-    FloatVector steering = Rotate(r, steeringAxis);
-    *steerTorque += Dot(Cross(contactPosition - pivotPoint, force), steering);
+  bool sliding[MAX] = {};
+  for (int i = 0; i < count; ++i) {
+    if (contact[i]) {
+      sliding[i] = wheels[i].TreadLoad(steps[i]);
+    } else {
+      wheels[i].LoseContact(steps[i]);
+    }
   }
-  Spin(spec, brakeLimit, dt);
+  if (lanes) {
+    SlidingTreadLanes<Lanes4> t;
+    bool any = false;
+    for (int i = 0; i < MAX; ++i) {
+      if (i < count && sliding[i]) {
+        wheels[i].GatherSliding(t, i, steps[i]);
+        any = true;
+      } else {
+        t.curve[i] = &TyreSlipCurves[0];  // an idle lane reads a curve too
+      }
+    }
+    if (any) {
+      SlidingTreadStep(t);
+      for (int i = 0; i < count; ++i) {
+        if (sliding[i]) wheels[i].ScatterSliding(t, i, steps[i]);
+      }
+    }
+  } else {
+    for (int i = 0; i < count; ++i) {
+      if (sliding[i]) wheels[i].SlidingTread(steps[i]);
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!contact[i]) continue;
+    Wheel& w = wheels[i];
+    if (!sliding[i]) w.StaticTread(steps[i]);
+    w.TreadPull(steps[i], elsewhere);
+    in[i].axleForce += w.force;
+  }
+  for (int i = 0; i < count; ++i) {
+    Wheel& w = wheels[i];
+    ContactStep& s = steps[i];
+    w.HubContact(s, car);
+    w.Suspension(s, in[i].axleForce);
+    w.force += s.axleEntry;
+    w.SurfaceDrag(s);
+    // 12. The front tyres' pull about the steering axis, for the column.
+    if (steerTorque && w.axle == 1) {
+      FloatVector steering = Rotate(r, w.steeringAxis);
+      s.steeringPull = Dot(Cross(w.contactPosition - s.pivotPoint, w.force), steering);
+      s.pullsSteering = true;
+    }
+    w.Spin(*in[i].spec, in[i].brakeLimit, dt);
+  }
+  // What the tyres stand on and push against takes the reaction at its
+  // next step.
+  for (int i = 0; i < count; ++i) {
+    const ContactStep& s = steps[i];
+    if (PhysicsObject* body = s.groundBody) {
+      body->impulse -= s.groundImpulse;
+      body->angularImpulse -= s.groundAngular;
+    }
+    if (PhysicsObject* body = s.hubBody) {
+      body->impulse -= s.hubImpulse;
+      body->angularImpulse -= s.hubAngular;
+    }
+    if (s.pullsSteering) *steerTorque += s.steeringPull;
+  }
 }
 
 void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
@@ -260,60 +350,75 @@ void Wheel::LoseContact(ContactStep& s) {
 void Wheel::FrictionOfZones(ContactStep& s) {
   // 7. The friction coefficient from the zones' temperatures under their
   // loads; the zones heat up with the work of the tread.
-  const TyreSpec& spec = s.spec;
-  const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
-  float slip = SLIP_HEAT * (std::fabs(lateralDeflection) + std::fabs(longitudinalDeflection));
-  float ideal = compound.idealCelsius + 273.15f;
-  float grip = ground.stepGrip;
-  TreadZone* zones = s.segment->zones;
   if (s.reduced) {
+    const TyreSpec& spec = s.spec;
+    const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
+    float ideal = compound.idealCelsius + 273.15f;
+    float grip = ground.stepGrip;
+    const TreadZone* zones = s.segment->zones;
     float g = 0;
-    for (int i = 0; i < TREAD_ZONES; ++i) g += ZoneGrip(ZoneTemperature(zones[i], spec), ideal) * grip;
+    for (int i = 0; i < TREAD_ZONES; ++i) g += tyre::ZoneGrip(ZoneTemperature(zones[i], spec), ideal) * grip;
     s.mu = g * s.dirtFactor * 0.333f;
     frictionCoefficient = s.mu * PRESSURE_GRIP / (pressure + PRESSURE_GRIP_OFFSET);
     gripGate = flat ? 0.0f : contactWidth;
-  } else {
-    float edge = RIM_MARGIN * spec.width;
-    zoneLoad[1] = s.depth;
-    zoneLoad[0] = std::max(0.0f, s.depth + s.halfWidth * s.camber - edge) * 1.4f;
-    zoneLoad[2] = std::max(0.0f, s.depth - s.halfWidth * s.camber - edge) * 1.4f;
-    float rate = compound.heatFactor * spec.width * std::fabs(s.rolled) * TREAD_HEATING;
-    bool heats = !s.frozen && !flat;
-    float g = 0, total = 0;
-    for (int i = 0; i < TREAD_ZONES; ++i) {
-      // The grip of the zone as it was, before this sub-step's heat.
-      g += ZoneGrip(ZoneTemperature(zones[i], spec), ideal) * zoneLoad[i] * grip;
-      total += zoneLoad[i];
-      if (heats) {
-        float heat = (zoneLoad[i] + slip) * zones[i].thickness * rate;
-        zones[i].treadEnergy += heat;
-        s.heatSum += heat;
-      }
-    }
-    // An uneven spread of the load across the tread loses grip.
-    float mean = total / 3.0f;
-    float spread = 0;
-    for (float zl : zoneLoad) spread += (zl - mean) * (zl - mean);
-    spread = std::sqrt(spread / 6.0f);
-    s.mu = (g / total) * (1.0f - (spread / mean) * 0.25f) * s.dirtFactor;
-    if (heats) {
-      float wall = std::fabs(s.rolled) * compound.heatFactor * SIDEWALL_HEATING * spec.radius * SIDEWALL;
-      float inner = (slip + zoneLoad[0]) * wall, outer = (slip + zoneLoad[2]) * wall;
-      s.segment->sidewallEnergy[0] += inner;
-      s.segment->sidewallEnergy[1] += outer;
-      s.heatSum += inner + outer;
-    }
+    // The heat comes out of the wheel's rotation.
+    if (std::fabs(s.rolled) > 1e-6f) wheelTorque -= s.heatSum / angleStep;
+    return;
   }
-  // The heat comes out of the wheel's rotation.
-  if (std::fabs(s.rolled) > 1e-6f) wheelTorque -= s.heatSum / angleStep;
+  ZoneFrictionLanes<float> z;
+  GatherZones(z, 0, s);
+  ZoneFriction(z);
+  ScatterZones(z, 0, s);
 }
 
-void Wheel::TreadForces(ContactStep& s, bool elsewhere) {
+template <class F>
+void Wheel::GatherZones(ZoneFrictionLanes<F>& z, int lane, const ContactStep& s) const {
+  const TyreSpec& spec = s.spec;
+  const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
+  const TreadSegment& seg = *s.segment;
+  for (int i = 0; i < TREAD_ZONES; ++i) {
+    Lane(z.energy[i], lane) = seg.zones[i].treadEnergy;
+    Lane(z.thickness[i], lane) = seg.zones[i].thickness;
+  }
+  Lane(z.sidewall[0], lane) = seg.sidewallEnergy[0];
+  Lane(z.sidewall[1], lane) = seg.sidewallEnergy[1];
+  Lane(z.zoneArea, lane) = spec.zoneArea;
+  Lane(z.idealCelsius, lane) = compound.idealCelsius;
+  Lane(z.grip, lane) = ground.stepGrip;
+  Lane(z.depth, lane) = s.depth;
+  Lane(z.halfWidth, lane) = s.halfWidth;
+  Lane(z.camber, lane) = s.camber;
+  Lane(z.width, lane) = spec.width;
+  Lane(z.heatFactor, lane) = compound.heatFactor;
+  Lane(z.rolled, lane) = s.rolled;
+  Lane(z.radius, lane) = spec.radius;
+  Lane(z.lateral, lane) = lateralDeflection;
+  Lane(z.longitudinal, lane) = longitudinalDeflection;
+  Lane(z.dirtFactor, lane) = s.dirtFactor;
+  Lane(z.heats, lane) = !s.frozen && !flat ? 1.0f : 0.0f;
+  Lane(z.wheelTorque, lane) = wheelTorque;
+  Lane(z.angleStep, lane) = angleStep;
+}
+
+template <class F>
+void Wheel::ScatterZones(const ZoneFrictionLanes<F>& z, int lane, ContactStep& s) {
+  TreadSegment& seg = *s.segment;
+  for (int i = 0; i < TREAD_ZONES; ++i) {
+    seg.zones[i].treadEnergy = Lane(z.energy[i], lane);
+    zoneLoad[i] = Lane(z.zoneLoad[i], lane);
+  }
+  seg.sidewallEnergy[0] = Lane(z.sidewall[0], lane);
+  seg.sidewallEnergy[1] = Lane(z.sidewall[1], lane);
+  s.mu = Lane(z.mu, lane);
+  wheelTorque = Lane(z.wheelTorque, lane);
+}
+
+bool Wheel::TreadLoad(ContactStep& s) {
   const TyreSpec& spec = s.spec;
   // 8. The radial load and the tread's pull.
-  FloatVector motion = s.centre - previousCentre;
+  s.motion = s.centre - previousCentre;
   previousCentre = s.centre;
-  float cap = s.sidewall * s.k * 0.999f;
+  s.cap = s.sidewall * s.k * 0.999f;
   if (s.reduced) {
     s.normalLoad = load;
   } else {
@@ -331,13 +436,13 @@ void Wheel::TreadForces(ContactStep& s, bool elsewhere) {
     }
   }
   force = s.n * load;
-  float along = Dot(motion, s.f);
-  s.groundRate = std::fabs(along) * s.invDt / spec.radius;
-  if (s.groundRate < LOW_SPEED || gripGate == 0.0f) {
-    StaticTread(s, motion, cap);
-  } else {
-    SlidingTread(s, motion, along, cap);
-  }
+  s.along = Dot(s.motion, s.f);
+  s.groundRate = std::fabs(s.along) * s.invDt / spec.radius;
+  return !(s.groundRate < LOW_SPEED || gripGate == 0.0f);
+}
+
+void Wheel::TreadPull(ContactStep& s, bool elsewhere) {
+  const TyreSpec& spec = s.spec;
   if (!s.reduced && !s.frozen) WearAndDirt(s, elsewhere);
   FloatVector old = treadDeflection;
   forward = s.f;
@@ -349,15 +454,16 @@ void Wheel::TreadForces(ContactStep& s, bool elsewhere) {
   if (s.reduced && s.groundRate < LOW_SPEED) wheelTorque *= s.groundRate / LOW_SPEED;
   // What the tyre stands on takes the reaction at its next step.
   if (PhysicsObject* body = ground.trace.body) {
-    FloatVector j = force * s.dt;
-    body->impulse -= j;
-    body->angularImpulse -= Cross(MetresBetween(ground.trace.point, body->position), j);
+    s.groundBody = body;
+    s.groundImpulse = force * s.dt;
+    s.groundAngular = Cross(MetresBetween(ground.trace.point, body->position), s.groundImpulse);
   }
   contactPosition += treadDeflection;
   hadContact = 1;
 }
 
-void Wheel::StaticTread(ContactStep& s, const FloatVector& motion, float cap) {
+void Wheel::StaticTread(ContactStep& s) {
+  const FloatVector& motion = s.motion;
   // The tread rolls through the contact and is dragged by the centre's
   // motion; it holds until the pull reaches the friction limit.
   float qf = Dot(treadDeflection, s.f), ql = Dot(treadDeflection, s.l);
@@ -366,7 +472,7 @@ void Wheel::StaticTread(ContactStep& s, const FloatVector& motion, float cap) {
   longitudinalDeflection = Dot(u, s.f) + qf;
   lateralDeflection = Dot(u, s.l) + ql;
   curveValue = s.surface->loose ? 1.0f : 0.9f;
-  frictionLimit = std::min(curveValue * frictionCoefficient * s.normalLoad, cap);
+  frictionLimit = std::min(curveValue * frictionCoefficient * s.normalLoad, s.cap);
   float fx = 2.0f * s.k * longitudinalDeflection, fy = s.k * lateralDeflection;
   float pull = std::sqrt(fx * fx + fy * fy);
   if (pull > frictionLimit) {
@@ -385,35 +491,44 @@ void Wheel::StaticTread(ContactStep& s, const FloatVector& motion, float cap) {
   combinedSlip = slipUsed;
 }
 
-void Wheel::SlidingTread(ContactStep& s, const FloatVector& motion, float along, float cap) {
-  // The tyre rolls over the ground: slip against the ground's speed, the
-  // force from the slip curve, and the tread relaxing towards the
-  // deflection that gives that force.
-  const TyreSlipCurve& curve = *s.curve;
-  float ground = std::fabs(along);
-  float sx = 2.0f * (s.rolled - along) / ground;
-  float sy = -Dot(motion, s.l) / ground - 0.1f * s.camber;
-  float slip = std::sqrt(sx * sx + sy * sy);
-  combinedSlip = slip;
-  s.slidingDistance = ground * slip;
-  frictionLimit = s.normalLoad * frictionCoefficient;
-  referenceSlip = std::max(0.001f, std::sqrt(frictionLimit / (s.k * s.spec.radius)) * curve.shape * 0.25f);
-  slipUsed = std::min(slip, SLIP_CAP * referenceSlip);
-  peakSlip = s.surface->loose ? SLIP_CAP * referenceSlip : referenceSlip;
-  float toCurve = curve.peakSlip / referenceSlip;
-  curveValue = curve.Lookup(slipUsed * toCurve);
-  float y = slip * toCurve;
-  if (y > 0.001f) {
-    float straight = y * curve.samples[0] / curve.step;
-    s.slidingDistance *= (straight - curveValue) / straight;
-  }
-  s.slidingForce = std::min(curveValue * frictionLimit, cap);
-  float ratio = slip > 0.0f ? s.slidingForce / slip : 0.0f;
-  float targetLong = ratio * sx * s.invK * 0.5f, targetLat = ratio * sy * s.invK;
-  float qf = Dot(treadDeflection, s.f), ql = Dot(treadDeflection, s.l);
-  float relax = s.reduced ? 0.2f : 0.05f;
-  longitudinalDeflection = qf + (targetLong - qf) * relax;
-  lateralDeflection = ql + (targetLat - ql) * relax;
+void Wheel::SlidingTread(ContactStep& s) {
+  SlidingTreadLanes<float> t;
+  GatherSliding(t, 0, s);
+  SlidingTreadStep(t);
+  ScatterSliding(t, 0, s);
+}
+
+template <class F>
+void Wheel::GatherSliding(SlidingTreadLanes<F>& t, int lane, const ContactStep& s) const {
+  t.curve[lane] = s.curve;
+  Lane(t.along, lane) = s.along;
+  Lane(t.across, lane) = Dot(s.motion, s.l);
+  Lane(t.rolled, lane) = s.rolled;
+  Lane(t.camber, lane) = s.camber;
+  Lane(t.normalLoad, lane) = s.normalLoad;
+  Lane(t.friction, lane) = frictionCoefficient;
+  Lane(t.k, lane) = s.k;
+  Lane(t.invK, lane) = s.invK;
+  Lane(t.radius, lane) = s.spec.radius;
+  Lane(t.cap, lane) = s.cap;
+  Lane(t.loose, lane) = s.surface->loose ? 1.0f : 0.0f;
+  Lane(t.qf, lane) = Dot(treadDeflection, s.f);
+  Lane(t.ql, lane) = Dot(treadDeflection, s.l);
+  Lane(t.relax, lane) = s.reduced ? 0.2f : 0.05f;
+}
+
+template <class F>
+void Wheel::ScatterSliding(const SlidingTreadLanes<F>& t, int lane, ContactStep& s) {
+  combinedSlip = Lane(t.combinedSlip, lane);
+  s.slidingDistance = Lane(t.slidingDistance, lane);
+  frictionLimit = Lane(t.frictionLimit, lane);
+  referenceSlip = Lane(t.referenceSlip, lane);
+  slipUsed = Lane(t.slipUsed, lane);
+  peakSlip = Lane(t.peakSlip, lane);
+  curveValue = Lane(t.curveValue, lane);
+  s.slidingForce = Lane(t.slidingForce, lane);
+  longitudinalDeflection = Lane(t.longitudinal, lane);
+  lateralDeflection = Lane(t.lateral, lane);
 }
 
 void Wheel::WearAndDirt(ContactStep& s, bool elsewhere) {
@@ -495,9 +610,9 @@ void Wheel::HubContact(ContactStep& s, const Car& car) {
   }
   FloatVector hubForce = hub.stepNormal * normal + pull;
   if (body) {
-    FloatVector j = hubForce * s.dt;
-    body->impulse -= j;
-    body->angularImpulse -= Cross(MetresBetween(hub.trace.point, body->position), j);
+    s.hubBody = body;
+    s.hubImpulse = hubForce * s.dt;
+    s.hubAngular = Cross(MetresBetween(hub.trace.point, body->position), s.hubImpulse);
   }
   force += hubForce;
   hubContact = 1;

@@ -14,6 +14,10 @@ namespace qov {
 
 class Car;
 class DataFile;
+template <class F>
+struct ZoneFrictionLanes;
+template <class F>
+struct SlidingTreadLanes;
 class MeshObject;
 class TyreSpec;
 
@@ -110,6 +114,23 @@ struct Wheel {
   void StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
                    float* steerTorque, float dt, float invDt, float gravity, const Car& car, float massStep,
                    int classZero, FloatVector& axleForce);
+  // What one wheel's contact step takes from the driveline.
+  struct ContactInput {
+    const TyreSpec* spec = nullptr;
+    FloatVector pivotPoint;  // m, world axes from the car's position
+    float brakeLimit = 0;    // N m
+    FloatVector axleForce;   // N: the aerodynamic share on entry, as above
+  };
+  // StepContact for `count` (at most 4) wheels of one car at once. The
+  // wheels do not read each other's state, so each step runs for every
+  // wheel before the next; what they add to shared sums (the steering
+  // torque, the impulses on the bodies they touch) is added in wheel
+  // order at the end, as one wheel after the other would.
+  static void StepContacts(Wheel* wheels, int count, ContactInput* in, const Matrix3& r, float* steerTorque, float dt,
+                           float invDt, float gravity, const Car& car);
+  // True only in the test that compares the four wheels side by side with
+  // the one-wheel step: every wheel then takes the one-wheel step.
+  static bool oneWheelAtATime;
   // Once a step: heat moves between tread, surface layer, sidewalls, air,
   // rim and the outside air (`airFactor` = sqrt(air speed + 1)); a tread
   // zone past 473.15 K bursts the tyre; the display bytes are refreshed.
@@ -238,9 +259,22 @@ struct Wheel {
   bool FindGroundDepth(ContactStep& s, float gravity);
   void LoseContact(ContactStep& s);
   void FrictionOfZones(ContactStep& s);
-  void TreadForces(ContactStep& s, bool elsewhere);
-  void StaticTread(ContactStep& s, const FloatVector& motion, float cap);
-  void SlidingTread(ContactStep& s, const FloatVector& motion, float along, float cap);
+  // TreadLoad is true when the tread slides (SlidingTread) rather than
+  // holds (StaticTread); TreadPull follows either.
+  bool TreadLoad(ContactStep& s);
+  void StaticTread(ContactStep& s);
+  void SlidingTread(ContactStep& s);
+  void TreadPull(ContactStep& s, bool elsewhere);
+  // The inputs and results of the lane steps (car/tyre_lanes.h), lane
+  // `lane` of `F` for this wheel.
+  template <class F>
+  void GatherZones(ZoneFrictionLanes<F>& z, int lane, const ContactStep& s) const;
+  template <class F>
+  void ScatterZones(const ZoneFrictionLanes<F>& z, int lane, ContactStep& s);
+  template <class F>
+  void GatherSliding(SlidingTreadLanes<F>& t, int lane, const ContactStep& s) const;
+  template <class F>
+  void ScatterSliding(const SlidingTreadLanes<F>& t, int lane, ContactStep& s);
   void WearAndDirt(ContactStep& s, bool elsewhere);
   void HubContact(ContactStep& s, const Car& car);
   void Suspension(ContactStep& s, const FloatVector& axleForce);
