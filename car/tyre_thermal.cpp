@@ -8,6 +8,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "car/lanes.h"
 #include "car/tyre_spec.h"
 #include "car/tyre_tables.h"
 #include "car/wheel.h"
@@ -54,25 +55,40 @@ struct SegmentSums {
   float wallT[2] = {0, 0}, dirt = 0;
 };
 
-// 3-4. One segment: each zone's surface layer, tread body and the air
-// inside, then the sidewalls between the outside and the inside air.
+// 3-4. The heat of a zone's surface layer and tread body, and of a
+// sidewall, written once over F: a float for one segment, Lanes4 for four
+// side by side, each lane with the same operations in the same order.
+template <typename F>
+inline void ZoneHeat(F thickness, F& tread, F& surface, const SegmentStep& k, F& tz, F& inner) {
+  tz = tread / (thickness * k.zoneArea * RUBBER_HEAT);
+  F ts = surface / k.layer;
+  F c = (ts - tz) * k.kc;
+  inner = (tz - k.air) * k.a * k.pr;
+  surface += (AMBIENT_KELVIN - ts) * k.a * k.airFactor - c;
+  tread += c - inner;
+}
+
+template <typename F>
+inline void SidewallHeat(F& energy, const SegmentStep& k, F& tw, F& inner) {
+  tw = energy / k.wall;
+  inner = (tw - k.air) * k.b * k.pr;
+  energy += (AMBIENT_KELVIN - tw) * k.b * k.airFactor - inner;
+}
+
+// One segment: each zone's surface layer, tread body and the air inside,
+// then the sidewalls between the outside and the inside air.
 inline void StepSegment(TreadSegment& seg, const SegmentStep& k, SegmentSums& sum) {
   for (int z = 0; z < TREAD_ZONES; ++z) {
     TreadZone& zone = seg.zones[z];
-    float tz = zone.treadEnergy / (zone.thickness * k.zoneArea * RUBBER_HEAT);
-    float ts = zone.surfaceEnergy / k.layer;
-    float c = (ts - tz) * k.kc;
-    float inner = (tz - k.air) * k.a * k.pr;
-    zone.surfaceEnergy += (AMBIENT_KELVIN - ts) * k.a * k.airFactor - c;
-    zone.treadEnergy += c - inner;
+    float tz, inner;
+    ZoneHeat(zone.thickness, zone.treadEnergy, zone.surfaceEnergy, k, tz, inner);
     sum.inside += inner;
     sum.zoneT[z] += tz;
     sum.zoneThickness[z] += zone.thickness;
   }
   for (int w = 0; w < 2; ++w) {
-    float tw = seg.sidewallEnergy[w] / k.wall;
-    float inner = (tw - k.air) * k.b * k.pr;
-    seg.sidewallEnergy[w] += (AMBIENT_KELVIN - tw) * k.b * k.airFactor - inner;
+    float tw, inner;
+    SidewallHeat(seg.sidewallEnergy[w], k, tw, inner);
     sum.inside += inner;
     sum.wallT[w] += tw;
   }
@@ -100,34 +116,24 @@ void StepFourSegments(TreadSegment* seg, const SegmentStep& k, SegmentSums& sum)
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
     v[4 * q] = r0, v[4 * q + 1] = r1, v[4 * q + 2] = r2, v[4 * q + 3] = r3;
   }
-  const __m128 air = _mm_set1_ps(k.air), pr = _mm_set1_ps(k.pr), a = _mm_set1_ps(k.a), b = _mm_set1_ps(k.b);
-  const __m128 kc = _mm_set1_ps(k.kc), layer = _mm_set1_ps(k.layer), wall = _mm_set1_ps(k.wall);
-  const __m128 zoneArea = _mm_set1_ps(k.zoneArea), airFactor = _mm_set1_ps(k.airFactor);
-  const __m128 ambient = _mm_set1_ps(AMBIENT_KELVIN), rubber = _mm_set1_ps(RUBBER_HEAT);
   // The heat into the inside air, [term][segment]: its sum is one chain.
   alignas(16) float inner[5][4];
   __m128 temp[4], thick[4];
   for (int z = 0; z < TREAD_ZONES; ++z) {
-    const __m128 thickness = v[3 * z], tread = v[3 * z + 1], surface = v[3 * z + 2];
-    const __m128 tz = _mm_div_ps(tread, _mm_mul_ps(_mm_mul_ps(thickness, zoneArea), rubber));
-    const __m128 ts = _mm_div_ps(surface, layer);
-    const __m128 c = _mm_mul_ps(_mm_sub_ps(ts, tz), kc);
-    const __m128 in = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(tz, air), a), pr);
-    const __m128 out = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ambient, ts), a), airFactor), c);
-    v[3 * z + 2] = _mm_add_ps(surface, out);
-    v[3 * z + 1] = _mm_add_ps(tread, _mm_sub_ps(c, in));
-    _mm_store_ps(inner[z], in);
-    temp[z] = tz;
-    thick[z] = thickness;
+    Lanes4 tread(v[3 * z + 1]), surface(v[3 * z + 2]), tz, in;
+    ZoneHeat(Lanes4(v[3 * z]), tread, surface, k, tz, in);
+    v[3 * z + 1] = tread.v;
+    v[3 * z + 2] = surface.v;
+    _mm_store_ps(inner[z], in.v);
+    temp[z] = tz.v;
+    thick[z] = v[3 * z];
   }
   for (int w = 0; w < 2; ++w) {
-    const __m128 energy = v[9 + w];
-    const __m128 tw = _mm_div_ps(energy, wall);
-    const __m128 in = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(tw, air), b), pr);
-    const __m128 out = _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(_mm_sub_ps(ambient, tw), b), airFactor), in);
-    v[9 + w] = _mm_add_ps(energy, out);
-    _mm_store_ps(inner[3 + w], in);
-    (w == 0 ? temp[3] : thick[3]) = tw;
+    Lanes4 energy(v[9 + w]), tw, in;
+    SidewallHeat(energy, k, tw, in);
+    v[9 + w] = energy.v;
+    _mm_store_ps(inner[3 + w], in.v);
+    (w == 0 ? temp[3] : thick[3]) = tw.v;
   }
   for (int i = 0; i < 4; ++i) {
     for (int t = 0; t < 5; ++t) sum.inside += inner[t][i];
