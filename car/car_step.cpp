@@ -184,13 +184,7 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
       c.stepNormal = c.prevNormal * r + c.normal * s;
       c.stepGrip = r * c.prevGrip + s * c.grip;
     }
-    // The free points are set at the first sub-step, and nothing changes
-    // them until their anchors at the last.
-    if (k == 0 || k == SUB_STEPS - 1) {
-      ApplyContactForces(h, k == SUB_STEPS - 1);
-    } else {
-      ApplyTouchingContactForces(h);
-    }
+    ApplyContactForces(h, k, SUB_STEPS);
     // h-j. The wheels' pivots and the orientation are as the driveline
     // left them.
     SumForces(gravity, true);

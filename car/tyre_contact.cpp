@@ -122,8 +122,8 @@ float Wheel::AckermannAngle(int direction, float radius, float wheelbase) {
 }
 
 void Wheel::StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
-                        float* steerTorque, float dt, float invDt, float gravity, const Car& car, float /*massStep*/,
-                        int /*classZero*/, FloatVector& axleForce) {
+                        float* steerTorque, float dt, float invDt, float gravity, const Car& car,
+                        FloatVector& axleForce) {
   ContactInput in{&spec, pivotPoint, brakeLimit, axleForce};
   StepContacts(this, 1, &in, r, steerTorque, dt, invDt, gravity, car);
   axleForce = in.axleForce;

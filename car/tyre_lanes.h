@@ -112,7 +112,10 @@ struct SlidingTreadLanes {
   F longitudinal, lateral;  // m
 };
 
-// TyreSlipCurve::Lookup, lane by lane: each lane reads its own curve.
+// The slip curve's value at normalised slip y, lane by lane, each lane on
+// its own curve: straight from 0 to the first sample, linear between
+// samples, the last sample beyond the range (TyreSlipCurve::Lookup is
+// one lane of it).
 template <class F>
 F LookupLanes(const TyreSlipCurve* const* curve, F y) {
   constexpr int LANES = sizeof(F) / sizeof(float);

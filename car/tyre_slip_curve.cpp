@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "car/tyre_lanes.h"
 #include "core/cubic_curve.h"
 
 namespace qov {
@@ -12,6 +13,12 @@ TyreSlipCurve TyreSlipCurves[2];
 namespace {
 float Evaluate(const CubicCurveF& c, float t) { return ((c.a * t + c.b) * t + c.c) * t + c.d; }
 }  // namespace
+
+// One lane of the lookup the tyre step runs for every wheel at once.
+float TyreSlipCurve::Lookup(float y) const {
+  const TyreSlipCurve* curve = this;
+  return LookupLanes<float>(&curve, y);
+}
 
 void TyreSlipCurve::Build(float a, float b, float c, float d, float e, float f) {
   peakSlip = b;

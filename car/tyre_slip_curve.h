@@ -21,16 +21,8 @@ struct TyreSlipCurve {
   void Build(float a, float b, float c, float d, float e, float f);
   // The value at normalised slip y: straight from 0 to the first sample,
   // linear between samples, the last sample beyond the range.
-  float Lookup(float y) const {
-    float i = y / step;
-    // Written so that a slip that is not a number stays one, with no
-    // out-of-range conversion to an index.
-    if (!(i >= 1.0f)) return i * samples[0];
-    if (i >= static_cast<float>(SLIP_CURVE_SAMPLES)) return samples[SLIP_CURVE_SAMPLES - 1];
-    int j = static_cast<int>(i);
-    float t = i - static_cast<float>(j);
-    return samples[j - 1] + (samples[j] - samples[j - 1]) * t;
-  }
+  // A slip that is not a number stays one.
+  float Lookup(float y) const;
 };
 
 // Index 0 the firm surfaces' curve, 1 the loose surfaces' (the surface

@@ -109,11 +109,9 @@ struct Wheel {
   // A null `steerTorque` selects the reduced mode of one step of dt;
   // otherwise the front tyres add their pull about the steering axis to it.
   // `axleForce` holds the wheel's share of the aerodynamic downforce on
-  // entry and gathers its contact force. `massStep` and `classZero` are
-  // passed by the driveline and change nothing.
+  // entry and gathers its contact force.
   void StepContact(const TyreSpec& spec, const Matrix3& r, const FloatVector& pivotPoint, float brakeLimit,
-                   float* steerTorque, float dt, float invDt, float gravity, const Car& car, float massStep,
-                   int classZero, FloatVector& axleForce);
+                   float* steerTorque, float dt, float invDt, float gravity, const Car& car, FloatVector& axleForce);
   // What one wheel's contact step takes from the driveline.
   struct ContactInput {
     const TyreSpec* spec = nullptr;

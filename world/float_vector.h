@@ -102,22 +102,13 @@ inline FixedVector FixedOf(const FloatVector& v) {
 #if defined(__SSE2__)
   // Every probe and contact point of a step passes through here, so the
   // common case goes in lanes. A float times 65536 is exact unless it
-  // overflows, and below 2^31 its truncation and the rest are exact too
-  // (from 2^24 up a float has no fraction), so half to even from the rest
-  // gives what FixedOfMetres gives. Anything else (large, infinite or not
-  // a number) takes FixedOfMetres, which saturates.
+  // overflows; below 2^31 units the lanes round as FixedOfMetres does.
+  // Anything else (large, infinite or not a number) takes FixedOfMetres,
+  // which saturates.
   const __m128 y = _mm_mul_ps(_mm_setr_ps(v.x, v.y, v.z, 0.0f), _mm_set1_ps(65536.0f));
   const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
   if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(2147483648.0f))) & 7) == 7) {
-    const __m128i i = _mm_cvttps_epi32(y);  // toward zero
-    const __m128 rest = _mm_sub_ps(y, _mm_cvtepi32_ps(i));
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(i, one), one));
-    const __m128 half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
-    // All ones (-1) where the value goes one up or one down.
-    const __m128 up = _mm_or_ps(_mm_cmpgt_ps(rest, half), _mm_and_ps(_mm_cmpeq_ps(rest, half), odd));
-    const __m128 down = _mm_or_ps(_mm_cmplt_ps(rest, minusHalf), _mm_and_ps(_mm_cmpeq_ps(rest, minusHalf), odd));
-    const __m128i r = _mm_add_epi32(_mm_sub_epi32(i, _mm_castps_si128(up)), _mm_castps_si128(down));
+    const __m128i r = SafeRoundLanes(y);
     alignas(16) int32_t out[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(out), r);
     return {out[0], out[1], out[2]};

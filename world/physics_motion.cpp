@@ -51,12 +51,14 @@ void PhysicsObject::ListTouchingPoints() {
   }
 }
 
-void PhysicsObject::ApplyContactForces(float h, bool anchorFreePoints) {
+void PhysicsObject::ApplyContactForces(float h, int subStep, int subSteps) {
+  if (subStep != 0 && subStep != subSteps - 1) {
+    for (uint32_t i : touchingPoints) PressTouchingPoint(contacts[i], h);
+    return;
+  }
+  const bool anchorFreePoints = subStep == subSteps - 1;
   for (ContactPoint& c : contacts) {
     if (c.contactState == 0) {
-      // A free point stays free until the next contact test, and nothing
-      // reads its anchor before then: only the anchor of the step's last
-      // sub-step is kept, so the earlier ones need not be worked.
       c.sliding = 0;
       c.force = {};
       c.lastPenetration = 0;
@@ -66,10 +68,6 @@ void PhysicsObject::ApplyContactForces(float h, bool anchorFreePoints) {
     }
     PressTouchingPoint(c, h);
   }
-}
-
-void PhysicsObject::ApplyTouchingContactForces(float h) {
-  for (uint32_t i : touchingPoints) PressTouchingPoint(contacts[i], h);
 }
 
 void PhysicsObject::PressTouchingPoint(ContactPoint& c, float h) {
@@ -144,13 +142,7 @@ void PhysicsObject::Integrate(float dt, float gravity) {
       c.stepSurfacePoint = c.prevSurfacePoint * a + c.surfacePoint * b;
       c.stepGrip = a * c.prevGrip + b * c.grip;
     }
-    // The free points are set at the first sub-step, and nothing changes
-    // them until their anchors at the last.
-    if (i == 0 || i == SUB_STEPS - 1) {
-      ApplyContactForces(h, i == SUB_STEPS - 1);
-    } else {
-      ApplyTouchingContactForces(h);
-    }
+    ApplyContactForces(h, i, SUB_STEPS);
     if (!awake && !woken) continue;
     force = drag;
     torque = {};

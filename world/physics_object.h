@@ -142,15 +142,13 @@ class PhysicsObject {
   // Quick test of a pair: false when the other body lies wholly beyond one
   // side of this body's contact box.
   bool MayTouchBody(const PhysicsObject& other) const;
-  // One sub-step of h seconds each; the car's own step calls them too.
-  // The anchors of free points (contact state 0) are worked only with
-  // `anchorFreePoints`: pass it at the last sub-step of a step, since
-  // nothing reads them in between.
-  void ApplyContactForces(float h, bool anchorFreePoints = true);
-  // The sub-steps between a step's first and last: a free point's fields
-  // were set at the first and do not change until the last, so only the
-  // points of `touchingPoints` are worked.
-  void ApplyTouchingContactForces(float h);
+  // Sub-step `subStep` of `subSteps`, h seconds each; the car's own step
+  // calls them too. A free point (contact state 0) stays free until the
+  // next contact test and nothing reads its fields in between: they are
+  // set at the first sub-step and its anchor at the last, and the
+  // sub-steps between work only the points of `touchingPoints`
+  // (ListTouchingPoints). Alone, a call is a whole step's one sub-step.
+  void ApplyContactForces(float h, int subStep = 0, int subSteps = 1);
   // Lists the points the contact test left touching (contact state not 0),
   // once a step before its sub-steps; the list holds until the next test.
   void ListTouchingPoints();

@@ -4,6 +4,9 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/rounding.h"
 
@@ -25,6 +28,25 @@ inline int32_t SafeRound(double x) {
   if (r < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(r);
 }
+
+#if defined(__SSE2__)
+// SafeRound of four floats at once, for values of magnitude below 2^31
+// (the caller checks; larger ones, infinities and NaN take SafeRound).
+// There the truncation and the rest are exact (from 2^24 up a float has no
+// fraction), so half to even from the rest gives SafeRound's result,
+// whatever the rounding mode.
+inline __m128i SafeRoundLanes(__m128 y) {
+  const __m128i i = _mm_cvttps_epi32(y);  // toward zero
+  const __m128 rest = _mm_sub_ps(y, _mm_cvtepi32_ps(i));
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128 odd = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(i, one), one));
+  const __m128 half = _mm_set1_ps(0.5f), minusHalf = _mm_set1_ps(-0.5f);
+  // All ones (-1) where the value goes one up or one down.
+  const __m128 up = _mm_or_ps(_mm_cmpgt_ps(rest, half), _mm_and_ps(_mm_cmpeq_ps(rest, half), odd));
+  const __m128 down = _mm_or_ps(_mm_cmplt_ps(rest, minusHalf), _mm_and_ps(_mm_cmpeq_ps(rest, minusHalf), odd));
+  return _mm_add_epi32(_mm_sub_epi32(i, _mm_castps_si128(up)), _mm_castps_si128(down));
+}
+#endif
 
 // 16.16 of metres, saturated.
 inline int32_t FixedOfMetres(double metres) { return SafeRound(metres * 65536.0); }

@@ -80,23 +80,15 @@ uint8_t BlendTableByte(uint8_t p, uint8_t q, float t) { return static_cast<uint8
 // byte by byte the dearest part of the blend. For t in [0, 1] each byte
 // is worked four at a time with the same float operations in the same
 // order as BlendTableByte, and packed lanes round exactly as the scalar
-// forms do. The blend then lies between the two bytes, so the rounding
-// needs no range checks: it is the truncation (toward zero, whatever the
-// rounding mode) plus one where the exact rest is above a half, or a
-// half on an odd integer. Rows that are alike in both nodes are copied.
+// forms do; the blend lies between the two bytes, well inside the range
+// the lanes round. Rows that are alike in both nodes are copied.
 void BlendTable(uint8_t* out, const uint8_t* a, const uint8_t* b, float t) {
 #if defined(__SSE2__)
   if (t >= 0.0f && t <= 1.0f) {
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
-    const __m128 tt = _mm_set1_ps(t), half = _mm_set1_ps(0.5f);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128 tt = _mm_set1_ps(t);
     auto blend4 = [&](__m128i p, __m128i q) {
-      const __m128 f = _mm_add_ps(_mm_cvtepi32_ps(p), _mm_mul_ps(tt, _mm_cvtepi32_ps(_mm_sub_epi32(q, p))));
-      __m128i i = _mm_cvttps_epi32(f);
-      const __m128 rest = _mm_sub_ps(f, _mm_cvtepi32_ps(i));
-      const __m128 up = _mm_or_ps(_mm_cmpgt_ps(rest, half),
-                                  _mm_and_ps(_mm_cmpeq_ps(rest, half),
-                                             _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(i, one), one))));
-      return _mm_sub_epi32(i, _mm_castps_si128(up));  // a true mask is -1
+      return SafeRoundLanes(_mm_add_ps(_mm_cvtepi32_ps(p), _mm_mul_ps(tt, _mm_cvtepi32_ps(_mm_sub_epi32(q, p)))));
     };
     for (int row = 0; row < PATH_NODE_TABLE_BYTES; row += 16) {
       const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + row));

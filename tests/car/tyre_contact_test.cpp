@@ -119,8 +119,7 @@ class WheelOnGroundTest : public testing::SampleCarTest {
   // steering torque it adds to `torque`.
   void Step(Wheel& w, const TyreSpec& spec, const Car& car, float* torque) {
     FloatVector axleForce{};
-    w.StepContact(spec, Level(), pivot, 0.1f, torque, DT, 1.0f / DT, DEFAULT_GRAVITY, car, 0, 0,
-                  axleForce);
+    w.StepContact(spec, Level(), pivot, 0.1f, torque, DT, 1.0f / DT, DEFAULT_GRAVITY, car, axleForce);
   }
 };
 
