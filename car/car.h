@@ -17,6 +17,7 @@
 #include "car/tyre_spec.h"
 #include "car/wheel.h"
 #include "graphics/car_colours.h"
+#include "graphics/lighting.h"
 #include "graphics/model_node.h"
 #include "world/physics_object.h"
 #include "world/track_path.h"
@@ -489,7 +490,7 @@ class Car : public PhysicsObject {
   int32_t lightsOn = 0, brakeLightOn = 0, reverseLightOn = 0, flashOn = 0, indicatorBits = 0, blinkTimer = 0;
   int32_t horn = 0;
   int32_t drawValues[2] = {0, -1};
-  CarLightingEnvironment lighting;
+  CarLightingEnvironment lighting;  // the light its meshes are drawn in
   int32_t nearObjectCount = 0;
   WorldObject* nearObjects[CAR_NEAR_OBJECTS] = {};
   float cameraFilters[4][11] = {};

@@ -1,7 +1,6 @@
 // The small records a car is made of besides its engine, wheels and tyres:
 // its control words, body damage impacts, aerodynamic elements, the part
-// and link records of its definition, its body options, light groups and
-// lighting.
+// and link records of its definition, its body options and light groups.
 #pragma once
 #include <cstdint>
 
@@ -149,14 +148,6 @@ struct CarLightGroup {
   ModelColourEntry* parts[4] = {};  // the model's lamp entries matched by name
   Material* material = nullptr;
   MeshGroup* meshGroup = nullptr;
-};
-
-// The light the car's meshes are drawn in.
-struct CarLightingEnvironment {
-  float sunColour[3] = {1.0f, 1.0f, 1.0f};
-  float ambient[3] = {0.2f, 0.1f, 1.0f};
-  float values[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  float sunDirection[3] = {-0.707f, 0.0f, 0.707f};
 };
 
 // Reads an n-character name field of a file (a code, an engine or
