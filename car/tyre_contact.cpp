@@ -166,11 +166,18 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
   // one lane a wheel.
   const bool lanes = count >= 2 && !oneWheelAtATime;
   const bool zoneLanes = lanes && !reduced;
+  // Lane l works wheel l, or wheel 0 where the car has fewer. A lane whose
+  // wheel does not take that step works whatever its record holds, and
+  // its result is dropped: the lanes do not mix.
+  const Wheel* laneWheel[MAX];
+  const ContactStep* laneStep[MAX];
+  for (int l = 0; l < MAX; ++l) {
+    laneWheel[l] = &wheels[l < count ? l : 0];
+    laneStep[l] = &steps[l < count ? l : 0];
+  }
   ZoneFrictionLanes<Lanes4> z;
   if (zoneLanes) {
-    for (int i = 0; i < count; ++i) {
-      if (contact[i]) wheels[i].GatherZones(z, i, steps[i]);
-    }
+    GatherZones(z, laneWheel, laneStep);
     ZoneFriction(z);
   }
   bool sliding[MAX] = {};
@@ -188,17 +195,11 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
     sliding[i] = w.TreadLoad(steps[i]);
   }
   if (lanes) {
-    SlidingTreadLanes<Lanes4> t;
     bool any = false;
-    for (int i = 0; i < MAX; ++i) {
-      if (i < count && sliding[i]) {
-        wheels[i].GatherSliding(t, i, steps[i]);
-        any = true;
-      } else {
-        t.curve[i] = &TyreSlipCurves[0];  // an idle lane reads a curve too
-      }
-    }
+    for (int i = 0; i < count; ++i) any = any || sliding[i];
     if (any) {
+      SlidingTreadLanes<Lanes4> t;
+      GatherSliding(t, laneWheel, laneStep);
       SlidingTreadStep(t);
       for (int i = 0; i < count; ++i) {
         if (sliding[i]) wheels[i].ScatterSliding(t, i, steps[i]);
@@ -378,38 +379,43 @@ void Wheel::FrictionOfZones(ContactStep& s) {
     return;
   }
   ZoneFrictionLanes<float> z;
-  GatherZones(z, 0, s);
+  const Wheel* self = this;
+  const ContactStep* step = &s;
+  GatherZones(z, &self, &step);
   ZoneFriction(z);
   ScatterZones(z, 0, s);
 }
 
 template <class F>
-void Wheel::GatherZones(ZoneFrictionLanes<F>& z, int lane, const ContactStep& s) const {
-  const TyreSpec& spec = *s.spec;
-  const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
-  const TreadSegment& seg = *s.segment;
+void Wheel::GatherZones(ZoneFrictionLanes<F>& z, const Wheel* const* w, const ContactStep* const* s) {
+  using W = const Wheel&;
+  using S = const ContactStep&;
+  auto lanes = [&](auto get) { return Gathered<F>([&](int l) { return get(*w[l], *s[l]); }); };
+  auto compound = [](S c) -> const TyreCompoundHeat& {
+    return TyreIdealTemperatureTable[CompoundIndex(c.spec->compound)];
+  };
   for (int i = 0; i < TREAD_ZONES; ++i) {
-    Lane(z.energy[i], lane) = seg.zones[i].treadEnergy;
-    Lane(z.thickness[i], lane) = seg.zones[i].thickness;
+    z.energy[i] = lanes([i](W, S c) { return c.segment->zones[i].treadEnergy; });
+    z.thickness[i] = lanes([i](W, S c) { return c.segment->zones[i].thickness; });
   }
-  Lane(z.sidewall[0], lane) = seg.sidewallEnergy[0];
-  Lane(z.sidewall[1], lane) = seg.sidewallEnergy[1];
-  Lane(z.zoneArea, lane) = spec.zoneArea;
-  Lane(z.idealCelsius, lane) = compound.idealCelsius;
-  Lane(z.grip, lane) = ground.stepGrip;
-  Lane(z.depth, lane) = s.depth;
-  Lane(z.halfWidth, lane) = s.halfWidth;
-  Lane(z.camber, lane) = s.camber;
-  Lane(z.width, lane) = spec.width;
-  Lane(z.heatFactor, lane) = compound.heatFactor;
-  Lane(z.rolled, lane) = s.rolled;
-  Lane(z.radius, lane) = spec.radius;
-  Lane(z.lateral, lane) = lateralDeflection;
-  Lane(z.longitudinal, lane) = longitudinalDeflection;
-  Lane(z.dirtFactor, lane) = s.dirtFactor;
-  Lane(z.heats, lane) = !s.frozen && !flat ? 1.0f : 0.0f;
-  Lane(z.wheelTorque, lane) = wheelTorque;
-  Lane(z.angleStep, lane) = angleStep;
+  z.sidewall[0] = lanes([](W, S c) { return c.segment->sidewallEnergy[0]; });
+  z.sidewall[1] = lanes([](W, S c) { return c.segment->sidewallEnergy[1]; });
+  z.zoneArea = lanes([](W, S c) { return c.spec->zoneArea; });
+  z.idealCelsius = lanes([&](W, S c) { return compound(c).idealCelsius; });
+  z.grip = lanes([](W x, S) { return x.ground.stepGrip; });
+  z.depth = lanes([](W, S c) { return c.depth; });
+  z.halfWidth = lanes([](W, S c) { return c.halfWidth; });
+  z.camber = lanes([](W, S c) { return c.camber; });
+  z.width = lanes([](W, S c) { return c.spec->width; });
+  z.heatFactor = lanes([&](W, S c) { return compound(c).heatFactor; });
+  z.rolled = lanes([](W, S c) { return c.rolled; });
+  z.radius = lanes([](W, S c) { return c.spec->radius; });
+  z.lateral = lanes([](W x, S) { return x.lateralDeflection; });
+  z.longitudinal = lanes([](W x, S) { return x.longitudinalDeflection; });
+  z.dirtFactor = lanes([](W, S c) { return c.dirtFactor; });
+  z.heats = lanes([](W x, S c) { return !c.frozen && !x.flat ? 1.0f : 0.0f; });
+  z.wheelTorque = lanes([](W x, S) { return x.wheelTorque; });
+  z.angleStep = lanes([](W x, S) { return x.angleStep; });
 }
 
 template <class F>
@@ -505,28 +511,33 @@ void Wheel::StaticTread(ContactStep& s) {
 
 void Wheel::SlidingTread(ContactStep& s) {
   SlidingTreadLanes<float> t;
-  GatherSliding(t, 0, s);
+  const Wheel* self = this;
+  const ContactStep* step = &s;
+  GatherSliding(t, &self, &step);
   SlidingTreadStep(t);
   ScatterSliding(t, 0, s);
 }
 
 template <class F>
-void Wheel::GatherSliding(SlidingTreadLanes<F>& t, int lane, const ContactStep& s) const {
-  t.curve[lane] = s.curve;
-  Lane(t.along, lane) = s.along;
-  Lane(t.across, lane) = Dot(s.motion, s.l);
-  Lane(t.rolled, lane) = s.rolled;
-  Lane(t.camber, lane) = s.camber;
-  Lane(t.normalLoad, lane) = s.normalLoad;
-  Lane(t.friction, lane) = frictionCoefficient;
-  Lane(t.k, lane) = s.k;
-  Lane(t.invK, lane) = s.invK;
-  Lane(t.radius, lane) = s.spec->radius;
-  Lane(t.cap, lane) = s.cap;
-  Lane(t.loose, lane) = s.surface->loose ? 1.0f : 0.0f;
-  Lane(t.qf, lane) = Dot(treadDeflection, s.f);
-  Lane(t.ql, lane) = Dot(treadDeflection, s.l);
-  Lane(t.relax, lane) = s.reduced ? 0.2f : 0.05f;
+void Wheel::GatherSliding(SlidingTreadLanes<F>& t, const Wheel* const* w, const ContactStep* const* s) {
+  using W = const Wheel&;
+  using S = const ContactStep&;
+  auto lanes = [&](auto get) { return Gathered<F>([&](int l) { return get(*w[l], *s[l]); }); };
+  for (size_t l = 0; l < sizeof(F) / sizeof(float); ++l) t.curve[l] = s[l]->curve;
+  t.along = lanes([](W, S c) { return c.along; });
+  t.across = lanes([](W, S c) { return Dot(c.motion, c.l); });
+  t.rolled = lanes([](W, S c) { return c.rolled; });
+  t.camber = lanes([](W, S c) { return c.camber; });
+  t.normalLoad = lanes([](W, S c) { return c.normalLoad; });
+  t.friction = lanes([](W x, S) { return x.frictionCoefficient; });
+  t.k = lanes([](W, S c) { return c.k; });
+  t.invK = lanes([](W, S c) { return c.invK; });
+  t.radius = lanes([](W, S c) { return c.spec->radius; });
+  t.cap = lanes([](W, S c) { return c.cap; });
+  t.loose = lanes([](W, S c) { return c.surface->loose ? 1.0f : 0.0f; });
+  t.qf = lanes([](W x, S c) { return Dot(x.treadDeflection, c.f); });
+  t.ql = lanes([](W x, S c) { return Dot(x.treadDeflection, c.l); });
+  t.relax = lanes([](W, S c) { return c.reduced ? 0.2f : 0.05f; });
 }
 
 template <class F>
