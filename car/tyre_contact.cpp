@@ -160,8 +160,11 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
     in[i].axleForce.z += gravity * w.mass;
     steps[i].axleEntry = in[i].axleForce;
     w.PrepareContact(steps[i], elsewhere);
-    contact[i] = w.FindGroundDepth(steps[i], gravity);
   }
+  // The ground depth in a pass of its own: each wheel's is one chain of
+  // roots and quotients on the frame just worked, and four such chains
+  // side by side overlap where one after its wheel's frame could not.
+  for (int i = 0; i < count; ++i) contact[i] = wheels[i].FindGroundDepth(steps[i], gravity);
   // Two or more wheels run the chains of divisions and roots side by side,
   // one lane a wheel.
   const bool lanes = count >= 2 && !oneWheelAtATime;
