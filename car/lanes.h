@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -128,6 +129,25 @@ inline Lanes4 Select(Mask4 m, Lanes4 a, Lanes4 b) {
 inline bool Any(Mask4 m) { return m.b[0] || m.b[1] || m.b[2] || m.b[3]; }
 
 #endif
+
+// A value from each lane's own source at once, `get(i)` giving lane i.
+// The four floats are joined in registers: four single-float stores read
+// back as one vector would hold the read until the stores drain (the store
+// cannot be forwarded), and such reads head every chain the lanes run.
+template <class F, class Get>
+F Gathered(const Get& get) {
+  if constexpr (std::is_same_v<F, float>) {
+    return get(0);
+  } else {
+#if defined(__SSE2__)
+    return Lanes4(_mm_setr_ps(get(0), get(1), get(2), get(3)));
+#else
+    Lanes4 r;
+    for (int i = 0; i < 4; ++i) r[i] = get(i);
+    return r;
+#endif
+  }
+}
 
 // One lane of a value: the float itself, or lane `i` of four.
 inline float& Lane(float& a, int) { return a; }

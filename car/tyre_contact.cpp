@@ -54,45 +54,57 @@ float ZoneTemperature(const TreadZone& zone, const TyreSpec& spec) {
 
 }  // namespace
 
-// What the steps of one contact step hand on to each other.
+// What the steps of one contact step hand on to each other. The records
+// live from one call to the next (see StepContacts), so they carry no
+// initial values: every field is written by an earlier step of the same
+// call before a later one reads it, apart from the few that Begin sets.
 struct Wheel::ContactStep {
-  ContactStep(const TyreSpec& t, const Matrix3& orientation, const FloatVector& pivot, float h, float invH, bool one,
-              bool noWear)
-      : spec(t), r(orientation), pivotPoint(pivot), dt(h), invDt(invH), reduced(one), frozen(noWear) {}
-  const TyreSpec& spec;
-  const Matrix3& r;
-  const FloatVector& pivotPoint;  // the steering pivot
+  void Begin(const TyreSpec& t, const Matrix3& orientation, const FloatVector& pivot, float h, float invH, bool one,
+             bool noWear) {
+    spec = &t;
+    r = &orientation;
+    pivotPoint = &pivot;
+    dt = h;
+    invDt = invH;
+    reduced = one;
+    frozen = noWear;
+    groundBody = nullptr;
+    hubBody = nullptr;
+    pullsSteering = false;
+  }
+  const TyreSpec* spec;
+  const Matrix3* r;
+  const FloatVector* pivotPoint;  // the steering pivot
   float dt, invDt;
   bool reduced;         // one step of reduced physics
   bool frozen;          // a remote car stepped forward: no heat, wear or dirt
-  float k = 0, invK = 0;  // radial stiffness
+  float k, invK;        // radial stiffness
   FloatVector centre;   // wheel centre W
   FloatVector axis;     // axle direction A
-  float halfWidth = 0, sidewall = 0, rolled = 0;  // hw, h, v
-  TreadSegment* segment = nullptr;
-  float dirtFactor = 1;
-  const SurfaceRow* surface = nullptr;
-  const TyreSlipCurve* curve = nullptr;
+  float halfWidth, sidewall, rolled;  // hw, h, v
+  TreadSegment* segment;
+  float dirtFactor;
+  const SurfaceRow* surface;
+  const TyreSlipCurve* curve;
   FloatVector n, f, l;  // surface normal, tyre forward and lateral
-  float camber = 0;     // d: sine of the camber to the surface
+  float camber;         // d: sine of the camber to the surface
   FloatVector contactCentre;
-  float depth = 0;      // z
-  float heatSum = 0;
-  float mu = 0;         // friction coefficient before the pressure
-  float normalLoad = 0; // N
-  float groundRate = 0; // w: ground speed over radius
-  float slidingForce = 0, slidingDistance = 0;
+  float depth;          // z
+  float mu;             // friction coefficient before the pressure
+  float normalLoad;     // N
+  float groundRate;     // w: ground speed over radius
+  float slidingForce, slidingDistance;
   FloatVector motion;   // of the wheel centre since the last sub-step
-  float along = 0;      // the motion along the tyre
-  float cap = 0;        // N: the most the tread can pull before the rim
+  float along;          // the motion along the tyre
+  float cap;            // N: the most the tread can pull before the rim
   FloatVector axleEntry;  // the aerodynamic share and the weight
   // What the wheel adds to shared sums, kept to be added in wheel order.
-  PhysicsObject* groundBody = nullptr;
+  PhysicsObject* groundBody;
   FloatVector groundImpulse, groundAngular;
-  PhysicsObject* hubBody = nullptr;
+  PhysicsObject* hubBody;
   FloatVector hubImpulse, hubAngular;
-  bool pullsSteering = false;
-  float steeringPull = 0;
+  bool pullsSteering;
+  float steeringPull;
 };
 
 const Matrix3& Wheel::SteerRotation() {
@@ -135,59 +147,62 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
   count = std::clamp(count, 0, MAX);
   const bool reduced = steerTorque == nullptr, frozen = ExtrapolatingRemoteCar != 0;
   const bool elsewhere = car.drivenElsewhere != 0;
-  auto make = [&](int i) {
-    const ContactInput& c = in[i < count ? i : 0];
-    return ContactStep(*c.spec, r, c.pivotPoint, dt, invDt, reduced, frozen);
-  };
-  ContactStep steps[MAX] = {make(0), make(1), make(2), make(3)};
+  // Kept from call to call rather than built (and zeroed) every sub-step:
+  // Begin resets what a step may leave unwritten.
+  static thread_local ContactStep steps[MAX];
   bool contact[MAX] = {};
   // Each step for all wheels before the next: the wheels' chains of
   // divisions and roots are independent, and the processor overlaps them
   // only when they sit close together.
   for (int i = 0; i < count; ++i) {
     Wheel& w = wheels[i];
+    steps[i].Begin(*in[i].spec, r, in[i].pivotPoint, dt, invDt, reduced, frozen);
     in[i].axleForce.z += gravity * w.mass;
     steps[i].axleEntry = in[i].axleForce;
     w.PrepareContact(steps[i], elsewhere);
-    contact[i] = w.FindGroundDepth(steps[i], gravity);
   }
+  // The ground depth in a pass of its own: each wheel's is one chain of
+  // roots and quotients on the frame just worked, and four such chains
+  // side by side overlap where one after its wheel's frame could not.
+  for (int i = 0; i < count; ++i) contact[i] = wheels[i].FindGroundDepth(steps[i], gravity);
   // Two or more wheels run the chains of divisions and roots side by side,
   // one lane a wheel.
   const bool lanes = count >= 2 && !oneWheelAtATime;
-  if (lanes && !reduced) {
-    ZoneFrictionLanes<Lanes4> z;
-    for (int i = 0; i < count; ++i) {
-      if (contact[i]) wheels[i].GatherZones(z, i, steps[i]);
-    }
+  const bool zoneLanes = lanes && !reduced;
+  // Lane l works wheel l, or wheel 0 where the car has fewer. A lane whose
+  // wheel does not take that step works whatever its record holds, and
+  // its result is dropped: the lanes do not mix.
+  const Wheel* laneWheel[MAX];
+  const ContactStep* laneStep[MAX];
+  for (int l = 0; l < MAX; ++l) {
+    laneWheel[l] = &wheels[l < count ? l : 0];
+    laneStep[l] = &steps[l < count ? l : 0];
+  }
+  ZoneFrictionLanes<Lanes4> z;
+  if (zoneLanes) {
+    GatherZones(z, laneWheel, laneStep);
     ZoneFriction(z);
-    for (int i = 0; i < count; ++i) {
-      if (contact[i]) wheels[i].ScatterZones(z, i, steps[i]);
-    }
-  } else {
-    for (int i = 0; i < count; ++i) {
-      if (contact[i]) wheels[i].FrictionOfZones(steps[i]);
-    }
   }
   bool sliding[MAX] = {};
   for (int i = 0; i < count; ++i) {
-    if (contact[i]) {
-      sliding[i] = wheels[i].TreadLoad(steps[i]);
-    } else {
-      wheels[i].LoseContact(steps[i]);
+    Wheel& w = wheels[i];
+    if (!contact[i]) {
+      w.LoseContact(steps[i]);
+      continue;
     }
+    if (zoneLanes) {
+      w.ScatterZones(z, i, steps[i]);
+    } else {
+      w.FrictionOfZones(steps[i]);
+    }
+    sliding[i] = w.TreadLoad(steps[i]);
   }
   if (lanes) {
-    SlidingTreadLanes<Lanes4> t;
     bool any = false;
-    for (int i = 0; i < MAX; ++i) {
-      if (i < count && sliding[i]) {
-        wheels[i].GatherSliding(t, i, steps[i]);
-        any = true;
-      } else {
-        t.curve[i] = &TyreSlipCurves[0];  // an idle lane reads a curve too
-      }
-    }
+    for (int i = 0; i < count; ++i) any = any || sliding[i];
     if (any) {
+      SlidingTreadLanes<Lanes4> t;
+      GatherSliding(t, laneWheel, laneStep);
       SlidingTreadStep(t);
       for (int i = 0; i < count; ++i) {
         if (sliding[i]) wheels[i].ScatterSliding(t, i, steps[i]);
@@ -215,15 +230,13 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
     // 12. The front tyres' pull about the steering axis, for the column.
     if (steerTorque && w.axle == 1) {
       FloatVector steering = Rotate(r, w.steeringAxis);
-      s.steeringPull = Dot(Cross(w.contactPosition - s.pivotPoint, w.force), steering);
+      s.steeringPull = Dot(Cross(w.contactPosition - *s.pivotPoint, w.force), steering);
       s.pullsSteering = true;
     }
     w.Spin(*in[i].spec, in[i].brakeLimit, dt);
-  }
-  // What the tyres stand on and push against takes the reaction at its
-  // next step.
-  for (int i = 0; i < count; ++i) {
-    const ContactStep& s = steps[i];
+    // What the tyre stands on and pushes against takes the reaction at its
+    // next step. No wheel's step reads these sums, so adding them here
+    // keeps the order of wheels after wheels.
     if (PhysicsObject* body = s.groundBody) {
       body->impulse -= s.groundImpulse;
       body->angularImpulse -= s.groundAngular;
@@ -237,7 +250,7 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
 }
 
 void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
-  const TyreSpec& spec = s.spec;
+  const TyreSpec& spec = *s.spec;
   // 1. The air's pressure follows its temperature; the tyre's radial
   // stiffness follows the pressure.
   // The air heats only between steps: the sub-steps of a step share it.
@@ -266,8 +279,8 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   s.invK = cached.invK;
   // 2. The wheel turned by its steering, leaning with the tread's sideways
   // deflection.
-  Matrix3 turned = Multiply(s.r, SteerRotation());
-  s.centre = s.pivotPoint + Rotate(turned, centreOffset);
+  Matrix3 turned = Multiply(*s.r, SteerRotation());
+  s.centre = *s.pivotPoint + Rotate(turned, centreOffset);
   float a = lateralDeflection / (2.0f * spec.radius);
   float c = std::sqrt(1.0f - a * a);
   s.axis = Rotate(turned, {c * camberAxis.x - a * camberAxis.z, 0.0f, a * camberAxis.x + c * camberAxis.z});
@@ -288,7 +301,7 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
 
 bool Wheel::FindGroundDepth(ContactStep& s, float gravity) {
   if (!groundContact) return false;
-  const TyreSpec& spec = s.spec;
+  const TyreSpec& spec = *s.spec;
   // 5. Where the tyre's crown meets the surface: the contact centre moves
   // across the tread with the camber, up to the tread's edge.
   s.n = ground.stepNormal;
@@ -336,7 +349,7 @@ void Wheel::LoseContact(ContactStep& s) {
   if (s.reduced) {
     travelSpeed = 0;
     travel = 0;
-    UpdateGeometry(s.spec);
+    UpdateGeometry(*s.spec);
   }
   contactWidth = 0;
   lateralDeflection = tyreDeflection = 0;
@@ -351,7 +364,7 @@ void Wheel::FrictionOfZones(ContactStep& s) {
   // 7. The friction coefficient from the zones' temperatures under their
   // loads; the zones heat up with the work of the tread.
   if (s.reduced) {
-    const TyreSpec& spec = s.spec;
+    const TyreSpec& spec = *s.spec;
     const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
     float ideal = compound.idealCelsius + 273.15f;
     float grip = ground.stepGrip;
@@ -361,43 +374,51 @@ void Wheel::FrictionOfZones(ContactStep& s) {
     s.mu = g * s.dirtFactor * 0.333f;
     frictionCoefficient = s.mu * PRESSURE_GRIP / (pressure + PRESSURE_GRIP_OFFSET);
     gripGate = flat ? 0.0f : contactWidth;
-    // The heat comes out of the wheel's rotation.
-    if (std::fabs(s.rolled) > 1e-6f) wheelTorque -= s.heatSum / angleStep;
+    // The heat comes out of the wheel's rotation. The reduced zones take no
+    // heat, so this takes out nothing; it stays for its one effect on the
+    // bits, a torque of -0 becoming +0.
+    constexpr float heatSum = 0.0f;
+    if (std::fabs(s.rolled) > 1e-6f) wheelTorque -= heatSum / angleStep;
     return;
   }
   ZoneFrictionLanes<float> z;
-  GatherZones(z, 0, s);
+  const Wheel* self = this;
+  const ContactStep* step = &s;
+  GatherZones(z, &self, &step);
   ZoneFriction(z);
   ScatterZones(z, 0, s);
 }
 
 template <class F>
-void Wheel::GatherZones(ZoneFrictionLanes<F>& z, int lane, const ContactStep& s) const {
-  const TyreSpec& spec = s.spec;
-  const TyreCompoundHeat& compound = TyreIdealTemperatureTable[CompoundIndex(spec.compound)];
-  const TreadSegment& seg = *s.segment;
+void Wheel::GatherZones(ZoneFrictionLanes<F>& z, const Wheel* const* w, const ContactStep* const* s) {
+  using W = const Wheel&;
+  using S = const ContactStep&;
+  auto lanes = [&](auto get) { return Gathered<F>([&](int l) { return get(*w[l], *s[l]); }); };
+  auto compound = [](S c) -> const TyreCompoundHeat& {
+    return TyreIdealTemperatureTable[CompoundIndex(c.spec->compound)];
+  };
   for (int i = 0; i < TREAD_ZONES; ++i) {
-    Lane(z.energy[i], lane) = seg.zones[i].treadEnergy;
-    Lane(z.thickness[i], lane) = seg.zones[i].thickness;
+    z.energy[i] = lanes([i](W, S c) { return c.segment->zones[i].treadEnergy; });
+    z.thickness[i] = lanes([i](W, S c) { return c.segment->zones[i].thickness; });
   }
-  Lane(z.sidewall[0], lane) = seg.sidewallEnergy[0];
-  Lane(z.sidewall[1], lane) = seg.sidewallEnergy[1];
-  Lane(z.zoneArea, lane) = spec.zoneArea;
-  Lane(z.idealCelsius, lane) = compound.idealCelsius;
-  Lane(z.grip, lane) = ground.stepGrip;
-  Lane(z.depth, lane) = s.depth;
-  Lane(z.halfWidth, lane) = s.halfWidth;
-  Lane(z.camber, lane) = s.camber;
-  Lane(z.width, lane) = spec.width;
-  Lane(z.heatFactor, lane) = compound.heatFactor;
-  Lane(z.rolled, lane) = s.rolled;
-  Lane(z.radius, lane) = spec.radius;
-  Lane(z.lateral, lane) = lateralDeflection;
-  Lane(z.longitudinal, lane) = longitudinalDeflection;
-  Lane(z.dirtFactor, lane) = s.dirtFactor;
-  Lane(z.heats, lane) = !s.frozen && !flat ? 1.0f : 0.0f;
-  Lane(z.wheelTorque, lane) = wheelTorque;
-  Lane(z.angleStep, lane) = angleStep;
+  z.sidewall[0] = lanes([](W, S c) { return c.segment->sidewallEnergy[0]; });
+  z.sidewall[1] = lanes([](W, S c) { return c.segment->sidewallEnergy[1]; });
+  z.zoneArea = lanes([](W, S c) { return c.spec->zoneArea; });
+  z.idealCelsius = lanes([&](W, S c) { return compound(c).idealCelsius; });
+  z.grip = lanes([](W x, S) { return x.ground.stepGrip; });
+  z.depth = lanes([](W, S c) { return c.depth; });
+  z.halfWidth = lanes([](W, S c) { return c.halfWidth; });
+  z.camber = lanes([](W, S c) { return c.camber; });
+  z.width = lanes([](W, S c) { return c.spec->width; });
+  z.heatFactor = lanes([&](W, S c) { return compound(c).heatFactor; });
+  z.rolled = lanes([](W, S c) { return c.rolled; });
+  z.radius = lanes([](W, S c) { return c.spec->radius; });
+  z.lateral = lanes([](W x, S) { return x.lateralDeflection; });
+  z.longitudinal = lanes([](W x, S) { return x.longitudinalDeflection; });
+  z.dirtFactor = lanes([](W, S c) { return c.dirtFactor; });
+  z.heats = lanes([](W x, S c) { return !c.frozen && !x.flat ? 1.0f : 0.0f; });
+  z.wheelTorque = lanes([](W x, S) { return x.wheelTorque; });
+  z.angleStep = lanes([](W x, S) { return x.angleStep; });
 }
 
 template <class F>
@@ -414,7 +435,7 @@ void Wheel::ScatterZones(const ZoneFrictionLanes<F>& z, int lane, ContactStep& s
 }
 
 bool Wheel::TreadLoad(ContactStep& s) {
-  const TyreSpec& spec = s.spec;
+  const TyreSpec& spec = *s.spec;
   // 8. The radial load and the tread's pull.
   s.motion = s.centre - previousCentre;
   previousCentre = s.centre;
@@ -442,7 +463,7 @@ bool Wheel::TreadLoad(ContactStep& s) {
 }
 
 void Wheel::TreadPull(ContactStep& s, bool elsewhere) {
-  const TyreSpec& spec = s.spec;
+  const TyreSpec& spec = *s.spec;
   if (!s.reduced && !s.frozen) WearAndDirt(s, elsewhere);
   FloatVector old = treadDeflection;
   forward = s.f;
@@ -467,7 +488,7 @@ void Wheel::StaticTread(ContactStep& s) {
   // The tread rolls through the contact and is dragged by the centre's
   // motion; it holds until the pull reaches the friction limit.
   float qf = Dot(treadDeflection, s.f), ql = Dot(treadDeflection, s.l);
-  float rr = s.rolled < 0.0f ? -s.spec.radius : s.spec.radius;
+  float rr = s.rolled < 0.0f ? -s.spec->radius : s.spec->radius;
   FloatVector u = s.f * ((rr - qf) * s.rolled / rr) - s.l * ((s.rolled / rr) * ql) - motion;
   longitudinalDeflection = Dot(u, s.f) + qf;
   lateralDeflection = Dot(u, s.l) + ql;
@@ -493,28 +514,33 @@ void Wheel::StaticTread(ContactStep& s) {
 
 void Wheel::SlidingTread(ContactStep& s) {
   SlidingTreadLanes<float> t;
-  GatherSliding(t, 0, s);
+  const Wheel* self = this;
+  const ContactStep* step = &s;
+  GatherSliding(t, &self, &step);
   SlidingTreadStep(t);
   ScatterSliding(t, 0, s);
 }
 
 template <class F>
-void Wheel::GatherSliding(SlidingTreadLanes<F>& t, int lane, const ContactStep& s) const {
-  t.curve[lane] = s.curve;
-  Lane(t.along, lane) = s.along;
-  Lane(t.across, lane) = Dot(s.motion, s.l);
-  Lane(t.rolled, lane) = s.rolled;
-  Lane(t.camber, lane) = s.camber;
-  Lane(t.normalLoad, lane) = s.normalLoad;
-  Lane(t.friction, lane) = frictionCoefficient;
-  Lane(t.k, lane) = s.k;
-  Lane(t.invK, lane) = s.invK;
-  Lane(t.radius, lane) = s.spec.radius;
-  Lane(t.cap, lane) = s.cap;
-  Lane(t.loose, lane) = s.surface->loose ? 1.0f : 0.0f;
-  Lane(t.qf, lane) = Dot(treadDeflection, s.f);
-  Lane(t.ql, lane) = Dot(treadDeflection, s.l);
-  Lane(t.relax, lane) = s.reduced ? 0.2f : 0.05f;
+void Wheel::GatherSliding(SlidingTreadLanes<F>& t, const Wheel* const* w, const ContactStep* const* s) {
+  using W = const Wheel&;
+  using S = const ContactStep&;
+  auto lanes = [&](auto get) { return Gathered<F>([&](int l) { return get(*w[l], *s[l]); }); };
+  for (size_t l = 0; l < sizeof(F) / sizeof(float); ++l) t.curve[l] = s[l]->curve;
+  t.along = lanes([](W, S c) { return c.along; });
+  t.across = lanes([](W, S c) { return Dot(c.motion, c.l); });
+  t.rolled = lanes([](W, S c) { return c.rolled; });
+  t.camber = lanes([](W, S c) { return c.camber; });
+  t.normalLoad = lanes([](W, S c) { return c.normalLoad; });
+  t.friction = lanes([](W x, S) { return x.frictionCoefficient; });
+  t.k = lanes([](W, S c) { return c.k; });
+  t.invK = lanes([](W, S c) { return c.invK; });
+  t.radius = lanes([](W, S c) { return c.spec->radius; });
+  t.cap = lanes([](W, S c) { return c.cap; });
+  t.loose = lanes([](W, S c) { return c.surface->loose ? 1.0f : 0.0f; });
+  t.qf = lanes([](W x, S c) { return Dot(x.treadDeflection, c.f); });
+  t.ql = lanes([](W x, S c) { return Dot(x.treadDeflection, c.l); });
+  t.relax = lanes([](W, S c) { return c.reduced ? 0.2f : 0.05f; });
 }
 
 template <class F>
@@ -532,7 +558,7 @@ void Wheel::ScatterSliding(const SlidingTreadLanes<F>& t, int lane, ContactStep&
 }
 
 void Wheel::WearAndDirt(ContactStep& s, bool elsewhere) {
-  const TyreSpec& spec = s.spec;
+  const TyreSpec& spec = *s.spec;
   TreadSegment& seg = *s.segment;
   float speed = std::fabs(s.rolled);
   if (!s.surface->loose) {
@@ -577,7 +603,7 @@ void Wheel::WearAndDirt(ContactStep& s, bool elsewhere) {
 void Wheel::HubContact(ContactStep& s, const Car& car) {
   // 9. The outer face of the wheel against a wall or a body: a spring and
   // damper with anchored friction, like a body contact point.
-  FloatVector point = s.pivotPoint + s.axis * (side * (s.halfWidth + s.spec.hubOffset));
+  FloatVector point = *s.pivotPoint + s.axis * (side * (s.halfWidth + s.spec->hubOffset));
   float depth = 0;
   if (hubContactActive) depth = Dot(hub.stepSurfacePoint - point, hub.stepNormal);
   if (!(depth > 0.0f)) {
@@ -622,7 +648,7 @@ void Wheel::Suspension(ContactStep& s, const FloatVector& axleForce) {
   if (suspensionType == SUSPENSION_RIGID) return;
   // 10. What the spring and damper cannot hold moves the wheel along its
   // travel instead of reaching the body.
-  FloatVector a = Rotate(s.r, suspensionAxis);
+  FloatVector a = Rotate(*s.r, suspensionAxis);
   float damper = travelSpeed > 0.0f ? bumpDamping : reboundDamping;
   float excess = Dot(a, axleForce) - (damper * travelSpeed + springRate * travel - preload);
   if ((excess < 0.0f && travel <= 0.0f) || (excess > 0.0f && travel >= maxTravel)) excess = 0;
@@ -633,7 +659,7 @@ void Wheel::Suspension(ContactStep& s, const FloatVector& axleForce) {
 }
 
 void Wheel::Damage(ContactStep& s, const FloatVector& a) {
-  const TyreSpec& spec = s.spec;
+  const TyreSpec& spec = *s.spec;
   // A strut of no strength (a wheel placed beyond its axle's share of the
   // car) takes no damage rather than breaking at once.
   if (!(strutStrength > 0.0f)) return;
@@ -661,8 +687,8 @@ void Wheel::Damage(ContactStep& s, const FloatVector& a) {
   float lowerShare = 1.0f, upperShare = 0.0f;
   if (hubContact && damage[PART_STEERING] != DAMAGE_BROKEN) {
     const float* n = hub.trace.normal;
-    FloatVector carForward{s.r.m[0][1], s.r.m[1][1], s.r.m[2][1]};
-    FloatVector carUp{s.r.m[0][2], s.r.m[1][2], s.r.m[2][2]};
+    FloatVector carForward{s.r->m[0][1], s.r->m[1][1], s.r->m[2][1]};
+    FloatVector carUp{s.r->m[0][2], s.r->m[1][2], s.r->m[2][2]};
     FloatVector normal{n[0], n[1], n[2]};
     toe -= Dot(normal, carForward) * PI / 3.0f * q * s.dt;
     constexpr float TOE_LIMIT = PI / 8.0f;

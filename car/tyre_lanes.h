@@ -119,23 +119,21 @@ struct SlidingTreadLanes {
 template <class F>
 F LookupLanes(const TyreSlipCurve* const* curve, F y) {
   constexpr int LANES = sizeof(F) / sizeof(float);
-  F step, first, last, low, high, whole;
-  for (int l = 0; l < LANES; ++l) {
-    Lane(step, l) = curve[l]->step;
-    Lane(first, l) = curve[l]->samples[0];
-    Lane(last, l) = curve[l]->samples[SLIP_CURVE_SAMPLES - 1];
-  }
+  const F step = Gathered<F>([&](int l) { return curve[l]->step; });
+  const F first = Gathered<F>([&](int l) { return curve[l]->samples[0]; });
+  const F last = Gathered<F>([&](int l) { return curve[l]->samples[SLIP_CURVE_SAMPLES - 1]; });
   F i = y / step;
+  int j[LANES];
   for (int l = 0; l < LANES; ++l) {
     // Only a lane between the first and the last sample is converted: no
     // out-of-range conversion to an index, and a slip that is not a
     // number stays one through the selects.
     const float il = Lane(i, l);
-    const int j = il >= 1.0f && il < static_cast<float>(SLIP_CURVE_SAMPLES) ? static_cast<int>(il) : 1;
-    Lane(low, l) = curve[l]->samples[j - 1];
-    Lane(high, l) = curve[l]->samples[j];
-    Lane(whole, l) = static_cast<float>(j);
+    j[l] = il >= 1.0f && il < static_cast<float>(SLIP_CURVE_SAMPLES) ? static_cast<int>(il) : 1;
   }
+  const F low = Gathered<F>([&](int l) { return curve[l]->samples[j[l] - 1]; });
+  const F high = Gathered<F>([&](int l) { return curve[l]->samples[j[l]]; });
+  const F whole = Gathered<F>([&](int l) { return static_cast<float>(j[l]); });
   F t = i - whole;
   F between = low + (high - low) * t;
   return Select(!(i >= F(1.0f)), i * first, Select(i >= F(static_cast<float>(SLIP_CURVE_SAMPLES)), last, between));
@@ -144,14 +142,10 @@ F LookupLanes(const TyreSlipCurve* const* curve, F y) {
 template <class F>
 void SlidingTreadStep(SlidingTreadLanes<F>& s) {
   using namespace tyre;
-  constexpr int LANES = sizeof(F) / sizeof(float);
-  F peak, shape, first, step;
-  for (int l = 0; l < LANES; ++l) {
-    Lane(peak, l) = s.curve[l]->peakSlip;
-    Lane(shape, l) = s.curve[l]->shape;
-    Lane(first, l) = s.curve[l]->samples[0];
-    Lane(step, l) = s.curve[l]->step;
-  }
+  const F peak = Gathered<F>([&](int l) { return s.curve[l]->peakSlip; });
+  const F shape = Gathered<F>([&](int l) { return s.curve[l]->shape; });
+  const F first = Gathered<F>([&](int l) { return s.curve[l]->samples[0]; });
+  const F step = Gathered<F>([&](int l) { return s.curve[l]->step; });
   F ground = Abs(s.along);
   F sx = F(2.0f) * (s.rolled - s.along) / ground;
   F sy = -s.across / ground - F(0.1f) * s.camber;

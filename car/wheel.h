@@ -263,14 +263,15 @@ struct Wheel {
   void StaticTread(ContactStep& s);
   void SlidingTread(ContactStep& s);
   void TreadPull(ContactStep& s, bool elsewhere);
-  // The inputs and results of the lane steps (car/tyre_lanes.h), lane
-  // `lane` of `F` for this wheel.
+  // The inputs of the lane steps (car/tyre_lanes.h), lane l from wheel
+  // `w[l]` and its record `s[l]`, and their results, lane `lane` of `F`
+  // for this wheel.
   template <class F>
-  void GatherZones(ZoneFrictionLanes<F>& z, int lane, const ContactStep& s) const;
+  static void GatherZones(ZoneFrictionLanes<F>& z, const Wheel* const* w, const ContactStep* const* s);
   template <class F>
   void ScatterZones(const ZoneFrictionLanes<F>& z, int lane, ContactStep& s);
   template <class F>
-  void GatherSliding(SlidingTreadLanes<F>& t, int lane, const ContactStep& s) const;
+  static void GatherSliding(SlidingTreadLanes<F>& t, const Wheel* const* w, const ContactStep* const* s);
   template <class F>
   void ScatterSliding(const SlidingTreadLanes<F>& t, int lane, ContactStep& s);
   void WearAndDirt(ContactStep& s, bool elsewhere);
