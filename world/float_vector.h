@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -90,6 +91,35 @@ inline Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
 #endif
   return r;
 }
+// A contact's surface for a sub-step: the blend prev * r + cur * s of its
+// point, normal and grip, each component as the scalar form works it.
+// Every wheel and touching point blends at every sub-step, so the vectors
+// go in lanes: in the contact records each vector's previous, current and
+// blended values lie in a row, so the two inputs are read four floats wide
+// without leaving the record (the fourth lane is dropped).
+template <class Contact>
+inline void BlendContactSurface(Contact& c, float r, float s) {
+#if defined(__SSE2__)
+  static_assert(offsetof(Contact, surfacePoint) == offsetof(Contact, prevSurfacePoint) + sizeof(FloatVector) &&
+                offsetof(Contact, stepSurfacePoint) == offsetof(Contact, surfacePoint) + sizeof(FloatVector) &&
+                offsetof(Contact, normal) == offsetof(Contact, prevNormal) + sizeof(FloatVector) &&
+                offsetof(Contact, stepNormal) == offsetof(Contact, normal) + sizeof(FloatVector));
+  static_assert(sizeof(FloatVector) == 3 * sizeof(float));
+  const __m128 vr = _mm_set1_ps(r), vs = _mm_set1_ps(s);
+  const auto blend = [&](FloatVector& step, const FloatVector& prev, const FloatVector& cur) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&prev.x), vr), _mm_mul_ps(_mm_loadu_ps(&cur.x), vs));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&step.x), v);
+    _mm_store_ss(&step.z, _mm_movehl_ps(v, v));
+  };
+  blend(c.stepSurfacePoint, c.prevSurfacePoint, c.surfacePoint);
+  blend(c.stepNormal, c.prevNormal, c.normal);
+#else
+  c.stepSurfacePoint = c.prevSurfacePoint * r + c.surfacePoint * s;
+  c.stepNormal = c.prevNormal * r + c.normal * s;
+#endif
+  c.stepGrip = r * c.prevGrip + s * c.grip;
+}
+
 inline Matrix3 IdentityMatrix3() {
   Matrix3 r;
   r.m[0][0] = r.m[1][1] = r.m[2][2] = 1.0f;

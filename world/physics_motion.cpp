@@ -136,12 +136,7 @@ void PhysicsObject::Integrate(float dt, float gravity) {
   for (int i = 0; i < SUB_STEPS; ++i) {
     const float a = static_cast<float>(SUB_STEPS - i) * 0.05f, b = static_cast<float>(i) * 0.05f;
     if (awake) IntegrateMotion(h);
-    for (uint32_t n : touchingPoints) {
-      ContactPoint& c = contacts[n];
-      c.stepNormal = c.prevNormal * a + c.normal * b;
-      c.stepSurfacePoint = c.prevSurfacePoint * a + c.surfacePoint * b;
-      c.stepGrip = a * c.prevGrip + b * c.grip;
-    }
+    for (uint32_t n : touchingPoints) BlendContactSurface(contacts[n], a, b);
     ApplyContactForces(h, i, SUB_STEPS);
     if (!awake && !woken) continue;
     force = drag;
