@@ -117,6 +117,8 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
   const float invH = 1.0f / h;
   Wheel::ContactInput in[CAR_MAX_WHEELS];
   const int count = std::min(static_cast<int>(wheels.size()), CAR_MAX_WHEELS);
+  // Nothing here turns the car, so its axes turn every wheel's pivot.
+  const RotateLanes turn(orientation);
   for (int i = 0; i < count; ++i) {
     Wheel& w = wheels[static_cast<size_t>(i)];
     TyreSpec& t = SpecOf(w);
@@ -135,7 +137,7 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
     in[i].spec = &t;
     in[i].brakeLimit = w.brakeTorque * brake + 0.1f;
     if (w.axle == 0) in[i].brakeLimit += s.brakeTorque * handbrake;
-    w.pivotArm = Rotate(orientation, w.pivot);
+    w.pivotArm = turn(w.pivot);
     in[i].pivotPoint = w.pivotArm + displacement;
     in[i].axleForce = (flags & CARF_WING_FORCE_TO_WHEELS) ? aero[w.axle ? 1 : 0].verticalPart * 0.5f : FloatVector{};
   }

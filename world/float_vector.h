@@ -60,6 +60,43 @@ inline FloatVector RotateBack(const Matrix3& m, const FloatVector& v) {
   return {m.m[0][0] * v.x + m.m[1][0] * v.y + m.m[2][0] * v.z, m.m[0][1] * v.x + m.m[1][1] * v.y + m.m[2][1] * v.z,
           m.m[0][2] * v.x + m.m[1][2] * v.y + m.m[2][2] * v.z};
 }
+// One matrix applied to several vectors: the matrix's columns are loaded
+// into SSE lanes once, and each vector is then c0 * v.x + c1 * v.y +
+// c2 * v.z, which in each lane is the scalar Rotate's row with its products
+// and sums in its order, so the bits are the same.
+class RotateLanes {
+ public:
+  explicit RotateLanes(const Matrix3& m)
+#if defined(__SSE2__)
+      : c0_(_mm_setr_ps(m.m[0][0], m.m[1][0], m.m[2][0], 0.0f)),
+        c1_(_mm_setr_ps(m.m[0][1], m.m[1][1], m.m[2][1], 0.0f)),
+        c2_(_mm_setr_ps(m.m[0][2], m.m[1][2], m.m[2][2], 0.0f)) {
+  }
+#else
+      : m_(m) {
+  }
+#endif
+  FloatVector operator()(const FloatVector& v) const {
+#if defined(__SSE2__)
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0_, _mm_set1_ps(v.x)), _mm_mul_ps(c1_, _mm_set1_ps(v.y))),
+                                _mm_mul_ps(c2_, _mm_set1_ps(v.z)));
+    FloatVector out;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), r);
+    _mm_store_ss(&out.z, _mm_movehl_ps(r, r));
+    return out;
+#else
+    return Rotate(m_, v);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128 c0_, c1_, c2_;
+#else
+  Matrix3 m_;
+#endif
+};
+
 // a x b. Row i of the product is a[i][0] x row 0 of b + a[i][1] x row 1
 // + a[i][2] x row 2: in SSE lanes each element gets the products and sums
 // of the scalar form, in its order, so the bits are the same. The tyres'
