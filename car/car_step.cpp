@@ -29,14 +29,6 @@ constexpr float TOP_SPEED = 200.0f;            // m/s
 
 FloatVector Column(const Matrix3& m, int c) { return {m.m[0][c], m.m[1][c], m.m[2][c]}; }
 
-// A contact's surface for sub-step k: the blend of the last step's and
-// this step's.
-void BlendSurface(WheelContact& c, float r, float s) {
-  c.stepSurfacePoint = c.prevSurfacePoint * r + c.surfacePoint * s;
-  c.stepNormal = c.prevNormal * r + c.normal * s;
-  c.stepGrip = r * c.prevGrip + s * c.grip;
-}
-
 void TakeSurface(WheelContact& c) {
   c.stepSurfacePoint = c.surfacePoint;
   c.stepNormal = c.normal;
@@ -174,16 +166,11 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
     IntegrateMotion(h, &angularVelocity);
     const float s = static_cast<float>(k) * 0.05f, r = 1.0f - s;
     for (Wheel& w : wheels) {
-      if (w.groundContact) BlendSurface(w.ground, r, s);
-      if (w.hubContactActive) BlendSurface(w.hub, r, s);
+      if (w.groundContact) BlendContactSurface(w.ground, r, s);
+      if (w.hubContactActive) BlendContactSurface(w.hub, r, s);
     }
     StepDriveline(h, 0, gravity);
-    for (uint32_t n : touchingPoints) {
-      ContactPoint& c = contacts[n];
-      c.stepSurfacePoint = c.prevSurfacePoint * r + c.surfacePoint * s;
-      c.stepNormal = c.prevNormal * r + c.normal * s;
-      c.stepGrip = r * c.prevGrip + s * c.grip;
-    }
+    for (uint32_t n : touchingPoints) BlendContactSurface(contacts[n], r, s);
     ApplyContactForces(h, k, SUB_STEPS);
     // h-j. The wheels' pivots and the orientation are as the driveline
     // left them.

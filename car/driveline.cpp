@@ -4,6 +4,7 @@
 // and the wheels' rotation fed back into the clutch.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "car/car.h"
 #include "car/car_class.h"
@@ -115,8 +116,16 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
   // 4. Each wheel's travel, steering and brake, then its tyre.
   const CarSetup& s = SetupOf(*this);
   const float invH = 1.0f / h;
-  Wheel::ContactInput in[CAR_MAX_WHEELS];
+  // The inputs are built in place for the wheels there are: an array of
+  // records would first be cleared at every sub-step.
+  union Inputs {
+    Inputs() {}
+    Wheel::ContactInput wheel[CAR_MAX_WHEELS];
+  } inputs;
+  Wheel::ContactInput* in = inputs.wheel;
   const int count = std::min(static_cast<int>(wheels.size()), CAR_MAX_WHEELS);
+  // Nothing here turns the car, so its axes turn every wheel's pivot.
+  const RotateLanes turn(orientation);
   for (int i = 0; i < count; ++i) {
     Wheel& w = wheels[static_cast<size_t>(i)];
     TyreSpec& t = SpecOf(w);
@@ -132,12 +141,12 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
       w.UpdateGeometry(t);
     }
     w.steerAngle = WheelSteerAngle(w);
-    in[i].spec = &t;
-    in[i].brakeLimit = w.brakeTorque * brake + 0.1f;
-    if (w.axle == 0) in[i].brakeLimit += s.brakeTorque * handbrake;
-    w.pivotArm = Rotate(orientation, w.pivot);
-    in[i].pivotPoint = w.pivotArm + displacement;
-    in[i].axleForce = (flags & CARF_WING_FORCE_TO_WHEELS) ? aero[w.axle ? 1 : 0].verticalPart * 0.5f : FloatVector{};
+    float brakeLimit = w.brakeTorque * brake + 0.1f;
+    if (w.axle == 0) brakeLimit += s.brakeTorque * handbrake;
+    w.pivotArm = turn(w.pivot);
+    new (&in[i]) Wheel::ContactInput{
+        &t, w.pivotArm + displacement, brakeLimit,
+        (flags & CARF_WING_FORCE_TO_WHEELS) ? aero[w.axle ? 1 : 0].verticalPart * 0.5f : FloatVector{}};
   }
   Wheel::StepContacts(wheels.data(), count, in, orientation, reduced ? nullptr : &aligningTorque, h, invH, gravity,
                       *this);

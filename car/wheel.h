@@ -94,8 +94,21 @@ struct Wheel {
   void ClearWear();
   // Three floats: the wheel's position in the car.
   void ReadGeometry(DataFile& file);
-  // The pivot, axes and centre offset for the current travel.
-  void UpdateGeometry(const TyreSpec& tyre);
+  // The pivot, axes and centre offset for the current travel. Every wheel
+  // of a car works this at every sub-step, so the rigid and slider kinds
+  // (a pivot moved along a fixed axis) are worked here without a call.
+  void UpdateGeometry(const TyreSpec& tyre) {
+    if (suspensionType == SUSPENSION_RIGID) {
+      pivot = {restPosition.x, restPosition.y, restHeight};
+    } else if (suspensionType == SUSPENSION_SLIDER || suspensionType == SUSPENSION_STRUT_SLIDER ||
+               suspensionType == SUSPENSION_SLIDER_5) {
+      pivot = FloatVector{restPosition.x, restPosition.y, restHeight} + suspensionAxis * (travel + strutBend);
+    } else {
+      UpdateArmGeometry(tyre);
+    }
+  }
+  // The swing arm and the double wishbone.
+  void UpdateArmGeometry(const TyreSpec& tyre);
   // The strut gives way: no spring and no damping.
   void BreakSuspension();
   // The rotation by the steer angle about the steering axis: worked again

@@ -115,26 +115,12 @@ void Wishbone(Wheel& w, const TyreSpec& tyre, float d) {
 
 }  // namespace
 
-void Wheel::UpdateGeometry(const TyreSpec& tyre) {
-  float d = travel + strutBend;
-  FloatVector rest{restPosition.x, restPosition.y, restHeight};
-  switch (suspensionType) {
-    case SUSPENSION_RIGID:
-      pivot = rest;
-      break;
-    case SUSPENSION_SLIDER:
-    case SUSPENSION_STRUT_SLIDER:
-    case SUSPENSION_SLIDER_5:
-      pivot = rest + suspensionAxis * d;
-      break;
-    case SUSPENSION_SWING_ARM:
-      SwingArm(*this, tyre, d);
-      break;
-    case SUSPENSION_WISHBONE:
-      Wishbone(*this, tyre, d);
-      break;
-    default:
-      break;
+void Wheel::UpdateArmGeometry(const TyreSpec& tyre) {
+  const float d = travel + strutBend;
+  if (suspensionType == SUSPENSION_SWING_ARM) {
+    SwingArm(*this, tyre, d);
+  } else if (suspensionType == SUSPENSION_WISHBONE) {
+    Wishbone(*this, tyre, d);
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -59,6 +60,43 @@ inline FloatVector RotateBack(const Matrix3& m, const FloatVector& v) {
   return {m.m[0][0] * v.x + m.m[1][0] * v.y + m.m[2][0] * v.z, m.m[0][1] * v.x + m.m[1][1] * v.y + m.m[2][1] * v.z,
           m.m[0][2] * v.x + m.m[1][2] * v.y + m.m[2][2] * v.z};
 }
+// One matrix applied to several vectors: the matrix's columns are loaded
+// into SSE lanes once, and each vector is then c0 * v.x + c1 * v.y +
+// c2 * v.z, which in each lane is the scalar Rotate's row with its products
+// and sums in its order, so the bits are the same.
+class RotateLanes {
+ public:
+  explicit RotateLanes(const Matrix3& m)
+#if defined(__SSE2__)
+      : c0_(_mm_setr_ps(m.m[0][0], m.m[1][0], m.m[2][0], 0.0f)),
+        c1_(_mm_setr_ps(m.m[0][1], m.m[1][1], m.m[2][1], 0.0f)),
+        c2_(_mm_setr_ps(m.m[0][2], m.m[1][2], m.m[2][2], 0.0f)) {
+  }
+#else
+      : m_(m) {
+  }
+#endif
+  FloatVector operator()(const FloatVector& v) const {
+#if defined(__SSE2__)
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0_, _mm_set1_ps(v.x)), _mm_mul_ps(c1_, _mm_set1_ps(v.y))),
+                                _mm_mul_ps(c2_, _mm_set1_ps(v.z)));
+    FloatVector out;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), r);
+    _mm_store_ss(&out.z, _mm_movehl_ps(r, r));
+    return out;
+#else
+    return Rotate(m_, v);
+#endif
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128 c0_, c1_, c2_;
+#else
+  Matrix3 m_;
+#endif
+};
+
 // a x b. Row i of the product is a[i][0] x row 0 of b + a[i][1] x row 1
 // + a[i][2] x row 2: in SSE lanes each element gets the products and sums
 // of the scalar form, in its order, so the bits are the same. The tyres'
@@ -90,6 +128,35 @@ inline Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
 #endif
   return r;
 }
+// A contact's surface for a sub-step: the blend prev * r + cur * s of its
+// point, normal and grip, each component as the scalar form works it.
+// Every wheel and touching point blends at every sub-step, so the vectors
+// go in lanes: in the contact records each vector's previous, current and
+// blended values lie in a row, so the two inputs are read four floats wide
+// without leaving the record (the fourth lane is dropped).
+template <class Contact>
+inline void BlendContactSurface(Contact& c, float r, float s) {
+#if defined(__SSE2__)
+  static_assert(offsetof(Contact, surfacePoint) == offsetof(Contact, prevSurfacePoint) + sizeof(FloatVector) &&
+                offsetof(Contact, stepSurfacePoint) == offsetof(Contact, surfacePoint) + sizeof(FloatVector) &&
+                offsetof(Contact, normal) == offsetof(Contact, prevNormal) + sizeof(FloatVector) &&
+                offsetof(Contact, stepNormal) == offsetof(Contact, normal) + sizeof(FloatVector));
+  static_assert(sizeof(FloatVector) == 3 * sizeof(float));
+  const __m128 vr = _mm_set1_ps(r), vs = _mm_set1_ps(s);
+  const auto blend = [&](FloatVector& step, const FloatVector& prev, const FloatVector& cur) {
+    const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(&prev.x), vr), _mm_mul_ps(_mm_loadu_ps(&cur.x), vs));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&step.x), v);
+    _mm_store_ss(&step.z, _mm_movehl_ps(v, v));
+  };
+  blend(c.stepSurfacePoint, c.prevSurfacePoint, c.surfacePoint);
+  blend(c.stepNormal, c.prevNormal, c.normal);
+#else
+  c.stepSurfacePoint = c.prevSurfacePoint * r + c.surfacePoint * s;
+  c.stepNormal = c.prevNormal * r + c.normal * s;
+#endif
+  c.stepGrip = r * c.prevGrip + s * c.grip;
+}
+
 inline Matrix3 IdentityMatrix3() {
   Matrix3 r;
   r.m[0][0] = r.m[1][1] = r.m[2][2] = 1.0f;

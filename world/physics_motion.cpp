@@ -30,13 +30,15 @@ constexpr float SMALLEST_TURN = 0.00001f;
 
 void PhysicsObject::IntegrateMotion(float h, FloatVector* angularVelocityOut) {
   displacement += velocity * h;
-  const FloatVector w = Rotate(orientation, Rotate(inverseInertia, RotateBack(orientation, angularMomentum)));
+  // The orientation turns two vectors before it changes.
+  const RotateLanes axes(orientation);
+  const FloatVector w = axes(Rotate(inverseInertia, RotateBack(orientation, angularMomentum)));
   if (angularVelocityOut) *angularVelocityOut = w;
   const FloatVector a = w * h;
   const float turn = Length(a);
   if (!(turn > SMALLEST_TURN)) return;
   // About the centre of mass: the origin moves round it.
-  const FloatVector c0 = Rotate(orientation, centreOfMass);
+  const FloatVector c0 = axes(centreOfMass);
   Matrix3 r;
   r.SetAxisRotation(a.x / turn, a.y / turn, a.z / turn, turn);
   orientation = Multiply(r, orientation);
@@ -136,12 +138,7 @@ void PhysicsObject::Integrate(float dt, float gravity) {
   for (int i = 0; i < SUB_STEPS; ++i) {
     const float a = static_cast<float>(SUB_STEPS - i) * 0.05f, b = static_cast<float>(i) * 0.05f;
     if (awake) IntegrateMotion(h);
-    for (uint32_t n : touchingPoints) {
-      ContactPoint& c = contacts[n];
-      c.stepNormal = c.prevNormal * a + c.normal * b;
-      c.stepSurfacePoint = c.prevSurfacePoint * a + c.surfacePoint * b;
-      c.stepGrip = a * c.prevGrip + b * c.grip;
-    }
+    for (uint32_t n : touchingPoints) BlendContactSurface(contacts[n], a, b);
     ApplyContactForces(h, i, SUB_STEPS);
     if (!awake && !woken) continue;
     force = drag;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "world/float_vector.h"
+#include "world/physics_object.h"
 
 namespace qov {
 namespace {
@@ -89,6 +90,114 @@ TEST(FloatVectorTest, FixedOfMatchesTheScalarRule) {
     ASSERT_EQ(f.x, FixedOfMetres(v.x)) << v.x;
     ASSERT_EQ(f.y, FixedOfMetres(v.y)) << v.y;
     ASSERT_EQ(f.z, FixedOfMetres(v.z)) << v.z;
+  }
+}
+
+uint32_t Bits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+// The same bits, or both not a number (which NaN comes out of two may
+// depend on the order the compiler gives a product's operands).
+void ExpectSameFloat(float got, float want, const char* what, int i) {
+  if (std::isnan(want)) {
+    EXPECT_TRUE(std::isnan(got)) << what << " case " << i;
+  } else {
+    EXPECT_EQ(Bits(got), Bits(want)) << what << " case " << i << ": " << got << " against " << want;
+  }
+}
+
+TEST(FloatVectorTest, RotateLanesTurnsAsRotate) {
+  // A quarter turn about z, worked by hand: (1, 2, 3) goes to (-2, 1, 3).
+  Matrix3 quarter;
+  quarter.m[0][1] = -1.0f;
+  quarter.m[1][0] = 1.0f;
+  quarter.m[2][2] = 1.0f;
+  const FloatVector turned = RotateLanes(quarter)({1.0f, 2.0f, 3.0f});
+  EXPECT_EQ(turned, FloatVector(-2.0f, 1.0f, 3.0f));
+  // Sums that round: each lane must add its three products in the scalar
+  // order, ((m0 x + m1 y) + m2 z). By hand: (1e8 + 1) - 1e8 = 0 (1e8 + 1
+  // rounds to 1e8), (-1e8 + 1e8) + 1 = 1 and (1 - 1e8) + 1e8 = 0; summed
+  // from the right the second row would give 0.
+  Matrix3 order;
+  order.m[0][0] = order.m[1][1] = order.m[2][2] = 1e8f;
+  order.m[0][1] = order.m[1][2] = order.m[2][0] = 1.0f;
+  order.m[0][2] = order.m[1][0] = order.m[2][1] = -1e8f;
+  EXPECT_EQ(RotateLanes(order)({1.0f, 1.0f, 1.0f}), Rotate(order, {1.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(RotateLanes(order)({1.0f, 1.0f, 1.0f}), FloatVector(0.0f, 1.0f, 0.0f));
+  // Orientations and vectors of every kind: raw bit patterns (infinities,
+  // NaN, -0, denormals) and car-sized values.
+  std::mt19937 random(1219);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f), metres(-50.0f, 50.0f);
+  for (int i = 0; i < 20000; ++i) {
+    Matrix3 m;
+    FloatVector v;
+    const bool raw = i % 4 == 0;
+    for (auto& row : m.m) {
+      for (float& e : row) e = raw ? FromBits(static_cast<uint32_t>(random())) : unit(random);
+    }
+    v = raw ? FloatVector{FromBits(static_cast<uint32_t>(random())), -0.0f, FromBits(static_cast<uint32_t>(random()))}
+            : FloatVector{metres(random), metres(random), metres(random)};
+    const RotateLanes lanes(m);
+    const FloatVector got = lanes(v), want = Rotate(m, v);
+    ExpectSameFloat(got.x, want.x, "x", i);
+    ExpectSameFloat(got.y, want.y, "y", i);
+    ExpectSameFloat(got.z, want.z, "z", i);
+    // The same lanes serve the next vector.
+    const FloatVector again = lanes(FloatVector{v.z, v.x, v.y}), wantAgain = Rotate(m, {v.z, v.x, v.y});
+    ExpectSameFloat(again.x, wantAgain.x, "second x", i);
+    ExpectSameFloat(again.z, wantAgain.z, "second z", i);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(FloatVectorTest, BlendContactSurfaceGivesTheScalarBitsAndKeepsItsNeighbours) {
+  // By hand: a quarter of the way from (1, 2, 3) to (3, 6, -1) is
+  // (1.5, 3, 2); the grip from 1 to 0.5 is 0.875.
+  ContactPoint c;
+  c.prevSurfacePoint = {1.0f, 2.0f, 3.0f};
+  c.surfacePoint = {3.0f, 6.0f, -1.0f};
+  c.prevNormal = {0.0f, 0.0f, 1.0f};
+  c.normal = {0.0f, 1.0f, 0.0f};
+  c.prevGrip = 1.0f;
+  c.grip = 0.5f;
+  BlendContactSurface(c, 0.75f, 0.25f);
+  EXPECT_EQ(c.stepSurfacePoint, FloatVector(1.5f, 3.0f, 2.0f));
+  EXPECT_EQ(c.stepNormal, FloatVector(0.0f, 0.25f, 0.75f));
+  EXPECT_EQ(c.stepGrip, 0.875f);
+  // Every sub-step's weights on scattered surfaces: the scalar form's bits,
+  // and nothing written past the blended vectors (the grip after the point,
+  // the record's inputs).
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<float> metres(-30.0f, 30.0f), unit(-1.0f, 1.0f);
+  for (int i = 0; i < 2000; ++i) {
+    ContactPoint p;
+    p.prevSurfacePoint = {metres(random), metres(random), metres(random)};
+    p.surfacePoint = {metres(random), metres(random), metres(random)};
+    p.prevNormal = {unit(random), unit(random), unit(random)};
+    p.normal = {unit(random), unit(random), unit(random)};
+    p.prevGrip = unit(random);
+    p.grip = unit(random);
+    const ContactPoint before = p;
+    const float s = static_cast<float>(i % 20) * 0.05f, r = 1.0f - s;
+    BlendContactSurface(p, r, s);
+    const FloatVector point = before.prevSurfacePoint * r + before.surfacePoint * s;
+    const FloatVector normal = before.prevNormal * r + before.normal * s;
+    ASSERT_EQ(Bits(p.stepSurfacePoint.x), Bits(point.x)) << i;
+    ASSERT_EQ(Bits(p.stepSurfacePoint.y), Bits(point.y)) << i;
+    ASSERT_EQ(Bits(p.stepSurfacePoint.z), Bits(point.z)) << i;
+    ASSERT_EQ(Bits(p.stepNormal.x), Bits(normal.x)) << i;
+    ASSERT_EQ(Bits(p.stepNormal.y), Bits(normal.y)) << i;
+    ASSERT_EQ(Bits(p.stepNormal.z), Bits(normal.z)) << i;
+    ASSERT_EQ(Bits(p.stepGrip), Bits(r * before.prevGrip + s * before.grip)) << i;
+    ASSERT_EQ(p.prevGrip, before.prevGrip) << i;
+    ASSERT_EQ(p.grip, before.grip) << i;
+    ASSERT_EQ(p.prevSurfacePoint, before.prevSurfacePoint) << i;
+    ASSERT_EQ(p.surfacePoint, before.surfacePoint) << i;
+    ASSERT_EQ(p.prevNormal, before.prevNormal) << i;
+    ASSERT_EQ(p.normal, before.normal) << i;
   }
 }
 
