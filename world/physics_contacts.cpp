@@ -69,8 +69,10 @@ void ContactPoint::HitGroundPlane(ContactTrace& trace) {
 }
 
 void PhysicsObject::TestHullContacts(const FixedVector& point, const FixedVector& probe, ContactTrace& trace) {
-  for (HullTriangle& tri : hullTriangles) {
-    const FixedVector n = FixedOf(FloatVector(tri.worldNormal));
+  TurnHull();
+  for (size_t i = 0; i < hullTriangles.size(); ++i) {
+    const HullTriangle& tri = hullTriangles[i];
+    const FixedVector& n = hullNormals[i];
     // The probe must run into the face.
     const int32_t dn = Dot16(probe, n);
     if (!(dn < PARALLEL_LIMIT)) continue;
@@ -313,10 +315,7 @@ void PhysicsObject::Predict(float dt) {
     c.trace.point = predictedPosition + q;
     c.trace.probe = q - centre;
   }
-  for (HullTriangle& t : hullTriangles) {
-    const FloatVector n = Rotate(predictedOrientation, FloatVector(t.normal));
-    t.worldNormal = {n.x, n.y, n.z};
-  }
+  SetHullTurn(predictedOrientation);
 }
 
 void PhysicsObject::Collide(float /*dt*/, int collectNear) {
