@@ -194,6 +194,8 @@ void Car::CollideFixed(float dt) {
   // axle's detail distance, and out from the hub of a side wheel.
   const Matrix3& r = predictedOrientation;
   FloatVector up{r.m[0][2], r.m[1][2], r.m[2][2]};
+  // Every wheel probes straight down the car's up axis.
+  const FixedVector down = FixedOf(-up);
   for (Wheel& w : wheels) {
     const TyreSpec& tyre = SpecOf(w);
     FixedVector p = predictedPosition + FixedOf(Rotate(r, w.pivot));
@@ -201,7 +203,7 @@ void Car::CollideFixed(float dt) {
     w.ground.trace = ContactTrace();
     FloatVector lift = up * (static_cast<float>(tyre.detailDistance) / 65536.0f);
     w.ground.trace.point = p + FixedOf(Rotate(r, Rotate(steer, w.centreOffset)) - lift);
-    w.ground.trace.probe = FixedOf(-up);
+    w.ground.trace.probe = down;
     if (w.side != 0.0f) {
       FloatVector a = Rotate(r, w.camberAxis);
       w.hub.trace = ContactTrace();

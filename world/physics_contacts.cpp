@@ -11,6 +11,7 @@
 #include "world/layout.h"
 #include "world/physics_object.h"
 #include "world/physics_world.h"
+#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world_links.h"
 #include "world/world_material.h"
@@ -45,6 +46,40 @@ FixedVector Cross16(const FixedVector& a, const FixedVector& b) {
           Low32((int64_t{a.x} * b.y - int64_t{a.y} * b.x) >> 16)};
 }
 
+// FixedOf(Rotate(m, v)) for the many points one turn places each step. In
+// SSE lanes, one lane a row, each lane works (m[i][0] x + m[i][1] y) +
+// m[i][2] z as Rotate does, so the bits are Rotate's; and the result goes
+// on to FixedOf's lanes without leaving the register. What FixedOf's lanes
+// do not take goes the scalar way.
+class PointTurn {
+ public:
+  explicit PointTurn(const Matrix3& m) : m_(m) {
+#if defined(__SSE2__)
+    for (int j = 0; j < 3; ++j) column_[j] = _mm_setr_ps(m.m[0][j], m.m[1][j], m.m[2][j], 0.0f);
+#endif
+  }
+  FixedVector FixedOfTurned(const FloatVector& v) const {
+#if defined(__SSE2__)
+    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(column_[0], _mm_set1_ps(v.x)), _mm_mul_ps(column_[1], _mm_set1_ps(v.y))),
+                                _mm_mul_ps(column_[2], _mm_set1_ps(v.z)));
+    const __m128 y = _mm_mul_ps(r, _mm_set1_ps(65536.0f));
+    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
+    if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(2147483648.0f))) & 7) == 7) {
+      alignas(16) int32_t out[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), SafeRoundLanes(y));
+      return {out[0], out[1], out[2]};
+    }
+#endif
+    return FixedOf(Rotate(m_, v));
+  }
+
+ private:
+  const Matrix3& m_;
+#if defined(__SSE2__)
+  __m128 column_[3];
+#endif
+};
+
 // Adds `o` to the list unless it is there already or the list is full.
 void Gather(WorldObject* o, WorldObject** list, int& count) {
   for (int k = 0; k < count; ++k) {
@@ -69,8 +104,10 @@ void ContactPoint::HitGroundPlane(ContactTrace& trace) {
 }
 
 void PhysicsObject::TestHullContacts(const FixedVector& point, const FixedVector& probe, ContactTrace& trace) {
-  for (HullTriangle& tri : hullTriangles) {
-    const FixedVector n = FixedOf(FloatVector(tri.worldNormal));
+  TurnHull();
+  for (size_t i = 0; i < hullTriangles.size(); ++i) {
+    const HullTriangle& tri = hullTriangles[i];
+    const FixedVector& n = hullNormals[i];
     // The probe must run into the face.
     const int32_t dn = Dot16(probe, n);
     if (!(dn < PARALLEL_LIMIT)) continue;
@@ -306,17 +343,15 @@ void PhysicsObject::Predict(float dt) {
   displacement = {};
   // Each point is probed from the predicted centre of mass out to it: a
   // test keeps the surface met first on the way out.
-  const FixedVector centre = FixedOf(Rotate(predictedOrientation, centreOfMass));
+  const PointTurn turned(predictedOrientation);
+  const FixedVector centre = turned.FixedOfTurned(centreOfMass);
   for (ContactPoint& c : contacts) {
-    const FixedVector q = FixedOf(Rotate(predictedOrientation, c.bodyPoint));
+    const FixedVector q = turned.FixedOfTurned(c.bodyPoint);
     c.trace = ContactTrace{};
     c.trace.point = predictedPosition + q;
     c.trace.probe = q - centre;
   }
-  for (HullTriangle& t : hullTriangles) {
-    const FloatVector n = Rotate(predictedOrientation, FloatVector(t.normal));
-    t.worldNormal = {n.x, n.y, n.z};
-  }
+  SetHullTurn(predictedOrientation);
 }
 
 void PhysicsObject::Collide(float /*dt*/, int collectNear) {

@@ -29,11 +29,14 @@ void PhysicsObject::Init(int isMovable, int isAwake, LayoutObject* ownerObject) 
 void PhysicsObject::InitContacts() {
   contacts.clear();
   hullTriangles.clear();
+  hullState = HULL_FIX;
 }
 
 void PhysicsObject::FreeContacts() {
   contacts = {};
   hullTriangles = {};
+  hullNormals = {};
+  hullState = HULL_FIX;
 }
 
 bool PhysicsObject::TakeShape(CollisionShape& shape) {
@@ -48,6 +51,9 @@ bool PhysicsObject::TakeShape(CollisionShape& shape) {
   for (size_t i = 0; i < pointCount; ++i) contacts[i].bodyPoint = FloatVector(shape.points[i]);
   hullTriangles = std::move(shape.triangles);
   shape.Free();
+  // Until its first turn the hull is tested with the world normals it came
+  // with (a collision cylinder can push a car before its first prediction).
+  hullState = HULL_FIX;
   return true;
 }
 
@@ -72,10 +78,26 @@ void PhysicsObject::ResetMotion() {
   angularImpulse = {};
   displacement = {};
   for (ContactPoint& c : contacts) c.Clear();
-  for (HullTriangle& t : hullTriangles) {
-    const FloatVector n = Rotate(orientation, FloatVector(t.normal));
-    t.worldNormal = {n.x, n.y, n.z};
+  SetHullTurn(orientation);
+}
+
+void PhysicsObject::SetHullTurn(const Matrix3& turn) {
+  hullTurn = turn;
+  hullState = HULL_TURN;
+}
+
+void PhysicsObject::TurnHull() {
+  if (hullState == HULL_READY && hullNormals.size() == hullTriangles.size()) return;
+  hullNormals.resize(hullTriangles.size());
+  for (size_t i = 0; i < hullTriangles.size(); ++i) {
+    HullTriangle& t = hullTriangles[i];
+    if (hullState == HULL_TURN) {
+      const FloatVector n = Rotate(hullTurn, FloatVector(t.normal));
+      t.worldNormal = {n.x, n.y, n.z};
+    }
+    hullNormals[i] = FixedOf(FloatVector(t.worldNormal));
   }
+  hullState = HULL_READY;
 }
 
 void PhysicsObject::ComputeContactBounds() {

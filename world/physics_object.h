@@ -46,7 +46,8 @@ struct ContactPoint {
 
 // A face of the hull: the shape builders' triangle record, kept as the
 // body's own. `normal` is the unit normal in body axes, `worldNormal` the
-// same turned by the current or predicted orientation, and `points` the
+// same turned by the current or predicted orientation (turned only when the
+// hull is tested: read it after PhysicsObject::TurnHull), and `points` the
 // indices of the three contact points, wound so that (P1 - P0) x (P2 - P0)
 // points along the normal.
 using HullTriangle = CollisionTriangle;
@@ -139,6 +140,9 @@ class PhysicsObject {
   void Collide(float dt, int collectNear);
   // The segment (point - probe) to point against this body's hull.
   void TestHullContacts(const FixedVector& point, const FixedVector& probe, ContactTrace& trace);
+  // Brings the hull triangles' worldNormal and hullNormals up to the last
+  // turn of the hull (a prediction or a reset).
+  void TurnHull();
   // Quick test of a pair: false when the other body lies wholly beyond one
   // side of this body's contact box.
   bool MayTouchBody(const PhysicsObject& other) const;
@@ -183,6 +187,7 @@ class PhysicsObject {
   std::vector<HullTriangle> hullTriangles; // owned
   LayoutObject* owner = nullptr;           // the layout object whose body this is; null for cars and bones
   std::vector<uint32_t> touchingPoints;    // indices into contacts, as ListTouchingPoints left them
+  std::vector<FixedVector> hullNormals;    // 16.16 of each triangle's worldNormal, as TurnHull left them
 
   int ContactCount() const { return static_cast<int>(contacts.size()); }
   int HullTriangleCount() const { return static_cast<int>(hullTriangles.size()); }
@@ -191,6 +196,14 @@ class PhysicsObject {
   // The steps of CollideFixed and Collide.
   void PushFromCylinders(float dt);
   void Predict(float dt);
+  // Most bodies' hulls are tested by no probe in a step, yet every step
+  // turns them; so a turn only keeps its matrix, and the first test of the
+  // hull after it (TurnHull) turns the normals, with that matrix whatever
+  // has moved since, and works their 16.16 forms once for all its probes.
+  void SetHullTurn(const Matrix3& turn);
+  enum : uint8_t { HULL_READY, HULL_FIX, HULL_TURN };
+  uint8_t hullState = HULL_FIX;  // ready; worldNormal set, hullNormals due; both due (by hullTurn)
+  Matrix3 hullTurn;
   void CollideWithBodies(PhysicsWorld& world);
   // The waking and falling asleep of a layout body at the end of its step.
   void UpdateRest();

@@ -177,6 +177,42 @@ TEST_F(HullTest, ProbesAgainstTheFaces) {
   }
 }
 
+// The hull's world normals are worked when it is first tested after a
+// turn: with that turn's matrix even when the orientations have moved on
+// since, and anew after the next turn.
+TEST_F(HullTest, ProbesMeetTheNormalsOfTheLastTurn) {
+  auto downOnto = [this](const FixedVector& point) {
+    ContactTrace t;
+    cube.TestHullContacts(point, At(0, 0, -1.5), t);
+    return t;
+  };
+  // Half a turn about x: body (x, y, z) lies at world (x, -y, -z), so the
+  // body's bottom face (normal 0, 0, -1) is the world's top, at z = 0.
+  Matrix3 flip;
+  flip.m[0][0] = 1;
+  flip.m[1][1] = -1;
+  flip.m[2][2] = -1;
+  cube.orientation = flip;
+  cube.TurnIntoWorld();
+  cube.orientation = IdentityMatrix3();
+  cube.predictedOrientation = IdentityMatrix3();
+  // From z = 1 down to -0.5 m, off both diagonals of the face: a third of
+  // the way back, as in ProbesAgainstTheFaces.
+  ContactTrace t = downOnto(At(10.8, 9.9, -0.5));
+  EXPECT_EQ(t.fraction, 21845);
+  EXPECT_EQ(t.normal[2], 1.0f);
+  EXPECT_EQ(t.hit.z, 0);
+
+  cube.TurnIntoWorld();  // upright again: the top face at z = 1 m
+  t = downOnto(At(10.8, 10.1, 0.5));
+  EXPECT_EQ(t.fraction, 21845);
+  EXPECT_EQ(t.normal[2], 1.0f);
+  EXPECT_EQ(t.hit.z, M);
+  // Tested again without a turn between: the same crossing.
+  t = downOnto(At(10.8, 10.1, 0.5));
+  EXPECT_EQ(t.fraction, 21845);
+}
+
 TEST_F(HullTest, MayTouchLooksAtPointsOnlyOutsideTheBox) {
   testing::StillBody other;
   other.Init(1, 1, nullptr);
