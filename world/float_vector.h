@@ -76,10 +76,17 @@ class RotateLanes {
       : m_(m) {
   }
 #endif
+#if defined(__SSE2__)
+  // The turned vector in the first three lanes, for callers that go on in
+  // lanes.
+  __m128 Lanes(const FloatVector& v) const {
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0_, _mm_set1_ps(v.x)), _mm_mul_ps(c1_, _mm_set1_ps(v.y))),
+                      _mm_mul_ps(c2_, _mm_set1_ps(v.z)));
+  }
+#endif
   FloatVector operator()(const FloatVector& v) const {
 #if defined(__SSE2__)
-    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0_, _mm_set1_ps(v.x)), _mm_mul_ps(c1_, _mm_set1_ps(v.y))),
-                                _mm_mul_ps(c2_, _mm_set1_ps(v.z)));
+    const __m128 r = Lanes(v);
     FloatVector out;
     _mm_storel_pi(reinterpret_cast<__m64*>(&out.x), r);
     _mm_store_ss(&out.z, _mm_movehl_ps(r, r));
@@ -165,21 +172,27 @@ inline Matrix3 IdentityMatrix3() {
 
 // 16.16 of a vector of metres, each component rounded (half to even) and
 // saturated.
+#if defined(__SSE2__)
+// FixedOf of the first three lanes, when each is below 2^31 units: a float
+// times 65536 is exact unless it overflows, and below that the lanes round
+// as FixedOfMetres does. False, with `out` untouched, for anything else
+// (large, infinite or not a number), which FixedOfMetres saturates.
+inline bool FixedOfLanes(__m128 metres, FixedVector& out) {
+  const __m128 y = _mm_mul_ps(metres, _mm_set1_ps(65536.0f));
+  const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
+  if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(2147483648.0f))) & 7) != 7) return false;
+  alignas(16) int32_t r[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(r), SafeRoundLanes(y));
+  out = {r[0], r[1], r[2]};
+  return true;
+}
+#endif
 inline FixedVector FixedOf(const FloatVector& v) {
 #if defined(__SSE2__)
   // Every probe and contact point of a step passes through here, so the
-  // common case goes in lanes. A float times 65536 is exact unless it
-  // overflows; below 2^31 units the lanes round as FixedOfMetres does.
-  // Anything else (large, infinite or not a number) takes FixedOfMetres,
-  // which saturates.
-  const __m128 y = _mm_mul_ps(_mm_setr_ps(v.x, v.y, v.z, 0.0f), _mm_set1_ps(65536.0f));
-  const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
-  if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(2147483648.0f))) & 7) == 7) {
-    const __m128i r = SafeRoundLanes(y);
-    alignas(16) int32_t out[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(out), r);
-    return {out[0], out[1], out[2]};
-  }
+  // common case goes in lanes.
+  FixedVector out;
+  if (FixedOfLanes(_mm_setr_ps(v.x, v.y, v.z, 0.0f), out)) return out;
 #endif
   return {FixedOfMetres(v.x), FixedOfMetres(v.y), FixedOfMetres(v.z)};
 }

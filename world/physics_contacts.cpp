@@ -46,38 +46,23 @@ FixedVector Cross16(const FixedVector& a, const FixedVector& b) {
           Low32((int64_t{a.x} * b.y - int64_t{a.y} * b.x) >> 16)};
 }
 
-// FixedOf(Rotate(m, v)) for the many points one turn places each step. In
-// SSE lanes, one lane a row, each lane works (m[i][0] x + m[i][1] y) +
-// m[i][2] z as Rotate does, so the bits are Rotate's; and the result goes
-// on to FixedOf's lanes without leaving the register. What FixedOf's lanes
-// do not take goes the scalar way.
+// FixedOf(Rotate(m, v)) for the many points one turn places each step: the
+// turn's lanes (Rotate's bits) go on to FixedOf's lanes without leaving the
+// register. What FixedOf's lanes do not take goes the scalar way.
 class PointTurn {
  public:
-  explicit PointTurn(const Matrix3& m) : m_(m) {
-#if defined(__SSE2__)
-    for (int j = 0; j < 3; ++j) column_[j] = _mm_setr_ps(m.m[0][j], m.m[1][j], m.m[2][j], 0.0f);
-#endif
-  }
+  explicit PointTurn(const Matrix3& m) : m_(m), lanes_(m) {}
   FixedVector FixedOfTurned(const FloatVector& v) const {
 #if defined(__SSE2__)
-    const __m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(column_[0], _mm_set1_ps(v.x)), _mm_mul_ps(column_[1], _mm_set1_ps(v.y))),
-                                _mm_mul_ps(column_[2], _mm_set1_ps(v.z)));
-    const __m128 y = _mm_mul_ps(r, _mm_set1_ps(65536.0f));
-    const __m128 size = _mm_andnot_ps(_mm_set1_ps(-0.0f), y);
-    if ((_mm_movemask_ps(_mm_cmplt_ps(size, _mm_set1_ps(2147483648.0f))) & 7) == 7) {
-      alignas(16) int32_t out[4];
-      _mm_store_si128(reinterpret_cast<__m128i*>(out), SafeRoundLanes(y));
-      return {out[0], out[1], out[2]};
-    }
+    FixedVector out;
+    if (FixedOfLanes(lanes_.Lanes(v), out)) return out;
 #endif
     return FixedOf(Rotate(m_, v));
   }
 
  private:
   const Matrix3& m_;
-#if defined(__SSE2__)
-  __m128 column_[3];
-#endif
+  RotateLanes lanes_;
 };
 
 // Adds `o` to the list unless it is there already or the list is full.
