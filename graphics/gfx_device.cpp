@@ -18,11 +18,11 @@ namespace qov {
 extern std::unique_ptr<GfxApi> GfxBackend;
 
 int GfxSceneOpen = 0;
+void* GfxDeviceWindow = nullptr;
 GfxViewport GfxCurrentViewport;
 
 namespace {
 
-void* deviceWindow = nullptr;
 GfxHandle backBuffer = 0;
 GfxHandle backDepth = 0;
 // The render-target override and the back buffer's size while it is active.
@@ -126,11 +126,10 @@ int GfxCreateDevice(void* window, int lockable, int modeIndex) {
     GfxState = 1;
   }
   if (GfxState == 2) return 0;
-  deviceWindow = window;
+  GfxDeviceWindow = window;
   GfxAdapter& adapter = CurrentGfxAdapter();
   if (modeIndex != -1) adapter.modeIndex = std::clamp(modeIndex, 0, std::max(adapter.modeCount - 1, 0));
   GfxFillPresentParameters(lockable);
-  GfxPresentParams.window = window;
   uint32_t behaviour = CREATE_SOFTWARE_VERTEXPROCESSING;
   if (adapter.modeIndex < static_cast<int>(adapter.modes.size())) {
     behaviour = adapter.modes[static_cast<size_t>(adapter.modeIndex)].behaviour;
@@ -204,7 +203,6 @@ void GfxChangeMode(int width, int height, int modeIndex, int windowed) {
   GfxScreenHeight = height;
   GfxWindowed = windowed;
   GfxFillPresentParameters(LockableBackBuffer);
-  GfxPresentParams.window = deviceWindow;
   if (ResetDevice() && RestoreDefaultPoolObjects() != 0) resetPending = true;
   GfxSetViewport(0, 0, 0, 0);
 }
@@ -357,6 +355,7 @@ void GfxShutdown() {
   depthSurfaces.clear();
   resetPending = false;
   GfxSceneOpen = 0;
+  GfxDeviceWindow = nullptr;
   GfxState = 0;
 }
 

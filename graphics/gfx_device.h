@@ -61,6 +61,9 @@ extern GfxPresentParameters GfxPresentParams;
 extern int LockableBackBuffer;
 extern GfxCaps GfxDeviceCaps;  // of the current adapter, copied at device creation
 extern int GfxSceneOpen;
+// The window the device was made for; every refill of the present
+// parameters names it, a Reset's as well as a mode change's.
+extern void* GfxDeviceWindow;
 extern GfxViewport GfxCurrentViewport;
 
 // Makes the backend when GfxInit needs one (null when no device layer can
