@@ -6,6 +6,8 @@
 #include "graphics/batches.h"
 #include "graphics/lighting.h"
 #include "graphics/material_registry.h"
+#include "graphics/mesh_group.h"
+#include "graphics/projectors.h"
 #include "graphics/render_states.h"
 #include "graphics/texture_registry.h"
 #include "graphics/transforms.h"
@@ -190,13 +192,13 @@ void GfxResetDevice() {
   GfxSetViewport(0, 0, 0, 0);
 }
 
-void GfxChangeMode(int width, int height, int modeIndex, int windowed) {
-  if (GfxState != 2) return;
+bool GfxChangeMode(int width, int height, int modeIndex, int windowed) {
+  if (GfxState != 2) return false;
   GfxAdapter& adapter = CurrentGfxAdapter();
   if (modeIndex != -1 && modeIndex != adapter.modeIndex) {
     adapter.modeIndex = std::clamp(modeIndex, 0, std::max(adapter.modeCount - 1, 0));
   } else if (width == GfxScreenWidth && height == GfxScreenHeight && windowed == GfxWindowed) {
-    return;
+    return false;
   }
   ReleaseDefaultPoolObjects();
   GfxScreenWidth = width;
@@ -205,6 +207,7 @@ void GfxChangeMode(int width, int height, int modeIndex, int windowed) {
   GfxFillPresentParameters(LockableBackBuffer);
   if (ResetDevice() && RestoreDefaultPoolObjects() != 0) resetPending = true;
   GfxSetViewport(0, 0, 0, 0);
+  return true;
 }
 
 bool GfxCheckDevice() {
@@ -225,6 +228,7 @@ void GfxBeginScene() {
   GfxDevice->BeginScene();
   UnbindTextureStage(0);
   UnbindTextureStage(1);
+  RestoreDefaultStageStates();
   SelectBatchMaterial(DefaultMaterial);
   GfxSetWorldMatrix(nullptr);
   DefaultLightingEnvironment.Apply();
@@ -329,6 +333,8 @@ void GfxReleaseResources(int recreate) {
   if (GfxState != 2) return;
   GfxEndScene();
   ReleaseBatchBuffers();
+  DeleteAllMeshGroups();
+  ForgetShadowTextures();
   ReleaseAllMaterials(recreate != 0);
   ReleaseAllTextures(recreate != 0);
   ReleaseAllVertexBuffers();

@@ -79,7 +79,8 @@ void GfxFillPresentParameters(int lockableBackBuffer);
 GfxAdapter& CurrentGfxAdapter();
 
 int GfxCreateDevice(void* window, int lockableBackBuffer, int modeIndex);
-void GfxChangeMode(int width, int height, int modeIndex, int windowed);
+// True when the device was reset for the change (false: nothing changed).
+bool GfxChangeMode(int width, int height, int modeIndex, int windowed);
 void GfxResetDevice();
 bool GfxCheckDevice();
 void GfxBeginScene();
