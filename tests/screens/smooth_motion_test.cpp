@@ -91,14 +91,15 @@ TEST(SmoothMotionTest, ANewStartMidMoveGoesOnWithoutAJump) {
 }
 
 TEST(SmoothMotionTest, ADurationOfZeroOrBelowEndsTheMoveAtOnce) {
-  for (float duration : {0.0f, -1.0f}) {
+  for (float duration : {0.0f, -1.0f, std::nanf("")}) {
     SmoothMotion m;
     m.value = 1;
     m.rate = 3;
     m.Start(7, 2, duration);
-    m.Step(0);
     EXPECT_EQ(m.value, 7.0f) << duration;
     EXPECT_EQ(m.rate, 0.0f) << duration;
+    m.Step(0.01f);
+    EXPECT_EQ(m.value, 7.0f) << duration;
     EXPECT_TRUE(std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c));
   }
 }
