@@ -88,6 +88,7 @@ RecordingGfxApi::RecordingGfxApi() {
 }
 
 void RecordingGfxApi::Log(const char* format, ...) {
+  if (!recordCalls) return;
   char text[256];
   va_list args;
   va_start(args, format);
@@ -479,7 +480,7 @@ int32_t RecordingGfxApi::DrawIndexedPrimitive(int type, uint32_t minIndex, uint3
   d.srcBlend = renderStates[RS_SRCBLEND];
   d.destBlend = renderStates[RS_DESTBLEND];
   d.zFunc = renderStates[RS_ZFUNC];
-  draws.push_back(d);
+  if (recordCalls) draws.push_back(d);
   return GFX_OK;
 }
 

@@ -57,6 +57,7 @@ class RecordingGfxApi : public GfxApi {
   bool failCreateBuffers = false;
   bool failCreateTextures = false;
   bool failCreateShaders = false;
+  bool recordCalls = true;          // false: keep the states and objects only (benchmarks)
 
   // What the device was sent.
   std::vector<std::string> calls;  // "SetRenderState 7 1", "Reset", "Release 12" ...
