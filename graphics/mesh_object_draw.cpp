@@ -91,8 +91,6 @@ const FixedMatrix& NormalMatrix(const MeshVertex& v, const FixedTransform& curre
 
 void SetAlphaBlend(int on) { GfxSetRenderState(RS_ALPHABLENDENABLE, static_cast<uint32_t>(on)); }
 
-void BackToCameraView() { GfxSetViewMatrix(&CameraViewMatrix); }
-
 // The bones' places for the current camera; false when there are more
 // than a posed draw takes.
 bool CombineBones(const FixedTransform& parent, const FixedTransform* bones, int boneCount,
@@ -101,6 +99,56 @@ bool CombineBones(const FixedTransform& parent, const FixedTransform* bones, int
   if (boneCount > MESH_MAX_BONES) return false;
   for (int i = 0; i < boneCount; ++i) FixedTransform::Combine(parent, bones[i], out[i]);
   return true;
+}
+
+// How a mesh's ranges go to the world batch: the three draws differ in the
+// facing test, the alpha switch, which matrix turns the normals and how
+// the corners are lit.
+struct DrawStyle {
+  const FixedTransform* current = nullptr;    // faces (and normals without bones) turned by it
+  const FixedTransform* boneWorld = nullptr;  // with bones: each normal turned by its vertex's bone
+  int boneCount = 0;
+  bool facingOnly = false;   // only the triangles that face the camera
+  bool switchAlpha = false;  // alpha blending from the first alpha range on
+  bool plainSkins = false;   // skin ranges in the plain default material
+  bool lifted = false;       // 1000 m further off (the overhead view)
+  bool paint = false;        // the paint lighting, else the plain one
+  bool ownShift = false;     // the paint lighting shifted by the vertex's own shift
+};
+
+bool Facing(const FixedTransform& current, const MeshTriangle& t) {
+  FixedVector faceNormal;
+  FixedMatrix::Rotate(current.matrix, t.normal, faceNormal);
+  const FixedVector& corner = work[t.vertices[0]].position;
+  return int64_t{faceNormal.x} * corner.x + int64_t{faceNormal.y} * corner.y + int64_t{faceNormal.z} * corner.z < 0;
+}
+
+void DrawRanges(const MeshObject& mesh, const DrawStyle& style) {
+  GfxSetViewMatrix(nullptr);
+  ForEachRange(mesh, [&](size_t r, size_t first, size_t end) {
+    if (style.switchAlpha && r == mesh.firstAlphaRange) SetAlphaBlend(1);
+    Material* material = mesh.ranges[r].material;
+    if (style.plainSkins && (mesh.ranges[r].flags & RANGE_SKIN)) material = DefaultMaterial;
+    SetWorldBatchMaterial(material);
+    for (size_t k = first; k < end; ++k) {
+      const MeshTriangle& t = mesh.triangles[k];
+      if (!CornersInside(t, mesh.vertices.size())) continue;
+      if (style.facingOnly && !Facing(*style.current, t)) continue;
+      for (uint16_t c : t.vertices) {
+        if (work[c].batchIndex >= 0) continue;
+        const MeshVertex& v = mesh.vertices[c];
+        FixedVector normal;
+        FixedMatrix::Rotate(NormalMatrix(v, *style.current, style.boneWorld, style.boneCount), v.normal, normal);
+        const int shift = style.ownShift ? LightingShift(v) : 0;
+        Send(mesh, c, normal, shift, style.lifted, style.paint);
+      }
+      BatchTriangle(work[t.vertices[0]].batchIndex, work[t.vertices[1]].batchIndex, work[t.vertices[2]].batchIndex);
+    }
+    FlushWorldBatch();
+    ForgetSent();
+  });
+  if (style.switchAlpha && mesh.firstAlphaRange != NO_ALPHA_RANGE) SetAlphaBlend(0);
+  GfxSetViewMatrix(&CameraViewMatrix);
 }
 
 }  // namespace
@@ -117,32 +165,10 @@ void MeshObject::Draw(int recurse, const FixedTransform& parent) {
   }
   if (!Drawable(*this)) return;
   PlaceVertices(*this, current, nullptr, 0);
-  GfxSetViewMatrix(nullptr);
-  ForEachRange(*this, [&](size_t r, size_t first, size_t end) {
-    if (r == firstAlphaRange) SetAlphaBlend(1);
-    SetWorldBatchMaterial(ranges[r].material);
-    for (size_t k = first; k < end; ++k) {
-      const MeshTriangle& t = triangles[k];
-      if (!CornersInside(t, vertices.size())) continue;
-      FixedVector faceNormal;
-      FixedMatrix::Rotate(current.matrix, t.normal, faceNormal);
-      const FixedVector& corner = work[t.vertices[0]].position;
-      int64_t facing = int64_t{faceNormal.x} * corner.x + int64_t{faceNormal.y} * corner.y +
-                       int64_t{faceNormal.z} * corner.z;
-      if (facing >= 0) continue;  // seen from behind
-      for (uint16_t c : t.vertices) {
-        if (work[c].batchIndex >= 0) continue;
-        FixedVector normal;
-        FixedMatrix::Rotate(current.matrix, vertices[c].normal, normal);
-        Send(*this, c, normal, LightingShift(vertices[c]), false, true);
-      }
-      BatchTriangle(work[t.vertices[0]].batchIndex, work[t.vertices[1]].batchIndex, work[t.vertices[2]].batchIndex);
-    }
-    FlushWorldBatch();
-    ForgetSent();
-  });
-  if (firstAlphaRange != NO_ALPHA_RANGE) SetAlphaBlend(0);
-  BackToCameraView();
+  DrawStyle style;
+  style.current = &current;
+  style.facingOnly = style.switchAlpha = style.paint = style.ownShift = true;
+  DrawRanges(*this, style);
 }
 
 void MeshObject::DrawPosed(const FixedTransform& parent, const FixedTransform* bones, int boneCount) {
@@ -153,26 +179,13 @@ void MeshObject::DrawPosed(const FixedTransform& parent, const FixedTransform* b
   FixedTransform::Combine(parent, rest, current);
   static FixedTransform boneWorld[MESH_MAX_BONES];
   if (!CombineBones(parent, bones, boneCount, boneWorld) || !Drawable(*this)) return;
-  const FixedTransform* placed = bones && boneCount > 0 ? boneWorld : nullptr;
-  PlaceVertices(*this, current, placed, boneCount);
-  GfxSetViewMatrix(nullptr);
-  ForEachRange(*this, [&](size_t r, size_t first, size_t end) {
-    SetWorldBatchMaterial(ranges[r].material);
-    for (size_t k = first; k < end; ++k) {
-      const MeshTriangle& t = triangles[k];
-      if (!CornersInside(t, vertices.size())) continue;
-      for (uint16_t c : t.vertices) {
-        if (work[c].batchIndex >= 0) continue;
-        FixedVector normal;
-        FixedMatrix::Rotate(NormalMatrix(vertices[c], current, placed, boneCount), vertices[c].normal, normal);
-        Send(*this, c, normal, 0, false, true);
-      }
-      BatchTriangle(work[t.vertices[0]].batchIndex, work[t.vertices[1]].batchIndex, work[t.vertices[2]].batchIndex);
-    }
-    FlushWorldBatch();
-    ForgetSent();
-  });
-  BackToCameraView();
+  DrawStyle style;
+  style.current = &current;
+  style.boneWorld = bones && boneCount > 0 ? boneWorld : nullptr;
+  style.boneCount = boneCount;
+  style.paint = true;
+  PlaceVertices(*this, current, style.boneWorld, boneCount);
+  DrawRanges(*this, style);
 }
 
 void MeshObject::DrawLit(int recurse, const FixedTransform& parent, const FixedTransform* bones, int boneCount,
@@ -183,30 +196,12 @@ void MeshObject::DrawLit(int recurse, const FixedTransform& parent, const FixedT
   }
   static FixedTransform boneWorld[MESH_MAX_BONES];
   if (!CombineBones(parent, bones, boneCount, boneWorld) || !Drawable(*this)) return;
-  const FixedTransform* placed = bones && boneCount > 0 ? boneWorld : nullptr;
-  PlaceVertices(*this, current, placed, boneCount);
-  GfxSetViewMatrix(nullptr);
-  ForEachRange(*this, [&](size_t r, size_t first, size_t end) {
-    if (r == firstAlphaRange) SetAlphaBlend(1);
-    Material* material = ranges[r].material;
-    if (plainSkins && (ranges[r].flags & RANGE_SKIN)) material = DefaultMaterial;
-    SetWorldBatchMaterial(material);
-    for (size_t k = first; k < end; ++k) {
-      const MeshTriangle& t = triangles[k];
-      if (!CornersInside(t, vertices.size())) continue;
-      for (uint16_t c : t.vertices) {
-        if (work[c].batchIndex >= 0) continue;
-        FixedVector normal;
-        FixedMatrix::Rotate(current.matrix, vertices[c].normal, normal);
-        Send(*this, c, normal, 0, true, false);
-      }
-      BatchTriangle(work[t.vertices[0]].batchIndex, work[t.vertices[1]].batchIndex, work[t.vertices[2]].batchIndex);
-    }
-    FlushWorldBatch();
-    ForgetSent();
-  });
-  if (firstAlphaRange != NO_ALPHA_RANGE) SetAlphaBlend(0);
-  BackToCameraView();
+  PlaceVertices(*this, current, bones && boneCount > 0 ? boneWorld : nullptr, boneCount);
+  DrawStyle style;
+  style.current = &current;
+  style.switchAlpha = style.lifted = true;
+  style.plainSkins = plainSkins != 0;
+  DrawRanges(*this, style);
 }
 
 void MeshObject::BuildRendering(const MeshObject& mesh, MeshGroup& group, int alphaPass) {

@@ -482,32 +482,49 @@ void Group(const Output& out, int slotCount, std::vector<int>& vertexOrder, std:
 
 }  // namespace
 
-LitVertexBatch* StripBuilder::Finish(const StripSplit* splits, int splitCount) {
-  auto* batch = new LitVertexBatch();
-  if (vertices_.empty()) return batch;
-  Output out;
-  for (Vertex& v : vertices_) {
+namespace {
+
+// Every lit variant as an output vertex (the variants of one position
+// vertex together), every face as a triangle over them.
+void CollectOutput(std::vector<StripBuilder::Vertex>& vertices, const std::vector<StripBuilder::Variant>& variants,
+                   const std::vector<StripBuilder::Face>& faces, const std::vector<int>& slotOfSegment, Output& out) {
+  for (StripBuilder::Vertex& v : vertices) {
     v.firstOutput = static_cast<int>(out.vertices.size());
-    for (int at = v.firstVariant; at >= 0; at = variants_[static_cast<size_t>(at)].next) {
-      const Variant& variant = variants_[static_cast<size_t>(at)];
-      OutVertex o;
-      o.position = v.position;
-      o.normal = variant.normal;
-      o.u = v.u, o.v = v.v;
-      o.slot = segments_[static_cast<size_t>(variant.segment)].slot;
-      o.colour = variant.colour;
-      out.vertices.push_back(o);
+    for (int at = v.firstVariant; at >= 0; at = variants[static_cast<size_t>(at)].next) {
+      const StripBuilder::Variant& variant = variants[static_cast<size_t>(at)];
+      out.vertices.push_back(
+          {v.position, variant.normal, v.u, v.v, slotOfSegment[static_cast<size_t>(variant.segment)], variant.colour});
     }
   }
-  const size_t lit = out.vertices.size();
-  for (const Face& f : faces_) {
+  for (const StripBuilder::Face& f : faces) {
     OutTriangle t;
-    for (int k = 0; k < 3; ++k) t.vertices[k] = vertices_[static_cast<size_t>(f.vertices[k])].firstOutput + f.variants[k];
+    for (int k = 0; k < 3; ++k) t.vertices[k] = vertices[static_cast<size_t>(f.vertices[k])].firstOutput + f.variants[k];
     t.normal = f.normal;
-    t.slot = segments_[static_cast<size_t>(f.segment)].slot;
+    t.slot = slotOfSegment[static_cast<size_t>(f.segment)];
     t.colour = f.colour;
     out.triangles.push_back(t);
   }
+}
+
+MaterialRange RangeOf(const StripBuilder::Slot& slot, int vertices, int triangles) {
+  MaterialRange range;
+  range.material = slot.material;
+  range.flags = static_cast<uint8_t>(slot.flags[0] | slot.flags[1] << 1);
+  range.vertexCount = vertices;
+  range.triangleCount = triangles;
+  return range;
+}
+
+}  // namespace
+
+LitVertexBatch* StripBuilder::Finish(const StripSplit* splits, int splitCount) {
+  auto* batch = new LitVertexBatch();
+  if (vertices_.empty()) return batch;
+  std::vector<int> slotOfSegment;
+  for (const SegmentState& seg : segments_) slotOfSegment.push_back(seg.slot);
+  Output out;
+  CollectOutput(vertices_, variants_, faces_, slotOfSegment, out);
+  const size_t lit = out.vertices.size();
   std::map<std::pair<int, int>, int> midpoints;
   const size_t faceCount = out.triangles.size();
   for (int i = 0; i < splitCount && splits; ++i) {
@@ -518,13 +535,7 @@ LitVertexBatch* StripBuilder::Finish(const StripSplit* splits, int splitCount) {
   std::vector<int> vertexOrder, triangleOrder, newIndex;
   Group(out, static_cast<int>(slots_.size()), vertexOrder, triangleOrder, newIndex,
         [&](int slot, int vertices, int triangles) {
-          MaterialRange range;
-          range.material = slots_[static_cast<size_t>(slot)].material;
-          range.flags = static_cast<uint8_t>(slots_[static_cast<size_t>(slot)].flags[0] |
-                                             slots_[static_cast<size_t>(slot)].flags[1] << 1);
-          range.vertexCount = vertices;
-          range.triangleCount = triangles;
-          batch->ranges.push_back(range);
+          batch->ranges.push_back(RangeOf(slots_[static_cast<size_t>(slot)], vertices, triangles));
         });
   batch->vertices.reserve(vertexOrder.size());
   for (int i : vertexOrder) {
@@ -555,33 +566,14 @@ LitVertexBatch* StripBuilder::Finish(const StripSplit* splits, int splitCount) {
 void StripBuilder::FinishMesh(MeshObject& mesh) {
   mesh.Free();
   if (vertices_.empty()) return;
+  std::vector<int> slotOfSegment;
+  for (const SegmentState& seg : segments_) slotOfSegment.push_back(seg.slot);
   Output out;
-  for (Vertex& v : vertices_) {
-    v.firstOutput = static_cast<int>(out.vertices.size());
-    for (int at = v.firstVariant; at >= 0; at = variants_[static_cast<size_t>(at)].next) {
-      const Variant& variant = variants_[static_cast<size_t>(at)];
-      out.vertices.push_back({v.position, variant.normal, v.u, v.v, segments_[static_cast<size_t>(variant.segment)].slot,
-                              variant.colour});
-    }
-  }
-  for (const Face& f : faces_) {
-    OutTriangle t;
-    for (int k = 0; k < 3; ++k) t.vertices[k] = vertices_[static_cast<size_t>(f.vertices[k])].firstOutput + f.variants[k];
-    t.normal = f.normal;
-    t.slot = segments_[static_cast<size_t>(f.segment)].slot;
-    t.colour = f.colour;
-    out.triangles.push_back(t);
-  }
+  CollectOutput(vertices_, variants_, faces_, slotOfSegment, out);
   std::vector<int> vertexOrder, triangleOrder, newIndex;
   Group(out, static_cast<int>(slots_.size()), vertexOrder, triangleOrder, newIndex,
         [&](int slot, int vertices, int triangles) {
-          MaterialRange range;
-          range.material = slots_[static_cast<size_t>(slot)].material;
-          range.flags = static_cast<uint8_t>(slots_[static_cast<size_t>(slot)].flags[0] |
-                                             slots_[static_cast<size_t>(slot)].flags[1] << 1);
-          range.vertexCount = vertices;
-          range.triangleCount = triangles;
-          mesh.ranges.push_back(range);
+          mesh.ranges.push_back(RangeOf(slots_[static_cast<size_t>(slot)], vertices, triangles));
         });
   for (int i : vertexOrder) {
     const OutVertex& o = out.vertices[static_cast<size_t>(i)];
