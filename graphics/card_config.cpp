@@ -14,6 +14,7 @@
 namespace qov {
 
 CardSettings CardConfig;
+char CardAdapterName[512] = {};
 
 const char* const CardConfigKeys[CARD_CONFIG_KEYS] = {"Adapter Select ", "Adapter Name ", "Use HVS ",
                                                       "ZBD Select ",     "Simple Track ", "Use Haze "};
@@ -195,7 +196,7 @@ void FormatCardConfig(const CardSettings& s, const char* adapterName, char* out,
 bool SaveCardConfig() {
   // The adapter's own description, on one line.
   char name[NAME_LIMIT] = {};
-  if (GfxAdapterCount > 0) snprintf(name, sizeof name, "%s", CurrentGfxAdapter().identifier.description);
+  snprintf(name, sizeof name, "%s", GfxAdapterCount > 0 ? CurrentGfxAdapter().identifier.description : CardAdapterName);
   for (char& c : name) {
     if (c == '\n' || c == '\r') c = ' ';
   }

@@ -15,6 +15,9 @@ struct CardSettings {
   int useHaze = -1;       // "Use Haze " 0..1: fog in the vertex shaders, -1 (no key) from the adapter
 };
 extern CardSettings CardConfig;
+// The description of the adapter in use, kept from the start of the
+// graphics layer for the file written at exit (after the layer ended).
+extern char CardAdapterName[512];
 
 constexpr int CARD_CONFIG_KEYS = 6;
 // The keys in file order; "Adapter Name " is written for information only.
@@ -27,8 +30,8 @@ int MatchCardConfigKey(const char* text, int length);
 void LoadCardConfig();
 // Reads a text into `settings`, noting in deb.log what could not be read.
 void ParseCardConfig(const char* text, int length, CardSettings* settings);
-// Writes card_cfg.txt: the six keys, the adapter name from the current
-// adapter. False when the file cannot be written.
+// Writes card_cfg.txt: the six keys, the adapter name of the current
+// adapter (or the one last in use). False when the file cannot be written.
 bool SaveCardConfig();
 // The file's text for the settings and an adapter name.
 void FormatCardConfig(const CardSettings& settings, const char* adapterName, char* out, int outSize);

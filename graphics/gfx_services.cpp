@@ -8,6 +8,7 @@
 #include "graphics/gfx_services.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/config.h"
 #include "core/debug_log.h"
@@ -56,6 +57,7 @@ void ReadDeviceCaps() {
 int GfxInit(CardSettings* settings, int verticalSync) {
   int result = GfxInit(settings->useHvs, settings->zbdSelect, settings->useHaze, verticalSync, settings->adapterSelect);
   if (result == 0) {
+    snprintf(CardAdapterName, sizeof CardAdapterName, "%s", CurrentGfxAdapter().identifier.description);
     settings->useHvs = UseHardwareVertexShaders;
     settings->zbdSelect = DepthFormatClass;
     settings->useHaze = GfxFogInShader;

@@ -6,6 +6,7 @@
 
 #include "core/debug_log.h"
 #include "graphics/gfx_device.h"
+#include "graphics/gfx_services.h"
 #include "platform/files.h"
 #include "tests/support/recording_device.h"
 #include "tests/support/temp_dir.h"
@@ -40,6 +41,22 @@ TEST_F(CardConfigTest, WrittenAsSixLinesAndReadBack) {
   EXPECT_EQ(CardConfig.simpleTrack, 1);
   EXPECT_EQ(CardConfig.useHaze, 1);
   EXPECT_EQ(Log().find("card_cfg"), std::string::npos);  // nothing to say
+}
+
+// The file is written at exit, after the graphics layer has ended: it
+// names the adapter that was in use, and the values the start resolved.
+TEST_F(CardConfigTest, AtExitTheFileNamesTheAdapterThatWasInUse) {
+  testing::ScopedRecordingDevice device(false);
+  GfxShutdown();
+  CardConfig = CardSettings();
+  ASSERT_EQ(GfxInit(&CardConfig, 0), 0);
+  GfxShutdown();
+  ASSERT_TRUE(SaveCardConfig());
+  const std::string text = testing::ReadFileText("card_cfg.txt");
+  EXPECT_NE(text.find("Adapter Name Recording adapter\n"), std::string::npos) << text;
+  // The recording adapter has hardware vertex processing: the 24-bit class.
+  EXPECT_NE(text.find("ZBD Select 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Use Haze 0\n"), std::string::npos) << text;
 }
 
 TEST_F(CardConfigTest, AMissingFileKeepsTheDefaults) {
