@@ -65,8 +65,12 @@ fi
 
 corpora="$build/corpus"
 if [ "$ci" = 1 ]; then
-  corpora="$build/fresh"
-  rm -rf "$corpora"
+  # The seeds are named to libFuzzer in a list sorted by name: a folder's
+  # order is the file system's, and the order inputs run in decides what
+  # the run keeps. New inputs go to an empty folder.
+  corpora="$build/seeds"
+  rm -rf "$corpora" "$build/fresh"
+  mkdir -p "$build/fresh"
 fi
 # The targets' working folders; a target that stopped on a finding leaves
 # its folder behind.
@@ -125,19 +129,35 @@ run_target() {
     # A fixed seed and count, no reloads of the corpus folder (which go by
     # the clock): the run does the same work every time. The time-out per
     # input is wide, so that a loaded machine does not make a finding.
-    limits=(-seed="$(seed_of "$name")" -runs="$runs" -reload=0 -timeout=60)
+    local list="$build/fresh/$name.list"
+    mkdir -p "$build/fresh/$name"
+    find "$corpora/$name" -type f | LC_ALL=C sort | paste -sd, - | tr -d '\n' >"$list"
+    limits=(-seed="$(seed_of "$name")" -runs="$runs" -reload=0 -shuffle=0 -timeout=60)
+    [ -s "$list" ] && limits+=(-seed_inputs=@"$list")
+    limits+=("$build/fresh/$name")
   else
-    limits=(-max_total_time="$seconds" -timeout=10)
+    limits=(-max_total_time="$seconds" -timeout=10 "$corpora/$name")
   fi
   # Limits: 256 MB for one allocation and 2 GB in all; beyond them an
   # input is a finding.
-  ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
+  "${fixed_addresses[@]}" env ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   SDL_AUDIODRIVER=dummy QOV_FUZZ_WORK="$build/work" \
-    "$build/targets/$name" "${limits[@]}" -malloc_limit_mb=256 -rss_limit_mb=2048 \
-      -artifact_prefix="$build/findings/$name-" -print_final_stats=1 "$corpora/$name" \
+    "$build/targets/$name" -malloc_limit_mb=256 -rss_limit_mb=2048 \
+      -artifact_prefix="$build/findings/$name-" -print_final_stats=1 "${limits[@]}" \
       >"$build/logs/$name.log" 2>&1
 }
+
+# In --ci runs the addresses are the same every run: some of the program's
+# tables are ordered by address (the materials by their textures'), and
+# the coverage libFuzzer steers by would differ with them. The program's
+# clock is the targets' own (tests/fuzz/fuzz_clock.cpp).
+fixed_addresses=()
+if [ "$ci" = 1 ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  fixed_addresses=(setarch "$(uname -m)" -R)
+elif [ "$ci" = 1 ]; then
+  echo "setarch cannot turn off address randomisation here: the coverage may differ between runs" >&2
+fi
 
 failed=()
 for name in "${targets[@]}"; do
