@@ -23,6 +23,7 @@
 #include "graphics/texture_registry.h"
 #include "tests/fuzz/fuzz_car.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/grid_car.h"
 #include "world/physics_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -70,16 +71,7 @@ void Step(Car& car, int steps) {
 
 void Drive(Car& car) {
   // On the grid, engine running, automatic clutch and gears.
-  FixedVector start;
-  float heading = 0;
-  track.GetStartPosition(start, heading, 0, true, nullptr);
-  car.fuel = car.tankCapacity;
-  car.UpdateMassProperties();
-  car.SetPosition(start.x, start.y, start.z);
-  car.ResetAtPosition(heading, 1, 0);
-  car.engine.Start();
-  car.autoClutch = car.autoGears = 1;
-  car.gear = car.targetGear = 2;
+  testing::PlaceOnGrid(car, track, 0);
   fuzz::CheckCarDriven(car);
   car.controls[CTL_THROTTLE] = 65535;
   car.controls[CTL_STEER] = 40000;
