@@ -88,9 +88,14 @@ void Drive(Car& car) {
 
 }  // namespace
 
+// Before the first input, so that the track's load does not count in its
+// time.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Prepare();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = Prepare();
-  (void)ready;
   {
     DataFile header;
     int version = 0;
