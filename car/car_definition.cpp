@@ -58,15 +58,16 @@ bool PointHolds(LimitCheck& check, const FloatVector& p, const char* what) {
 }
 
 // A built-in set-up within the ranges of a car of its class: its measures
-// physical, its tyres of a compound the class allows. The player's own
-// set-up ranges are taken from the first, and a built-in set-up is used as
-// it stands.
-bool SetupUsable(const Car& car, const CarSetup& s, LimitCheck& check) {
+// physical (else the file is refused), its tyres of a compound the class
+// allows (held to them, as the player's own are). The player's own set-up
+// ranges are taken from the first, and a built-in set-up is used as it
+// stands.
+bool SetupUsable(const Car& car, CarSetup& s, LimitCheck& check) {
   using namespace car_limits;
   check.Holds(s.brakeTorque, BRAKE_TORQUE, "set-up brake torque");
   int low, high;
   car.GetTyreCompoundRange(low, high);
-  for (const AxleSetup& a : s.axles) {
+  for (AxleSetup& a : s.axles) {
     check.Holds(a.rideHeight, RIDE_HEIGHT, "set-up ride height");
     check.Holds(a.springRate, SPRING_RATE, "set-up spring rate");
     check.Holds(a.bumpDamping, DAMPING, "set-up bump damping");
@@ -74,7 +75,7 @@ bool SetupUsable(const Car& car, const CarSetup& s, LimitCheck& check) {
     check.Holds(a.antiRoll, ANTI_ROLL, "set-up anti-roll stiffness");
     check.Holds(a.spare, SETUP_SPARE, "set-up spare value");
     for (uint16_t p : a.pressure) check.Holds(p, TYRE_PRESSURE, "set-up tyre pressure");
-    if (a.compound < low || a.compound > high) check.Fail("a set-up's tyre compound is not one of its class");
+    a.compound = static_cast<uint8_t>(std::clamp(static_cast<int>(a.compound), low, high));
   }
   return check.Ok();
 }
@@ -108,7 +109,7 @@ bool ReadHeader(Car& car, DataFile& file, int version, LimitCheck& check) {
   for (CarSetupEntry& e : car.setups) {
     if (!e.ReadFromStream(file, version)) return check.Fail("a built-in set-up cannot be read");
   }
-  for (const CarSetupEntry& e : car.setups) {
+  for (CarSetupEntry& e : car.setups) {
     if (!SetupUsable(car, e.setup, check)) return false;
   }
   int32_t colourSets = file.ReadInt();

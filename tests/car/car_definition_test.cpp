@@ -417,8 +417,6 @@ TEST_F(CarDefinitionTest, BuiltInSetUpsAreHeldToTheirClasssRanges) {
       {"a brake torque of 1e30 N m", [](CarSetup& s) { s.brakeTorque = 1e30f; }, "set-up brake torque"},
       {"a spring of 1e12 N/m", [](CarSetup& s) { s.axles[1].springRate = 1e12f; }, "set-up spring rate"},
       {"a damper of 1e9 N s/m", [](CarSetup& s) { s.axles[0].reboundDamping = 1e9f; }, "set-up rebound damping"},
-      // A saloon runs road tyres, compounds 5 to 7.
-      {"slicks on a saloon", [](CarSetup& s) { s.axles[0].compound = 0; }, "a set-up's tyre compound"},
   };
   for (const Case& c : cases) {
     for (size_t which : {size_t{0}, size_t{1}}) {
@@ -440,6 +438,20 @@ TEST_F(CarDefinitionTest, BuiltInSetUpsAreHeldToTheirClasssRanges) {
       EXPECT_EQ(CarDefinition::Read(header, file, version, r), 0);
     }
   }
+}
+
+// A saloon runs road tyres, compounds 5 to 7: a built-in set-up of slicks
+// is held to them, as the player's own is.
+TEST_F(CarDefinitionTest, BuiltInSetUpsTakeTheirClasssTyres) {
+  content::CarDefinitionData data = content::SampleCarDefinition(0);
+  ASSERT_EQ(data.carClass, CLASS_SALOON);
+  data.setups[1].setup.axles[0].compound = 0;
+  data.setups[1].setup.axles[1].compound = 7;
+  ASSERT_TRUE(content::WriteCarDefinition("data/veh/VZA.veh", data));
+  Car car;
+  ASSERT_EQ(CarDefinition::Load(car, Request(1)), 1);
+  EXPECT_EQ(car.setup->axles[0].compound, 5);
+  EXPECT_EQ(car.setup->axles[1].compound, 7);
 }
 
 // The layouts the set-up can place: two wheels on each axle, or a bike's

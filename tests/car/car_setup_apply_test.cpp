@@ -42,10 +42,6 @@ TEST_F(CarSetupApplyTest, EachGearIsAtMostAsLongAsTheOneBelow) {
 TEST_F(CarSetupApplyTest, AKartsRearAxleIsFixed) {
   auto car = LoadChanged(0, [](content::CarDefinitionData& c) {
     c.carClass = CLASS_HIRE_KART;
-    // Kart tyres: a built-in set-up of another class's compound is refused.
-    for (content::NamedSetup& n : c.setups) {
-      for (AxleSetup& a : n.setup.axles) a.compound = 1;
-    }
     AxleSetup& rear = c.setups[0].setup.axles[0];
     rear.toe = 14;
     rear.camber[0] = 30;
