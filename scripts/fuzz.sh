@@ -140,7 +140,11 @@ run_target() {
   fi
   # Limits: 256 MB for one allocation and 2 GB in all; beyond them an
   # input is a finding.
-  "${fixed_addresses[@]}" env ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
+  # In --ci runs the environment is the same every run too (its size moves
+  # the stack).
+  local clean=()
+  [ "$ci" = 1 ] && clean=(-i PATH=/usr/bin:/bin)
+  "${fixed_addresses[@]}" env "${clean[@]}" ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   SDL_AUDIODRIVER=dummy QOV_FUZZ_WORK="$build/work" \
     "$build/targets/$name" -malloc_limit_mb=256 -rss_limit_mb=2048 \
