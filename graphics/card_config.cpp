@@ -188,9 +188,13 @@ void LoadCardConfig() {
 
 void FormatCardConfig(const CardSettings& s, const char* adapterName, char* out, int outSize) {
   if (outSize <= 0) return;
-  snprintf(out, static_cast<size_t>(outSize), "%s%d\n%s%s\n%s%d\n%s%d\n%s%d\n%s%d\n", CardConfigKeys[0],
-           s.adapterSelect, CardConfigKeys[1], adapterName ? adapterName : "", CardConfigKeys[2], s.useHvs,
-           CardConfigKeys[3], s.zbdSelect, CardConfigKeys[4], s.simpleTrack, CardConfigKeys[5], s.useHaze);
+  int n = snprintf(out, static_cast<size_t>(outSize), "%s%d\n%s%s\n%s%d\n%s%d\n%s%d\n", CardConfigKeys[0],
+                   s.adapterSelect, CardConfigKeys[1], adapterName ? adapterName : "", CardConfigKeys[2], s.useHvs,
+                   CardConfigKeys[3], s.zbdSelect, CardConfigKeys[4], s.simpleTrack);
+  // Undecided fog (no device was started to decide it) has no value the
+  // key can hold: -1 would read back as 0. Only an absent key stays -1.
+  if (s.useHaze < 0 || n < 0 || n >= outSize) return;
+  snprintf(out + n, static_cast<size_t>(outSize - n), "%s%d\n", CardConfigKeys[5], s.useHaze);
 }
 
 bool SaveCardConfig() {

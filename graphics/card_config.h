@@ -33,7 +33,8 @@ void ParseCardConfig(const char* text, int length, CardSettings* settings);
 // Writes card_cfg.txt: the six keys, the adapter name of the current
 // adapter (or the one last in use). False when the file cannot be written.
 bool SaveCardConfig();
-// The file's text for the settings and an adapter name.
+// The file's text for the settings and an adapter name (without the
+// "Use Haze " line while the fog is undecided).
 void FormatCardConfig(const CardSettings& settings, const char* adapterName, char* out, int outSize);
 
 }  // namespace qov

@@ -16,7 +16,10 @@ namespace {
 
 class CardConfigTest : public testing::InTempDir {
  protected:
-  void TearDown() override { CardConfig = CardSettings(); }
+  void TearDown() override {
+    CardConfig = CardSettings();
+    CardAdapterName[0] = 0;
+  }
   static std::string Log() { return testing::ReadFileText(DEBUG_LOG_NAME); }
   static CardSettings Parse(const std::string& text) {
     CardSettings s;
@@ -57,6 +60,20 @@ TEST_F(CardConfigTest, AtExitTheFileNamesTheAdapterThatWasInUse) {
   // The recording adapter has hardware vertex processing: the 24-bit class.
   EXPECT_NE(text.find("ZBD Select 2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Use Haze 0\n"), std::string::npos) << text;
+}
+
+// A run that never started the graphics leaves the fog undecided: the
+// file then has no "Use Haze " line, which reads back as undecided (a
+// value of -1 would read as 0, fog off).
+TEST_F(CardConfigTest, UndecidedFogIsWrittenAsAnAbsentKey) {
+  CardConfig = CardSettings();
+  ASSERT_TRUE(SaveCardConfig());
+  EXPECT_EQ(testing::ReadFileText("card_cfg.txt"),
+            "Adapter Select 0\nAdapter Name \nUse HVS 1\nZBD Select -1\nSimple Track 0\n");
+  CardConfig.useHaze = 1;
+  LoadCardConfig();
+  EXPECT_EQ(CardConfig.useHaze, -1);
+  EXPECT_EQ(CardConfig.zbdSelect, -1);
 }
 
 TEST_F(CardConfigTest, AMissingFileKeepsTheDefaults) {
