@@ -16,7 +16,7 @@
 #include "core/screen.h"
 #include "graphics/device_caps.h"
 #include "graphics/gfx_services.h"
-#include "graphics/race_scene.h"
+#include "graphics/custom_view.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 

@@ -8,6 +8,7 @@
 #include "core/startup_steps.h"
 #include "core/startup_undo.h"
 #include "graphics/gfx_services.h"
+#include "world/human_model_system.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "platform/files.h"

@@ -23,6 +23,7 @@
 #include "core/startup_undo.h"
 #include "core/version.h"
 #include "graphics/gfx_services.h"
+#include "world/human_model_system.h"
 #include "graphics/model_node.h"
 #include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"

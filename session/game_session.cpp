@@ -18,7 +18,7 @@
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
 #include "graphics/tyre_marks.h"
-#include "graphics/race_scene.h"
+#include "session/race_scene.h"
 #include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"

@@ -16,7 +16,7 @@
 #include "core/screen.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
-#include "graphics/race_scene.h"
+#include "session/race_scene.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/events.h"

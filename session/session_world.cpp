@@ -4,7 +4,7 @@
 // changes. Tests of the world stand in for the race with
 // SetWorldRaceForTesting.
 #include "car/car.h"
-#include "graphics/race_scene.h"
+#include "session/race_scene.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
