@@ -622,7 +622,7 @@ class Car : public PhysicsObject {
   FixedTransform drawTransform;       // relative to the camera
   float lightMapU = 0.5f, lightMapV = 0.5f;  // across and along the path, 0..1
   int32_t sortKey = -1;               // level whose transparent parts wait in the sort tree
-  int32_t detailLevel = 0;            // of the last draw
+  int32_t detailLevel = -1;           // of the last draw, -1 when not drawn
   float frontY = 0, rearY = 0;        // m: body extents along the car
   int32_t renderGeneration = -1;      // MeshGroupGeneration the groups were built under
   int32_t renderNumber = -1;          // names the groups

@@ -116,35 +116,15 @@ void MapPlace(Car& car, const TrackPath& path, float& u, float& v) {
   v = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
 }
 
-// Bilinear over the four cells at the fractions of the last draw; the
-// path is a ring, so the row after the last is the first.
 void SampleLightmap(const PathLightmap& map, float u, float v, CarLight& light) {
-  const int C = map.width, R = map.height;
-  const int i0 = std::clamp(static_cast<int>(static_cast<float>(C) * u), 0, C - 2);
-  const int j0 = std::clamp(static_cast<int>(static_cast<float>(R) * v), 0, R - 1);
-  const int j1 = (j0 + 1) % R;
-  const float F = std::clamp(static_cast<float>(C) * u - static_cast<float>(i0), 0.0f, 1.0f);
-  const float G = std::clamp(static_cast<float>(R) * v - static_cast<float>(j0), 0.0f, 1.0f);
-  const int cells[4] = {j0 * C + i0, j0 * C + i0 + 1, j1 * C + i0, j1 * C + i0 + 1};
-  const float weights[4] = {(1 - F) * (1 - G), F * (1 - G), (1 - F) * G, F * G};
-  float dir[3] = {0, 0, 0}, shade = 0, a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
-  for (int k = 0; k < 4; ++k) {
-    const uint64_t cell = map.pixelData[static_cast<size_t>(cells[k])];
-    const uint32_t pixel = map.pixels[static_cast<size_t>(cells[k])];
-    for (int c = 0; c < 3; ++c) {
-      dir[c] += weights[k] * (static_cast<float>(Byte(cell, c)) - 127.0f) / 127.0f;
-      a[c] += weights[k] * Byte(cell, 4 + c);
-      b[c] += weights[k] * static_cast<float>((pixel >> (8 * c)) & 0xFF);
-    }
-    shade += weights[k] * static_cast<float>(Byte(cell, 3)) * 10.0f / 255.0f;
-  }
-  const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+  CarLightmapSample sample;
+  if (!SampleCarLightmap(map, u, v, sample)) return;
   for (int c = 0; c < 3; ++c) {
-    light.direction[c] = length > 0.0f ? dir[c] / length : (c == 2 ? 1.0f : 0.0f);
-    light.sun[c] = static_cast<float>(Rounded(a[c])) / Divisor();
-    light.lightColour[c] = static_cast<uint8_t>(std::min(255, Rounded(b[c]) * 2));
+    light.sun[c] = sample.sun[c];
+    light.direction[c] = sample.direction[c];
+    light.lightColour[c] = sample.light[c];
   }
-  light.shade = shade;
+  light.shade = sample.shade;
   light.fromMap = true;
 }
 
@@ -258,6 +238,39 @@ void FinishSorted(void* car) { static_cast<Car*>(car)->FinishDraw(0); }
 
 }  // namespace
 
+// Bilinear over the four cells round (u, v); the path is a ring, so the
+// row after the last is the first.
+bool SampleCarLightmap(const PathLightmap& map, float u, float v, CarLightmapSample& out) {
+  if (!UsableLightmap(map)) return false;
+  const int C = map.width, R = map.height;
+  const int i0 = std::clamp(static_cast<int>(static_cast<float>(C) * u), 0, C - 2);
+  const int j0 = std::clamp(static_cast<int>(static_cast<float>(R) * v), 0, R - 1);
+  const int j1 = (j0 + 1) % R;
+  const float F = std::clamp(static_cast<float>(C) * u - static_cast<float>(i0), 0.0f, 1.0f);
+  const float G = std::clamp(static_cast<float>(R) * v - static_cast<float>(j0), 0.0f, 1.0f);
+  const int cells[4] = {j0 * C + i0, j0 * C + i0 + 1, j1 * C + i0, j1 * C + i0 + 1};
+  const float weights[4] = {(1 - F) * (1 - G), F * (1 - G), (1 - F) * G, F * G};
+  float dir[3] = {0, 0, 0}, shade = 0, a[3] = {0, 0, 0}, b[3] = {0, 0, 0};
+  for (int k = 0; k < 4; ++k) {
+    const uint64_t cell = map.pixelData[static_cast<size_t>(cells[k])];
+    const uint32_t pixel = map.pixels[static_cast<size_t>(cells[k])];
+    for (int c = 0; c < 3; ++c) {
+      dir[c] += weights[k] * (static_cast<float>(Byte(cell, c)) - 127.0f) / 127.0f;
+      a[c] += weights[k] * Byte(cell, 4 + c);
+      b[c] += weights[k] * static_cast<float>((pixel >> (8 * c)) & 0xFF);
+    }
+    shade += weights[k] * static_cast<float>(Byte(cell, 3)) * 10.0f / 255.0f;
+  }
+  const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+  for (int c = 0; c < 3; ++c) {
+    out.direction[c] = length > 0.0f ? dir[c] / length : (c == 2 ? 1.0f : 0.0f);
+    out.sun[c] = static_cast<float>(Rounded(a[c])) / Divisor();
+    out.light[c] = static_cast<uint8_t>(std::min(255, Rounded(b[c]) * 2));
+  }
+  out.shade = shade;
+  return true;
+}
+
 void InstallCarDrawing() { FinishSortedCar = FinishSorted; }
 
 void Car::MakeDrawTransform(FixedTransform& out) {
@@ -279,6 +292,7 @@ void Car::MakeDrawTransform(FixedTransform& out) {
 
 int32_t Car::Draw(int mode, int32_t* outDistance) {
   drawnThisFrame = castsShadow = shadeBlob = 0;
+  detailLevel = -1;
   if (outDistance) *outDistance = 0;
   const FixedCamera* camera = CurrentCamera;
   if (!camera || !meshes[0]) return 0;
@@ -298,11 +312,12 @@ int32_t Car::Draw(int mode, int32_t* outDistance) {
   if (camera->halfZoom < 1.0f) d *= camera->halfZoom;
   const int64_t e = std::max<int64_t>(SafeRound(d), 65536);
   const int32_t L = SafeRound(static_cast<float>(e) * LodDistanceFactor);
-  const int lowest = std::max<int>(std::min<int>(model.lodCount, CAR_LOD_COUNT), 1);
+  const int levels = std::max<int>(std::min<int>(model.lodCount, CAR_LOD_COUNT), 1);
+  const int lowest = levels - 1;
   int level = 0;
   if (mode != CAR_DRAW_INSIDE) {
     level = LevelFor(model, L);
-    if (level >= lowest) return distance;
+    if (level >= levels) return distance;
     const int used = LevelFor(model, e);
     DetailUseCounter += used == 0 ? 4 : used == 1 ? 2 : 1;
   }
@@ -321,7 +336,7 @@ int32_t Car::Draw(int mode, int32_t* outDistance) {
     cam.sunBlue = light.lightColour[2];
   }
   if (groupPath && CardConfig.simpleTrack != 2 && ShadowMode > 0 && mode != CAR_DRAW_INSIDE && mode != CAR_DRAW_CUSTOM_INSIDE &&
-      level < lowest - 1) {
+      level < lowest) {
     PrepareShadow(*this, cam, level, lowest, light);
   }
   FillWorldMatrix(*this);
@@ -332,7 +347,7 @@ int32_t Car::Draw(int mode, int32_t* outDistance) {
     if (mode != CAR_DRAW_HIDDEN || GarageForceView) DrawCarParts(*this, mode, L, fullDetail);
     parts = DrawCarDriver(*this, mode, L, fullDetail, groupPath);
   }
-  const bool wheels = !(mode == CAR_DRAW_OUTSIDE && level == lowest - 1 && lowest - 1 != 0) &&
+  const bool wheels = !(mode == CAR_DRAW_OUTSIDE && level == lowest && lowest != 0) &&
                       !(mode == CAR_DRAW_HIDDEN && CustomView.style == CUSTOM_NO_DRAW) &&
                       !((mode == CAR_DRAW_INSIDE || mode == CAR_DRAW_CUSTOM_INSIDE) && (flags & 0x20));
   if (wheels) DrawWheels(drawTransform, L);

@@ -7,6 +7,7 @@
 namespace qov {
 
 class Car;
+struct PathLightmap;
 struct CarColours;
 struct CarSetup;
 
@@ -31,6 +32,19 @@ extern int GarageForceView;
 extern float LodDistanceFactor;
 // The mirror pass draws its wheels at the low detail.
 extern int MirrorPassActive;
+
+// The light a car takes from the road's light map at (u, v) (across the
+// road, along the path; 0..1): the sun colour (for the lighting
+// environment), its direction, the map's shade (0..10) and the light
+// colour of the vertex lighting. False for a map that lights no car: one
+// of a single column (it would read past its row) or of no rows.
+struct CarLightmapSample {
+  float sun[3] = {0, 0, 0};
+  float direction[3] = {0, 0, 1};
+  float shade = 0;
+  uint8_t light[3] = {};
+};
+bool SampleCarLightmap(const PathLightmap& map, float u, float v, CarLightmapSample& out);
 
 // Hands the world's sort tree the finishing of cars.
 void InstallCarDrawing();

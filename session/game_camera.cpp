@@ -174,11 +174,12 @@ FloatVector EyeInCar(GameSession& s, Car& car, float heading, float h, int mirro
   if (MountPointIndex > 0) {
     e = car.viewPoints[MountPointIndex];
   } else {
+    // The posed driver's head; the eye of the definition when the head
+    // must not move, and for a car without a driver (whose seat is on
+    // the floor).
     car.UpdateDriverAnimation();
-    if (car.driver && car.driver->pose.entry >= 0) {
-      e = car.PoseDriver();
-      if (DisableAnimView || ViewMode == 4) e = car.StaticEye();
-    }
+    const bool posed = car.driver && car.driver->ready;
+    e = posed && !DisableAnimView && ViewMode != 4 ? car.PoseDriver() : car.StaticEye();
     e = e + car.EyeOffset();
     if (mirror) {
       e.x = 0;

@@ -14,6 +14,7 @@
 #include "core/user_list.h"
 #include "graphics/car_colours.h"
 #include "graphics/card_config.h"
+#include "graphics/custom_view.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
 #include "ui/interface_colours.h"
@@ -102,6 +103,18 @@ bool WriteLayout() {
   return saved ? true : Fail("layout");
 }
 
+bool WriteCustomView() {
+  LoadCustomView("VZA");
+  CustomView.style = CUSTOM_EXTERNAL;
+  CustomView.offsetX = 0.4f;
+  CustomView.offsetZ = 0.3f;
+  CustomView.inCarRotation = 0.1f;
+  CustomView.mirrorLateral = 0.05f;
+  SaveCustomView();
+  if (!PathExists("data\\misc\\VZ.cvw")) return Fail("custom view");
+  return true;
+}
+
 bool WriteHostConfiguration() {
   FILE* f = OpenFile("host.cfg", "wb");
   if (!f) return Fail("host.cfg");
@@ -124,7 +137,7 @@ int main(int argc, char** argv) {
   if (chdir(argv[1]) != 0) return Fail("no such folder") ? 0 : 1;
   // Empty passwords need no key; a key made anyway stays in DIR.
   SetSecretKeyFile("seed-secret.key");
-  bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration();
+  bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration() && WriteCustomView();
   RemoveFile("seed-secret.key");
   return ok ? 0 : 1;
 }
