@@ -1,13 +1,27 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
 // runs until it is closed (Escape, Enter, Q or X end the program) and draws
-// nothing. There is no help screen and no race view.
+// nothing, but for the race to watch until the race setup screen can start
+// one: R on the entry screen (or QOV_WATCH=N in the environment at start)
+// starts a race of N (default 8) AI cars on the sample track's first
+// configuration and shows it; Escape ends it. There is no help screen and
+// no race view.
 #include "screens/screen_services.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "car/car.h"
+#include "car/car_definition.h"
+#include "core/car_tables.h"
 #include "core/config.h"
+#include "core/main_loop.h"
 #include "core/screen.h"
+#include "core/start_options.h"
+#include "graphics/gfx_device.h"
+#include "platform/events.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "world/track_world.h"
@@ -17,11 +31,119 @@ namespace qov {
 
 namespace {
 
+constexpr int WATCH_CARS = 8;
+// A sky above the plain the race is drawn on until the track's sky is.
+constexpr uint32_t WATCH_SKY = 0xFF8CA8C8u;
+// The sample cars, a few of each kind, in the order their players join.
+const char* const WATCH_CAR_CODES[] = {"VZA", "WQ6", "JN7", "ZK2", "HJ2", "QW3", "VQA", "WYL",
+                                       "JEP", "YHN", "WQS", "VZU"};
+
+Screen* WatchFrame(Screen* screen);
+int WatchEvent(Screen* screen, int type, void* data);
+
+// The players and their cars' built-in set-up and colours.
+bool AddWatchPlayers(Race& race, int count) {
+  for (int i = 0; i < count; ++i) {
+    const char* code = WATCH_CAR_CODES[i % (sizeof WATCH_CAR_CODES / sizeof WATCH_CAR_CODES[0])];
+    Car probe;
+    CarLoadRequest request;
+    request.car = code;
+    request.headerOnly = true;
+    if (!CarDefinition::Load(probe, request) || probe.setups.empty() || probe.colourSets.empty()) return false;
+    PlayerInfo info;
+    snprintf(info.name, sizeof info.name, "Driver %d", i + 1);
+    char plate[16];
+    snprintf(plate, sizeof plate, "QOV %03d", (i + 1) % 1000);
+    memcpy(info.plate, plate, std::min(strlen(plate), sizeof info.plate));
+    info.kind = PLAYER_LOCAL_AI;
+    info.flags = PF_AI_CONTROLS;
+    info.playerId = static_cast<uint8_t>(i + 1);
+    info.fuelStart = info.fuelPit = 50;
+    info.tyreLimit = 30;
+    RacePlayer* p = race.AddPlayer(info, TRUSTED_SENDER);
+    if (!p) return false;
+    snprintf(p->carData.carName, sizeof p->carData.carName, "%s", code);
+    p->carData.setup = probe.setups[0].setup;
+    p->carData.colours = probe.colourSets[static_cast<size_t>(i) % probe.colourSets.size()];
+  }
+  return true;
+}
+
+// The sample track loaded whole, a race of AI cars on it and the session
+// under a screen of its own over the entry screen.
+Screen* StartWatchRace(Screen* entry, int cars) {
+  if (CurrentSession || RunMode != RUN_GAME) return nullptr;
+  snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%s", "DQ1");
+  TrackSelection.configuration = 1;
+  TrackSelection.reversed = 0;
+  TrackSelection.weather = 0;
+  LoadSelectedTrack();
+  TrackWorld* world = CurrentWorld;
+  if (!world) return nullptr;
+  int result = WORLD_LOAD_MORE;
+  for (int n = 0; result == WORLD_LOAD_MORE && n < 1000000; ++n) result = world->LoadStep();
+  if (result != WORLD_LOAD_DONE) return nullptr;
+  delete CurrentRace;
+  CurrentRace = new Race();
+  snprintf(CurrentRace->trackName, sizeof CurrentRace->trackName, "%s", "DQ1");
+  CurrentRace->laps = 5;
+  if (!AddWatchPlayers(*CurrentRace, std::clamp(cars, 1, RACE_MAX_PLAYERS))) {
+    delete CurrentRace;
+    CurrentRace = nullptr;
+    return nullptr;
+  }
+  Screen* screen = new Screen();
+  Screen::Init(screen, entry, WatchFrame, WatchEvent, nullptr, 1);
+  SessionState = SESSION_NONE;
+  RaceKind = RACE_KIND_RACE;
+  if (!GameSession::Create(screen, SESSION_KIND_RACE, 0)) {
+    delete screen;
+    return nullptr;
+  }
+  SetFocusScreen(screen);
+  return screen;
+}
+
+Screen* WatchFrame(Screen* screen) {
+  if (screen->alive && CurrentSession) {
+    if (!NoRender && GfxState == 2) GfxClear(WATCH_SKY, 1, 1);
+    GameSession::Frame(CurrentSession);
+  }
+  if (screen->alive && CurrentSession) return screen;
+  // The race is over: back to the entry screen.
+  if (CurrentSession) GameSession::Frame(CurrentSession);
+  Screen* entry = screen->parent;
+  delete CurrentRace;
+  CurrentRace = nullptr;
+  delete screen;
+  if (entry) Screen::ChildClosed(entry);
+  return nullptr;
+}
+
+int WatchEvent(Screen* screen, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY && *static_cast<int*>(data) == VK_ESCAPE) {
+    RequestSessionEnd();
+    screen->alive = 0;
+    return 1;
+  }
+  if (CurrentSession) GameSession::Key(CurrentSession, type, data);
+  return 1;
+}
+
+int EntryEvent(Screen* screen, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY && (*static_cast<int*>(data) == 'R' || *static_cast<int*>(data) == 'r')) {
+    if (Screen* race = StartWatchRace(screen, WATCH_CARS)) screen->child = race;
+    return 1;
+  }
+  return Screen::DefaultEvent(screen, type, data);
+}
+
 Screen* EntryFrame(Screen* screen) {
   if (!screen->alive) {
     delete screen;
     return nullptr;
   }
+  if (screen->child) Screen::RunChild(screen);
   return screen;
 }
 
@@ -31,8 +153,12 @@ int InfoPanelScroll = 0;
 
 Screen* OpenEntryScreen() {
   Screen* screen = new Screen();
-  Screen::Init(screen, nullptr, EntryFrame, Screen::DefaultEvent, nullptr, 0);
+  Screen::Init(screen, nullptr, EntryFrame, EntryEvent, nullptr, 0);
   SetFocusScreen(screen);
+  if (const char* watch = getenv("QOV_WATCH")) {
+    const int cars = atoi(watch);
+    if (Screen* race = StartWatchRace(screen, cars > 0 ? cars : WATCH_CARS)) screen->child = race;
+  }
   return screen;
 }
 
