@@ -150,7 +150,9 @@ bool ReadCommandLine(StartupRun& run) {
   }
   // The options may have started Karvo.
   NoteStarted(Karvo::Close);
-  if (StartKind == START_INVALID) return run.Fail(StartErrorText);
+  if (StartKind == START_INVALID) return run.Fail(StartErrorText, StartErrorDetail);
+  // A dedicated host has no screen on which the message line would be seen.
+  if (StartWarningText[0]) TellUser((std::string(StartWarningText) + ": the game is called " + GameName).c_str());
   if (RunMode >= RUN_NOGFX) {
     // Forced for this run only: the player's own choice is what is saved.
     UserStartWindowed = StartWindowed;
