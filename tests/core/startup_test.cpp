@@ -195,6 +195,11 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   EXPECT_FALSE(PathExists("data/file.fl"));
   EXPECT_EQ(testing::ReadFileText("deb.log").find("another instance"), std::string::npos);
   EXPECT_EQ(testing::ReadFileText("stderr.txt"), "");
+  // Until the network is built the host's first line says it hosts
+  // nothing (this check goes with that line).
+  std::string out = testing::ReadFileText("stdout.txt");
+  EXPECT_EQ(out.substr(0, out.find('\n')),
+            "QOV host \"Test\": hosts nothing yet: the network is not built, so no port is opened and no one can join");
 }
 
 TEST_F(StartupTest, EveryWayToQuitShutsDownAndSaves) {
