@@ -13,6 +13,7 @@
 #include "core/config_language.h"
 #include "core/config_table.h"
 #include "core/core.h"
+#include "core/damaged_settings.h"
 #include "core/debug_log.h"
 #include "core/version.h"
 #include "graphics/device_caps.h"
@@ -225,9 +226,12 @@ void SetConfigDefaults() {
   if (ConfigHooks.resetCustomView) ConfigHooks.resetCustomView();
 }
 
-void ReadConfigFile(FILE* file) {
+// Returns how many different keys the file holds.
+int ReadConfigFile(FILE* file) {
   char window[WINDOW_SIZE];
   int length = 0;
+  bool seen[CONFIG_KEY_COUNT] = {};
+  int found = 0;
   for (int c = getc(file); c != EOF; c = getc(file)) {
     if (length == WINDOW_SIZE) {
       memmove(window, window + 1, WINDOW_SIZE - 1);
@@ -235,8 +239,12 @@ void ReadConfigFile(FILE* file) {
     }
     window[length++] = static_cast<char>(c);
     int key = MatchConfigKey(window, length);
-    if (key < CONFIG_KEY_COUNT) ReadValue(file, ConfigKeys[key]);
+    if (key >= CONFIG_KEY_COUNT) continue;
+    ReadValue(file, ConfigKeys[key]);
+    if (!seen[key]) found++;
+    seen[key] = true;
   }
+  return found;
 }
 
 float ViewFactor(float fovDegrees) { return static_cast<float>(2.0 * tan(fovDegrees * 0.5 * DEGREES)); }
@@ -368,9 +376,15 @@ void ResetPitStrategy() {
 void LoadConfig() {
   SetConfigDefaults();
   if (FILE* file = OpenFile(CONFIG_PATH, "rb")) {
-    ReadConfigFile(file);
+    int found = ReadConfigFile(file);
+    bool sameVersion = strcasecmp(ConfigVersion, VERSION_TEXT) == 0;
+    if (!sameVersion) WindowedLink = 1;
+    // A file this version saved begins with its version and holds every
+    // key; one written by hand, or by another version, need not.
+    bool writtenWhole = sameVersion && FileBeginsWith(file, ConfigKeys[0].key);
+    const char* fault = TextSettingsFault(file, writtenWhole, found, CONFIG_KEY_COUNT);
     fclose(file);
-    if (strcasecmp(ConfigVersion, VERSION_TEXT) != 0) WindowedLink = 1;
+    if (fault) KeepDamagedSettingsFile(CONFIG_PATH, fault);
   }
   CopyText(ConfigVersion, sizeof ConfigVersion, VERSION_TEXT);
   ComputeDerivedValues();

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/damaged_settings.h"
 #include "core/data_file.h"
+#include "platform/files.h"
 
 namespace qov {
 
@@ -72,6 +74,19 @@ void ReadProfile(DataFile& file, int version, PlayerProfileRecord& p) {
   }
 }
 
+// Why a profile that exists could not be read (the header was checked, or
+// the records ran out).
+const char* ProfileFault(const char* path) {
+  FILE* f = OpenFile(path, "rb");
+  if (!f) return nullptr;
+  uint8_t header[8];
+  size_t got = fread(header, 1, sizeof header, f);
+  fclose(f);
+  if (got < sizeof header || memcmp(header, PROFILE_MAGIC, 6) != 0) return "is not a player profile";
+  if (header[7] > PLAYER_PROFILE_VERSION) return "was written by a later version";
+  return "is cut short";
+}
+
 }  // namespace
 
 void SetDefaultPlayerProfile() {
@@ -99,6 +114,8 @@ int LoadPlayerProfile(bool defaultsWhenMissing) {
   }
   if (!read) {
     if (defaultsWhenMissing) SetDefaultPlayerProfile();
+    // Saving would replace it with the defaults.
+    if (const char* fault = ProfileFault(path)) KeepDamagedSettingsFile(path, fault);
     return 0;
   }
   // The driver name is the file's own name; everything else comes from it.
