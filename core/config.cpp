@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/config_language.h"
 #include "core/config_table.h"
@@ -230,7 +231,7 @@ void SetConfigDefaults() {
 int ReadConfigFile(FILE* file) {
   char window[WINDOW_SIZE];
   int length = 0;
-  bool seen[CONFIG_KEY_COUNT] = {};
+  std::vector<bool> seen(static_cast<size_t>(CONFIG_KEY_COUNT));
   int found = 0;
   for (int c = getc(file); c != EOF; c = getc(file)) {
     if (length == WINDOW_SIZE) {
@@ -241,8 +242,8 @@ int ReadConfigFile(FILE* file) {
     int key = MatchConfigKey(window, length);
     if (key >= CONFIG_KEY_COUNT) continue;
     ReadValue(file, ConfigKeys[key]);
-    if (!seen[key]) found++;
-    seen[key] = true;
+    if (!seen[static_cast<size_t>(key)]) found++;
+    seen[static_cast<size_t>(key)] = true;
   }
   return found;
 }
