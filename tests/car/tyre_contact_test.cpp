@@ -249,7 +249,9 @@ TEST_F(WheelOnGroundTest, SlidingWearsTheTreadByTheCompoundsRate) {
         EXPECT_NEAR(lost, expected, expected * 0.002 + 1e-12) << "zone " << z;
       }
     }
-    if (c.rate > 0) EXPECT_GT(worn, 0);
+    if (c.rate > 0) {
+      EXPECT_GT(worn, 0);
+    }
   }
   car->drivenElsewhere = 0;
 }
