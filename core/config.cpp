@@ -340,14 +340,26 @@ void WriteValue(FILE* file, const ConfigKeyEntry& e) {
 int MatchConfigKey(const char* window, int length) {
   int best = CONFIG_KEY_COUNT;
   // Every key ends in a blank, so a key can only be complete at one.
-  if (length <= 0 || window[length - 1] != ' ') return best;
-  size_t bestLength = 0;
-  for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
-    size_t keyLength = strlen(ConfigKeys[i].key);
-    if (keyLength > bestLength && keyLength <= static_cast<size_t>(length) &&
-        memcmp(window + length - keyLength, ConfigKeys[i].key, keyLength) == 0) {
-      best = i;
-      bestLength = keyLength;
+  if (length < 2 || window[length - 1] != ' ') return best;
+  // This runs at every blank read, so the keys are looked up by the
+  // character before their blank, in table order, with their lengths.
+  struct Candidate {
+    int index, length;
+  };
+  static const std::vector<std::vector<Candidate>> byLastLetter = [] {
+    std::vector<std::vector<Candidate>> table(256);
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
+      const int n = static_cast<int>(strlen(ConfigKeys[i].key));
+      if (n >= 2) table[static_cast<unsigned char>(ConfigKeys[i].key[n - 2])].push_back({i, n});
+    }
+    return table;
+  }();
+  int bestLength = 0;
+  for (const Candidate& c : byLastLetter[static_cast<unsigned char>(window[length - 2])]) {
+    if (c.length <= bestLength || c.length > length) continue;
+    if (memcmp(window + length - c.length, ConfigKeys[c.index].key, static_cast<size_t>(c.length)) == 0) {
+      best = c.index;
+      bestLength = c.length;
     }
   }
   return best;
