@@ -268,6 +268,15 @@ TEST_F(StartupTest, ASecondCopyWarnsAndLeavesTheFirstCopysFilesAlone) {
   EXPECT_EQ(LogLines().back(), "EXIT");
 }
 
+TEST_F(StartupTest, ACutHostNameIsSaidWhereADedicatedHostsUserLooks) {
+  const std::string name(40, 'n');
+  EXPECT_EQ(RunAndSignal({"/host=" + name, "/dedicated=invisible"}), 0);
+  const std::string cut(31, 'n');
+  EXPECT_EQ(testing::ReadFileText("stderr.txt"),
+            "QOV: Host name truncated to 31 characters: the game is called " + cut + "\n");
+  EXPECT_NE(testing::ReadFileText("stdout.txt").find("\"" + cut + "\""), std::string::npos);
+}
+
 TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
   struct Row {
     const char* what;
