@@ -37,9 +37,10 @@ const std::vector<const char*> CARS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN",
 constexpr int CONFIG = 2;  // the National loop
 constexpr int LAPS = 5;
 constexpr uint32_t STEP_LIMIT = 5 * 60 * 100 * 3;  // far beyond five laps
-// Two laps take the cars through a lap end that is not the finish, past
-// one another and to the finish; more of the same shows nothing new.
-constexpr int RECORDED_LAPS = 2;
+// One lap takes the cars from the grid past one another to the finish and
+// the results; more laps show the same again (the lap timing tests count
+// laps, the replay tests play races back check by check).
+constexpr int RECORDED_LAPS = 1;
 
 struct Outcome {
   std::vector<std::string> order;  // result rows by place
@@ -61,7 +62,7 @@ Outcome Drive(HeadlessRace& race) {
   return o;
 }
 
-TEST_F(HeadlessRaceTest, TwoLapsOfEightCarsEndInOrderAndTheSameWhenPlayedBack) {
+TEST_F(HeadlessRaceTest, ALapOfEightCarsEndsInOrderAndTheSameWhenPlayedBack) {
   std::vector<ControlStream> streams;
   Outcome recorded;
   {
