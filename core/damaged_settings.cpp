@@ -11,6 +11,14 @@ namespace {
 
 bool IsTextByte(int c) { return c >= 32 || c == '\t' || c == '\r' || c == '\n'; }
 
+// The verdict once the bytes were seen: whether all were text, and the
+// last of them (EOF for an empty file).
+const char* Verdict(bool text, int last, bool writtenWhole, int keysFound, int keyCount) {
+  if (!text) return "holds bytes that are not text";
+  if (writtenWhole && (keysFound < keyCount || last != '\n')) return "is cut short";
+  return nullptr;
+}
+
 // Copies `from` to `to` through a temporary file, so that an older copy
 // stays whole until the new one is.
 bool CopyFile(const char* from, const char* to) {
@@ -41,10 +49,18 @@ const char* TextSettingsFault(FILE* file, bool writtenWhole, int keysFound, int 
   rewind(file);
   int last = EOF;
   for (int c; (c = getc(file)) != EOF; last = c) {
-    if (!IsTextByte(c)) return "holds bytes that are not text";
+    if (!IsTextByte(c)) return Verdict(false, c, writtenWhole, keysFound, keyCount);
   }
-  if (writtenWhole && (keysFound < keyCount || last != '\n')) return "is cut short";
-  return nullptr;
+  return Verdict(true, last, writtenWhole, keysFound, keyCount);
+}
+
+const char* TextSettingsFault(const char* text, size_t length, bool writtenWhole, int keysFound, int keyCount) {
+  for (size_t i = 0; i < length; ++i) {
+    const int c = static_cast<unsigned char>(text[i]);
+    if (!IsTextByte(c)) return Verdict(false, c, writtenWhole, keysFound, keyCount);
+  }
+  const int last = length ? static_cast<unsigned char>(text[length - 1]) : EOF;
+  return Verdict(true, last, writtenWhole, keysFound, keyCount);
 }
 
 bool FileBeginsWith(FILE* file, const char* text) {

@@ -5,6 +5,7 @@
 // word. Instead the reader keeps the file as it was beside the new one
 // ("cfg.txt.bad") and tells the user.
 #pragma once
+#include <cstddef>
 #include <cstdio>
 
 namespace qov {
@@ -17,6 +18,9 @@ namespace qov {
 // program's files begin) a missing key or a last line without its line end
 // means it was cut short. The file is read again from its start.
 const char* TextSettingsFault(FILE* file, bool writtenWhole, int keysFound, int keyCount);
+
+// The same for a file's text already read into memory.
+const char* TextSettingsFault(const char* text, size_t length, bool writtenWhole, int keysFound, int keyCount);
 
 // Whether the file begins with `text` (read from its start).
 bool FileBeginsWith(FILE* file, const char* text);

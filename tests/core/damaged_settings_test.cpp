@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/player_profile.h"
+#include "graphics/card_config.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
 #include "tests/support/temp_dir.h"
@@ -86,7 +87,12 @@ TEST_F(DamagedSettingsTest, AFileThatCouldNotBeReadWholeIsKeptAndTold) {
     PlayerProfile.credits = 55;
     SavePlayerProfile();
   };
+  const auto saveCard = [] {
+    LoadCardConfig();
+    SaveCardConfig();
+  };
   const auto loadConfig = [] { LoadConfig(); };
+  const auto loadCard = [] { LoadCardConfig(); };
   const auto loadColours = [] { LoadInterfaceConfig(); };
   const auto loadProfile = [&] {
     nameDriver();
@@ -118,6 +124,12 @@ TEST_F(DamagedSettingsTest, AFileThatCouldNotBeReadWholeIsKeptAndTold) {
        [&] { return Saved("interface_cfg.txt", saveColours, AT_LINE_END); }, loadColours, "is cut short"},
       {"interface_cfg.txt by hand", "interface_cfg.txt", [] { return Text("Button Red 255 0 0\n"); }, loadColours,
        nullptr},
+      {"card_cfg.txt of random bytes", "card_cfg.txt", [] { return Noise(200); }, loadCard,
+       "holds bytes that are not text"},
+      {"card_cfg.txt cut", "card_cfg.txt", [&] { return Saved("card_cfg.txt", saveCard, MID_LINE); }, loadCard,
+       "is cut short"},
+      {"card_cfg.txt whole", "card_cfg.txt", [&] { return Saved("card_cfg.txt", saveCard, WHOLE); }, loadCard, nullptr},
+      {"card_cfg.txt by hand", "card_cfg.txt", [] { return Text("Use HVS 1"); }, loadCard, nullptr},
       {"a profile of random bytes", PROFILE, [] { return Noise(700); }, loadProfile, "is not a player profile"},
       {"a profile cut short", PROFILE, [&] { return Saved(PROFILE, saveProfile, MID_LINE); }, loadProfile,
        "is cut short"},
