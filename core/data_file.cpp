@@ -197,13 +197,30 @@ namespace {
 uint32_t ByteForWide(int c) { return static_cast<uint32_t>(c < 0 ? 255 : c); }
 }  // namespace
 
+// Whether the next n bytes of an image are all there: then a wide read
+// takes them in one piece, as its byte reads would (the readers spend most
+// of their time in these reads).
+bool DataFile::HasInMemory(size_t n) const {
+  return mode_ == DATAFILE_MEMORY && !overrun_ && cursor_ <= image_.size() && image_.size() - cursor_ >= n;
+}
+
 int DataFile::ReadShort() {
+  if (HasInMemory(2)) {
+    const uint8_t* b = image_.data() + cursor_;
+    cursor_ += 2;
+    return static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
+  }
   uint32_t lo = ByteForWide(ReadByte());
   uint32_t hi = ByteForWide(ReadByte());
   return static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
 }
 
 int32_t DataFile::ReadInt() {
+  if (HasInMemory(4)) {
+    const uint8_t* b = image_.data() + cursor_;
+    cursor_ += 4;
+    return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  }
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= ByteForWide(ReadByte()) << (8 * i);
   return static_cast<int32_t>(v);
@@ -222,6 +239,11 @@ float DataFile::ReadFloat() {
 
 int DataFile::ReadBytes(void* buffer, int n) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (n > 0 && HasInMemory(static_cast<size_t>(n))) {
+    memcpy(out, image_.data() + cursor_, static_cast<size_t>(n));
+    cursor_ += static_cast<size_t>(n);
+    return n;
+  }
   int got = 0;
   for (int i = 0; i < n; ++i) {
     int c = ReadByte();

@@ -98,6 +98,7 @@ class DataFile {
  private:
   bool CheckHeader(Screen* screen, const char* path, const char* magic, int* headerByte, int* version, int maxVersion);
   int NextByte();  // -1 past the end
+  bool HasInMemory(size_t n) const;
 
   int mode_ = DATAFILE_STREAM;
   FILE* file_ = nullptr;

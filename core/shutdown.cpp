@@ -33,8 +33,10 @@ int SaveSettingsAtEnd() {
 
 int Shutdown() {
   WriteDebugLog("shutting down");
-  RemoveFile("data\\spr\\temp_spr.spr");
-  RemoveFile("data\\mpr\\temp_mpr.mpr");
+  if (SettingsOwner) {
+    RemoveFile("data\\spr\\temp_spr.spr");
+    RemoveFile("data\\mpr\\temp_mpr.mpr");
+  }
   FinishStarted(Karvo::Close);
   WriteDebugLog("free objects");
   FinishStarted(FreeVehicleModels);

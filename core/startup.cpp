@@ -12,8 +12,13 @@
 namespace qov {
 
 const char* const INSTANCE_LOCK_FILE = "data\\qov.lock";
+bool SettingsOwner = true;
 
 bool SaveAllSettings() {
+  if (!SettingsOwner) {
+    WriteDebugLog("settings not saved: the copy that started first on this folder saves them");
+    return true;
+  }
   // A run mode without graphics ran windowed without the player asking.
   int runValue = StartWindowed;
   if (UserStartWindowed >= 0) StartWindowed = UserStartWindowed;

@@ -25,10 +25,17 @@ int Shutdown();
 
 // Writes cfg.txt, card_cfg.txt, interface_cfg.txt and the player profile,
 // in that order: at shutdown and whenever an options screen is left. False
-// when cfg.txt could not be written.
+// when cfg.txt could not be written. A copy that is not the settings owner
+// writes nothing (and says so in its log).
 bool SaveAllSettings();
 
 // The lock file by which a second running copy is noticed.
 extern const char* const INSTANCE_LOCK_FILE;
+
+// Whether this copy holds the folder's lock. A copy started while another
+// runs on the same folder saves no settings files and leaves the temporary
+// replays alone: the first copy's would otherwise be overwritten with
+// whatever this one last read.
+extern bool SettingsOwner;
 
 }  // namespace qov

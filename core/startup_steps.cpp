@@ -49,6 +49,10 @@ std::string ProgramFolderPath() {
 
 namespace {
 
+// Copies that may run on one folder with logs of their own (deb.log,
+// deb2.log .. deb9.log); a tenth shares the ninth's log.
+constexpr int COPY_SLOTS = 9;
+
 int startArgc = 0;
 const char* const* startArgv = nullptr;
 
@@ -81,20 +85,26 @@ bool CanCreateFile(const char* path) {
 // deb.log and the settings live in the program folder: a run that could not
 // keep them there is refused before it starts rather than lose them unseen.
 bool LogCanBeWritten(StartupRun& run) {
-  FILE* f = OpenFile(DEBUG_LOG_NAME, "a");
+  FILE* f = OpenFile(DebugLogName(), "a");
   if (f) {
     fclose(f);
     return true;
   }
   int error = errno;
-  return run.Fail(Format("Cannot write deb.log in the program folder %s: %s", ProgramFolderPath(), strerror(error))
-                      .c_str());
+  std::string text = std::string("Cannot write ") + DebugLogName() + " in the program folder " + ProgramFolderPath() +
+                     ": " + strerror(error);
+  return run.Fail(text.c_str());
 }
 
 // Another copy, the desktop size, a fresh deb.log.
 bool BeginRun(StartupRun& run) {
   InstallQuitSignals();
-  run.anotherInstance = AnotherInstanceRunning(INSTANCE_LOCK_FILE);
+  // Copies on one folder each keep a log of their own; the settings files
+  // belong to the first, so that neither undoes what the other saves.
+  int slot = TakeCopySlot(INSTANCE_LOCK_FILE, COPY_SLOTS);
+  run.anotherInstance = slot != 1;
+  SettingsOwner = slot == 1;
+  SetDebugLogCopy(slot == 0 ? COPY_SLOTS : slot);
   NoteStarted(ReleaseInstanceLock);
   NoteStarted(StopVideo);
   if (DisplayAvailable()) StartVideo();
@@ -102,7 +112,13 @@ bool BeginRun(StartupRun& run) {
 
   ClearDebugLog();
   WriteDebugLogf("%s : %s", PRODUCT_ABBREVIATION, VERSION_TEXT);
-  return LogCanBeWritten(run);
+  if (!LogCanBeWritten(run)) return false;
+  if (run.anotherInstance) {
+    TellUser((std::string(TX_3a_wrninsta) + ": this copy logs to " + DebugLogName() +
+              " and leaves the settings files to the copy that started first")
+                 .c_str());
+  }
+  return true;
 }
 
 // The timer, the clock correction table, the settings.
@@ -134,7 +150,9 @@ bool ReadCommandLine(StartupRun& run) {
   }
   // The options may have started Karvo.
   NoteStarted(Karvo::Close);
-  if (StartKind == START_INVALID) return run.Fail(StartErrorText);
+  if (StartKind == START_INVALID) return run.Fail(StartErrorText, StartErrorDetail);
+  // A dedicated host has no screen on which the message line would be seen.
+  if (StartWarningText[0]) TellUser((std::string(StartWarningText) + ": the game is called " + GameName).c_str());
   if (RunMode >= RUN_NOGFX) {
     // Forced for this run only: the player's own choice is what is saved.
     UserStartWindowed = StartWindowed;
@@ -391,6 +409,7 @@ bool OpenEntry(StartupRun& run) {
   if (RunMode == RUN_GAME) SyncMusicPosition();
   if (StartWarningText[0]) ShowMessage(StartWarningText, &NamedColours[COLOUR_PASTEL_RED], -1);
   if (run.anotherInstance) ShowMessage(TX_3a_wrninsta, &NamedColours[COLOUR_PASTEL_RED], -1);
+  if (StartKind == START_HOST) SayHostingIsNotBuilt();
   if (ScreenOptions & CursorClipBit()) ClipCursorToWindow();
   WriteDebugLog("end of initialisation");
   return true;

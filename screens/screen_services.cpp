@@ -1,6 +1,8 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
-// runs until it is closed (Escape, Enter, Q or X end the program) and draws
-// nothing. There is no help screen and no race view.
+// runs until it is closed and draws nothing: it takes typed characters, so
+// Escape, Enter, Shift+Q and Shift+X end the program (q and x alone type
+// characters of their own and do not). There is no help screen and no race
+// view.
 #include "screens/screen_services.h"
 
 #include <cctype>

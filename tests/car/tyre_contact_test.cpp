@@ -1,6 +1,7 @@
 // The tyre's grip: the two slip curves against the cubics they are made
-// of, where a leaning tyre's crown meets the ground, and the steering
-// column's pull in the two physics modes and from the two axles.
+// of, where a leaning tyre's crown meets the ground, the steering column's
+// pull in the two physics modes and from the two axles, and the tread that
+// sliding wears away.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -191,6 +192,68 @@ TEST_F(WheelOnGroundTest, OnlyTheFrontAxlePullsTheSteering) {
   EXPECT_GT(std::fabs(force[0].x), 1.0f);
   EXPECT_EQ(torque[0], 3.0f);
   EXPECT_GT(std::fabs(torque[1] - 3.0f), 0.01f);
+}
+
+TEST_F(WheelOnGroundTest, SlidingWearsTheTreadByTheCompoundsRate) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  // The wheel's centre moves 5 cm sideways in one sub-step: far past what
+  // the holding tread takes, so it slides the rest of the way. The work
+  // of friction, force x sliding distance, is shared by the zones by their
+  // loads and wears each by the compound's rate in metres per joule.
+  constexpr float MOVE = 0.05f;
+  struct Case {
+    const char* what;
+    int compound;
+    int surface;      // 4: gravel, loose
+    bool elsewhere;   // a car driven on another computer
+    double rate;      // m of tread per J of friction work
+  };
+  const Case cases[] = {
+      {"compound 0 on tarmac", 0, 0, false, 3.5e-8}, {"compound 1", 1, 0, false, 3.0e-8},
+      {"compound 2", 2, 0, false, 2.5e-8},           {"compound 3", 3, 0, false, 2.0e-8},
+      {"compound 4", 4, 0, false, 1.5e-8},           {"compound 5", 5, 0, false, 1.0e-8},
+      {"compound 6", 6, 0, false, 2.0e-8},           {"compound 7", 7, 0, false, 1.0e-8},
+      // Loose ground gives dirt, not wear; another computer's car keeps
+      // the tread its packets give.
+      {"compound 0 on gravel", 0, 4, false, 0},      {"driven elsewhere", 0, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TyreSpec& spec = car->tyreSpecs[1];
+    spec.compound = c.compound;
+    car->drivenElsewhere = c.elsewhere ? 1 : 0;
+    Wheel w = Standing(*car, 1, 0);
+    w.surfaceType = c.surface;
+    w.previousCentre = pivot - FloatVector{MOVE, 0, 0};
+    const Wheel before = w;
+    float torque = 0;
+    Step(w, spec, *car, &torque);
+    ASSERT_GT(w.frictionLimit, 0.0f);
+    // The tread held at the limit: what is left of the move slid.
+    ASSERT_LT(std::fabs(w.lateralDeflection), MOVE);
+    const double work = w.frictionLimit * (MOVE - std::fabs(w.lateralDeflection));
+    const double loads = w.zoneLoad[0] + w.zoneLoad[1] + w.zoneLoad[2];
+    ASSERT_GT(loads, 0.0);
+    int worn = 0;
+    for (int g = 0; g < TREAD_SEGMENTS; ++g) {
+      for (int z = 0; z < TREAD_ZONES; ++z) {
+        const double lost = before.segments[g].zones[z].thickness - w.segments[g].zones[z].thickness;
+        if (lost != 0) ++worn;
+        if (g != 0 || c.rate == 0) {
+          EXPECT_EQ(lost, 0.0) << "segment " << g << " zone " << z;
+          continue;
+        }
+        // Segment 0 is on the ground: the wheel has not turned.
+        const double expected = w.zoneLoad[z] / loads * work * c.rate;
+        EXPECT_NEAR(lost, expected, expected * 0.002 + 1e-12) << "zone " << z;
+      }
+    }
+    if (c.rate > 0) {
+      EXPECT_GT(worn, 0);
+    }
+  }
+  car->drivenElsewhere = 0;
 }
 
 }  // namespace

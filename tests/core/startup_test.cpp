@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -111,9 +112,9 @@ class StartupTest : public testing::InTempDir {
     return status;
   }
 
-  bool WaitForLogLine(const std::string& line, pid_t pid) {
+  bool WaitForLogLine(const std::string& line, pid_t pid, const char* log = "deb.log") {
     for (int i = 0; i < 6000; ++i) {
-      if (testing::ReadFileText("deb.log").find(line + "\n") != std::string::npos) return true;
+      if (testing::ReadFileText(log).find(line + "\n") != std::string::npos) return true;
       int status;
       if (waitpid(pid, &status, WNOHANG) == pid) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -124,10 +125,10 @@ class StartupTest : public testing::InTempDir {
   // Runs until the main loop runs, then sends the signal; returns the
   // process's exit code, or -1 when it did not exit by itself.
   int RunAndSignal(const std::vector<std::string>& options, int signal = SIGTERM,
-                   const std::vector<EnvChange>& env = {}) {
+                   const std::vector<EnvChange>& env = {}, const char* log = "deb.log") {
     pid_t pid = Start(options, env);
-    EXPECT_TRUE(WaitForLogLine("end of initialisation", pid))
-        << testing::ReadFileText("deb.log") << testing::ReadFileText("stderr.txt");
+    EXPECT_TRUE(WaitForLogLine("end of initialisation", pid, log))
+        << testing::ReadFileText(log) << testing::ReadFileText("stderr.txt");
     // Let it run a few frames of the loop.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(pid, signal);
@@ -142,9 +143,9 @@ class StartupTest : public testing::InTempDir {
 
   // deb.log by line, with the machine's timer resolution left out: the line
   // has its form on every machine, not its figure.
-  std::vector<std::string> LogLines() {
+  std::vector<std::string> LogLines(const char* log = "deb.log") {
     std::vector<std::string> lines;
-    std::istringstream in(testing::ReadFileText("deb.log"));
+    std::istringstream in(testing::ReadFileText(log));
     for (std::string line; std::getline(in, line);) {
       const std::string prefix = "timer resolution ";
       if (line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + 3 && line.ends_with(" ms")) {
@@ -194,6 +195,11 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   EXPECT_FALSE(PathExists("data/file.fl"));
   EXPECT_EQ(testing::ReadFileText("deb.log").find("another instance"), std::string::npos);
   EXPECT_EQ(testing::ReadFileText("stderr.txt"), "");
+  // Until the network is built the host's first line says it hosts
+  // nothing (this check goes with that line).
+  std::string out = testing::ReadFileText("stdout.txt");
+  EXPECT_EQ(out.substr(0, out.find('\n')),
+            "QOV host \"Test\": hosts nothing yet: the network is not built, so no port is opened and no one can join");
 }
 
 TEST_F(StartupTest, EveryWayToQuitShutsDownAndSaves) {
@@ -224,29 +230,58 @@ TEST_F(StartupTest, EveryWayToQuitShutsDownAndSaves) {
   }
 }
 
-TEST_F(StartupTest, SecondCopyOnlyWarns) {
-  // Another copy holds the lock of this data folder.
+TEST_F(StartupTest, ASecondCopyWarnsAndLeavesTheFirstCopysFilesAlone) {
+  // Another copy holds the lock of this data folder, with its log, its
+  // settings and the replay it is recording.
   int fd = open("data/qov.lock", O_RDWR | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  // Message lines go to deb.log too with "Log Messages " on.
+  testing::WriteFileText("deb.log", "the first copy's log\n");
+  // Message lines go to the log too with "Log Messages " on.
   testing::WriteFileText("cfg.txt", "Log Messages 1\n");
-  EXPECT_EQ(RunAndSignal(HOST), 0);
+  testing::WriteFileText("data/spr/temp_spr.spr", "recording");
+  EXPECT_EQ(RunAndSignal(HOST, SIGTERM, {}, "deb2.log"), 0);
   close(fd);
-  std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(testing::ReadFileText("deb.log"), "the first copy's log\n");
+  EXPECT_EQ(testing::ReadFileText("cfg.txt"), "Log Messages 1\n");
+  EXPECT_EQ(testing::ReadFileText("data/spr/temp_spr.spr"), "recording");
+  std::vector<std::string> lines = LogLines("deb2.log");
+  ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "EXIT");
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "settings not saved: the copy that started first on this folder saves them"),
+            lines.end());
   auto intro = std::find(lines.begin(), lines.end(), "start intro");
   ASSERT_NE(intro, lines.end());
   ASSERT_LT(intro + 2, lines.end());
   EXPECT_EQ(intro[1], "Warning : another instance of QOV is running");
   EXPECT_EQ(intro[2], "end of initialisation");
+  // A dedicated host's user reads stderr, not the message lines.
+  std::string told = testing::ReadFileText("stderr.txt");
+  EXPECT_NE(told.find("Warning : another instance of QOV is running: this copy logs to deb2.log"), std::string::npos)
+      << told;
+  // The first copy gone, the next one is the folder's owner again.
+  RemoveFile("cfg.txt");
+  EXPECT_EQ(RunAndSignal(HOST), 0);
+  EXPECT_TRUE(PathExists("cfg.txt"));
+  EXPECT_FALSE(PathExists("data/spr/temp_spr.spr"));
+  EXPECT_EQ(LogLines().back(), "EXIT");
+}
+
+TEST_F(StartupTest, ACutHostNameIsSaidWhereADedicatedHostsUserLooks) {
+  const std::string name(40, 'n');
+  EXPECT_EQ(RunAndSignal({"/host=" + name, "/dedicated=invisible"}), 0);
+  const std::string cut(31, 'n');
+  EXPECT_EQ(testing::ReadFileText("stderr.txt"),
+            "QOV: Host name truncated to 31 characters: the game is called " + cut + "\n");
+  EXPECT_NE(testing::ReadFileText("stdout.txt").find("\"" + cut + "\""), std::string::npos);
 }
 
 TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
   struct Row {
     const char* what;
     void (*prepare)();
-    const char* logged;  // the last line of deb.log; null: no deb.log is made
+    const char* logged;  // the failure's line of deb.log, after which only its detail follows; null: no deb.log
     std::vector<std::string> told;  // on stderr, <folder> standing for the program folder
     std::vector<std::string> options = HOST;
     std::vector<EnvChange> env = {};
@@ -317,9 +352,18 @@ TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
     std::string told = testing::ReadFileText("stderr.txt");
     for (const std::string& text : row.told) EXPECT_NE(told.find(InFolder(text)), std::string::npos) << told;
     if (row.logged) {
+      // The log ends with the failure and then what the user can do, as
+      // the box (here stderr) tells it: its second line on.
       std::vector<std::string> lines = LogLines();
-      ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(lines.back(), row.logged);
+      auto failure = std::find(lines.begin(), lines.end(), row.logged);
+      ASSERT_NE(failure, lines.end()) << told;
+      std::string detail;
+      for (auto line = failure + 1; line != lines.end(); ++line) detail += (detail.empty() ? "" : " ") + *line;
+      size_t box = told.find(std::string("Error: ") + row.logged + "\n");
+      ASSERT_NE(box, std::string::npos) << told;
+      size_t second = box + 8 + strlen(row.logged);
+      std::string shown = told.substr(second, told.find('\n', second) - second);
+      EXPECT_EQ(detail, shown);
     } else {
       EXPECT_FALSE(PathExists("deb.log") && !IsDirectory("deb.log"));
     }

@@ -122,7 +122,10 @@ TEST_F(OffscreenGameTest, AFailedLastStepUndoesEveryStepBeforeIt) {
   EXPECT_EQ(RunGame(LeftStanding), 1);
   std::vector<std::string> lines = LogLines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Could not open file : data\\veh\\Y3.vob");
+  // The failure, then what the user can do about it.
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Could not open file : data\\veh\\Y3.vob");
+  EXPECT_EQ(lines.back(), "qov-content DIR writes the sample data into DIR/data");
   EXPECT_FALSE(PathExists("cfg.txt"));
 }
 
