@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "car/engine_sound_curve.h"
+#include "sound/engine_sound_curve.h"
 
 namespace qov {
 

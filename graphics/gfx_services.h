@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/device_caps.h"
 #include "core/fixed.h"
 #include "graphics/colours.h"
-#include "graphics/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/render_states.h"
 

@@ -30,9 +30,10 @@ class DataFileTest : public testing::InTempDir {
  protected:
   void SetUp() override {
     reports.clear();
-    SetDataFileMessageHook(RecordReport);
+    previousHook = SetDataFileMessageHook(RecordReport);
   }
-  void TearDown() override { SetDataFileMessageHook(nullptr); }
+  void TearDown() override { SetDataFileMessageHook(previousHook); }
+  DataFileMessageHook previousHook = nullptr;
   // Any non-null screen asks for messages.
   Screen* screen() { return reinterpret_cast<Screen*>(this); }
 };

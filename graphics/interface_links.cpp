@@ -1,0 +1,7 @@
+#include "graphics/interface_links.h"
+
+namespace qov {
+
+GfxInterfaceLinks GfxInterface;
+
+}  // namespace qov
