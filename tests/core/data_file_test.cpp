@@ -91,6 +91,19 @@ TEST_F(DataFileTest, MissingFileAndQuietCallers) {
   f.Close();  // safe after a failed open
 }
 
+// The base has no message box of its own: until the interface installs one,
+// a refusal over a screen is still a refusal, shown nowhere, and the hook
+// that replaces it is handed back.
+TEST_F(DataFileTest, WithoutAHookARefusalIsShownNowhere) {
+  EXPECT_EQ(SetDataFileMessageHook(nullptr), RecordReport);
+  DataFile f;
+  int h, v;
+  EXPECT_FALSE(f.Open(screen(), "none.ply", "QOVPLY", &h, &v, 4));
+  EXPECT_FALSE(f.Create(screen(), "no/such/folder/x.ply", "QOVPLY", 0, 4));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(SetDataFileMessageHook(RecordReport), nullptr);
+}
+
 TEST_F(DataFileTest, EightByteFileHasEmptyImage) {
   WriteFileBytes("e.bin", HeaderBytes("KWCALI", 1));
   DataFile f;
