@@ -5,7 +5,7 @@
 #include "core/data_file.h"
 #include "core/program/main_window.h"
 #include "graphics/colours.h"
-#include "graphics/interface_links.h"
+#include "graphics/graphics_links.h"
 #include "platform/events.h"
 #include "screens/screen_services.h"
 #include "session/car_answers.h"
@@ -17,6 +17,7 @@
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
 #include "ui/popups.h"
+#include "world/world.h"
 #include "world/world_links.h"
 
 namespace qov {
@@ -38,10 +39,11 @@ void InstallProgramLinks() {
   SetDataFileMessageHook(DataFileMessageBox);
   SetInterfaceSoundPlayer(PlaySound);
   SetFunctionKeyHandler(PressFunctionKey);
-  GfxInterface.deviceStarted = InstallDeviceFontLinks;
-  GfxInterface.deviceEnding = RemoveDeviceFontLinks;
-  GfxInterface.buildFontTextures = BuildFontTextures;
-  GfxInterface.showRefusal = ShowGraphicsRefusal;
+  GfxAbove.deviceStarted = InstallDeviceFontLinks;
+  GfxAbove.deviceEnding = RemoveDeviceFontLinks;
+  GfxAbove.buildFontTextures = BuildFontTextures;
+  GfxAbove.showRefusal = ShowGraphicsRefusal;
+  GfxAbove.reloadWorldGraphics = ReloadWorldGraphics;
   SetPathKnowledgeLoader(LoadPathKnowledge);
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();

@@ -1,7 +1,0 @@
-#include "graphics/interface_links.h"
-
-namespace qov {
-
-GfxInterfaceLinks GfxInterface;
-
-}  // namespace qov
