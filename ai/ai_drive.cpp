@@ -10,7 +10,7 @@
 #include "ai/racing_line.h"
 #include "car/car.h"
 #include "car/car_class.h"
-#include "session/game_session.h"
+#include "core/game_mode.h"
 #include "session/race.h"
 #include "ui/message_lines.h"
 #include "world/track_world.h"

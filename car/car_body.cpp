@@ -11,6 +11,7 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "core/data_file.h"
+#include "core/safe_round.h"
 #include "graphics/mesh_object.h"
 #include "graphics/shape_mesh.h"
 #include "net/net_services.h"
@@ -18,7 +19,6 @@
 #include "ui/text_helpers.h"
 #include "ui/text_table.h"
 #include "world/rim_outline.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -8,11 +8,11 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
-#include "session/race.h"
+#include "core/sample_numbers.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "sound/effects.h"
-#include "sound/sample_numbers.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/figure_area.h"

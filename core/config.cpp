@@ -16,11 +16,11 @@
 #include "core/core.h"
 #include "core/damaged_settings.h"
 #include "core/debug_log.h"
+#include "core/device_caps.h"
+#include "core/text_fields.h"
 #include "core/version.h"
-#include "graphics/device_caps.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
-#include "ui/text_helpers.h"
 
 namespace qov {
 

@@ -6,22 +6,12 @@
 
 #include "core/debug_log.h"
 #include "platform/files.h"
-#include "ui/popups.h"
 
 namespace qov {
 
 namespace {
 
-// A message box over the screen that asked for messages.
-void MessageBoxHook(Screen* screen, const char* text, const char* path) {
-  if (path) {
-    ShowMessageBox2(screen, text, path);
-  } else {
-    ShowMessageBox(screen, text);
-  }
-}
-
-DataFileMessageHook messageHook = MessageBoxHook;
+DataFileMessageHook messageHook = nullptr;
 
 void Report(Screen* screen, const char* text, const char* path) {
   if (screen && messageHook) messageHook(screen, text, path);
@@ -29,7 +19,11 @@ void Report(Screen* screen, const char* text, const char* path) {
 
 }  // namespace
 
-void SetDataFileMessageHook(DataFileMessageHook hook) { messageHook = hook ? hook : MessageBoxHook; }
+DataFileMessageHook SetDataFileMessageHook(DataFileMessageHook hook) {
+  DataFileMessageHook previous = messageHook;
+  messageHook = hook;
+  return previous;
+}
 
 int DataFile::NextByte() {
   if (headerSource_) return headerPos_ < headerSize_ ? headerSource_[headerPos_++] : -1;

@@ -9,9 +9,9 @@
 #include <cstdio>
 
 #include "core/config.h"
-#include "core/screen.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "ui/screen.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

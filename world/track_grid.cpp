@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/cubic_curve.h"
+#include "core/safe_round.h"
 #include "world/curve_surface.h"
 #include "world/figure_area.h"
 #include "world/fixed_ops.h"
-#include "world/safe_round.h"
 #include "world/track_queries.h"
 #include "world/track_world.h"
 #include "world/world_links.h"

@@ -9,7 +9,7 @@
 
 #include "ai/ai_driver.h"
 #include "car/car.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "session/race.h"
 #include "tests/ai/ai_fixture.h"
 #include "world/track_world.h"

@@ -6,9 +6,8 @@
 
 #include "car/car.h"
 #include "car/pit_lane.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "tests/car/race_fixture.h"
 #include "world/world.h"

@@ -11,9 +11,9 @@
 
 #include "core/core.h"
 #include "core/debug_log.h"
+#include "core/device_caps.h"
 #include "core/player_profile.h"
 #include "core/version.h"
-#include "graphics/device_caps.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
 #include "tests/support/mutate.h"

@@ -9,14 +9,14 @@
 #include "car/car.h"
 #include "controls/control_functions.h"
 #include "core/config.h"
-#include "core/main_window.h"
+#include "core/input_state.h"
 #include "core/player_profile.h"
-#include "core/screen.h"
 #include "platform/events.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
 
 namespace qov::testing {
 namespace {

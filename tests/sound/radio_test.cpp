@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/pending_steps.h"
+#include "core/frame_clock.h"
 #include "platform/files.h"
 #include "sound/music.h"
 #include "tests/sound/ogg_fixture.h"
