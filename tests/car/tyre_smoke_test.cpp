@@ -86,7 +86,9 @@ TEST_F(TyreSmokeTest, ASlidingTyreStartsItsMarkOnItsSecondStep) {
     car->LayTyreMark(w);
     EXPECT_EQ(w.skidSegment >= 0, s.rung) << y;
     EXPECT_EQ(SkidMarks.write, s.rungsWritten) << y;
-    if (s.rung) EXPECT_EQ(SkidMarks.rungs[w.skidSegment].previous, s.previous) << y;
+    if (s.rung) {
+      EXPECT_EQ(SkidMarks.rungs[w.skidSegment].previous, s.previous) << y;
+    }
     EXPECT_EQ(w.skidPointSet, 1) << y;
   }
   NoRubber = savedNoRubber;

@@ -25,17 +25,7 @@ constexpr int GRAND_PRIX = 1, NATIONAL = 2;
 constexpr int NEWBIE = 0, OK = 2, PRO = 4;
 constexpr int PATH_DRIVER = -1;
 
-class AiLapsTest : public SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    // Each race makes its own world and race.
-    delete CurrentRace;
-    CurrentRace = nullptr;
-    CurrentWorld = nullptr;
-    world.reset();
-  }
-};
+using AiLapsTest = OwnRaceTest;
 
 // The automatic gearbox shifts for the AI; the driver presses shift up
 // only to leave neutral on the grid. Before, it pressed it every other

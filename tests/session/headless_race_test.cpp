@@ -21,17 +21,7 @@
 namespace qov::testing {
 namespace {
 
-class HeadlessRaceTest : public SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    // The race makes its own world and race.
-    delete CurrentRace;
-    CurrentRace = nullptr;
-    CurrentWorld = nullptr;
-    world.reset();
-  }
-};
+using HeadlessRaceTest = OwnRaceTest;
 
 const std::vector<const char*> CARS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3"};
 constexpr int CONFIG = 2;  // the National loop
