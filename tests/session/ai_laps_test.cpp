@@ -96,7 +96,7 @@ TEST_F(AiLapsTest, FlyingLapsOfTheNationalLoopComeWithinFivePercentOfThePlan) {
 }
 
 // The whole table: both loops, three cars, three skills, three laps each.
-TEST_F(AiLapsTest, SlowEveryCarAndSkillOnBothLoopsLapsOnPlan) {
+TEST_F(AiLapsTest, LongFormEveryCarAndSkillOnBothLoopsLapsOnPlan) {
   for (int config : {NATIONAL, GRAND_PRIX}) {
     for (const char* car : {"VZA", "JN7", "JEP"}) {
       const LapRun path = DriveLaps(config, car, PATH_DRIVER, 3, 600);

@@ -159,7 +159,7 @@ TEST_F(HeadlessRaceTest, TwelveDriversFinishOnTheRoadLearnAndTheSameStartGivesTh
   TwelveDriversRace(3, 20 * 100);
 }
 
-TEST_F(HeadlessRaceTest, SlowTwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGivesTheSameRace) {
+TEST_F(HeadlessRaceTest, LongFormTwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGivesTheSameRace) {
   TwelveDriversRace(LAPS, 60 * 100);
 }
 
