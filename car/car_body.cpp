@@ -86,6 +86,19 @@ bool Car::IsSkinMissing() const {
   return !FileExists(path);
 }
 
+void Car::ReloadSkin(bool keepSkin) {
+  if (keepSkin) return;
+  char name[40];
+  if (skinName[0] && strcasecmp(skinName, defaultSkin) != 0) {
+    snprintf(name, sizeof name, "%s_%s", carCode, skinName);
+    QueueMissingSkin(name);
+  }
+  if (helmetSkin[0] && strcasecmp(helmetSkin, "DEFAULT") != 0) {
+    snprintf(name, sizeof name, "HEL_%s", helmetSkin);
+    QueueMissingSkin(name);
+  }
+}
+
 void Car::PrepareModel(bool skinMissing, bool /*keepHelmet*/) {
   SetupNamePlate();
   ApplySkinNames(skinMissing);

@@ -166,11 +166,13 @@ void FinishIfDone(Car& car, RacePlayer& player) {
 }
 
 // 13. Single player publishes the lap at once; multiplayer through packet
-// 39, which every computer (this one too) takes into laps known.
+// 39, which every computer (this one too) takes into laps known and the
+// published total time.
 void PublishLap(Car& car, const RacePlayer& player) {
   if (!MultiplayerGameOn) {
     if (Karvo::IsConnected()) Karvo::SendLap(0, player, car.lastTime);
     car.lapsKnown = car.lapsDone;
+    car.publishedTotalTime = car.totalTime;
     return;
   }
   uint8_t packet[12] = {MPT_LAP, player.info.playerId, static_cast<uint8_t>(car.lapsDone),

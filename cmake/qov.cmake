@@ -52,6 +52,13 @@ function(qov_test_folder folder)
                            -Wno-stringop-overread)
   endif()
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "-*.LongForm*"
                        PROPERTIES ENVIRONMENT "QOV_BUILD_DIR=${PROJECT_BINARY_DIR}"
+                       DISCOVERY_TIMEOUT 60)
+  # Tests named LongForm... are the long forms of others (whole tables, long
+  # races): labelled "slow", which scripts/test.sh leaves out unless asked.
+  gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "*.LongForm*" TEST_LIST ${exe}_SLOW_TESTS
+                       PROPERTIES ENVIRONMENT "QOV_BUILD_DIR=${PROJECT_BINARY_DIR}" LABELS slow
                        DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -12,6 +12,7 @@
 #include "session/game_session.h"
 #include "session/race.h"
 #include "ui/screen.h"
+#include "sound/radio.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -21,6 +22,9 @@ namespace {
 
 Screen* EntryFrame(Screen* screen) {
   if (!screen->alive) {
+    // The stations as the radio list file holds them now: the options
+    // may have changed it while the entry screen ran.
+    LoadRadioList("data\\ogg\\radio.rad");
     delete screen;
     return nullptr;
   }

@@ -215,6 +215,13 @@ void KeepDrivingWhileTyping();
 void OnReplayEnd();
 void MarkReplayOutOfSync();
 void AskLapDataFileName();
+// The names entered for the replays to keep ("Name of SPR replay to SAVE",
+// "Name of MPR replay to SAVE"): the single-player recording is kept
+// under the name and played back at once; the multiplayer one is kept and
+// the race goes on. An empty name keeps nothing ("Can't save with no
+// name").
+void SaveSpReplayAs(GameSession* session, const char* name);
+void SaveMpReplayAs(GameSession* session, const char* name);
 void LeaveRaceMenu();
 void ReadControllersOutsideSession();
 void ShowTimeSpeed();

@@ -103,7 +103,8 @@ void EndSession(GameSession* s) {
   CurrentSession = nullptr;
   // 7. A race that stays keeps its results for the setup screen.
   if (Race* race = CurrentRace) {
-    // distance reports: Race::SendDistanceReports once the race defines it
+    // The distance and fuel of every car go out before the cars do.
+    race->SendDistanceReports();
     race->FreePlayerObjects();
     if (NetworkGame) {
       for (MultiplayerUser& u : UserTable) u.inRace = 0;

@@ -89,7 +89,13 @@ void OpenChat(GameSession* s, const char* initial) {
   s->keepDrivingWhileTyping = 1;
 }
 
-void SaveReplayNamed(Screen*, const char*, int) {}
+void SaveReplayNamed(Screen*, const char* name, int) {
+  if (CurrentSession) SaveSpReplayAs(CurrentSession, name);
+}
+
+void SaveMpReplayNamed(Screen*, const char* name, int) {
+  if (CurrentSession) SaveMpReplayAs(CurrentSession, name);
+}
 
 // ---- First stage: every session ----
 
@@ -204,7 +210,7 @@ void SaveReplayKey(GameSession* s) {
     return;
   }
   if (!IsMprRecording()) return Info(TX_3a_replnotr);
-  OpenTextEntryBox(s->owner, SaveReplayNamed, TX_3a_namemprs, SPR_NAME_LENGTH, 0, "", 0, 0);
+  OpenTextEntryBox(s->owner, SaveMpReplayNamed, TX_3a_namemprs, SPR_NAME_LENGTH, 0, "", 0, 0);
 }
 
 void EscapeKey(GameSession* s) {
@@ -374,6 +380,21 @@ void GameSession::Key(GameSession* s, int type, void* data) {
     result = ThirdStage(s, code);
   }
   if (result == KEY_REFUSED) Refuse();
+}
+
+void SaveSpReplayAs(GameSession* s, const char* name) {
+  if (!name || !name[0]) return ShowMessageBox(s->owner, TX_3a_nosvnonm);
+  CloseSpReplay();
+  // Kept under the name, the replay just driven plays at once.
+  if (RenameTempSpr(name)) StartReplayPlayback();
+}
+
+void SaveMpReplayAs(GameSession* s, const char* name) {
+  if (!IsMprRecording()) return ShowMessageBox(s->owner, TX_3a_replnotr);
+  if (!name || !name[0]) return ShowMessageBox(s->owner, TX_3a_nosvnonm);
+  // The race goes on; the replay so far is kept.
+  StopMpReplay();
+  RenameTempMpr(name);
 }
 
 }  // namespace qov

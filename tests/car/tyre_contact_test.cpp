@@ -4,6 +4,7 @@
 // sliding wears away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "car/tyre_slip_curve.h"
@@ -254,6 +255,110 @@ TEST_F(WheelOnGroundTest, SlidingWearsTheTreadByTheCompoundsRate) {
     }
   }
   car->drivenElsewhere = 0;
+}
+
+// A wheel lying flat on the ground (its axle along the ground's normal)
+// has no rolling direction to take a contact from: it carries nothing and
+// the car's body points take its weight, with every value a number. One
+// degree short of flat it still touches at the centre of its tread.
+TEST_F(WheelOnGroundTest, AWheelLyingFlatCarriesNothing) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  struct Case {
+    float degrees;
+    bool touches;
+  } cases[] = {{89, true}, {90, false}};
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, c.degrees);
+    float torque = 0;
+    Step(w, car->tyreSpecs[1], *car, &torque);
+    EXPECT_EQ(w.contactWidth > 0.0f, c.touches) << c.degrees;
+    EXPECT_EQ(w.load > 0.0f, c.touches) << c.degrees;
+    EXPECT_TRUE(std::isfinite(w.force.x) && std::isfinite(w.force.y) && std::isfinite(w.force.z)) << c.degrees;
+    EXPECT_TRUE(std::isfinite(torque)) << c.degrees;
+  }
+}
+
+// A tyre's radial stiffness is its stiffness factor times its pressure,
+// and never less than 1000 N/m: a flat tyre runs at a tenth of its set
+// pressure, and a flat one set to nothing would have no spring at all,
+// while the tread's deflection divides by it.
+TEST_F(WheelOnGroundTest, TheRadialStiffnessNeverFallsBelow1000NPerMetre) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  const TyreSpec& spec = car->tyreSpecs[1];
+  struct Case {
+    const char* what;
+    float setPressure;  // Pa
+    float k;            // N/m
+  } cases[] = {
+      // 200 kPa run flat: 20 kPa.
+      {"flat at 200 kPa", 200000.0f, spec.stiffnessFactor * 20000.0f},
+      {"flat at nothing", 0.0f, 1000.0f},
+  };
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, 0);
+    w.flat = 1;
+    w.setPressure = c.setPressure;
+    float torque = 0;
+    Step(w, spec, *car, &torque);
+    EXPECT_FLOAT_EQ(w.cache.k, std::max(c.k, 1000.0f)) << c.what;
+    EXPECT_TRUE(std::isfinite(w.force.z) && std::isfinite(w.tyreDeflection)) << c.what;
+  }
+}
+
+// A strut of no strength (a wheel beyond its axle's share of the car)
+// takes no damage: measured against nothing, any load would break it at
+// once. The same load bends a strut of 1 N.
+TEST_F(WheelOnGroundTest, AStrutOfNoStrengthTakesNoDamage) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  struct Case {
+    float strength;  // N
+    bool bends;
+  } cases[] = {{0.0f, false}, {1.0f, true}};
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, 0);
+    w.strutStrength = c.strength;
+    float torque = 0;
+    for (int i = 0; i < 20; i++) Step(w, car->tyreSpecs[1], *car, &torque);
+    ASSERT_GT(w.load, 1.0f) << c.strength;
+    EXPECT_EQ(w.strutBend > 0.0f, c.bends) << c.strength;
+    EXPECT_EQ(w.damage[PART_STRUT] != DAMAGE_NONE, c.bends) << c.strength;
+    EXPECT_TRUE(std::isfinite(w.strutBend)) << c.strength;
+  }
+}
+
+// A sliding tyre wears its tread and heats the tread's surface only on a
+// firm surface (tarmac, kind 0); on a loose one (gravel, kind 2) the same
+// slide neither wears nor heats it: the ground gives way under it.
+TEST_F(WheelOnGroundTest, TreadWearsAndHeatsFromSlidingOnFirmGroundOnly) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  struct Case {
+    const char* what;
+    int surface;
+    bool wears;
+  } cases[] = {{"tarmac", 0, true}, {"gravel", 2, false}};
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, 0);
+    w.surfaceType = static_cast<uint8_t>(c.surface);
+    w.ground.stepGrip = 1;
+    const TreadSegment before = w.segments[0];
+    float torque = 0;
+    // Sliding sideways at 10 m/s: 5 mm a sub-step, far past what the tread
+    // holds.
+    for (int i = 0; i < 20; i++) {
+      w.previousCentre = pivot - FloatVector{0.005f, 0, 0};
+      Step(w, car->tyreSpecs[1], *car, &torque);
+    }
+    ASSERT_GT(w.load, 1.0f) << c.what;
+    const TreadSegment& after = w.segments[0];
+    for (int z = 0; z < 3; z++) {
+      EXPECT_EQ(after.zones[z].thickness < before.zones[z].thickness, c.wears) << c.what << " zone " << z;
+      EXPECT_EQ(after.zones[z].surfaceEnergy > before.zones[z].surfaceEnergy, c.wears) << c.what << " zone " << z;
+    }
+  }
 }
 
 }  // namespace

@@ -260,6 +260,37 @@ TEST_F(PlayerInputTest, SlideHelpWidensTheKeyboardWindowWithSpeed) {
   EXPECT_EQ(session->keyboardSteerAngle, kept);
 }
 
+// The slide is the centre of mass's: a car turning at 0.5 rad/s with its
+// centre of mass 1.2 m ahead of the body origin, the centre going straight
+// ahead at 20 m/s, does not slide, though its origin moves at 0.6 m/s
+// sideways (0.5 x 1.2). The window is then the plain 0.62832 either side;
+// read from the origin it would lean 0.03 rad (0.6 / 20) and give
+// 0.6283 + 0.015 to the left.
+TEST_F(PlayerInputTest, SlideHelpReadsTheSlideAtTheCentreOfMass) {
+  ControlType = 0;
+  SteerKb = 2;
+  KbLimitMul = 0.8f;
+  KbSteerRate = 1;
+  SpeedSteerReductionKb = 0;
+  FrameGameMs = 1000;
+  car->setup->steerLock = 45;
+  const float lock = 45 * PI / 180;
+  car->orientation = IdentityMatrix3();
+  for (Wheel& w : car->wheels) {
+    w.groundContact = 1;
+    w.ground.grip = 1.0f;
+  }
+  car->centreOfMass = {0, 1.2f, 0};
+  car->angularVelocity = {0, 0, 0.5f};
+  car->velocity = {0.6f, 20.0f, 0};
+  car->speed = std::sqrt(0.36f + 400.0f);
+  car->steerAngle = 0;
+  session->keyboardSteerAngle = 0;
+  KeyDown[ControlKey[KAC_KBS_L]] = 1;
+  const float angle = std::atan(1.0f) * 0.8f;
+  EXPECT_NEAR(Word(CTL_STEER), std::round(-(angle / lock) * 32767) + 32768, 2);
+}
+
 TEST_F(PlayerInputTest, KeyboardSteeringLeadsTheWheelByALimitedAngle) {
   ControlType = 0;
   SteerKb = 1;

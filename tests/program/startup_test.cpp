@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -69,6 +70,10 @@ class StartupTest : public testing::InTempDir {
   // unless the changes say otherwise.
   pid_t Start(const std::vector<std::string>& options, const std::vector<EnvChange>& env = {}) {
     std::string program = testing::BuildDir() + "/qov";
+    // The log of a run before this one in the same folder would answer the
+    // wait for this run's lines at once, before this run had even set up
+    // its handlers: every line waited for is this run's.
+    std::remove("deb.log");
     pid_t pid = fork();
     if (pid == 0) {
       setenv("QOV_FOLDER", folder.c_str(), 1);

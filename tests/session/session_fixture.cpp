@@ -153,6 +153,14 @@ void SessionTest::Key(int code, bool shift) {
   ShiftHeld = 0;
 }
 
+void OwnRaceTest::SetUp() {
+  SessionTest::SetUp();
+  delete CurrentRace;
+  CurrentRace = nullptr;
+  CurrentWorld = nullptr;
+  world.reset();
+}
+
 std::string SessionTest::LastMessage() {
   if (MessageLines.count == 0) return "";
   return MessageLines.lines[MessageLines.count - 1].text;

@@ -48,4 +48,11 @@ class SessionTest : public ::testing::Test {
   static std::unique_ptr<TempDir> folder;
 };
 
+// For the tests whose races make their own world and race (the headless
+// races): the fixture's are freed first.
+class OwnRaceTest : public SessionTest {
+ protected:
+  void SetUp() override;
+};
+
 }  // namespace qov::testing

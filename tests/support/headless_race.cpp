@@ -36,7 +36,7 @@ HeadlessRace* running = nullptr;
 HeadlessRace::HeadlessRace() = default;
 HeadlessRace::~HeadlessRace() { End(); }
 
-bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers) {
+bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers, int aiSkill) {
   aiDrivers_ = aiDrivers;
   savedRunMode_ = RunMode;
   RunMode = RUN_INVISIBLE;
@@ -55,6 +55,7 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   CurrentRace = new Race();
   Race& race = *CurrentRace;
   race.laps = static_cast<uint8_t>(laps);
+  race.skillLevel = static_cast<uint8_t>(aiSkill);
   for (size_t i = 0; i < cars.size(); i++) {
     PlayerInfo info;
     snprintf(info.name, sizeof info.name, "Driver %d", static_cast<int>(i + 1));
@@ -122,7 +123,9 @@ void HeadlessRace::Play(const std::vector<ControlStream>& streams) {
 }
 
 void HeadlessRace::OnStep(GameSession*, int) {
-  if (running) running->ApplyControls();
+  if (!running) return;
+  if (running->watch_) running->watch_();
+  running->ApplyControls();
 }
 
 void HeadlessRace::ApplyControls() {
