@@ -34,6 +34,31 @@ TEST_F(CarStepTest, AutomaticGearsLaunchThroughTheGears) {
   EXPECT_LT(to100, 14.0f);
 }
 
+TEST_F(CarStepTest, TheGearboxWaitsForAnEngineFlaringPastItsWheels) {
+  // Third gear, the clutch closed, the engine near its rev limit and so
+  // well past its power peak: fourth gives more power, so up, but not
+  // while the engine still turns a tenth faster than the wheels it
+  // drives (the flare after a shift), only once the clutch holds it.
+  auto car = Ready("WQ6");
+  ASSERT_TRUE(car);
+  car->gear = car->targetGear = 4;
+  car->engine.clutchEngagement = 1.0f;
+  const float w = 0.95f * car->engine.revLimit;
+  ASSERT_GT(w, car->engine.maxPowerSpeed);
+  car->engine.speed = w;
+  auto wheelsAt = [&](float engine) {
+    for (Wheel& wheel : car->wheels) {
+      wheel.groundContact = 1;
+      wheel.combinedSlip = 0;
+      if (wheel.driven) wheel.spinSpeed = engine / car->GearRatio(car->gear);  // one driven axle
+    }
+  };
+  wheelsAt(w / 1.1f);
+  EXPECT_NEAR(car->WheelDrivenEngineSpeed(car->gear), w / 1.1f, w * 1e-5f);
+  EXPECT_EQ(car->DecideGearChange(), 0);
+  wheelsAt(w);
+  EXPECT_EQ(car->DecideGearChange(), 2);
+}
 
 // Sequential shifting by hand, the car moving in third.
 class ShiftTest : public CarStepTest {
