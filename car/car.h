@@ -138,6 +138,9 @@ class Car : public PhysicsObject {
   // a position from a packet's 4-bit field beyond the list counts as the
   // last one.
   float GearRatio(int position) const;
+  // The engine speed (rad/s) the driven wheels give through gear
+  // `position`: their spin weighted by the axles' drive shares.
+  float WheelDrivenEngineSpeed(int position) const;
   // One sub-step of the drivetrain (h = dt / 20), or the single step of
   // reduced physics: torque to the wheels, their steering, brakes and
   // tyres, and their turn back into the clutch.

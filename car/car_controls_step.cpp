@@ -136,13 +136,7 @@ void Car::EngageTargetGear() {
     gear = targetGear;
     return;
   }
-  float w = 0;
-  for (const Wheel& wheel : wheels) {
-    if (wheel.driven) w += driveShare[wheel.axle ? 1 : 0] * wheel.spinSpeed;
-  }
-  const float n = static_cast<float>(drivenWheelCount > 0 ? drivenWheelCount : 1);
-  const float wheelDriven = GearRatio(targetGear) * w / n;
-  if (std::fabs((engine.speed - wheelDriven) / engine.speed) < 0.02f) gear = targetGear;
+  if (std::fabs((engine.speed - WheelDrivenEngineSpeed(targetGear)) / engine.speed) < 0.02f) gear = targetGear;
 }
 
 float Car::ClutchTarget(float dt) {

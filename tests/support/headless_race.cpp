@@ -26,8 +26,12 @@ namespace {
 // The lateral grip (m/s^2) the drivers drive to, a little apart from car
 // to car so that the field spreads out.
 constexpr float DRIVER_GRIP = 6.0f;
-// Steps a car may stand before its driver asks for a reset.
+// Steps a car may stand, or crawl off the road, before its driver asks
+// for a reset: the drivers follow one line at one speed and nudge each
+// other, and one pushed off into the grass crawls there at its spinning
+// tyres' pace without ever standing still.
 constexpr int STUCK_STEPS = 300;
+constexpr float OFF_ROAD_METRES = 10.0f;
 
 HeadlessRace* running = nullptr;
 
@@ -140,8 +144,10 @@ void HeadlessRace::ApplyControls() {
       car->controls = c;
       drivers_[i].Drive(*car);
       c = car->controls;
-      // A car that stands still for three seconds asks to be put back.
-      stuck_[i] = car->speed < 1.0f ? stuck_[i] + 1 : 0;
+      // A car that stands still, or crawls 10 m off its line, for three
+      // seconds asks to be put back.
+      const bool stuck = car->speed < 1.0f || (car->speed < 8.0f && drivers_[i].offLine() > OFF_ROAD_METRES);
+      stuck_[i] = stuck ? stuck_[i] + 1 : 0;
       c[CTL_RESET] = stuck_[i] > STUCK_STEPS ? 1 : 0;
       if (c[CTL_RESET]) stuck_[i] = 0;
       for (int k = 0; k < CAR_CONTROL_COUNT; k++) {

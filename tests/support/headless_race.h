@@ -76,7 +76,7 @@ class HeadlessRace {
   std::vector<ControlStream> streams_;
   std::vector<size_t> playPosition_;
   std::vector<CarControls> last_;
-  std::vector<int> stuck_;  // steps each car has stood
+  std::vector<int> stuck_;  // steps each car has stood or crawled off the road
   std::function<void()> watch_;
   bool recording_ = true;
   bool aiDrivers_ = false;
