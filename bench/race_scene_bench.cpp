@@ -18,8 +18,7 @@
 #include "car/car.h"
 #include "core/car_tables.h"
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/screen.h"
+#include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
@@ -32,6 +31,7 @@
 #include "tests/support/picture_match.h"
 #include "tests/support/recording_device.h"
 #include "tools/content/sample_cars.h"
+#include "ui/screen.h"
 #include "world/human_model_system.h"
 #include "world/track_world.h"
 

@@ -14,9 +14,10 @@
 #include "core/data_file.h"
 #include "graphics/car_colours.h"
 #include "graphics/skin_names.h"
+#include "graphics/vehicle_models.h"
 #include "ui/message_lines.h"
-#include "ui/text_table.h"
 #include "ui/text_helpers.h"
+#include "ui/text_table.h"
 #include "world/rim_outline.h"
 
 namespace qov {

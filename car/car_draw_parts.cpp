@@ -8,6 +8,7 @@
 #include "car/car_draw.h"
 #include "car/car_driver.h"
 #include "core/config.h"
+#include "core/safe_round.h"
 #include "graphics/camera.h"
 #include "graphics/custom_view.h"
 #include "graphics/helmet_model.h"
@@ -15,7 +16,6 @@
 #include "graphics/mesh_object.h"
 #include "graphics/sort_tree.h"
 #include "world/human_model_system.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

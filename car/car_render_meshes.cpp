@@ -11,13 +11,13 @@
 
 #include "car/car.h"
 #include "car/car_driver.h"
+#include "core/safe_round.h"
 #include "graphics/gfx_device.h"
 #include "graphics/material_registry.h"
 #include "graphics/mesh_group.h"
 #include "graphics/mesh_object.h"
 #include "graphics/skin_names.h"
 #include "world/human_model_system.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -7,13 +7,13 @@
 #include "car/car.h"
 #include "car/car_draw.h"
 #include "core/config.h"
+#include "core/safe_round.h"
 #include "graphics/arm_drawing.h"
 #include "graphics/batches.h"
 #include "graphics/camera.h"
 #include "graphics/material_registry.h"
 #include "graphics/render_states.h"
 #include "graphics/sort_tree.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

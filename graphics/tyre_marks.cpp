@@ -4,14 +4,12 @@
 
 #include "core/config.h"
 #include "core/rounding.h"
+#include "core/safe_round.h"
 #include "graphics/batches.h"
 #include "graphics/camera.h"
 #include "graphics/material_registry.h"
 #include "graphics/render_states.h"
 #include "graphics/transforms.h"
-#include "world/safe_round.h"
-#include "world/track_world.h"
-#include "world/world.h"
 
 namespace qov {
 
@@ -33,9 +31,7 @@ void AddSmoke(const FixedVector& position, const FixedVector& velocity, int32_t 
   p.life = life;
 }
 
-void UpdateSmoke() {
-  FixedVector wind;
-  if (CurrentWorld) wind = {FixedOfMetres(CurrentWorld->windX), FixedOfMetres(CurrentWorld->windY), 0};
+void UpdateSmoke(const FixedVector& wind) {
   for (int i = 0; i < Smoke.count;) {
     SmokeParticle& p = Smoke.particles[i];
     p.age += 10;

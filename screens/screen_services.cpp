@@ -1,10 +1,11 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
-// runs until it is closed (Escape, Enter, Q or X end the program) and draws
-// nothing, but for the race to watch until the race setup screen can start
-// one: R on the entry screen (or QOV_WATCH=N in the environment at start)
-// starts a race of N (default 8) AI cars on the sample track's first
-// configuration and shows it; Escape ends it. There is no help screen and
-// no race view.
+// runs until it is closed and draws nothing: it takes typed characters, so
+// Escape, Enter, Shift+Q and Shift+X end the program (q and x alone type
+// characters of their own and do not). Until the race setup screen can
+// start a race, r on the entry screen (or QOV_WATCH=N in the environment
+// at start) starts one of N (default 8) AI cars on the sample track's
+// first configuration and shows it; Escape ends it. There is no help
+// screen and no race view.
 #include "screens/screen_services.h"
 
 #include <algorithm>
@@ -17,13 +18,14 @@
 #include "car/car_definition.h"
 #include "core/car_tables.h"
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/screen.h"
+#include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/gfx_device.h"
 #include "platform/events.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "sound/radio.h"
+#include "ui/screen.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -140,6 +142,9 @@ int EntryEvent(Screen* screen, int type, void* data) {
 
 Screen* EntryFrame(Screen* screen) {
   if (!screen->alive) {
+    // The stations as the radio list file holds them now: the options
+    // may have changed it while the entry screen ran.
+    LoadRadioList("data\\ogg\\radio.rad");
     delete screen;
     return nullptr;
   }

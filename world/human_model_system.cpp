@@ -4,8 +4,8 @@
 
 #include "core/data_file.h"
 #include "core/debug_log.h"
+#include "core/safe_round.h"
 #include "graphics/mesh_object.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -71,15 +71,15 @@ class TyreMarksTest : public ::testing::Test {
 // 100 ms lives at 80 ms (g 2621) and dies in the step to 90 ms (g 655).
 TEST_F(TyreMarksTest, SmokeLivesOutItsLifeInRaceSteps) {
   AddSmoke(At(0, 5, 0), At(0, 0, 1), M / 10, M / 2, WHITE, 100);
-  for (int step = 0; step < 8; ++step) UpdateSmoke();
+  for (int step = 0; step < 8; ++step) UpdateSmoke({});
   ASSERT_EQ(Smoke.count, 1);
   EXPECT_EQ(Smoke.particles[0].age, 80);
-  UpdateSmoke();
+  UpdateSmoke({});
   EXPECT_EQ(Smoke.count, 0);
   // Without wind the first step rises 655/65536 s x 1 m/s, slowed by the
   // fade: (1 - 10/100)^2 of it.
   AddSmoke(At(0, 5, 0), At(0, 0, 1), M / 10, M / 2, WHITE, 100);
-  UpdateSmoke();
+  UpdateSmoke({});
   const int64_t g = ((65536 - (10 << 16) / 100) * int64_t{65536 - (10 << 16) / 100}) >> 16;
   EXPECT_EQ(Smoke.particles[0].position.z, (((g * M) >> 16) * 655) >> 16);
 }

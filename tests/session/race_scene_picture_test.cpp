@@ -15,7 +15,7 @@
 #include "car/car.h"
 #include "car/car_draw.h"
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/helmet_model.h"
@@ -23,7 +23,6 @@
 #include "graphics/mesh_group.h"
 #include "graphics/texture_registry.h"
 #include "session/race.h"
-#include "ui/popups.h"
 #include "session/race_scene.h"
 #include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
@@ -135,17 +134,12 @@ TEST_F(RaceScenePictureTest, OneFrameOfARecordedRaceFromEveryView) {
   ASSERT_EQ(LoadHelmetModel(), 1);
   FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
   ASSERT_EQ(OpenSpReplay(&owner, "pictures", 1), 1);
-  fprintf(stderr, "after open race %p\n", (void*)CurrentRace);
   ReadSprRaceSetup(&owner);
-  fprintf(stderr, "after setup race %p child %p %s\n", (void*)CurrentRace, (void*)owner.child, owner.child == &MessageBoxPopup.screen ? MessageBoxPopup.text : "");
   SessionState = SESSION_REPLAY;
   ASSERT_TRUE(Create(SESSION_KIND_MENU_REPLAY));
   // The frames up to the shot are played, not drawn.
   NoRender = 1;
-  while (CurrentRace && CurrentSession && CurrentRace->stepCounter < SHOT_STEP) {
-    Frame(FRAME_MS);
-    fprintf(stderr, "step %u session %p msg %s\n", CurrentRace ? CurrentRace->stepCounter : 0, (void*)CurrentSession, LastMessage().c_str());
-  }
+  while (CurrentRace && CurrentSession && CurrentRace->stepCounter < SHOT_STEP) Frame(FRAME_MS);
   ASSERT_NE(CurrentRace, nullptr);
   NoRender = 0;
   ASSERT_EQ(CurrentRace->stepCounter, SHOT_STEP);
