@@ -57,16 +57,11 @@ bool ReadRanges(DataFile& file) {
 }  // namespace
 
 std::vector<uint8_t> CalibrationFileBytes() {
-  FileImageWriter image(CALIBRATION_MAGIC, 0, CALIBRATION_VERSION);
-  WriteRanges(image);
-  return image.bytes;
+  return FileImage(CALIBRATION_MAGIC, CALIBRATION_VERSION, WriteRanges<FileImageWriter>);
 }
 
 bool ReadCalibrationImage(const uint8_t* data, size_t size) {
-  DataFile file;
-  int header = 0, version = 0;
-  if (!file.OpenImage(data, size, CALIBRATION_MAGIC, &header, &version, CALIBRATION_VERSION)) return false;
-  return ReadRanges(file);
+  return ReadFileImage(data, size, CALIBRATION_MAGIC, CALIBRATION_VERSION, ReadRanges);
 }
 
 void LoadCalibration() {

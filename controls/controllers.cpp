@@ -253,6 +253,8 @@ int InitDirectInput() {
     return 1;
   }
   deviceLayerStarted = true;
+  // "Dead Zone Off " has nothing to remove: SDL reads every axis without a
+  // dead zone of its own.
   for (const JoystickIdentity& identity : SortControllers(devices.List())) FillSlot(identity);
   LogControllersFound();
   if (ControllerCount == 0) return 0;

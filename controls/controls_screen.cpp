@@ -85,14 +85,24 @@ void BindButton(int function, int button) {
   HoldMessageButtons();
 }
 
-// Step 7: the first key pressed since the wait began decides. Keys that
-// were already down when it began do not count, nor does letting one go.
+// The next entry from `from` on that went down since the snapshot, or -1;
+// entries let go on the way are noted, so that only a press made during
+// the wait counts, not the release of one held when it began.
+int NextPress(const uint8_t* now, uint8_t* snapshot, int count, int from) {
+  for (int i = from; i < count; i++) {
+    uint8_t down = now[i] ? 1 : 0;
+    if (down == snapshot[i]) continue;
+    snapshot[i] = down;
+    if (down) return i;
+  }
+  return -1;
+}
+
+// Step 7: the first key pressed since the wait began decides; one that can
+// neither be bound nor is reserved is passed over.
 void ReadKeyWait(ControlsScreen* s) {
-  for (int code = 0; code < KEY_CODE_COUNT && s->keyFunction >= 0; code++) {
-    uint8_t down = KeyDown[code] ? 1 : 0;
-    if (down == s->keySnapshot[code]) continue;
-    s->keySnapshot[code] = down;
-    if (!down) continue;
+  for (int code = NextPress(KeyDown, s->keySnapshot, KEY_CODE_COUNT, 0); code >= 0 && s->keyFunction >= 0;
+       code = NextPress(KeyDown, s->keySnapshot, KEY_CODE_COUNT, code + 1)) {
     if (const char* reserved = ReservedKeyText(code)) {
       s->keyFunction = -1;
       ShowMessageBox(&s->screen, reserved);
@@ -105,14 +115,10 @@ void ReadKeyWait(ControlsScreen* s) {
 
 // Step 8: the first controller button pressed since the wait began.
 void ReadButtonWait(ControlsScreen* s) {
-  for (int b = 0; b < CONTROLLER_BUTTON_COUNT && s->buttonFunction >= 0; b++) {
-    uint8_t down = ControllerButtons[b] ? 1 : 0;
-    if (down == s->buttonSnapshot[b]) continue;
-    s->buttonSnapshot[b] = down;
-    if (!down) continue;
-    BindButton(s->buttonFunction, b);
-    s->buttonFunction = -1;
-  }
+  int button = NextPress(ControllerButtons, s->buttonSnapshot, CONTROLLER_BUTTON_COUNT, 0);
+  if (button < 0) return;
+  BindButton(s->buttonFunction, button);
+  s->buttonFunction = -1;
 }
 
 // Delete during a wait: the function loses what the wait would have bound.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/data_file.h"
+
 namespace qov {
 
 struct FileImageWriter {
@@ -29,5 +31,24 @@ struct FileImageWriter {
     WriteInt(static_cast<int32_t>(u));
   }
 };
+
+// The bytes of a file whose body `write` writes (header byte 0).
+template <typename Write>
+std::vector<uint8_t> FileImage(const char* magic, int version, Write write) {
+  FileImageWriter image(magic, 0, version);
+  write(image);
+  return image.bytes;
+}
+
+// A file's bytes read as the file would be: the header checked (a version
+// above `maxVersion` refused), then `read` takes the body. False when
+// either refuses.
+template <typename Read>
+bool ReadFileImage(const uint8_t* data, size_t size, const char* magic, int maxVersion, Read read) {
+  DataFile file;
+  int header = 0, version = 0;
+  if (!file.OpenImage(data, size, magic, &header, &version, maxVersion)) return false;
+  return read(file);
+}
 
 }  // namespace qov

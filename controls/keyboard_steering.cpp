@@ -80,17 +80,10 @@ int LoadKeyboardSteering(const char* name) {
   return ReadFields(file) ? 1 : 0;
 }
 
-std::vector<uint8_t> KeyboardSteeringFileBytes() {
-  FileImageWriter image(KBS_MAGIC, 0, KBS_VERSION);
-  WriteFields(image);
-  return image.bytes;
-}
+std::vector<uint8_t> KeyboardSteeringFileBytes() { return FileImage(KBS_MAGIC, KBS_VERSION, WriteFields<FileImageWriter>); }
 
 bool ReadKeyboardSteeringImage(const uint8_t* data, size_t size) {
-  DataFile file;
-  int header = 0, version = 0;
-  if (!file.OpenImage(data, size, KBS_MAGIC, &header, &version, KBS_VERSION)) return false;
-  return ReadFields(file);
+  return ReadFileImage(data, size, KBS_MAGIC, KBS_VERSION, ReadFields);
 }
 
 }  // namespace qov

@@ -4,33 +4,17 @@
 // QOV_UPDATE_PICTURES=1 to write them anew, and look at them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "controls/control_functions.h"
 #include "controls/controllers.h"
 #include "controls/controls_screen.h"
 #include "core/config.h"
-#include "core/display.h"
 #include "core/player_profile.h"
-#include "core/start_options.h"
-#include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
-#include "graphics/material_registry.h"
-#include "graphics/texture_registry.h"
-#include "platform/files.h"
 #include "platform/joysticks.h"
-#include "tests/support/picture_match.h"
-#include "tests/support/temp_dir.h"
-#include "tools/content/font.h"
-#include "tools/content/interface_pictures.h"
-#include "ui/controls.h"
-#include "ui/font.h"
-#include "ui/font_device.h"
-#include "ui/font_raster.h"
-#include "ui/interface_colours.h"
-#include "ui/interface_draw.h"
-#include "ui/message_lines.h"
-#include "ui/popups.h"
+#include "tests/support/interface_picture.h"
 #include "ui/screen.h"
 
 namespace qov {
@@ -43,31 +27,15 @@ Screen* RunChildFrame(Screen* s) {
   return s;
 }
 
-class ControlsScreenPictureTest : public testing::InTempDir {
+class ControlsScreenPictureTest : public testing::InterfacePictureTest {
  protected:
   void SetUp() override {
-    const char* why = "";
-    if (!testing::StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
-    DisplayWidth = WIDTH;
-    DisplayHeight = HEIGHT;
-    InstallDeviceFontLinks();
-    std::string error;
-    ASSERT_TRUE(MakeDirectories("data\\abc") && MakeDirectories("data\\pic") && MakeDirectories("data\\misc"));
-    ASSERT_TRUE(content::WriteSampleFont("data", error)) << error;
-    ASSERT_TRUE(content::WriteInterfacePictures("data", error)) << error;
-    ASSERT_EQ(LoadCharacterSet("data\\abc\\abc.abc"), 1);
-    ASSERT_EQ(CreateStandardTextures(), 1);
-    LoadInterfaceConfig();
+    StartPictures(WIDTH, HEIGHT);
+    if (IsSkipped() || HasFatalFailure()) return;
+    std::filesystem::create_directories("data/misc");
     LoadConfig();
     SetDefaultControlBindings();
-    MsgTextSize = 0.045f;
-    InitTextColours();
-    RunMode = RUN_GAME;
-    ResetControlState();
-    ResetPopups();
-    ResetMessageLines();
     ClearBackgroundStack();
-    FocusScreen = nullptr;
     SetJoystickBackend(&fake);
     ResetAxisCalibration();
     PlayerProfile.shiftType = 2;
@@ -79,30 +47,14 @@ class ControlsScreenPictureTest : public testing::InTempDir {
     }
     ReleaseDirectInput();
     SetJoystickBackend(nullptr);
-    ResetPopups();
-    ClearControls();
-    ShutdownGraphics();
-    ReleaseAllMaterials(false);
-    ReleaseAllTextures(false);
-    ClearFontTextures();
-    FreeCharacterSet();
-    GfxFogInShader = 0;
-    DisplayWidth = DisplayHeight = 0;
     PlayerProfile.shiftType = 0;
-    FocusScreen = nullptr;
+    InterfacePictureTest::TearDown();
   }
 
   testing::ColourImage Draw(int page) {
-    auto* s = reinterpret_cast<ControlsScreen*>(parent.child);
-    s->page = page;
-    GfxBeginScene();
-    GfxClear(0xFF182028, 1, 1);
-    ClearControls();
-    Screen::Frame(&parent);
-    DrawInterface();
-    GfxEndScene();
-    GfxPresent();
-    return testing::ReadBackBufferImage(*GfxDevice);
+    reinterpret_cast<ControlsScreen*>(parent.child)->page = page;
+    return DrawnFrame(
+        0xFF182028, [](void* p) { Screen::Frame(static_cast<Screen*>(p)); }, &parent);
   }
 
   FakeJoysticks fake;
