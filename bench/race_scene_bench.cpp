@@ -61,15 +61,7 @@ struct RaceToDraw {
     snprintf(race.trackName, sizeof race.trackName, "%s", "DQ1");
     race.laps = 5;
     for (int i = 0; i < cars; ++i) {
-      PlayerInfo info;
-      snprintf(info.name, sizeof info.name, "Driver %d", i + 1);
-      memcpy(info.plate, "QOV", 3);
-      info.kind = PLAYER_LOCAL_AI;
-      info.flags = PF_AI_CONTROLS;
-      info.playerId = static_cast<uint8_t>(i + 1);
-      info.fuelStart = info.fuelPit = 50;
-      info.tyreLimit = 30;
-      RacePlayer* p = race.AddPlayer(info, TRUSTED_SENDER);
+      RacePlayer* p = race.AddNumberedAiPlayer(i + 1, "QOV");
       if (!p) return false;
       const int model = i % CAR_MODEL_COUNT;
       const content::CarDefinitionData data = content::SampleCarDefinition(model);

@@ -1,11 +1,12 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
 // runs until it is closed and draws nothing: it takes typed characters, so
 // Escape, Enter, Shift+Q and Shift+X end the program (q and x alone type
-// characters of their own and do not). Until the race setup screen can
-// start a race, r on the entry screen (or QOV_WATCH=N in the environment
-// at start) starts one of N (default 8) AI cars on the sample track's
-// first configuration and shows it; Escape ends it. There is no help
-// screen and no race view.
+// characters of their own and do not); Shift+O opens the options, which
+// are the controls screen alone until the options screen exists. Until the
+// race setup screen can start a race, r on the entry screen (or
+// QOV_WATCH=N in the environment at start) starts one of N (default 8) AI
+// cars on the sample track's first configuration and shows it; Escape ends
+// it. There is no help screen and no race view.
 #include "screens/screen_services.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "car/car.h"
 #include "car/car_definition.h"
+#include "controls/controls_screen.h"
 #include "core/car_tables.h"
 #include "core/config.h"
 #include "core/frame_clock.h"
@@ -52,17 +54,9 @@ bool AddWatchPlayers(Race& race, int count) {
     request.car = code;
     request.headerOnly = true;
     if (!CarDefinition::Load(probe, request) || probe.setups.empty() || probe.colourSets.empty()) return false;
-    PlayerInfo info;
-    snprintf(info.name, sizeof info.name, "Driver %d", i + 1);
     char plate[16];
     snprintf(plate, sizeof plate, "QOV %03d", (i + 1) % 1000);
-    memcpy(info.plate, plate, std::min(strlen(plate), sizeof info.plate));
-    info.kind = PLAYER_LOCAL_AI;
-    info.flags = PF_AI_CONTROLS;
-    info.playerId = static_cast<uint8_t>(i + 1);
-    info.fuelStart = info.fuelPit = 50;
-    info.tyreLimit = 30;
-    RacePlayer* p = race.AddPlayer(info, TRUSTED_SENDER);
+    RacePlayer* p = race.AddNumberedAiPlayer(i + 1, plate);
     if (!p) return false;
     snprintf(p->carData.carName, sizeof p->carData.carName, "%s", code);
     p->carData.setup = probe.setups[0].setup;
@@ -114,11 +108,10 @@ Screen* WatchFrame(Screen* screen) {
   if (screen->alive && CurrentSession) return screen;
   // The race is over: back to the entry screen.
   if (CurrentSession) GameSession::Frame(CurrentSession);
-  Screen* entry = screen->parent;
+  // The entry screen takes the focus back when it sees its child gone.
   delete CurrentRace;
   CurrentRace = nullptr;
   delete screen;
-  if (entry) Screen::ChildClosed(entry);
   return nullptr;
 }
 
@@ -132,14 +125,6 @@ int WatchEvent(Screen* screen, int type, void* data) {
   return 1;
 }
 
-int EntryEvent(Screen* screen, int type, void* data) {
-  if (type == SCREEN_EVENT_KEY && (*static_cast<int*>(data) == 'R' || *static_cast<int*>(data) == 'r')) {
-    if (Screen* race = StartWatchRace(screen, WATCH_CARS)) screen->child = race;
-    return 1;
-  }
-  return Screen::DefaultEvent(screen, type, data);
-}
-
 Screen* EntryFrame(Screen* screen) {
   if (!screen->alive) {
     // The stations as the radio list file holds them now: the options
@@ -148,8 +133,23 @@ Screen* EntryFrame(Screen* screen) {
     delete screen;
     return nullptr;
   }
-  if (screen->child) Screen::RunChild(screen);
+  bool hadChild = screen->child != nullptr;
+  Screen::RunChild(screen);
+  if (hadChild && !screen->child) Screen::ChildClosed(screen);
   return screen;
+}
+
+int EntryEvent(Screen* screen, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY && *static_cast<int*>(data) == 'O' && !screen->child) {
+    OpenOptionsScreen(screen, 0);
+    return 0;
+  }
+  if (type == SCREEN_EVENT_KEY && (*static_cast<int*>(data) == 'R' || *static_cast<int*>(data) == 'r') &&
+      !screen->child) {
+    if (Screen* race = StartWatchRace(screen, WATCH_CARS)) screen->child = race;
+    return 1;
+  }
+  return Screen::DefaultEvent(screen, type, data);
 }
 
 }  // namespace
@@ -166,6 +166,8 @@ Screen* OpenEntryScreen() {
   }
   return screen;
 }
+
+Screen* OpenOptionsScreen(Screen* owner, int) { return Screen::SetChild(owner, OpenControlsScreen(owner, 0)); }
 
 Screen* OpenHelpScreen(Screen*, const char*, const char*, int) { return nullptr; }
 Screen* OpenRaceView(Screen*, const FixedVector&, int) { return nullptr; }

@@ -12,10 +12,9 @@
 #include "car/car_draw.h"
 #include "car/car_driver.h"
 #include "controls/control_functions.h"
-#include "controls/controllers_pending.h"
+#include "controls/head_tracking.h"
 #include "controls/player_input.h"
 #include "core/config.h"
-#include "core/debug_log.h"
 #include "core/display.h"
 #include "core/frame_clock.h"
 #include "core/safe_round.h"
@@ -43,15 +42,10 @@ constexpr float PI = 3.14159265f;
 constexpr float FIXED = 65536.0f;
 constexpr float HIGH_DISTANCE = 10.0f;  // m behind in view 1
 constexpr float HIGH_HEIGHT = 60.0f;    // m above in view 1
-// Frames of unchanged head-tracking data after which the device counts as
-// stopped.
-constexpr uint16_t STALE_FRAMES = 30;
 constexpr float HEAD_LIMIT = 16383.0f;
 // The custom view's eye must be this far inside the body (m) to count as
 // inside it.
 constexpr float INSIDE_MARGIN = 0.2f;
-
-int NoHeadTracker(HeadTrackingData*) { return -1; }
 
 Matrix3 RotationZ(float a) {
   Matrix3 m;
@@ -129,30 +123,13 @@ void LookAngles(GameSession& s, float& heading, float& pitch, float& roll) {
     return;
   }
   if (SteerLook != 0) return;
-  if (TrackIrState == 0) {
-    HeadTrackingData data;
-    if (ReadHeadTracking(&data) != 0) {
-      WriteDebugLog("TrackIR : could not get data");
-      CloseTrackIR();
-      return;
-    }
-    HeadTrackingState& h = s.headTracking;
-    h.status = data.status;
-    h.signature = data.signature;
-    h.roll = data.roll;
-    h.pitch = data.pitch;
-    h.yaw = data.yaw;
-    if (data.status != 0) {
-      h.staleFrames = STALE_FRAMES;
-    } else if (data.signature == h.lastSignature) {
-      h.staleFrames = static_cast<uint16_t>(std::min<int>(h.staleFrames + 1, STALE_FRAMES));
-    } else {
-      h.lastSignature = data.signature;
-      h.staleFrames = 0;
-    }
-    if (h.staleFrames < STALE_FRAMES) {
-      heading = std::clamp(data.yaw / HEAD_LIMIT, -1.0f, 1.0f) * PI;
-      pitch = std::clamp(-data.pitch / HEAD_LIMIT, -0.133f, 0.5f) * PI;
+  // The player's controls read the device once a frame; the head follows
+  // its angles while they are fresh.
+  if (TrackIrState == TRACKIR_RUNNING) {
+    const HeadTrackingState& h = s.headTracking;
+    if (h.staleFrames < HEAD_TRACKING_STALE) {
+      heading = std::clamp(h.yaw / HEAD_LIMIT, -1.0f, 1.0f) * PI;
+      pitch = std::clamp(-h.pitch / HEAD_LIMIT, -0.133f, 0.5f) * PI;
       roll = 0;
     }
     return;
@@ -315,7 +292,6 @@ void SetViewForDrawing(const GameSession& s, bool inCar) {
 
 }  // namespace
 
-HeadTrackingReader ReadHeadTracking = NoHeadTracker;
 
 void PlaceCamera(GameSession* session) {
   if (!session) return;

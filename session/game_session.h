@@ -46,9 +46,12 @@ struct EchoLine {
 
 // The head-tracking device's view of the session: the last data record
 // read by the game camera and how stale it is.
+// Frames of unchanged head-tracking data after which the device counts as
+// failed and the look no longer follows it.
+constexpr uint16_t HEAD_TRACKING_STALE = 30;
 struct HeadTrackingState {
   uint16_t lastSignature = 0;
-  uint16_t staleFrames = 0;  // frames without new data; 30 means the device failed
+  uint16_t staleFrames = 0;  // frames without new data; HEAD_TRACKING_STALE means the device failed
   uint16_t status = 0;
   uint16_t signature = 0;
   uint32_t word = 0;

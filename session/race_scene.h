@@ -41,16 +41,6 @@ void SetLapDataFileName(const char* name);
 // 0 selects the driver's eye, n the viewed car's mount point n.
 extern int MountPointIndex;
 
-// What the head-tracking device gives the game camera: 0 and its data
-// record, or non-zero when it cannot be read. Tests put a fake here.
-struct HeadTrackingData {
-  uint16_t status = 0;
-  uint16_t signature = 0;
-  float roll = 0, pitch = 0, yaw = 0;  // -16383..16383
-};
-using HeadTrackingReader = int (*)(HeadTrackingData* data);
-extern HeadTrackingReader ReadHeadTracking;
-
 // The name tag of a car (Car::tag) for a view: its text, colour and place
 // when the car is within `limit` metres and its tag in view, else an
 // empty text. `name` is the player's name, `lagging` whether the car

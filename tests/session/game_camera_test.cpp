@@ -12,7 +12,7 @@
 #include "car/car.h"
 #include "car/car_draw.h"
 #include "controls/control_functions.h"
-#include "controls/controllers_pending.h"
+#include "controls/head_tracking.h"
 #include "core/config.h"
 #include "graphics/camera.h"
 #include "graphics/custom_view.h"
@@ -68,7 +68,6 @@ class GameCameraTest : public SessionTest {
     VpgVertical = kept.vertical;
     SteerLook = kept.steerLook;
     DisableAnimView = kept.disableAnim;
-    ReadHeadTracking = kept.reader;
     TrackIrState = 2;
     MountPointIndex = 0;
     CustomView = CustomViewRecord();
@@ -96,7 +95,6 @@ class GameCameraTest : public SessionTest {
   struct Kept {
     float distance, angle, height, tilt, right, forward, vertical;
     int steerLook, disableAnim;
-    HeadTrackingReader reader = ReadHeadTracking;
   } kept{};
   ScopedRecordingDevice device;
   FixedCamera camera;
@@ -169,61 +167,35 @@ TEST_F(GameCameraTest, TheFollowCameraStaysStillRightAboveItsTarget) {
   }
 }
 
-struct FakeTracker {
-  static HeadTrackingData data;
-  static int fail;
-  static int Read(HeadTrackingData* out) {
-    *out = data;
-    return fail;
-  }
-};
-HeadTrackingData FakeTracker::data;
-int FakeTracker::fail = 0;
-
-// The head-tracking device turns the head while its frames come; the same
-// signature for 30 frames, or a non-zero status at once, stops it and the
-// look returns to its base; a read that fails closes the device.
+// The head follows the head-tracking device's angles (a yaw of 16383 a
+// half turn, the pitch held to -0.133 .. 0.5 of one) while its readings
+// are fresh; after 30 frames of the same reading the look returns to its
+// base.
 TEST_F(GameCameraTest, StaleHeadTrackingFramesStopTheLook) {
   ViewMode = 3;
   SteerLook = 0;
-  TrackIrState = 0;
-  ReadHeadTracking = FakeTracker::Read;
-  FakeTracker::fail = 0;
-  FakeTracker::data = {0, 1, 0, -8191.5f, 8191.5f};  // yaw half right, pitch a quarter up
+  TrackIrState = TRACKIR_RUNNING;
   session->lookAngle = 0;
-  struct Step {
-    uint16_t status, signature;
-    int stale;
-    float heading;  // expected
-  } steps[] = {{0, 1, 0, PI / 2}, {0, 2, 0, PI / 2}};
-  for (const Step& s : steps) {
-    FakeTracker::data.status = s.status;
-    FakeTracker::data.signature = s.signature;
+  struct Case {
+    uint16_t stale;
+    float yaw, pitch;
+    float heading, lookPitch;  // expected; a stale reading leaves the base pitch
+  } cases[] = {
+      {0, 8191.5f, -8191.5f, PI / 2, 0.5f * PI},     // a quarter turn left, a quarter up: held to 0.5
+      {29, 8191.5f, -8191.5f, PI / 2, 0.5f * PI},    // still fresh
+      {30, 8191.5f, -8191.5f, 0, -1},                // stale: back to the base
+      {0, -16383.0f, 16383.0f, -PI, -0.133f * PI},   // a half turn, looking down: held to -0.133
+      {0, 40000.0f, 0, PI, 0},                       // beyond the range: held to a half turn
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.stale << " " << c.yaw << " " << c.pitch);
+    session->headTracking.staleFrames = c.stale;
+    session->headTracking.yaw = c.yaw;
+    session->headTracking.pitch = c.pitch;
     UpdateGameCamera(session, 0, 0);
-    EXPECT_EQ(session->headTracking.staleFrames, s.stale);
-    EXPECT_NEAR(session->lookHeading, s.heading, 1e-5f);
-    EXPECT_NEAR(session->lookPitch, 0.5f * PI, 1e-5f);
+    EXPECT_NEAR(session->lookHeading, c.heading, 1e-5f);
+    EXPECT_NEAR(session->lookPitch, c.lookPitch == -1 ? CustomView.inCarPitch : c.lookPitch, 1e-5f);
   }
-  // Unchanged: counted up to 30, when the look goes back to the base.
-  for (int frame = 1; frame <= 31; ++frame) {
-    SCOPED_TRACE(frame);
-    UpdateGameCamera(session, 0, 0);
-    EXPECT_EQ(session->headTracking.staleFrames, std::min(frame, 30));
-    EXPECT_NEAR(session->lookHeading, frame < 30 ? PI / 2 : 0.0f, 1e-5f);
-  }
-  FakeTracker::data.signature = 3;
-  UpdateGameCamera(session, 0, 0);
-  EXPECT_EQ(session->headTracking.staleFrames, 0);
-  EXPECT_NEAR(session->lookHeading, PI / 2, 1e-5f);
-  FakeTracker::data.status = 1;
-  FakeTracker::data.signature = 4;
-  UpdateGameCamera(session, 0, 0);
-  EXPECT_EQ(session->headTracking.staleFrames, 30);
-  EXPECT_NEAR(session->lookHeading, 0.0f, 1e-5f);
-  FakeTracker::fail = 1;
-  UpdateGameCamera(session, 0, 0);
-  EXPECT_EQ(TrackIrState, 2);
-  EXPECT_NE(ReadFileText("deb.log").find("TrackIR : could not get data"), std::string::npos);
 }
 
 // With the heading axis alone a value of 0.01 or less leaves the heading

@@ -26,7 +26,6 @@
 #include "session/race_scene.h"
 #include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
-#include "tests/support/path_driver.h"
 #include "tests/support/picture_match.h"
 #include "world/human_model_system.h"
 #include "world/track_world.h"
@@ -40,14 +39,6 @@ const std::vector<const char*> CARS = {"VZA", "WQ6", "JN7", "ZK2", "HJ2", "QW3"}
 constexpr uint32_t RECORDED_STEPS = 1400;
 constexpr uint32_t SHOT_STEP = 1300;
 constexpr int FRAME_MS = 100;
-
-std::vector<PathDriver>* drivers = nullptr;
-void DriveCars(GameSession*, int) {
-  for (size_t i = 0; i < drivers->size(); i++) {
-    Car* car = CurrentRace->players[i].car.get();
-    if (car) (*drivers)[i].Drive(*car);
-  }
-}
 
 // Each SHRINK x SHRINK square of pixels as its mean.
 ColourImage Shrunk(const ColourImage& image) {
@@ -83,7 +74,6 @@ class RaceScenePictureTest : public SessionTest {
   }
   void TearDown() override {
     CloseSpReplay();
-    drivers = nullptr;
     NoRender = 0;
     SessionTest::TearDown();
     FreeHelmetModel();
@@ -98,15 +88,12 @@ class RaceScenePictureTest : public SessionTest {
   // replay "pictures".
   void RecordRace() {
     SprAutoSave = 1;
-    std::vector<PathDriver> paths;
-    for (size_t i = 0; i < CARS.size(); i++) paths.emplace_back(*world->drivingPath, 6.0f - 0.15f * static_cast<float>(i));
-    drivers = &paths;
-    GameSession::SetRaceStepObserverForTesting(DriveCars);
-    ASSERT_TRUE(Create());
-    while (CurrentRace->stepCounter < RECORDED_STEPS) Frame(FRAME_MS);
-    ASSERT_EQ(SprRecorderState(), SPR_RECORDER_ON);
-    GameSession::SetRaceStepObserverForTesting(nullptr);
-    drivers = nullptr;
+    {
+      PathDriversAtTheWheel drivers(*world->drivingPath, static_cast<int>(CARS.size()), 6.0f, 0.15f);
+      ASSERT_TRUE(Create());
+      while (CurrentRace->stepCounter < RECORDED_STEPS) Frame(FRAME_MS);
+      ASSERT_EQ(SprRecorderState(), SPR_RECORDER_ON);
+    }
     RequestSessionEnd();
     GameSession::Frame(CurrentSession);
     session = nullptr;

@@ -15,6 +15,7 @@
 #include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
 #include "world/anim_track.h"
+#include "world/float_vector.h"
 #include "world/human_model_system.h"
 
 namespace qov {
@@ -110,17 +111,13 @@ Bytes File(int version, int rows, const Bytes& skeleton, int modelSkeleton = 0) 
   return Bytes().Append(testing::HeaderBytes("KWHSYS", version, b.data));
 }
 
+// Rz(a) x Rx(b) x Ry(c), composed from the three turns.
 Matrix3 Rotation(float a, float b, float c) {
-  const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c),
-              sc = std::sin(c);
-  Matrix3 m;
-  const float rows[3][3] = {{ca * cc - sa * sb * sc, -sa * cb, ca * sc + sa * sb * cc},
-                            {sa * cc + ca * sb * sc, ca * cb, sa * sc - ca * sb * cc},
-                            {-cb * sc, sb, cb * cc}};
-  for (int r = 0; r < 3; ++r) {
-    for (int k = 0; k < 3; ++k) m.m[r][k] = rows[r][k];
-  }
-  return m;
+  Matrix3 z, x, y;
+  z.m[0][0] = std::cos(a), z.m[0][1] = -std::sin(a), z.m[1][0] = std::sin(a), z.m[1][1] = std::cos(a), z.m[2][2] = 1;
+  x.m[0][0] = 1, x.m[1][1] = std::cos(b), x.m[1][2] = -std::sin(b), x.m[2][1] = std::sin(b), x.m[2][2] = std::cos(b);
+  y.m[0][0] = std::cos(c), y.m[0][2] = std::sin(c), y.m[1][1] = 1, y.m[2][0] = -std::sin(c), y.m[2][2] = std::cos(c);
+  return Multiply(z, Multiply(x, y));
 }
 
 class HumanModelsTest : public testing::InTempDir {

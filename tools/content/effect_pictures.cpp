@@ -6,19 +6,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/content/interface_pictures.h"
+
 namespace qov::content {
 
 namespace {
 
 constexpr int SIDE = 32;
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  FILE* f = fopen(path.c_str(), "wb");
-  bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) error = "cannot write " + path;
-  return ok;
-}
 
 // A picture and its alpha plane: `colour` and `alpha` give each pixel's
 // grey and cover from its place (u, v in 0..1).
@@ -35,8 +29,8 @@ bool WritePicture(const std::string& dir, const char* name, Colour colour, Alpha
       cover[i] = static_cast<uint8_t>(std::clamp(alpha(u, v), 0.0f, 255.0f));
     }
   }
-  if (!WriteBytes(dir + "/" + name + ".raw", rgb, error)) return false;
-  return !withAlpha || WriteBytes(dir + "/" + name + "ALPHA.raw", cover, error);
+  if (!WritePictureBytes(dir + "/" + name + ".raw", rgb, error)) return false;
+  return !withAlpha || WritePictureBytes(dir + "/" + name + "ALPHA.raw", cover, error);
 }
 
 }  // namespace
