@@ -201,16 +201,6 @@ bool IsUserView();
 bool IsExternalView();
 // The session mixes this car's sound in full (one of the nearest four).
 bool IsHeardCar(const Car& car);
-// Tests of the car stand in for the session's view of the cars: the viewed
-// car, the outside and user views, the cars the session hears. Null: the
-// session itself answers.
-struct SessionViewForTesting {
-  Car* viewed = nullptr;
-  bool external = false;
-  bool userView = false;
-  std::vector<const Car*> heard;
-};
-void SetSessionViewForTesting(const SessionViewForTesting* view);
 void KeepDrivingWhileTyping();
 void OnReplayEnd();
 void MarkReplayOutOfSync();
