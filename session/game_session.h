@@ -134,9 +134,11 @@ struct GameSession {
   static void Leave(GameSession* session);
   static int DashboardLights(GameSession* session);
 
-  // Tests watch each race step as it begins.
+  // Called as each race step begins, before the AI drivers act: a headless
+  // race (the off-line listener's, the tests') drives its cars from
+  // recorded control streams there. Null: nobody watches.
   using RaceStepObserver = void (*)(GameSession* session, int lastOfFrame);
-  static void SetRaceStepObserverForTesting(RaceStepObserver observer);
+  static void WatchRaceSteps(RaceStepObserver observer);
 };
 
 // ---- Global session state (the flags every room reads: core/game_mode.h) ----

@@ -279,7 +279,7 @@ void PresentRace(GameSession* s, Screen* childAtStart) {
 
 }  // namespace
 
-void GameSession::SetRaceStepObserverForTesting(RaceStepObserver observer) { stepObserver = observer; }
+void GameSession::WatchRaceSteps(RaceStepObserver observer) { stepObserver = observer; }
 
 void GameSession::Frame(GameSession* s) {
   Screen* childAtStart = s->owner ? s->owner->child : nullptr;

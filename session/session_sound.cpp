@@ -267,7 +267,7 @@ bool SessionHearsCar(const Car& car) {
 
 float (*SessionDryBuffer())[2] { return dry; }
 float (*SessionWetBuffer())[2] { return wet; }
-void SetSessionSoundMixObserverForTesting(SessionSoundMixObserver observer) { mixObserver = observer; }
+void WatchSessionSoundMix(SessionSoundMixObserver observer) { mixObserver = observer; }
 
 void GameSession::UpdateSound(GameSession* s, int inside, int closedCabin) {
   const int play = GetPlayPosition();
