@@ -104,7 +104,7 @@ void SessionTest::TearDown() {
   CurrentRace = nullptr;
   if (CurrentWorld == world.get()) CurrentWorld = nullptr;
   world.reset();
-  GameSession::SetRaceStepObserverForTesting(nullptr);
+  GameSession::WatchRaceSteps(nullptr);
   SetGamePacketObserverForTesting(nullptr);
   SetPlaySoundObserverForTesting(nullptr);
   ResetInputState();
@@ -184,11 +184,11 @@ void DriveWithPathDrivers(GameSession*, int) {
 PathDriversAtTheWheel::PathDriversAtTheWheel(const TrackPath& path, int count, float grip, float spread) {
   for (int i = 0; i < count; i++) drivers.emplace_back(path, grip - spread * static_cast<float>(i));
   drivingNow = &drivers;
-  GameSession::SetRaceStepObserverForTesting(DriveWithPathDrivers);
+  GameSession::WatchRaceSteps(DriveWithPathDrivers);
 }
 
 PathDriversAtTheWheel::~PathDriversAtTheWheel() {
-  GameSession::SetRaceStepObserverForTesting(nullptr);
+  GameSession::WatchRaceSteps(nullptr);
   drivingNow = nullptr;
 }
 
