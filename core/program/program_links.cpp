@@ -4,10 +4,13 @@
 #include "controls/control_functions.h"
 #include "core/data_file.h"
 #include "core/program/main_window.h"
+#include "core/program/startup.h"
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
 #include "platform/events.h"
+#include "screens/screen_links.h"
 #include "screens/screen_services.h"
+#include "screens/setup_packets_pending.h"
 #include "session/car_answers.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
@@ -48,6 +51,9 @@ void InstallProgramLinks() {
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();
   SetHelpScreenOpener(OpenHelpScreen);
+  ScreenAbove.saveAllSettings = SaveAllSettings;
+  ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
+  InstallSetupPacketHandlers();
 }
 
 }  // namespace qov
