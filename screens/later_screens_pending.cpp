@@ -1,10 +1,12 @@
-// NOT YET: the options, garage, controls, training, multiplayer, host
+// NOT YET: the options, garage, training, multiplayer, host
 // options and skin download screens. Each opener only says that its
-// screen is not built and opens nothing.
+// screen is not built and opens nothing, but for the options: their
+// Controls tab, the controls screen, opens alone.
 #include "screens/later_screens_pending.h"
 
 #include <cstdio>
 
+#include "controls/controls_screen.h"
 #include "graphics/colours.h"
 #include "ui/message_lines.h"
 
@@ -21,10 +23,9 @@ Screen* NotBuilt(const char* what) {
 
 }  // namespace
 
-Screen* OpenOptionsScreen(Screen*, int) { return NotBuilt("Options"); }
+Screen* OpenOptionsScreen(Screen* owner, int) { return OpenControlsScreen(owner, 0); }
 Screen* OpenPlayerPage(Screen*, int) { return NotBuilt("Player options"); }
 Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
-Screen* OpenControlsScreen(Screen*, int) { return NotBuilt("Controls"); }
 Screen* CreateTrainingScreen(Screen*) { return NotBuilt("Training"); }
 Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }

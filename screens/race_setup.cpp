@@ -7,7 +7,8 @@
 
 #include "ai/ai.h"
 #include "car/car.h"
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
+#include "controls/force_feedback.h"
 #include "core/config.h"
 #include "core/file_list.h"
 #include "core/frame_clock.h"

@@ -123,8 +123,11 @@ bool HostPacket(int, const uint8_t* p, size_t n) {
     case PACKET_JOIN_RACE: HostJoinRace(p, n); return true;
     case PACKET_TRACK: HostTrack(p, n); return true;
     case MPT_TRACK_LOADED:
-      // Every user of this game has the track: the change ends.
-      if (SessionState == SESSION_NONE && CurrentWorld && !CurrentWorld->IsLoading()) StartTrackChange();
+      // Every user of this game has the track: the change the race setup
+      // screen asked for ends.
+      if (RaceSetup && SessionState == SESSION_NONE && CurrentWorld && !CurrentWorld->IsLoading()) {
+        StartTrackChange();
+      }
       return true;
     default: return false;
   }

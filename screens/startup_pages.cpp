@@ -1,6 +1,7 @@
 #include "screens/startup_pages.h"
 
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
+#include "controls/controls_screen.h"
 #include "core/frame_clock.h"
 #include "screens/credits_exit.h"
 #include "screens/entry_menu.h"
@@ -27,7 +28,7 @@ Screen* OpenPage(Screen* screen, int page) {
     case PAGE_PLAYER: return OpenPlayerPage(screen, 1);
     case PAGE_AGREEMENT: return OpenHelpScreen(screen, "Agreement", "agreement", 1);
     case PAGE_GARAGE: return OpenGarageScreen(screen, 1);
-    case PAGE_CONTROLS: return OpenControlsScreen(screen, 1);
+    case PAGE_CONTROLS: return OpenControlsScreen(screen, 0);
     case PAGE_TIPS: return OpenHelpScreen(screen, TX_3a_fivetips, "first_tips", 1);
     default: return nullptr;
   }

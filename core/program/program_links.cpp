@@ -2,6 +2,7 @@
 
 #include "ai/ai.h"
 #include "controls/control_functions.h"
+#include "controls/controls_links.h"
 #include "core/data_file.h"
 #include "core/program/main_window.h"
 #include "core/program/startup.h"
@@ -12,6 +13,9 @@
 #include "screens/screen_services.h"
 #include "screens/setup_packets_pending.h"
 #include "session/car_answers.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "session/replay_spr.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
 #include "ui/font_device.h"
@@ -34,6 +38,16 @@ void BuildFontTextures() {
   CreateFontTextures();
 }
 
+void SaveSettingsNow() { SaveAllSettings(); }
+
+void SendPlayerInfoAgain() {
+  if (CurrentSession && CurrentRace) CurrentRace->SendLocalPlayerInfo();
+}
+
+void StopSprRecording() {
+  if (IsSprRecording()) CloseSpReplay();
+}
+
 void ShowGraphicsRefusal(const char* text) { ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1); }
 
 }  // namespace
@@ -54,6 +68,10 @@ void InstallProgramLinks() {
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
   InstallSetupPacketHandlers();
+  ControlsAbove.saveAllSettings = SaveSettingsNow;
+  ControlsAbove.sendLocalPlayerInfo = SendPlayerInfoAgain;
+  ControlsAbove.stopReplayRecording = StopSprRecording;
+  ControlsAbove.startHeadTracking = StartTrackIr;
 }
 
 }  // namespace qov

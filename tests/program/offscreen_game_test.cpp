@@ -1,8 +1,9 @@
 // The game run mode end to end on SDL's offscreen video driver, in a child
 // process of its own: the window and every start-up step of the game, frames
-// of the main loop, an Escape key pressed through SDL's event queue, and the
-// shutdown. And a start that fails at its last step takes down everything
-// the steps before it started.
+// of the main loop, Escape keys pressed through SDL's event queue that skip
+// the intro and leave the start-up pages, and the shutdown. And a start
+// that fails at its last step takes down everything the steps before it
+// started.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include "core/program/startup_undo.h"
 #include "graphics/vehicle_models.h"
 #include "platform/files.h"
+#include "platform/joysticks.h"
 #include "platform/window.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
@@ -32,10 +34,11 @@ namespace {
 
 int framesDrawn = 0;
 
-// Drawn after the interface of every frame: the player presses Escape once
-// a few frames have run.
+// Drawn after the interface of every frame: the player presses Escape every
+// few frames. The first skips the intro; on a first run the start-up pages
+// follow, and Escape there leaves the program.
 void PressEscapeAfterAFewFrames(void*) {
-  if (++framesDrawn != 3) return;
+  if (++framesDrawn % 3 != 0) return;
   for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
     SDL_Event e{};
     e.type = type;
@@ -104,9 +107,27 @@ int LeftStanding() {
 
 int Nothing() { return 0; }
 
+// The controllers this machine has (none where the tests usually run).
+size_t AttachedControllers() {
+  JoystickBackend& devices = SdlJoysticks();
+  if (!devices.Start()) return 0;
+  size_t n = devices.List().size();
+  devices.Stop();
+  return n;
+}
+
 TEST_F(OffscreenGameTest, EscapeEndsTheGame) {
+  size_t controllers = AttachedControllers();
   EXPECT_EQ(RunGame(Nothing), 0);
   std::vector<std::string> lines = LogLines();
+  // Without a controller the game runs and says so.
+  auto controllersLine = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("game controller", 0) == 0;
+  });
+  ASSERT_NE(controllersLine, lines.end());
+  EXPECT_EQ(*controllersLine, controllers == 0 ? "game controllers : none found" : *controllersLine);
+  EXPECT_GT(controllersLine - lines.begin(),
+            std::find(lines.begin(), lines.end(), "init controllers") - lines.begin());
   for (const char* step : {"preinit d3d", "human system", "init sound", "helmet", "end of initialisation"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), step), lines.end()) << step;
   }
