@@ -1,0 +1,144 @@
+#include "tests/screens/front_end_fixture.h"
+
+#include <cstring>
+
+#include "ai/ai.h"
+#include "car/tyre_slip_curve.h"
+#include "controls/control_functions.h"
+#include "core/config.h"
+#include "core/crc_tea.h"
+#include "core/fixed.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
+#include "core/program/main_window.h"
+#include "core/start_options.h"
+#include "graphics/colours.h"
+#include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
+#include "platform/files.h"
+#include "net/net_services.h"
+#include "screens/race_setup.h"
+#include "screens/screen_services.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "tools/content/content.h"
+#include "tools/intro/intro_replay.h"
+#include "ui/message_lines.h"
+#include "ui/popups.h"
+#include "world/track_world.h"
+#include "world/world.h"
+
+namespace qov::testing {
+
+std::vector<FrontEndTest::Packet> FrontEndTest::packets;
+std::unique_ptr<TempDir> FrontEndTest::folder;
+
+namespace {
+
+void WatchPackets(bool toHost, const uint8_t* data, size_t length) {
+  FrontEndTest::packets.push_back({toHost, std::vector<uint8_t>(data, data + length)});
+}
+
+}  // namespace
+
+void FrontEndTest::SetUpTestSuite() {
+  folder = std::make_unique<TempDir>();
+  std::string error;
+  ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
+  ASSERT_TRUE(intro::WriteIntroReplay(".", error)) << error;
+}
+
+void FrontEndTest::TearDownTestSuite() { folder.reset(); }
+
+void FrontEndTest::SetUp() {
+  BuildSineTables();
+  Crc32MakeTable();
+  BuildTyreSlipCurves();
+  InitTextColours();
+  ResetMessageLines();
+  ResetPopups();
+  ResetControlState();
+  LoadConfig();
+  SetDefaultControlBindings();
+  ResetInputState();
+  LoadAiNames("data\\misc\\drv.nam");
+  FirstTime = 0;
+  RunMode = RUN_GAME;
+  StartKind = START_NORMAL;
+  NoRender = 0;
+  GameClockMs = 50000;
+  FrameGameMs = FrameRealMs = 0;
+  TimeSpeed = 1.0f;
+  SharedRandom = WorldRandom = 1;
+  RaceKind = RACE_KIND_NONE;
+  SessionState = SESSION_NONE;
+  TrackSelection = TrackSelectionRecord{};
+  packets.clear();
+  SetGamePacketObserverForTesting(WatchPackets);
+  RemoveFile("data\\misc\\cfg.voz");
+  RemoveFile("data\\spr\\temp.spr");
+}
+
+void FrontEndTest::TearDown() {
+  if (GameSession* s = CurrentSession) {
+    s->running = 0;
+    GameSession::Frame(s);
+  }
+  delete CurrentRace;
+  CurrentRace = nullptr;
+  delete CurrentWorld;
+  CurrentWorld = nullptr;
+  SetGamePacketObserverForTesting(nullptr);
+  ResetPopups();
+  ResetControlState();
+  ResetInputState();
+  ReleaseAllMaterials(false);
+  ReleaseAllTextures(false);
+  SetFocusScreen(nullptr);
+  RunMode = RUN_GAME;
+}
+
+Screen* FrontEndTest::Frame(Screen* top, int ms) {
+  GameClockMs += static_cast<uint32_t>(ms);
+  FrameGameMs = FrameRealMs = ms;
+  ClearControls();
+  return Screen::Frame(top);
+}
+
+void FrontEndTest::CloseAll(Screen* top) {
+  for (int n = 0; top && n < 8; ++n) {
+    top->alive = 0;
+    top = Frame(top);
+  }
+  EXPECT_EQ(top, nullptr);
+}
+
+const InterfaceControl* FrontEndTest::FindControl(const char* text) {
+  for (int i = Controls.count - 1; i >= 0; --i) {
+    const InterfaceControl& c = Controls.controls[i];
+    if (c.callback && c.text.Text() && strcmp(c.text.Text(), text) == 0) return &c;
+  }
+  return nullptr;
+}
+
+bool FrontEndTest::Press(const char* text, int press) {
+  const InterfaceControl* c = FindControl(text);
+  if (!c) return false;
+  c->callback(c->owner, ControlWord(press), c->value);
+  return true;
+}
+
+std::string FrontEndTest::LastMessage() {
+  if (MessageLines.count == 0) return "";
+  return MessageLines.lines[MessageLines.count - 1].text;
+}
+
+std::vector<std::vector<uint8_t>> FrontEndTest::PacketsOfType(uint8_t type) {
+  std::vector<std::vector<uint8_t>> found;
+  for (const Packet& p : packets) {
+    if (!p.bytes.empty() && p.bytes[0] == type) found.push_back(p.bytes);
+  }
+  return found;
+}
+
+}  // namespace qov::testing
