@@ -257,9 +257,12 @@ Screen* OpenRaceSetupScreen(Screen* parent) {
     HostFlags = 0;
     ResetMultiplayerState(1, 0);
     snprintf(UserTable[0].driverName, sizeof UserTable[0].driverName, "%s", PlayerProfile.name.name);
-    // The front end's frames count from here.
+    // The front end's frames count from here: a step count left by an
+    // earlier race or replay would file that many empty frames ahead of
+    // the first request.
     ResetFrameStream();
     RaceStartMs = GameClockMs;
+    SetRaceClockBase();
     RaceKind = RACE_KIND_NONE;
     ResetSetupPackets();
     delete CurrentRace;
@@ -442,6 +445,9 @@ void StartRaceFromRaceSetup() {
   snprintf(race->trackName, sizeof race->trackName, "%s", MapName);
   RaceSetupFreePreview();
   SessionState = SESSION_RACE;
+  // The race takes the users' readiness: back on this screen after it,
+  // nobody is ready, and the screen's buttons are there again.
+  ClearUserReadyFlags();
   GameSession::Create(&RaceSetup->screen, SESSION_KIND_RACE, 0);
   if (MultiplayerGameOn) WriteHostStatusFile();
 }

@@ -17,6 +17,8 @@
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
 #include "net/net_services.h"
+#include "screens/entry_menu.h"
+#include "screens/entry_screen.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
@@ -126,6 +128,26 @@ bool FrontEndTest::Press(const char* text, int press) {
   if (!c) return false;
   c->callback(c->owner, ControlWord(press), c->value);
   return true;
+}
+
+bool FrontEndTest::PressAt(float x, float y, int press) {
+  for (int i = Controls.count - 1; i >= 0; --i) {
+    const InterfaceControl& c = Controls.controls[i];
+    if (c.callback && c.owner && x >= c.x1 && x < c.x2 && y >= c.y1 && y < c.y2) {
+      c.callback(c.owner, ControlWord(press), c.value);
+      return true;
+    }
+  }
+  return false;
+}
+
+Screen* FrontEndTest::OpenMenuThroughTheIntro() {
+  Screen* top = CreateEntryScreen(nullptr);
+  int escape = 27;
+  Screen::Event(top, SCREEN_EVENT_KEY, &escape);
+  for (int n = 0; n < 2000 && top && !EntryMenu; ++n) top = Frame(top);
+  EXPECT_NE(EntryMenu, nullptr);
+  return top;
 }
 
 std::string FrontEndTest::LastMessage() {

@@ -53,6 +53,11 @@ class FrontEndTest : public ::testing::Test {
   // Closes `top` and the screens that follow it when it closes (the
   // credits and the exit screen after the menu).
   void CloseAll(Screen* top);
+  // Runs the callback of the topmost control with one at (x, y), as a
+  // click with `press` does; false when there is none.
+  static bool PressAt(float x, float y, int press = 1);
+  // Escape on a new entry screen: the menu once the track has loaded.
+  Screen* OpenMenuThroughTheIntro();
   static std::string LastMessage();
   // The game packets of one type queued since the last clear.
   static std::vector<std::vector<uint8_t>> PacketsOfType(uint8_t type);
