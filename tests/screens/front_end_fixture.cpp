@@ -1,6 +1,7 @@
 #include "tests/screens/front_end_fixture.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "ai/ai.h"
 #include "car/tyre_slip_curve.h"
@@ -77,8 +78,13 @@ void FrontEndTest::SetUp() {
   TrackSelection = TrackSelectionRecord{};
   packets.clear();
   SetGamePacketObserverForTesting(WatchPackets);
+  // Each test starts without a race setup file or replays of earlier
+  // tests, which the entry screen would choose.
   RemoveFile("data\\misc\\cfg.voz");
-  RemoveFile("data\\spr\\temp.spr");
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("data/spr", error)) {
+    if (entry.path().extension() == ".spr") std::filesystem::remove(entry.path(), error);
+  }
 }
 
 void FrontEndTest::TearDown() {
