@@ -129,6 +129,14 @@ const InterfaceControl* FrontEndTest::FindControl(const char* text) {
   return nullptr;
 }
 
+bool FrontEndTest::Shows(const char* text) {
+  for (int i = 0; i < Controls.count; ++i) {
+    const char* shown = Controls.controls[i].text.Text();
+    if (shown && strcmp(shown, text) == 0) return true;
+  }
+  return false;
+}
+
 bool FrontEndTest::Press(const char* text, int press) {
   const InterfaceControl* c = FindControl(text);
   if (!c) return false;

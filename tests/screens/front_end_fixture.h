@@ -47,6 +47,8 @@ class FrontEndTest : public ::testing::Test {
   // The control of the last frame whose text is `text` (the last added
   // when several are), or null.
   static const InterfaceControl* FindControl(const char* text);
+  // Whether any control of the last frame, a label too, shows `text`.
+  static bool Shows(const char* text);
   // Runs the callback of that control as a click with `press` (1 left, 2
   // right button) does; false when there is none.
   static bool Press(const char* text, int press = 1);
