@@ -187,5 +187,41 @@ TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
   CloseAll(top);
 }
 
+TEST_F(SinglePlayerTest, HotLappingFromTheMenuDrivesAloneAndReturnsToTheMenu) {
+  Screen* top = OpenMenuThroughTheIntro();
+  ASSERT_NE(EntryMenu, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_hlselect));
+  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  EXPECT_EQ(HotlapMode, 1);
+  // The player alone against the clock: no AI, no race length or wind.
+  ASSERT_EQ(CurrentRace->playerCount, 1);
+  EXPECT_EQ(CurrentRace->players[0].info.kind, PLAYER_LOCAL);
+  EXPECT_EQ(SetupRaceLength, 0);
+  EXPECT_EQ(SetupWind, 0);
+  Frame(top);
+  EXPECT_EQ(FindControl(TX_3a_addaidrv), nullptr);
+  packets.clear();
+  ASSERT_TRUE(Press(TX_3a_readybtn));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  EXPECT_EQ(CurrentRace->hotLapMode, 1);
+  // A few seconds on the track, then the user leaves.
+  for (int n = 0; n < 300; ++n) top = Frame(top);
+  for (int n = 0; n < 3 && CurrentSession; ++n) {
+    LeaveRaceMenu();
+    Frame(top);
+    Frame(top);
+  }
+  EXPECT_EQ(CurrentSession, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_backbutt));
+  Frame(top);
+  EXPECT_EQ(RaceSetup, nullptr);
+  EXPECT_EQ(HotlapMode, 0);
+  ASSERT_NE(EntryMenu, nullptr);
+  EXPECT_EQ(top, &EntryMenu->screen);
+  CloseAll(top);
+}
+
 }  // namespace
 }  // namespace qov
