@@ -2,6 +2,8 @@
 // layout and its callbacks, the requests its buttons make, and the track
 // screen it opens.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 
 #include "ui/controls.h"
 
@@ -10,6 +12,22 @@ namespace qov {
 struct Colour;
 struct RaceSetupScreen;
 struct Screen;
+
+// The game packets of the race setup: requests to the host and the
+// changes every user plays.
+enum RaceSetupPacket : uint8_t {
+  PACKET_JOIN_RACE = 3,
+  PACKET_TRACK = 10,
+  PACKET_REMOVE_PLAYER = 11,
+  PACKET_READY = 14,
+  PACKET_PIT = 18,
+  PACKET_QUALIFY_TIME = 27,
+  PACKET_WIND = 29,
+  PACKET_SETUP_SENT = 35,
+  PACKET_TAKE_OVER = 71,
+};
+// A track packet: type, configuration, reversed, weather, the name.
+constexpr size_t TRACK_PACKET_SIZE = 36;
 
 // The ready and GO buttons once any user is ready: the race waits.
 extern Colour WaitingColour;

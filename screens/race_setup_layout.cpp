@@ -32,7 +32,6 @@ namespace qov {
 
 namespace {
 
-enum : uint8_t { PACKET_REMOVE_PLAYER = 11, PACKET_READY = 14, PACKET_QUALIFY_TIME = 27, PACKET_WIND = 29 };
 constexpr int PRESS_RIGHT_BUTTON = 2;
 constexpr int HOST_FLAG_VOTE_KICK = 1;
 constexpr int HOST_FLAG_GUEST_TRACKS = 2;

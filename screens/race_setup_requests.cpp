@@ -37,13 +37,6 @@ Colour WaitingColour = {230, 200, 60, 0};
 
 namespace {
 
-enum : uint8_t {
-  PACKET_JOIN_RACE = 3,
-  PACKET_REMOVE_PLAYER = 11,
-  PACKET_PIT = 18,
-  PACKET_SETUP_SENT = 35,
-  PACKET_TAKE_OVER = 71,
-};
 constexpr int PLAYER_OPTIONS_TAB = 4;
 constexpr int SETUP_NAME_LENGTH = 16;
 

@@ -36,16 +36,6 @@ namespace qov {
 
 namespace {
 
-enum : uint8_t {
-  PACKET_JOIN_RACE = 3,
-  PACKET_TRACK = 10,
-  PACKET_REMOVE_PLAYER = 11,
-  PACKET_READY = 14,
-  PACKET_PIT = 18,
-  PACKET_QUALIFY_TIME = 27,
-  PACKET_WIND = 29,
-};
-constexpr size_t TRACK_PACKET_SIZE = 36;
 constexpr int LAPS_LIMIT = 238;
 constexpr int WIND_LIMIT = 2;
 constexpr int QUALIFYING_LIMIT = 60;

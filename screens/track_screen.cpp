@@ -30,8 +30,6 @@ namespace qov {
 
 namespace {
 
-constexpr uint8_t PACKET_TRACK = 10;
-constexpr size_t TRACK_PACKET_SIZE = 36;
 constexpr float ROW_HEIGHT = 0.06f;
 constexpr float ROWS_TOP = -0.57f;
 constexpr uint32_t MAP_COLOUR = 0x80ffffffu;
