@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "tools/content/font.h"
 #include "tools/content/interface_pictures.h"
+#include "tools/content/lessons.h"
 #include "tools/content/music.h"
 #include "tools/content/sample_cars.h"
 #include "tools/content/skins.h"
@@ -40,6 +41,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteDqarrin(data, error)) return false;
   if (!WriteSampleSounds(data, error)) return false;
   if (!WriteSampleMusic(data, error)) return false;
+  if (!WriteSampleLessons(data, error)) return false;
   return true;
 }
 
