@@ -158,7 +158,6 @@ void DrawLesson(LessonScreen* l) {
 }
 
 void CloseLesson(LessonScreen* l) {
-  if (CurrentSession) EndLessonDrive();
   if (LessonPhase != 0) EndLessonDrive();
   if (CurrentWorld) CurrentWorld->ClearLayout();
   l->saved.Restore();
@@ -189,13 +188,16 @@ Screen* LessonFrame(Screen* screen) {
       }
     }
   }
-  if (GameSession* s = CurrentSession) {
+  // The drive's session is this screen's; another one (a replay behind
+  // the menus) runs in its own owner's frame.
+  GameSession* s = CurrentSession;
+  if (s && s->owner == screen) {
     GameSession::Frame(s);
     WatchLessonDrive(l->active, FrameGameMs);
     if (GradeLeftDrive(l->active, l->verdict)) l->graded = true;
   }
-  if (!CurrentSession && LessonPhase != 0) {
-    EndLessonDrive();
+  if (!CurrentSession) {
+    if (LessonPhase != 0) EndLessonDrive();
     const int action = l->pendingAction;
     l->pendingAction = -1;
     if (action >= 0) PerformAction(l, action);

@@ -296,7 +296,9 @@ bool GradeLeftDrive(ActiveLesson& active, LessonVerdict& verdict) {
 }
 
 void EndLessonDrive() {
-  if (CurrentSession) {
+  // Only a lesson's own session: outside lesson drives another one (a
+  // replay behind the menus) may run.
+  if (CurrentSession && LessonPhase != 0) {
     RequestSessionEnd();
     GameSession::Frame(CurrentSession);
   }

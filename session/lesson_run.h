@@ -94,7 +94,7 @@ void WatchLessonDrive(ActiveLesson& active, int ms);
 // profile. False when there was nothing to grade; a drive left without its
 // replay (too short) is not graded.
 bool GradeLeftDrive(ActiveLesson& active, LessonVerdict& verdict);
-// After the drive's session has ended: its race is freed (the race record
+// Ends the drive's session when it still runs; its race is freed (the race record
 // current before the drive is current again) and `LessonPhase` is 0.
 void EndLessonDrive();
 // The player choices a lesson changes, kept on entry and given back when
