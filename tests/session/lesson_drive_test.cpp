@@ -52,7 +52,7 @@ class LessonDriveTest : public testing::SessionTest {
     choices.Save();
   }
   void TearDown() override {
-    GameSession::SetRaceStepObserverForTesting(nullptr);
+    GameSession::WatchRaceSteps(nullptr);
     EndLessonDrive();
     ClearLessonLayout();
     choices.Restore();
@@ -82,7 +82,7 @@ class LessonDriveTest : public testing::SessionTest {
     ASSERT_NE(active.car, nullptr);
     driver = std::make_unique<testing::PathDriver>(*world->drivingPath, GRIP);
     self = this;
-    GameSession::SetRaceStepObserverForTesting(OnStep);
+    GameSession::WatchRaceSteps(OnStep);
   }
 
   static void OnStep(GameSession*, int) {
