@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "tools/content/font.h"
+#include "tools/content/front_end_content.h"
 #include "tools/content/interface_pictures.h"
 #include "tools/content/lessons.h"
 #include "tools/content/music.h"
@@ -42,6 +43,8 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteSampleSounds(data, error)) return false;
   if (!WriteSampleMusic(data, error)) return false;
   if (!WriteSampleLessons(data, error)) return false;
+  if (!WriteHelpTexts(data, error)) return false;
+  if (!WriteExitPictures(data, error)) return false;
   return true;
 }
 
