@@ -6,6 +6,7 @@
 #include "tools/content/front_end_content.h"
 #include "tools/content/human_models.h"
 #include "tools/content/interface_pictures.h"
+#include "tools/content/lessons.h"
 #include "tools/content/music.h"
 #include "tools/content/sample_cars.h"
 #include "tools/content/skins.h"
@@ -45,6 +46,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteDqarrin(data, error)) return false;
   if (!WriteSampleSounds(data, error)) return false;
   if (!WriteSampleMusic(data, error)) return false;
+  if (!WriteSampleLessons(data, error)) return false;
   if (!WriteHelpTexts(data, error)) return false;
   if (!WriteExitPictures(data, error)) return false;
   return true;
