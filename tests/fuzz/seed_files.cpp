@@ -17,6 +17,7 @@
 #include "core/user_list.h"
 #include "graphics/car_colours.h"
 #include "graphics/card_config.h"
+#include "graphics/custom_view.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
 #include "ui/interface_colours.h"
@@ -105,6 +106,18 @@ bool WriteLayout() {
   return saved ? true : Fail("layout");
 }
 
+bool WriteCustomView() {
+  LoadCustomView("VZA");
+  CustomView.style = CUSTOM_EXTERNAL;
+  CustomView.offsetX = 0.4f;
+  CustomView.offsetZ = 0.3f;
+  CustomView.inCarRotation = 0.1f;
+  CustomView.mirrorLateral = 0.05f;
+  SaveCustomView();
+  if (!PathExists("data\\misc\\VZ.cvw")) return Fail("custom view");
+  return true;
+}
+
 bool WriteHostConfiguration() {
   FILE* f = OpenFile("host.cfg", "wb");
   if (!f) return Fail("host.cfg");
@@ -144,7 +157,7 @@ int main(int argc, char** argv) {
   // Empty passwords need no key; a key made anyway stays in DIR.
   SetSecretKeyFile("seed-secret.key");
   bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration() &&
-            WriteControlsFiles();
+            WriteControlsFiles() && WriteCustomView();
   RemoveFile("seed-secret.key");
   return ok ? 0 : 1;
 }
