@@ -126,13 +126,19 @@ T Horner(const T (&c)[N], T z) {
   return p;
 }
 
+// The float kernels in Estrin's order: the halves of the polynomial
+// overlap.
 double SinKernel(double r) {
-  const double z = r * r;
-  return r + r * z * Horner(SIN_D, z);
+  const double z = r * r, z2 = z * z;
+  const double* c = SIN_D;
+  const double p = (c[0] + z * c[1]) + z2 * ((c[2] + z * c[3]) + z2 * c[4]);
+  return r + r * z * p;
 }
 double CosKernel(double r) {
-  const double z = r * r;
-  return 1.0 + z * Horner(COS_D, z);
+  const double z = r * r, z2 = z * z;
+  const double* c = COS_D;
+  const double p = (c[0] + z * c[1]) + z2 * ((c[2] + z * c[3]) + z2 * c[4]);
+  return 1.0 + z * p;
 }
 long double SinKernel(long double r) {
   const long double z = r * r;
@@ -228,16 +234,14 @@ Reduced<long double> ReduceLarge(uint64_t m, int e) {
 }
 
 // |x| below 2^24, more than pi/4: three parts of pi/2, in double.
-Reduced<double> ReduceFloat(double x) {
+inline Reduced<double> ReduceFloat(double x) {
   const double n = (x * TWO_OVER_PI_D + ROUNDER) - ROUNDER;
   const double r = ((x - n * PIO2_1) - n * PIO2_2) - n * PIO2_3;
   return {r, static_cast<int>(static_cast<int64_t>(n) & 3)};
 }
 
-// A finite float of any size, reduced; the sign of x stays with r.
-Reduced<double> Reduce(float x) {
-  const double d = x;
-  if (std::fabs(d) < 0x1p24) return ReduceFloat(d);
+// A float of 2^24 or more (every one an even integer), reduced.
+[[gnu::noinline]] Reduced<double> ReduceHuge(float x) {
   const uint32_t u = BitsOf(x);
   const uint64_t m = (u & 0x7FFFFF) | 0x800000;
   const int e = static_cast<int>((u >> 23) & 0xFF) - 127 - 23;
@@ -246,6 +250,13 @@ Reduced<double> Reduce(float x) {
   // sin and tan are odd: the reduction of -x is -r in quadrant -q.
   if (x < 0) return {-r, (4 - big.q) & 3};
   return {r, big.q};
+}
+
+// A finite float of any size, reduced; the sign of x stays with r.
+inline Reduced<double> Reduce(float x) {
+  const double d = x;
+  if (std::fabs(d) < 0x1p24) return ReduceFloat(d);
+  return ReduceHuge(x);
 }
 
 // A finite double of magnitude above pi/4, reduced.
@@ -258,32 +269,29 @@ Reduced<long double> Reduce(double x) {
   return big;
 }
 
-template <typename T>
-T SinOfQuadrant(const Reduced<T>& a) {
-  switch (a.q) {
-    case 0:
-      return SinKernel(a.r);
-    case 1:
-      return CosKernel(a.r);
-    case 2:
-      return -SinKernel(a.r);
-    default:
-      return -CosKernel(a.r);
-  }
+// sin(r + q pi/2): the sine or the cosine of r, either sign. The choice
+// is made on the bits, without a branch: the quadrant of an angle that
+// moves on (a wheel's turn) changes unpredictably.
+double SinOfQuadrant(double r, int q) {
+  const uint64_t s = BitsOf(SinKernel(r)), c = BitsOf(CosKernel(r));
+  const uint64_t pick = uint64_t{0} - static_cast<uint64_t>(q & 1);
+  const uint64_t sign = static_cast<uint64_t>(q & 2) << 62;
+  return DoubleOfBits(((c & pick) | (s & ~pick)) ^ sign);
+}
+long double SinOfQuadrant(long double r, int q) {
+  const long double v = q & 1 ? CosKernel(r) : SinKernel(r);
+  return q & 2 ? -v : v;
 }
 
 template <typename T>
+T SinOfQuadrant(const Reduced<T>& a) {
+  return SinOfQuadrant(a.r, a.q);
+}
+
+// cos x = sin(x + pi/2).
+template <typename T>
 T CosOfQuadrant(const Reduced<T>& a) {
-  switch (a.q) {
-    case 0:
-      return CosKernel(a.r);
-    case 1:
-      return -SinKernel(a.r);
-    case 2:
-      return -CosKernel(a.r);
-    default:
-      return SinKernel(a.r);
-  }
+  return SinOfQuadrant(a.r, a.q + 1);
 }
 
 template <typename T>

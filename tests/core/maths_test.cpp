@@ -119,6 +119,12 @@ TEST(MathsTest, FloatFunctionsAreWithinAnUlpOfTheCorrectlyRoundedValue) {
       {"Exp", Exp, ExpL, -104.0f, 89.0f, 997},
       {"Cbrt", Cbrt, CbrtL, -MAX, MAX, 9973},
   };
+  // SinCos gives Sin's and Cos's bits, which callers mix.
+  for (int64_t o = Ordered(-300.0f); o <= Ordered(300.0f); o += 100003) {
+    const float x = FloatOfOrdered(o);
+    EXPECT_EQ(Ordered(SinOfSinCos(x)), Ordered(Sin(x))) << x;
+    EXPECT_EQ(Ordered(CosOfSinCos(x)), Ordered(Cos(x))) << x;
+  }
   for (const UnaryRow& r : rows) {
     const Worst w = Walk(r);
     EXPECT_LE(w.ulps, 1) << r.name << " at " << static_cast<double>(w.at);
