@@ -7,6 +7,7 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
+#include "core/maths.h"
 #include "graphics/mesh_object.h"
 #include "world/safe_round.h"
 
@@ -135,7 +136,7 @@ void Car::BuildMassModel(int pass) {
   // 4. Fuel tank, sized by its capacity or by the engine.
   float tank = 0.3f * engine.GetMass();
   if (flags & CARF_TANK_CAPACITY) {
-    float s = 0.5f * std::cbrt(tankCapacity * 0.002f);
+    float s = 0.5f * Cbrt(tankCapacity * 0.002f);
     tankHalfSize = {s, s, s * 0.5f};
   } else {
     float s = 0.33f * (block[0] + block[1] + block[2]) * row.tankFactor;
@@ -156,7 +157,7 @@ void Car::BuildMassModel(int pass) {
   }
   // 6. Ballast, a cube of lead.
   if (ballastMass > 0.0f) {
-    float s = 0.5f * std::cbrt(ballastMass * 0.0004f);
+    float s = 0.5f * Cbrt(ballastMass * 0.0004f);
     FloatVector at = driverLeft ? Mirrored(ballastPosition) : ballastPosition;
     AddBoxMass({ballastMass, at, {s, s, s}}, pass);
   }

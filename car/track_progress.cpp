@@ -8,6 +8,7 @@
 #include "car/car.h"
 #include "car/raf_recorder.h"
 #include "core/config.h"
+#include "core/maths.h"
 #include "core/pending_steps.h"
 #include "session/game_session.h"
 #include "world/path_follower.h"
@@ -276,7 +277,7 @@ void Car::PlaceAtPathNode(const PathNode& node) {
   position = node.LateralPoint(lateral);
   // Turned back towards the road: up to 45 degrees at the road's edge, up
   // to 90 at the edge of the drivable area.
-  float heading = std::atan2(-node.direction.x, node.direction.y);
+  float heading = Atan2(-node.direction.x, node.direction.y);
   const bool right = lateral > 0;
   const float road = right ? node.rightLimit : node.leftLimit;
   const float outer = right ? node.outerRight : node.outerLeft;

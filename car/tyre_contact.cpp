@@ -12,6 +12,7 @@
 #include "car/tyre_lanes.h"
 #include "car/tyre_slip_curve.h"
 #include "car/tyre_tables.h"
+#include "core/maths.h"
 #include "core/rounding.h"
 #include "world/physics_object.h"
 #include "world/safe_round.h"
@@ -123,8 +124,8 @@ float Wheel::AckermannAngle(int direction, float radius, float wheelbase) {
   SubStepCache& c = cache;
   if (c.turnDirection != direction || !SameBits(c.turnRadius, radius) || !SameBits(c.wheelbase, wheelbase) ||
       !SameBits(c.lateralPosition, lateralPosition)) {
-    c.ackermann = direction == 1 ? std::atan(wheelbase / (radius + lateralPosition))
-                                 : -std::atan(wheelbase / (radius - lateralPosition));
+    c.ackermann = direction == 1 ? Atan(wheelbase / (radius + lateralPosition))
+                                 : -Atan(wheelbase / (radius - lateralPosition));
     c.turnDirection = direction;
     c.turnRadius = radius;
     c.wheelbase = wheelbase;

@@ -11,6 +11,7 @@
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/main_window.h"
+#include "core/maths.h"
 #include "core/pending_steps.h"
 #include "core/rounding.h"
 #include "core/screen.h"
@@ -178,11 +179,11 @@ GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
   // 6.
   int startStep = CurrentRace ? SetCreationClock(resume, built) : 0;
   // 7. Echo lines from 11 ms to 0.73 s.
-  const double growth = std::pow(ECHO_SPAN, 1.0 / 8.0);
+  const double growth = Pow(ECHO_SPAN, 1.0 / 8.0);
   for (int k = 0; k < ECHO_LINES; k++) {
     EchoLine& e = s->echo[k];
     e.gainLeft = e.gainRight = 0.2f;
-    e.length = Rounded(ECHO_BASE_FRAMES * std::pow(growth, k + 1));
+    e.length = Rounded(ECHO_BASE_FRAMES * Pow(growth, k + 1));
   }
   // 8.
   if (CurrentRace) StartRace(s, SessionState == SESSION_REPLAY, resume, startStep);
@@ -387,7 +388,7 @@ void GameSession::GridPosition(GameSession* s, FixedVector& position, float& hea
     position = n.position;
     position.x += Rounded(w * d.y);
     position.y -= Rounded(w * d.x);
-    heading = std::atan2(-d.x, d.y);
+    heading = Atan2(-d.x, d.y);
   } else if (race.hotLapMode) {
     // 3. Hot laps start where the layout's start marker says, else at the
     // first place of the path.
@@ -397,7 +398,7 @@ void GameSession::GridPosition(GameSession* s, FixedVector& position, float& hea
     } else if (pathUsable) {
       const PathNode& n = path->nodes[static_cast<size_t>(path->finishNode)];
       position = n.position;
-      heading = std::atan2(-n.direction.x, n.direction.y);
+      heading = Atan2(-n.direction.x, n.direction.y);
     }
   }
   // 4.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/cubic_curve.h"
+#include "core/maths.h"
 #include "world/curve_surface.h"
 #include "world/figure_area.h"
 #include "world/fixed_ops.h"
@@ -221,7 +222,7 @@ void TrackWorld::BuildBumpTexture() {
     }
   }
   for (int i = 0; i < 256; ++i) {
-    bumpProfile[i] = static_cast<int8_t>(Rounded((1.0 - std::cos(i * 2.0 * 3.14159265358979323846 / 256.0)) * 32.0));
+    bumpProfile[i] = static_cast<int8_t>(Rounded((1.0 - Cos(i * 2.0 * 3.14159265358979323846 / 256.0)) * 32.0));
   }
 }
 

@@ -172,7 +172,7 @@ TEST_F(HeadlessRaceTest, TwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGive
 // a fresh data folder, with nothing learned in the races before.
 class AiRaceHashTest : public HeadlessRaceTest {};
 
-constexpr uint64_t GOLDEN_AI_RACE_HASH = 3554643926745789297ULL;
+constexpr uint64_t GOLDEN_AI_RACE_HASH = 14512340577958024108ULL;
 const std::vector<const char*> KINDS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3", "WYL", "ZK9", "HJ2", "WQS"};
 constexpr uint32_t HASH_STEPS = 1000;  // 10 s between hashes of the field
 constexpr int HASHES = 3;
