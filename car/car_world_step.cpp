@@ -33,6 +33,13 @@ void Car::ServeResetRequest() {
   engine.Start();
 }
 
+void Car::PrepareStep() {
+  if (meshRebuild) {
+    meshRebuild = 0;
+    RebuildDentedBody();
+  }
+}
+
 bool Car::GetWake(WakeShape& wake) const {
   wake.airVelocity = wakeVelocity;
   wake.direction = wakeDirection;

@@ -16,6 +16,7 @@
 #include "core/rounding.h"
 #include "world/physics_object.h"
 #include "world/safe_round.h"
+#include "world/step_effects.h"
 
 namespace qov {
 
@@ -101,9 +102,11 @@ struct Wheel::ContactStep {
   FloatVector axleEntry;  // the aerodynamic share and the weight
   // What the wheel adds to shared sums, kept to be added in wheel order.
   PhysicsObject* groundBody;
-  FloatVector groundImpulse, groundAngular;
+  FloatVector groundImpulse;
+  FixedVector groundPoint;
   PhysicsObject* hubBody;
-  FloatVector hubImpulse, hubAngular;
+  FloatVector hubImpulse;
+  FixedVector hubPoint;
   bool pullsSteering;
   float steeringPull;
 };
@@ -146,7 +149,7 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
                          float invDt, float gravity, const Car& car) {
   constexpr int MAX = 4;
   count = std::clamp(count, 0, MAX);
-  const bool reduced = steerTorque == nullptr, frozen = ExtrapolatingRemoteCar != 0;
+  const bool reduced = steerTorque == nullptr, frozen = ExtrapolatingRemoteCar();
   const bool elsewhere = car.drivenElsewhere != 0;
   // Kept from call to call rather than built (and zeroed) every sub-step:
   // Begin resets what a step may leave unwritten.
@@ -238,14 +241,8 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
     // What the tyre stands on and pushes against takes the reaction at its
     // next step. No wheel's step reads these sums, so adding them here
     // keeps the order of wheels after wheels.
-    if (PhysicsObject* body = s.groundBody) {
-      body->impulse -= s.groundImpulse;
-      body->angularImpulse -= s.groundAngular;
-    }
-    if (PhysicsObject* body = s.hubBody) {
-      body->impulse -= s.hubImpulse;
-      body->angularImpulse -= s.hubAngular;
-    }
+    if (PhysicsObject* body = s.groundBody) HandImpulse(*body, s.groundImpulse, s.groundPoint, ImpulseArm::ABOUT_POSITION);
+    if (PhysicsObject* body = s.hubBody) HandImpulse(*body, s.hubImpulse, s.hubPoint, ImpulseArm::ABOUT_POSITION);
     if (s.pullsSteering) *steerTorque += s.steeringPull;
   }
 }
@@ -478,7 +475,7 @@ void Wheel::TreadPull(ContactStep& s, bool elsewhere) {
   if (PhysicsObject* body = ground.trace.body) {
     s.groundBody = body;
     s.groundImpulse = force * s.dt;
-    s.groundAngular = Cross(MetresBetween(ground.trace.point, body->position), s.groundImpulse);
+    s.groundPoint = ground.trace.point;
   }
   contactPosition += treadDeflection;
   hadContact = 1;
@@ -639,7 +636,7 @@ void Wheel::HubContact(ContactStep& s, const Car& car) {
   if (body) {
     s.hubBody = body;
     s.hubImpulse = hubForce * s.dt;
-    s.hubAngular = Cross(MetresBetween(hub.trace.point, body->position), s.hubImpulse);
+    s.hubPoint = hub.trace.point;
   }
   force += hubForce;
   hubContact = 1;

@@ -16,4 +16,16 @@ export SDL_AUDIODRIVER=dummy
 cd "$build"
 ctest --output-on-failure -j "$jobs"
 cd "$root"
+# The physics threads under ThreadSanitizer: the worker pool, and races
+# of cars and cones on four threads beside one, the golden field on two.
+tsan="$root/build/tsan"
+cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOV_TSAN=ON >/dev/null
+cmake --build "$tsan" -j "$jobs" --target qov_tests_core qov_tests_car
+(
+  cd "$tsan/tests"
+  export TSAN_OPTIONS="halt_on_error=1"
+  QOV_BUILD_DIR="$tsan" "$tsan/qov_tests_core" --gtest_filter='WorkerPoolTest.*' --gtest_brief=1
+  QOV_BUILD_DIR="$tsan" "$tsan/qov_tests_car" --gtest_brief=1 \
+    --gtest_filter='Threads/ThreadedRaceTest.*/2:Threads/CarFieldThreadsTest.*/1'
+)
 QOV_FUZZ_FRESH=1 bash "$root/scripts/fuzz.sh" "${QOV_FUZZ_SECONDS:-20}"
