@@ -6,6 +6,7 @@
 // double ones, so that one rounding at the end gives the result.
 #include "core/maths.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -149,21 +150,9 @@ long double CosKernel(long double r) {
   return 1.0L + z * Horner(COS_L, z);
 }
 
-uint32_t BitsOf(float x) {
-  uint32_t u;
-  memcpy(&u, &x, sizeof u);
-  return u;
-}
-uint64_t BitsOf(double x) {
-  uint64_t u;
-  memcpy(&u, &x, sizeof u);
-  return u;
-}
-double DoubleOfBits(uint64_t u) {
-  double x;
-  memcpy(&x, &u, sizeof x);
-  return x;
-}
+uint32_t BitsOf(float x) { return std::bit_cast<uint32_t>(x); }
+uint64_t BitsOf(double x) { return std::bit_cast<uint64_t>(x); }
+double DoubleOfBits(uint64_t u) { return std::bit_cast<double>(u); }
 
 // 2^n for -1022 <= n <= 1023.
 double PowerOfTwo(int n) { return DoubleOfBits(static_cast<uint64_t>(n + 1023) << 52); }

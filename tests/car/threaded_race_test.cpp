@@ -122,14 +122,7 @@ class ThreadedRaceTest : public testing::DrivingTest, public ::testing::WithPara
       run.conesKnocked += cone->knocked;
       if (!cone->body) continue;
       const PhysicsObject& b = *cone->body;
-      hash.Add(b.position.x);
-      hash.Add(b.position.y);
-      hash.Add(b.position.z);
-      for (const auto& row : b.orientation.m) {
-        for (float v : row) hash.Add(v);
-      }
-      hash.Add(b.velocity);
-      hash.Add(b.angularMomentum);
+      testing::HashBody(hash, b);
       hash.Add(b.impulse);
       hash.Add(b.awake);
     }

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -25,19 +25,14 @@ constexpr double NAN_D = std::numeric_limits<double>::quiet_NaN();
 // Floats and doubles in the order of their values as integers: the
 // distance between two is their distance in units in the last place.
 int64_t Ordered(float f) {
-  int32_t i;
-  memcpy(&i, &f, sizeof i);
+  const auto i = std::bit_cast<int32_t>(f);
   return i < 0 ? -static_cast<int64_t>(i & 0x7FFFFFFF) : i;
 }
 float FloatOfOrdered(int64_t o) {
-  const int32_t i = o < 0 ? static_cast<int32_t>(static_cast<uint32_t>(-o) | 0x80000000u) : static_cast<int32_t>(o);
-  float f;
-  memcpy(&f, &i, sizeof f);
-  return f;
+  return std::bit_cast<float>(o < 0 ? static_cast<uint32_t>(-o) | 0x80000000u : static_cast<uint32_t>(o));
 }
 __int128 Ordered(double d) {
-  int64_t i;
-  memcpy(&i, &d, sizeof i);
+  const auto i = std::bit_cast<int64_t>(d);
   return i < 0 ? -static_cast<__int128>(i & INT64_MAX) : i;
 }
 template <typename T>
@@ -173,9 +168,7 @@ void ForSampleDoubles(int count, int lowestExponent, int highestExponent, F f) {
     const int e = lowestExponent + static_cast<int>((s >> 33) % static_cast<uint64_t>(highestExponent - lowestExponent + 1));
     uint64_t bits = (static_cast<uint64_t>(e + 1023) << 52) | ((s * 2862933555777941757ULL) >> 12);
     if (s & 1) bits |= uint64_t{1} << 63;
-    double x;
-    memcpy(&x, &bits, sizeof x);
-    f(x);
+    f(std::bit_cast<double>(bits));
   }
 }
 
@@ -300,11 +293,7 @@ TEST(MathsTest, SpecialValuesFollowTheCStandard) {
 // FNV-1a over the bits of the results.
 struct BitsHash {
   uint64_t h = 14695981039346656037ULL;
-  void Add(float v) {
-    uint32_t u;
-    memcpy(&u, &v, sizeof u);
-    h = (h ^ u) * 1099511628211ULL;
-  }
+  void Add(float v) { h = (h ^ std::bit_cast<uint32_t>(v)) * 1099511628211ULL; }
 };
 
 // The C library's sinf, cosf and expf give different bits for 12, 22
