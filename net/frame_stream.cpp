@@ -72,11 +72,15 @@ void FileFrame(std::vector<uint8_t> frame) {
   ++LastFrameSent;
 }
 
-// 40: the host's wind and the state of the world's wind generator.
-void PlayWorldState(const uint8_t* p, size_t n) {
-  if (n < 12 || !CurrentWorld) return;
+// 40: the host's wind and the state of the world's wind generator. Only
+// the host's own block sets them (a guest's, live or in a replay, changes
+// nothing), and only with a wind the host's draw can make.
+void PlayWorldState(int user, const uint8_t* p, size_t n) {
+  if (n < 12 || !CurrentWorld || user != HostConnectionId()) return;
+  float strength = ReadFloat(p + 4), heading = ReadFloat(p + 8);
+  if (!WindInRange(strength, heading)) return;
   WorldRandom = static_cast<uint16_t>(p[2] | p[3] << 8);
-  CurrentWorld->SetWind(ReadFloat(p + 4), ReadFloat(p + 8));
+  CurrentWorld->SetWind(strength, heading);
 }
 
 // 64: a user blocked or unblocked messages.
@@ -138,7 +142,7 @@ void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {
       case 18:
         if (n >= 4) PitUserCars(user);
         break;
-      case 40: PlayWorldState(p, n); break;
+      case 40: PlayWorldState(user, p, n); break;
       case 64: PlayBlockMessages(user, p, n); break;
       default: break;  // horn and flash sound only on other users' cars
     }
