@@ -10,6 +10,7 @@
 #include "car/car_definition.h"
 #include "car/tyre_slip_curve.h"
 #include "core/car_tables.h"
+#include "core/config.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
@@ -129,9 +130,12 @@ BENCHMARK(BM_CarStep)->Iterations(RUN_STEPS)->Unit(benchmark::kMicrosecond);
 // A race of `n` cars of every sample kind from the grid, stepped together
 // by the physics world (contacts between the cars and the wakes included),
 // for RUN_STEPS steps exactly: every run times the same 30 s from the grid,
-// whatever minimum time is asked for.
+// whatever minimum time is asked for. On the world's thread alone: the
+// cost of a car step, as instruction counts take it (BM_AiRace times the
+// threads).
 void BM_CarsStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  PhysicsThreads = 1;
   std::vector<std::unique_ptr<Car>> cars;
   std::vector<testing::PathDriver> drivers;
   WorldRaceForTesting race;
@@ -154,6 +158,7 @@ void BM_CarsStep(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
   SetWorldRaceForTesting(nullptr);
   ClearPhysicsWorld();
+  PhysicsThreads = 0;
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);
 }

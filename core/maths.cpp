@@ -261,12 +261,12 @@ Reduced<long double> Reduce(double x) {
 // sin(r + q pi/2): the sine or the cosine of r, either sign. The choice
 // is made on the bits, without a branch: the quadrant of an angle that
 // moves on (a wheel's turn) changes unpredictably.
-double SinOfQuadrant(double r, int q) {
-  const uint64_t s = BitsOf(SinKernel(r)), c = BitsOf(CosKernel(r));
+double OfQuadrant(uint64_t sine, uint64_t cosine, int q) {
   const uint64_t pick = uint64_t{0} - static_cast<uint64_t>(q & 1);
   const uint64_t sign = static_cast<uint64_t>(q & 2) << 62;
-  return DoubleOfBits(((c & pick) | (s & ~pick)) ^ sign);
+  return DoubleOfBits(((cosine & pick) | (sine & ~pick)) ^ sign);
 }
+double SinOfQuadrant(double r, int q) { return OfQuadrant(BitsOf(SinKernel(r)), BitsOf(CosKernel(r)), q); }
 long double SinOfQuadrant(long double r, int q) {
   const long double v = q & 1 ? CosKernel(r) : SinKernel(r);
   return q & 2 ? -v : v;
@@ -448,9 +448,11 @@ void SinCos(float x, float& sine, float& cosine) {
     sine = cosine = x - x;
     return;
   }
+  // The two kernels once for both.
   const Reduced<double> a = Reduce(x);
-  sine = static_cast<float>(SinOfQuadrant(a));
-  cosine = static_cast<float>(CosOfQuadrant(a));
+  const uint64_t s = BitsOf(SinKernel(a.r)), c = BitsOf(CosKernel(a.r));
+  sine = static_cast<float>(OfQuadrant(s, c, a.q));
+  cosine = static_cast<float>(OfQuadrant(s, c, a.q + 1));
 }
 
 float Tan(float x) {
