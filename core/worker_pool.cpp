@@ -19,9 +19,15 @@ void Pause() {
 #endif
 }
 
-// Waits until `value` differs from `seen` and returns the new value.
+}  // namespace
+
+// Waits until `value` differs from `seen` and returns the new value. A
+// thread that goes to sleep counts itself in `sleepers` first and looks
+// again, and whoever changes the value looks at `sleepers` after: either
+// it sees the sleeper and wakes it, or the sleeper sees the change. So a
+// change while everyone spins costs no system call.
 template <typename T>
-T AwaitChange(const std::atomic<T>& value, T seen) {
+T WorkerPool::AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers) {
   T now = value.load(std::memory_order_acquire);
   if (now != seen) return now;
   const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
@@ -31,14 +37,13 @@ T AwaitChange(const std::atomic<T>& value, T seen) {
     if (now != seen) return now;
     if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
   }
-  for (;;) {
-    value.wait(seen, std::memory_order_acquire);
-    now = value.load(std::memory_order_acquire);
-    if (now != seen) return now;
+  sleepers.fetch_add(1, std::memory_order_seq_cst);
+  for (now = value.load(std::memory_order_seq_cst); now == seen; now = value.load(std::memory_order_seq_cst)) {
+    value.wait(seen, std::memory_order_seq_cst);
   }
+  sleepers.fetch_sub(1, std::memory_order_relaxed);
+  return now;
 }
-
-}  // namespace
 
 int DefaultWorkerThreads(int most) {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
@@ -53,7 +58,7 @@ WorkerPool::WorkerPool(int threads) {
 
 WorkerPool::~WorkerPool() {
   stopping_.store(true, std::memory_order_relaxed);
-  generation_.fetch_add(1, std::memory_order_release);
+  generation_.fetch_add(1, std::memory_order_seq_cst);
   generation_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
@@ -66,7 +71,10 @@ void WorkerPool::TakeItems() {
     // one may be written already.
     if (item >= count) return;
     function_(context_, static_cast<int>(item));
-    if (done_.fetch_add(1, std::memory_order_release) + 1 == static_cast<int>(count)) done_.notify_one();
+    if (done_.fetch_add(1, std::memory_order_seq_cst) + 1 == static_cast<int>(count) &&
+        callerSleeping_.load(std::memory_order_seq_cst) != 0) {
+      done_.notify_one();
+    }
   }
 }
 
@@ -79,12 +87,12 @@ void WorkerPool::RunItems(int count, ItemFunction function, void* context) {
   context_ = context;
   done_.store(0, std::memory_order_relaxed);
   ticket_.store(static_cast<uint64_t>(count) << 32, std::memory_order_release);
-  generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_all();
+  generation_.fetch_add(1, std::memory_order_seq_cst);
+  if (sleepingWorkers_.load(std::memory_order_seq_cst) != 0) generation_.notify_all();
   TakeItems();
   // Every item done (a worker still waking up finds none left to take).
   for (int finished = done_.load(std::memory_order_acquire); finished != count;) {
-    finished = AwaitChange(done_, finished);
+    finished = AwaitChange(done_, finished, callerSleeping_);
   }
 }
 
@@ -93,7 +101,7 @@ void WorkerPool::WorkerLoop() {
   // this thread first looks.
   uint32_t seen = 0;
   for (;;) {
-    seen = AwaitChange(generation_, seen);
+    seen = AwaitChange(generation_, seen, sleepingWorkers_);
     if (stopping_.load(std::memory_order_relaxed)) return;
     TakeItems();
   }

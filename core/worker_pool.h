@@ -35,6 +35,8 @@ class WorkerPool {
   void RunItems(int count, ItemFunction function, void* context);
   void WorkerLoop();
   void TakeItems();
+  template <typename T>
+  static T AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers);
 
   std::vector<std::thread> workers_;
   // The job: what to call, the item count (high half) and the next item
@@ -47,6 +49,9 @@ class WorkerPool {
   // Counts the jobs handed out; idle workers wait for it to change.
   std::atomic<uint32_t> generation_{0};
   std::atomic<bool> stopping_{false};
+  // Threads asleep on generation_ (the workers) and on done_ (the caller).
+  std::atomic<int> sleepingWorkers_{0};
+  std::atomic<int> callerSleeping_{0};
 };
 
 // Cores of the machine less one for the rest of the program, at least

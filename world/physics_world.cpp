@@ -172,6 +172,10 @@ void PhysicsWorld::CollideAll(WorkerPool& pool, int collectNear) {
     if (car) SetCollidingCar(b);
     b->Collide(STEP_SECONDS, collectNear);
     if (car) SetCollidingCar(nullptr);
+    // The wakes the other cars left in their predictions, which no
+    // collision changes, for the integration (in the same pass to spare
+    // the threads a meeting).
+    if (car) AddWakes(*b);
   });
   for (int i = 0; i < count; ++i) ApplyStepEvents(records_[static_cast<size_t>(i)]);
 }
@@ -202,10 +206,7 @@ void PhysicsWorld::IntegrateAll(WorkerPool& pool) {
     startPosition_[i] = b->position;
     startPrediction_[i] = b->predictedPosition;
   }
-  // Every car feels the wakes the others left at the start of the step.
-  pool.Run(count, [this](int i) {
-    if (bodies[i]->GetKind() == BODY_CAR) AddWakes(*bodies[i]);
-  });
+  // Every car feels the wakes the others left (CollideAll has added them).
   for (int i = 0; i < count; ++i) bodies[i]->StartStep(STEP_SECONDS, gravity);
   ForEachBody(pool, count, records_, [this, gravity](int i) { bodies[i]->StepMotion(STEP_SECONDS, gravity); });
   for (int i = 0; i < count; ++i) {

@@ -52,8 +52,9 @@ struct StepEvent {
   int cells[4] = {0, 0, 0, 0};     // x0, x1, y0, y1 as the body stood
 };
 
-// One body's record of a phase.
-struct StepRecord {
+// One body's record of a phase (a cache line of its own: the records of
+// bodies that threads step side by side lie next to each other).
+struct alignas(64) StepRecord {
   std::vector<PhysicsObject*> woken;
   std::vector<StepEvent> events;
   std::vector<HandedImpulse> impulses;
