@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -12,7 +13,9 @@ namespace {
 // Every item of every job runs once, and what the items wrote is there
 // for the caller when Run returns: jobs of 0 to 64 items one after the
 // other, the first handed out as soon as the pool is made (before its
-// workers look), on pools of one to more threads than items.
+// workers look), on pools of one to more threads than items; now and
+// then a pause between jobs that sends the workers to sleep, and an item
+// slow enough that the caller sleeps waiting for it.
 TEST(WorkerPoolTest, EveryItemRunsOnceAndIsDoneWhenRunReturns) {
   for (int threads : {1, 2, 3, 8, 70}) {
     WorkerPool pool(threads);
@@ -22,7 +25,10 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAndIsDoneWhenRunReturns) {
     for (int job = 1; job <= 3000; ++job) {
       const int count = job % 65;
       for (int i = 0; i < count; ++i) runs[static_cast<size_t>(i)] = 0;
+      if (job % 500 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      const bool slow = job % 700 == 0;
       pool.Run(count, [&](int item) {
+        if (slow && item == count - 1) std::this_thread::sleep_for(std::chrono::microseconds(300));
         runs[static_cast<size_t>(item)].fetch_add(1, std::memory_order_relaxed);
         written[static_cast<size_t>(item)] = job;
       });
