@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "car/car.h"
-#include "session/race.h"
 #include "core/rounding.h"
+#include "core/safe_round.h"
 #include "net/net_services.h"
-#include "world/safe_round.h"
+#include "session/race.h"
 #include "world/step_effects.h"
 
 namespace qov {

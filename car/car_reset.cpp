@@ -4,11 +4,11 @@
 
 #include "car/car.h"
 #include "core/maths.h"
+#include "core/safe_round.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
 #include "ui/message_lines.h"
 #include "world/path_follower.h"
-#include "world/safe_round.h"
 #include "world/track_queries.h"
 
 namespace qov {

@@ -14,8 +14,8 @@
 #include "car/tyre_tables.h"
 #include "core/maths.h"
 #include "core/rounding.h"
+#include "core/safe_round.h"
 #include "world/physics_object.h"
-#include "world/safe_round.h"
 #include "world/step_effects.h"
 
 namespace qov {

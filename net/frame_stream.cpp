@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "car/car.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
+#include "core/start_options.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
-#include "core/start_options.h"
-#include "session/race.h"
-#include "world/layout.h"
-#include "world/track_path.h"
 #include "session/game_session.h"
+#include "session/race.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
+#include "world/layout.h"
+#include "world/track_path.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "core/config.h"
 #include "core/data_file.h"
 #include "net/frame_stream.h"
 #include "platform/files.h"
@@ -190,5 +191,11 @@ void CheckResultsResync() { Observe("results resync", -1, nullptr, 0); }
 
 void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer) { replayObserver = observer; }
 void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets) { initialStateForTesting = packets; }
+
+void SayHostingIsNotBuilt() {
+  printf("QOV host \"%s\": hosts nothing yet: the network is not built, so no port is opened and no one can join\n",
+         GameName);
+  fflush(stdout);
+}
 
 }  // namespace qov

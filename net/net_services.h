@@ -156,4 +156,9 @@ void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer);
 // What ProduceInitialState gives in tests (null: only a game state packet).
 void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets);
 
+// Until the network is built a host opens no port: a host's first line on
+// stdout says so, where the user of a dedicated host looks. Goes with the
+// network.
+void SayHostingIsNotBuilt();
+
 }  // namespace qov

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "car/car_records.h"
-#include "screens/dashboard_dial.h"
-#include "screens/smooth_motion.h"
+#include "core/game_mode.h"
+#include "core/smooth_motion.h"
+#include "session/dashboard_dial.h"
 #include "world/physics_world.h"
 
 namespace qov {
@@ -24,10 +25,6 @@ class AreaObject;
 class Car;
 struct Screen;
 
-// The game phase.
-enum SessionStateValue { SESSION_NONE = 1, SESSION_RACE = 2, SESSION_REPLAY = 3 };
-// 0 none, 1 race (a practice while the race has no laps), 2 qualifying.
-enum RaceKindValue { RACE_KIND_NONE = 0, RACE_KIND_RACE = 1, RACE_KIND_QUALIFYING = 2 };
 // Session kinds at creation.
 enum SessionKind { SESSION_KIND_RACE = 0, SESSION_KIND_INTRO = 1, SESSION_KIND_MENU_REPLAY = 2 };
 
@@ -142,17 +139,11 @@ struct GameSession {
   static void SetRaceStepObserverForTesting(RaceStepObserver observer);
 };
 
-// ---- Global session state ----
+// ---- Global session state (the flags every room reads: core/game_mode.h) ----
 extern GameSession* CurrentSession;
-extern int SessionState;       // SessionStateValue
-extern int RaceKind;           // RaceKindValue
 extern uint32_t RaceStartMs;   // GameClockMs of race step 0
 extern int32_t StepDue;        // (GameClockMs - RaceStartMs) / 10, 0 before the start
-extern int NetworkGame;        // the game runs through the network layer
 extern int SessionPaused;
-extern int AutoKickActive;
-extern int ViewMode;           // 0 chase, 1 high chase, 2 track cameras, 3 in car, 4 custom in car
-extern int LessonPhase;        // 0 outside lessons
 // Set by the frame while it steps a race, read by the main loop's frame
 // limiter.
 extern int SessionSteppedLastFrame;
@@ -224,6 +215,13 @@ void KeepDrivingWhileTyping();
 void OnReplayEnd();
 void MarkReplayOutOfSync();
 void AskLapDataFileName();
+// The names entered for the replays to keep ("Name of SPR replay to SAVE",
+// "Name of MPR replay to SAVE"): the single-player recording is kept
+// under the name and played back at once; the multiplayer one is kept and
+// the race goes on. An empty name keeps nothing ("Can't save with no
+// name").
+void SaveSpReplayAs(GameSession* session, const char* name);
+void SaveMpReplayAs(GameSession* session, const char* name);
 void LeaveRaceMenu();
 void ReadControllersOutsideSession();
 void ShowTimeSpeed();

@@ -9,14 +9,14 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "car/car_sound_inputs.h"
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/rounding.h"
 #include "graphics/gfx_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "sound/car_sound.h"
-#include "sound/car_sound_inputs.h"
 #include "sound/output.h"
 
 namespace qov {
@@ -69,7 +69,7 @@ struct HeardCar {
 
 // The camera's frame: it looks along minus its back vector, upright.
 Matrix3 CameraFrame(const FixedCamera& camera) {
-  FloatVector back = MetresBetween(camera.direction, {0, 0, 0});
+  FloatVector back = MetresBetween(camera.backVector, {0, 0, 0});
   float length = Length(back);
   FloatVector forward = length > 0 ? back * (-1.0f / length) : FloatVector{0, 1, 0};
   FloatVector right = Cross(forward, {0, 0, 1});

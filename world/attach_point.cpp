@@ -5,9 +5,9 @@
 
 #include "core/data_file.h"
 #include "core/maths.h"
-#include "world/fixed_ops.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "graphics/mesh_builder.h"
+#include "world/fixed_ops.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/data_file.h"
 #include "core/maths.h"
+#include "core/safe_round.h"
 #include "world/fixed_ops.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

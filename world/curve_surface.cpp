@@ -5,9 +5,9 @@
 
 #include "core/data_file.h"
 #include "core/maths.h"
+#include "core/safe_round.h"
 #include "world/attach_point.h"
 #include "world/fixed_ops.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -4,7 +4,7 @@
 
 #include "core/data_file.h"
 #include "core/maths.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

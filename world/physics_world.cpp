@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "core/config.h"
+#include "core/safe_round.h"
 #include "core/worker_pool.h"
 #include "world/layout_object.h"
 #include "world/physics_object.h"
-#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"
