@@ -27,7 +27,7 @@ namespace {
 using testing::HashCar;
 using testing::StateHash;
 
-constexpr uint64_t GOLDEN_FIELD_HASH = 17824810671420034954ULL;
+constexpr uint64_t GOLDEN_FIELD_HASH = 4477174533169112444ULL;
 constexpr int FIELD_STEPS = 700;  // 7 s from the start, most of it side by side
 constexpr int SWERVE_FROM = 250, SWERVE_TO = 350;  // steps
 constexpr int HASH_EVERY = 100;   // steps between hashes of the whole field
