@@ -167,8 +167,8 @@ void PhysicsObject::UpdateRest() {
   } else if (!awake && moving) {
     awake = 1;
     // A knocked object costs the car that hit it time in a race timed by
-    // the layout's own lines.
-    if (LayoutCheckpointCount != 0) NoteKnock(position, radius);
+    // the layout's own lines, and counts against a lesson's car once.
+    if (LayoutCheckpointCount != 0 || (WorldLessonRunning() && !owner->knocked)) NoteKnock(position, radius);
     NoteOffTrack(2);
     owner->knocked = 1;
     NoteGridRemove(owner);
