@@ -11,6 +11,7 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "core/game_mode.h"
+#include "core/maths.h"
 #include "session/race.h"
 #include "ui/message_lines.h"
 #include "world/track_world.h"
@@ -48,7 +49,7 @@ float AlongOf(const FixedVector& p, const FixedVector& point, const PathDirectio
   return d.x * dir.x + d.y * dir.y;
 }
 
-float AsinOrZero(float x) { return x >= -1.0f && x <= 1.0f ? std::asin(x) : 0.0f; }
+float AsinOrZero(float x) { return x >= -1.0f && x <= 1.0f ? Asin(x) : 0.0f; }
 
 }  // namespace
 
@@ -519,7 +520,7 @@ void AiDriver::Steer(const PathInfoNode& r, const FloatVector& h, const FixedVec
   const float alpha = AsinOrZero(uy * forward.x - ux * forward.y);
   float frontPeak = 0, rearPeak = 0;
   for (const Wheel& w : c.wheels) (w.axle ? frontPeak : rearPeak) = std::max(w.axle ? frontPeak : rearPeak, w.peakSlip);
-  const float beta = std::atan(frontPeak);
+  const float beta = Atan(frontPeak);
   // Where the car will point after T at its present turn.
   FloatVector turned = forward;
   const FloatVector spin = lookAhead * c.angularVelocity;
@@ -534,7 +535,8 @@ void AiDriver::Steer(const PathInfoNode& r, const FloatVector& h, const FixedVec
   const float a = (h.x * dx + h.y * dy) * AI_LATERAL_GAIN * e;
   const float grip = r.lateralGrip * AI_GRAVITY;
   const float phi = grip > 0 ? -(r.curvature * r.targetSpeed * r.targetSpeed / grip) * rearPeak : 0.0f;
-  const float cp = std::cos(phi), sp = std::sin(phi);
+  float sp, cp;
+  SinCos(phi, sp, cp);
   const float rx = cp * dx - sp * dy, ry = sp * dx + cp * dy;
   const float body = -AI_BODY_GAIN * (rx * right.x + ry * right.y);
   const float lock = c.setup ? static_cast<float>(c.setup->steerLock) * PI / 180.0f : 0.0f;

@@ -7,6 +7,7 @@
 #include "ai/path_info.h"
 #include "ai/racing_line.h"
 #include "core/frame_clock.h"
+#include "core/maths.h"
 #include "ui/message_lines.h"
 #include "world/track_path.h"
 
@@ -89,7 +90,7 @@ class LineSearch {
       case MOVE_TURN: {
         PathDirection& d = line_.nodes[static_cast<size_t>(junction)].direction;
         const float angle = firstWay ? DIRECTION_STEP : -DIRECTION_STEP;
-        const float c = std::cos(angle), s = std::sin(angle);
+        const float c = Cos(angle), s = Sin(angle);
         d = {d.x * c - d.y * s, d.x * s + d.y * c, 0};
         Refit(a, b);
         moved = true;

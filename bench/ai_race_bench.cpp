@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "bench/sample_folder.h"
+#include "core/config.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
 #include "graphics/colours.h"
 #include "tests/support/headless_race.h"
 #include "tools/content/content.h"
+#include "world/physics_world.h"
 
 namespace qov {
 namespace {
@@ -34,6 +36,8 @@ std::vector<const char*> Cars(int n) {
 void BM_AiRace(benchmark::State& state) {
   bench::EnterSampleFolder();
   const int n = static_cast<int>(state.range(0));
+  // The physics threads (0: the machine's cores less one).
+  PhysicsThreads = static_cast<int>(state.range(1));
   uint64_t carSteps = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -48,8 +52,23 @@ void BM_AiRace(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["car_s_per_s"] = benchmark::Counter(static_cast<double>(carSteps) * 0.01, benchmark::Counter::kIsRate);
+  state.counters["threads"] = PhysicsThreadCount();
+  PhysicsThreads = 0;
 }
-BENCHMARK(BM_AiRace)->Arg(1)->Arg(6)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Cars, physics threads: one thread for 1 to 24 cars, and the 24 on 2, 4,
+// 8 and all the machine's cores (0: its cores less one).
+BENCHMARK(BM_AiRace)
+    ->Args({1, 1})
+    ->Args({6, 1})
+    ->Args({12, 1})
+    ->Args({24, 1})
+    ->Args({24, 2})
+    ->Args({24, 4})
+    ->Args({24, 8})
+    ->Args({24, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace qov

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "bench/sample_folder.h"
@@ -11,6 +10,7 @@
 #include "car/car_definition.h"
 #include "car/tyre_slip_curve.h"
 #include "core/car_tables.h"
+#include "core/config.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
@@ -100,35 +100,22 @@ std::unique_ptr<Car> CarOnGrid(const char* code, int place) {
   return car;
 }
 
-// The car benchmarks time the same stretch of racing however long they
-// run. The car keeps driving from one iteration to the next, so a longer
-// run would otherwise time other parts of the lap and later laps, with
-// the tyres and the car changed by the laps before. Every RUN_STEPS
-// steps, outside the timed part, the car starts again from the grid as a
-// fresh car: 30 s from the grid down the straight, through the first
-// bends and out of them.
+// The car benchmarks time the same stretch of racing however long the
+// machine takes: a fixed number of steps from the grid, a fresh car each
+// run. (Timed for as long as a minimum time asks, the car would drive on
+// round the track, and a faster build would time other parts of the lap,
+// with tyres and car changed by the laps before.) 30 s from the grid down
+// the straight, through the first bends and out of them.
 constexpr int64_t RUN_STEPS = 3000;
 
 // One car's whole step on the sample track, 0.01 s of a race: its
 // prediction and probes, its contacts with the track, and the car step
 // with its 20 sub-steps; a scripted driver laps the track.
 void BM_CarStep(benchmark::State& state) {
-  std::unique_ptr<Car> car;
-  std::optional<testing::PathDriver> driver;
-  auto start = [&] {
-    car = CarOnGrid("VQA", 0);
-    driver.emplace(*SampleTrack().drivingPath, 6.0f);
-  };
-  start();
-  int64_t steps = 0;
+  std::unique_ptr<Car> car = CarOnGrid("VQA", 0);
+  testing::PathDriver driver(*SampleTrack().drivingPath, 6.0f);
   for (auto _ : state) {
-    if (steps++ == RUN_STEPS) {
-      state.PauseTiming();
-      start();
-      steps = 1;
-      state.ResumeTiming();
-    }
-    driver->Drive(*car);
+    driver.Drive(*car);
     car->CollideFixed(0.01f);
     car->Collide(0.01f, 1);
     car->Integrate(0.01f, DEFAULT_GRAVITY);
@@ -139,14 +126,17 @@ void BM_CarStep(benchmark::State& state) {
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);
 }
-BENCHMARK(BM_CarStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CarStep)->Iterations(RUN_STEPS)->Unit(benchmark::kMicrosecond);
 
 // A race of `n` cars of every sample kind from the grid, stepped together
 // by the physics world (contacts between the cars and the wakes included),
 // for RUN_STEPS steps exactly: every run times the same 30 s from the grid,
-// whatever minimum time is asked for.
+// whatever minimum time is asked for. On the world's thread alone: the
+// cost of a car step, as instruction counts take it (BM_AiRace times the
+// threads).
 void BM_CarsStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  PhysicsThreads = 1;
   std::vector<std::unique_ptr<Car>> cars;
   std::vector<testing::PathDriver> drivers;
   WorldRaceStandIn race;
@@ -169,6 +159,7 @@ void BM_CarsStep(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
   UseWorldRaceStandIn(nullptr);
   ClearPhysicsWorld();
+  PhysicsThreads = 0;
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);
 }

@@ -1,9 +1,11 @@
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <vector>
 
 #include "core/crc_tea.h"
 #include "core/fixed.h"
+#include "core/worker_pool.h"
 
 namespace qov {
 namespace {
@@ -41,6 +43,23 @@ void BM_BuildSineTables(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildSineTables);
+
+}  // namespace
+}  // namespace qov
+
+namespace qov {
+namespace {
+
+// One phase of a race step on the physics threads with no work in it: 24
+// items of nothing handed out and the meeting at the end, the cost the
+// threads add to each of the step's phases.
+void BM_WorkerPoolPhase(benchmark::State& state) {
+  WorkerPool pool(static_cast<int>(state.range(0)));
+  std::atomic<int> sum{0};
+  for (auto _ : state) pool.Run(24, [&sum](int item) { sum.fetch_add(item, std::memory_order_relaxed); });
+  benchmark::DoNotOptimize(sum.load());
+}
+BENCHMARK(BM_WorkerPoolPhase)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(14)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace qov

@@ -40,7 +40,8 @@ std::unique_ptr<Car> RaceCar() {
 
 // One car's progress along the sample track per iteration, the car moving
 // 0.2 m (20 m/s) a step along the path's centre: the camera's followers,
-// the follower's nodes, the place between them.
+// the follower's nodes, the place between them. A fixed run from the
+// first node, the same stretch of path every run.
 void BM_TrackProgress(benchmark::State& state) {
   TrackWorld& world = bench::SampleTrackWorld();
   auto car = RaceCar();
@@ -64,7 +65,7 @@ void BM_TrackProgress(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_TrackProgress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrackProgress)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 // The worst frame for a computer that shows remote cars: packets 99 steps
 // old, each asking for 99 full steps of its car, until the frame's budget

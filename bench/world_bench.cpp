@@ -115,7 +115,9 @@ struct Scene {
 };
 
 // One race step of 64 bodies, counted per body-step: the figure the race
-// budget of cars and knocked objects is built on.
+// budget of cars and knocked objects is built on. A fixed run of steps
+// from the settled scene (ten throws when tumbling), so that every run
+// times the same work.
 void BM_PhysicsStep(benchmark::State& state) {
   TrackWorld* world = SampleWorld();
   Scene scene(*world);
@@ -131,7 +133,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   state.counters["body-step"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 64, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(1)->ArgName("tumbling");
+BENCHMARK(BM_PhysicsStep)->Arg(0)->Arg(1)->ArgName("tumbling")->Iterations(2000);
 
 }  // namespace
 }  // namespace qov

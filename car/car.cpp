@@ -17,6 +17,7 @@
 #include "sound/car_sound.h"
 #include "world/path_follower.h"
 #include "world/rim_outline.h"
+#include "world/step_effects.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_material.h"
@@ -175,17 +176,17 @@ void Car::EndContacts() {
     w.hub.grip = 1.0f;
     const WorldMaterial* m = w.hub.trace.material;
     w.hubContactActive = m && !w.hub.trace.body ? static_cast<uint8_t>(1 + (m->flags & 1)) : 1;
-    if (w.hub.trace.body && w.hub.trace.body->movable) w.hub.trace.body->woken = 1;
+    if (w.hub.trace.body && w.hub.trace.body->movable) WakeBody(*w.hub.trace.body);
   }
 }
 
 void Car::CollideFixed(float dt) {
   if (!enabled) return;
-  // A damaged body is rebuilt before it is tested.
+  // A damaged body is rebuilt before it is tested (in a race the physics
+  // world has done it already, in PrepareStep).
   if (meshRebuild) {
     meshRebuild = 0;
-    ReleaseLightMeshes();
-    DeformMeshes();
+    RebuildDentedBody();
   }
   // The fuel burnt changes the mass.
   if (!drivenElsewhere) UpdateMassProperties();
@@ -214,7 +215,7 @@ void Car::CollideFixed(float dt) {
   // The air at the car, and the wake it leaves for the cars behind.
   wind = CurrentWorld ? FloatVector{CurrentWorld->windX, CurrentWorld->windY, 0.0f} : FloatVector{};
   wakeWeight = 0;
-  if (ExtrapolatingRemoteCar) return;
+  if (ExtrapolatingRemoteCar()) return;
   wakeVelocity = velocity;
   FloatVector d = wind - velocity;
   float d2 = LengthSquared(d);
@@ -256,7 +257,14 @@ void Car::MoveOrigin() {
     RacePlayer* player = FindRacePlayer();
     if (StatisticsReporting && MultiplayerGameOn && !MultiplayerReplayPlaying && player &&
         player->info.kind == PLAYER_LOCAL) {
-      SendToHost(packet, sizeof packet);
+      // Beside other cars' motions it goes at the end of the step.
+      if (CurrentStepRecord()) {
+        static_assert(sizeof pendingDistancePacket == sizeof packet);
+        memcpy(pendingDistancePacket, packet, sizeof packet);
+        pendingDistanceReport = 1;
+      } else {
+        SendToHost(packet, sizeof packet);
+      }
     }
   }
   // The wheels' points relative to the position move with it.
@@ -269,6 +277,11 @@ void Car::MoveOrigin() {
     w.hubAnchor -= displacement;
     w.hub.surfacePoint -= displacement;
   }
+}
+
+void Car::RebuildDentedBody() {
+  ReleaseLightMeshes();
+  DeformMeshes();
 }
 
 void Car::AddNearObject(WorldObject* object) {

@@ -7,6 +7,7 @@
 //
 // Fields keep the order of the car's record; units in the comments.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -85,7 +86,13 @@ class Car : public PhysicsObject {
   void CollideBody(PhysicsObject* other, const FixedVector& toOther) override;
   void ClearContacts() override;
   void EndContacts() override;
-  void Integrate(float dt, float gravity) override;
+  // The car step (Integrate): the controls, gears, pedals and what they
+  // send; the motion of the 20 sub-steps, the origin and the tyres' heat,
+  // beside other cars' in the physics world; then the marks and smoke,
+  // flags, reports and progress along the track.
+  void StartStep(float dt, float gravity) override;
+  void StepMotion(float dt, float gravity) override;
+  void FinishStep(float dt) override;
   void CollideFixed(float dt) override;
   void MoveOrigin() override;
   void ClearNearObjects() override { nearObjectCount = 0; }
@@ -93,6 +100,8 @@ class Car : public PhysicsObject {
   // (CTL_RESET) when the car is nearly stopped, the wake behind it and
   // the wakes of cars ahead, and its race step count.
   void ServeResetRequest() override;
+  // A dented body rebuilt before it is tested.
+  void PrepareStep() override;
   bool GetWake(WakeShape& wake) const override;
   void AddWake(const FloatVector& airVelocity, float f) override;
   void CountRaceStep() override;
@@ -361,7 +370,11 @@ class Car : public PhysicsObject {
   void MoveFull(float dt, float gravity, float clutch);
   void MoveReduced(float dt, float gravity, float clutch);
   void SumForces(float gravity, bool armsCurrent);
-  void WheelsAfterMotion(float dt);
+  void HeatTyres(float dt);
+  void MarkAndSmoke();
+  // What the motion left for the end of the step (below).
+  void DoPendingWork();
+  void RebuildDentedBody();
   void FlagMessages(RacePlayer* player);
   void ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter);
   void LeaveWorldBox();
@@ -575,6 +588,19 @@ class Car : public PhysicsObject {
   int32_t impactCount = 0;
   int32_t meshRebuild = 0;
   DamageImpact impacts[MAX_DAMAGE_IMPACTS];
+  // The car step between its parts: how far it goes, and what the start
+  // found for the rest.
+  enum : uint8_t { STEP_STOPS, STEP_MOVES, STEP_MOVED };
+  uint8_t stepStage = STEP_STOPS;
+  int32_t stepFlatsBefore = 0;
+  float stepClutch = 0;
+  RacePlayer* stepPlayer = nullptr;
+  // What the motion, stepped beside other cars' motions, leaves for the
+  // end of the step on the world's own thread: packets, and the dents.
+  std::vector<std::array<uint8_t, 8>> pendingDamagePackets;
+  uint8_t pendingDents = 0;
+  uint8_t pendingDistanceReport = 0;
+  uint8_t pendingDistancePacket[4] = {};  // a distance report
   std::vector<FloatVector> restPoints;  // every body contact point as built
   std::unique_ptr<MeshObject> damagedMeshes[3][CAR_LOD_COUNT];
 

@@ -1,6 +1,7 @@
 // The air on the car's aerodynamic elements, and the dents that hard
 // body contacts leave.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "car/car.h"
@@ -8,6 +9,7 @@
 #include "core/safe_round.h"
 #include "net/net_services.h"
 #include "session/race.h"
+#include "world/step_effects.h"
 
 namespace qov {
 
@@ -78,15 +80,24 @@ void Car::ApplyDamageImpacts() {
     stored = true;
     RacePlayer* player = FindRacePlayer();
     if (MultiplayerGameOn && IsVoteSettled() && player) {
-      uint8_t packet[8] = {57, player->info.playerId, 0, 0};
-      impact.Write(packet + 4);
-      QueueGamePacket(packet, 8);
+      std::array<uint8_t, 8> packet = {57, player->info.playerId, 0, 0};
+      impact.Write(packet.data() + 4);
+      // Beside other cars' motions the packets and the dents wait for the
+      // end of the step.
+      if (CurrentStepRecord()) {
+        pendingDamagePackets.push_back(packet);
+      } else {
+        QueueGamePacket(packet.data(), packet.size());
+      }
     }
   }
   // The body is rebuilt with its new dents.
   if (stored) {
-    ReleaseLightMeshes();
-    DeformMeshes();
+    if (CurrentStepRecord()) {
+      pendingDents = 1;
+    } else {
+      RebuildDentedBody();
+    }
   }
 }
 

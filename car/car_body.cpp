@@ -11,6 +11,7 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/mesh_object.h"
 #include "graphics/shape_mesh.h"
@@ -78,7 +79,7 @@ void RenormaliseDents(MeshObject& m, const std::vector<uint8_t>& marks) {
       const FloatVector& b = e[after[k]];
       float la = Length(a), lb = Length(b);
       float cosine = la > 0.0f && lb > 0.0f ? std::clamp(Dot(a, b) / (la * lb), -1.0f, 1.0f) : 1.0f;
-      float angle = PI - std::acos(cosine);
+      float angle = PI - Acos(cosine);
       FixedVector& normal = m.vertices[vi].normal;
       normal = {WrapAdd(normal.x, -int64_t{SafeRound(c.x * angle * 65536.0f)}),
                 WrapAdd(normal.y, -int64_t{SafeRound(c.y * angle * 65536.0f)}),

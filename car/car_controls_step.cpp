@@ -8,6 +8,7 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
+#include "core/maths.h"
 #include "core/sample_numbers.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
@@ -306,10 +307,10 @@ void Car::SetTurning() {
   turnWheelbase = wheelbase;
   if (steerAngle > 1e-5f) {
     turnDirection = 1;
-    turnRadius = wheelbase / std::tan(steerAngle);
+    turnRadius = wheelbase / Tan(steerAngle);
   } else if (steerAngle < -1e-5f) {
     turnDirection = 2;
-    turnRadius = wheelbase / std::tan(-steerAngle);
+    turnRadius = wheelbase / Tan(-steerAngle);
   } else {
     turnDirection = 0;
   }

@@ -7,6 +7,7 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/mesh_object.h"
 
@@ -135,7 +136,7 @@ void AddEngineAndTankMass(Car& car, const CarClass& row, int pass) {
   car.AddBoxMass({engine.GetMass(), car.enginePosition, {block[0], block[1], block[2]}}, pass);
   float tank = 0.3f * engine.GetMass();
   if (car.flags & CARF_TANK_CAPACITY) {
-    float s = 0.5f * std::cbrt(car.tankCapacity * 0.002f);
+    float s = 0.5f * Cbrt(car.tankCapacity * 0.002f);
     car.tankHalfSize = {s, s, s * 0.5f};
   } else {
     float s = 0.33f * (block[0] + block[1] + block[2]) * row.tankFactor;
@@ -164,7 +165,7 @@ void AddSeatMasses(Car& car, int pass) {
 // Ballast (a cube of lead) and the spare wheel.
 void AddBallastAndSpareMass(Car& car, int pass) {
   if (car.ballastMass > 0.0f) {
-    float s = 0.5f * std::cbrt(car.ballastMass * 0.0004f);
+    float s = 0.5f * Cbrt(car.ballastMass * 0.0004f);
     FloatVector at = car.driverLeft ? Mirrored(car.ballastPosition) : car.ballastPosition;
     car.AddBoxMass({car.ballastMass, at, {s, s, s}}, pass);
   }

@@ -6,6 +6,7 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -82,7 +83,7 @@ float Car::GetStaticLoad() const {
   int front, rear;
   GetOptionBits(front, rear);
   float g = CurrentWorld ? CurrentWorld->gravity : -9.81f;
-  float v = std::pow(efficiency * engine.maxPower / dragTotal, 0.333333f);
+  float v = Pow(efficiency * engine.maxPower / dragTotal, 0.333333f);
   if (!std::isfinite(v)) v = 0.0f;
   v = std::min(v, TOP_SPEED_CAP);
   // The driver, one passenger and a full rear seat, and the downforce at

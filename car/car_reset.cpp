@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
@@ -36,7 +37,7 @@ Matrix3 FromAxes(const FloatVector& right, const FloatVector& forward, const Flo
 // forward axis lies in the ground and still points along the heading when
 // seen from above.
 Matrix3 OrientationOn(float heading, FloatVector up) {
-  float fx = -std::sin(heading), fy = std::cos(heading);
+  float fx = -Sin(heading), fy = Cos(heading);
   if (!(up.z > 0.05f)) up = FloatVector{0, 0, 1};
   FloatVector forward{fx, fy, -(fx * up.x + fy * up.y) / up.z};
   forward = forward * (1.0f / Length(forward));

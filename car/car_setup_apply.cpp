@@ -8,6 +8,7 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "car/tyre_tables.h"
+#include "core/maths.h"
 
 namespace qov {
 
@@ -218,11 +219,11 @@ void ApplyWheel(Car& car, Wheel& w, const CarSetup& s) {
     case SUSPENSION_WISHBONE: {
       float camber = (a.camber[SideIndex(w)] - 45) * 0.1f * DEGREE;
       float angle = (PI / 2.0f + camber + t.baseCamber) * w.side;
-      w.armCos = std::cos(angle);
-      w.armSin = std::sin(angle);
+      w.armCos = Cos(angle);
+      w.armSin = Sin(angle);
       const FloatVector& other = w.suspensionType == SUSPENSION_SWING_ARM ? w.strutTop : w.upperPivot;
       w.instantReference = {other.x - w.lowerPivot.x, 0.0f, other.z - w.lowerPivot.z};
-      w.restArmAngle = std::atan((a.rideHeight - t.hubHeight - w.lowerPivot.z) / t.lowerArmLength);
+      w.restArmAngle = Atan((a.rideHeight - t.hubHeight - w.lowerPivot.z) / t.lowerArmLength);
       if (w.suspensionType == SUSPENSION_SWING_ARM) {
         w.lateralPosition = (t.hubOffset + t.lowerArmLength) * w.side + w.lowerPivot.x;
       } else {
@@ -256,8 +257,8 @@ void ApplyAero(Car& car, const CarSetup& s) {
       if (e.liftArea != 0.0f) {
         e.flags |= AERO_ACTIVE;
         float t = (kind == 6 ? s.rearWing : s.frontWing) * PI / 90.0f;
-        e.lift = e.liftArea * (std::sin(t) * 1.03923f + 0.1f);
-        e.onAxisDrag = e.dragArea * ((1.0f - std::cos(t)) * 1.8f + 0.1f);
+        e.lift = e.liftArea * (Sin(t) * 1.03923f + 0.1f);
+        e.onAxisDrag = e.dragArea * ((1.0f - Cos(t)) * 1.8f + 0.1f);
       }
       if (car.flags & CARF_WING_FORCE_TO_WHEELS) e.flags |= kind == 6 ? AERO_TO_REAR_WHEELS : AERO_TO_FRONT_WHEELS;
     } else if (kind == 8 || kind == 9) {
@@ -378,7 +379,7 @@ void Car::ApplySetup(int quick) {
   // The top speed where the engine's power meets the drag (200 m/s at
   // most), from which the slow speed of the race rules follows; the
   // cockpit's adjustments start from the set-up.
-  speedCap = std::min(200.0f, std::pow(engine.maxPower * efficiency / dragTotal, 0.333333f));
+  speedCap = std::min(200.0f, Pow(engine.maxPower * efficiency / dragTotal, 0.333333f));
   if (!(speedCap > 0.0f)) speedCap = 200.0f;
   optionCountdown = cockpitCountdown = 0;
   cockpitBalance = s.brakeBalance;
@@ -402,17 +403,17 @@ void Car::ApplyWheelCamber(Wheel& w) {
   // The set-up's camber tilts the wheel about its pivot.
   int camberByte = setup ? setup->axles[w.axle].camber[SideIndex(w)] : 45;
   float c = (camberByte - 45) * TENTH_DEGREE;
-  float g = std::cos(c) * a;
-  float x = (std::sin(c) * r + t.trackOffset * 0.5f - g) * d;
+  float g = Cos(c) * a;
+  float x = (Sin(c) * r + t.trackOffset * 0.5f - g) * d;
   w.definitionPosition.x = w.restPosition.x = x;
   w.lateralPosition = x + g * d;
   float cs = c * d;
-  w.camberAxis = {std::cos(cs), 0.0f, -std::sin(cs)};
-  w.centreOffset = {std::cos(cs) * a * d - std::sin(cs) * r, w.axle == 1 ? frontPoint : 0.0f,
-                    -std::cos(cs) * r - std::sin(cs) * a * d};
+  w.camberAxis = {Cos(cs), 0.0f, -Sin(cs)};
+  w.centreOffset = {Cos(cs) * a * d - Sin(cs) * r, w.axle == 1 ? frontPoint : 0.0f,
+                    -Cos(cs) * r - Sin(cs) * a * d};
   // Kingpin inclination and caster.
   float q = -p * d;
-  w.steeringAxis = {std::sin(q), -std::sin(k) * std::cos(q), std::cos(k) * std::cos(q)};
+  w.steeringAxis = {Sin(q), -Sin(k) * Cos(q), Cos(k) * Cos(q)};
 }
 
 void Car::ApplyRideHeights() {

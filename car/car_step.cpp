@@ -48,7 +48,8 @@ int Car::CountFlatTyres() const {
   return n;
 }
 
-void Car::Integrate(float dt, float gravity) {
+void Car::StartStep(float dt, float /*gravity*/) {
+  stepStage = STEP_STOPS;
   // 1.
   if (timeDisplay > 0) timeDisplay -= 10;
   // 2. A remote car waits for its first position and coasts without news.
@@ -58,6 +59,7 @@ void Car::Integrate(float dt, float gravity) {
   } else {
     player = FindRacePlayer();
   }
+  stepPlayer = player;
   // 3-5. (The indicators blink with the other lights, step 16.)
   engine.gearRatio = GearRatio(gear);
   const int changed = UpdateStoppedState();
@@ -87,10 +89,10 @@ void Car::Integrate(float dt, float gravity) {
   Pedals(dt, clutch, held);
   UpdateLights();
   // 17.
-  int flatsBefore = 0;
+  stepFlatsBefore = 0;
   if (!drivenElsewhere && MultiplayerGameOn) {
     StepActivityBudget();
-    flatsBefore = CountFlatTyres();
+    stepFlatsBefore = CountFlatTyres();
   }
   // 18.
   inputAngle = SteeringAngleFromControl(controls[CTL_STEER]);
@@ -99,17 +101,36 @@ void Car::Integrate(float dt, float gravity) {
   // 19-20.
   StepAerodynamics();
   if (fuel == 0.0f && engine.running) engine.Stop();
+  stepClutch = clutch;
+  stepStage = STEP_MOVES;
+}
+
+void Car::StepMotion(float dt, float gravity) {
+  if (stepStage != STEP_MOVES) return;
   // 21-22.
   if (reducedPhysics) {
-    MoveReduced(dt, gravity, clutch);
+    MoveReduced(dt, gravity, stepClutch);
   } else {
-    MoveFull(dt, gravity, clutch);
+    MoveFull(dt, gravity, stepClutch);
   }
   // 23.
   MoveOrigin();
-  if (ExtrapolatingRemoteCar) return;
-  // 24-25.
-  WheelsAfterMotion(dt);
+  if (ExtrapolatingRemoteCar()) {
+    stepStage = STEP_STOPS;
+    return;
+  }
+  // 24. The tyres' heat here; their marks and smoke at the finish.
+  HeatTyres(dt);
+  stepStage = STEP_MOVED;
+}
+
+void Car::FinishStep(float dt) {
+  DoPendingWork();
+  if (stepStage != STEP_MOVED) return;
+  stepStage = STEP_STOPS;
+  RacePlayer* player = stepPlayer;
+  MarkAndSmoke();
+  // 25.
   const int flatsAfter = CountFlatTyres();
   speed = Length(velocity);
   filteredAcceleration = filteredAcceleration * 0.94f + force * (0.06f / mass);
@@ -118,13 +139,26 @@ void Car::Integrate(float dt, float gravity) {
     FlagMessages(player);
     Reorthonormalise();
     LeaveWorldBox();
-    ConditionReport(player, flatsBefore, flatsAfter);
+    ConditionReport(player, stepFlatsBefore, flatsAfter);
   }
   // 30.
   gForces = RotateBack(orientation, filteredForce) * (1.0f / (mass * 9.81f));
   // 31-32.
   UpdateTrackProgress(dt);
   if (CurrentRace && CurrentRace->znopOn && HasFewOffRoadWheels() == 0) CarReportZnopFailure(*CurrentRace, 0);
+}
+
+void Car::DoPendingWork() {
+  for (const auto& packet : pendingDamagePackets) QueueGamePacket(packet.data(), packet.size());
+  pendingDamagePackets.clear();
+  if (pendingDents) {
+    pendingDents = 0;
+    RebuildDentedBody();
+  }
+  if (pendingDistanceReport) {
+    pendingDistanceReport = 0;
+    SendToHost(pendingDistancePacket, sizeof pendingDistancePacket);
+  }
 }
 
 bool Car::StepRemoteLink(float dt) {
@@ -250,11 +284,14 @@ void Car::SumForces(float gravity, bool armsCurrent) {
   torque += Cross(Rotate(orientation, sprungCentreWithFuel), FloatVector(0, 0, weight));
 }
 
-void Car::WheelsAfterMotion(float dt) {
-  // 24. Heat, then the marks and smoke each tyre leaves.
+void Car::HeatTyres(float dt) {
+  // 24. Heat, then (MarkAndSmoke) the marks and smoke each tyre leaves.
   const float air = std::sqrt(airSpeed + 1.0f);
+  for (Wheel& w : wheels) w.StepThermal(SpecOf(w), dt, air, drivenElsewhere != 0);
+}
+
+void Car::MarkAndSmoke() {
   for (Wheel& w : wheels) {
-    w.StepThermal(SpecOf(w), dt, air, drivenElsewhere != 0);
     LayTyreMark(w);
     if (w.contactWidth != 0.0f) MakeTyreSmoke(w);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "core/maths.h"
 #include "net/net_services.h"
 #include "world/path_follower.h"
 #include "world/world.h"
@@ -19,7 +20,7 @@ void Car::ServeResetRequest() {
   if (pathFollower->IsLost(position)) {
     // Off every path: back on its wheels where it stands.
     const FloatVector ahead{orientation.m[0][1], orientation.m[1][1], orientation.m[2][1]};
-    ResetAtPosition(std::atan2(-ahead.x, ahead.y), 1, 1);
+    ResetAtPosition(Atan2(-ahead.x, ahead.y), 1, 1);
   } else {
     // Halfway to the next node of its path.
     const TrackPath& path = *pathFollower->followedPath;
@@ -30,6 +31,13 @@ void Car::ServeResetRequest() {
     PlaceAtPathNode(between);
   }
   engine.Start();
+}
+
+void Car::PrepareStep() {
+  if (meshRebuild) {
+    meshRebuild = 0;
+    RebuildDentedBody();
+  }
 }
 
 bool Car::GetWake(WakeShape& wake) const {

@@ -6,6 +6,7 @@
 
 #include "car/car_class.h"
 #include "core/frame_clock.h"
+#include "core/maths.h"
 
 namespace qov {
 
@@ -85,7 +86,7 @@ void Engine::ApplyClassLimits(int carClass) {
   cylinders = std::clamp(cylinders, static_cast<int32_t>(row.cylindersMin), static_cast<int32_t>(row.cylindersMax));
   // Cylinder size sets the inertia and friction; capacity the torque.
   float v = capacity / static_cast<float>(cylinders);
-  float c = std::pow(v, 0.333333f);
+  float c = Pow(v, 0.333333f);
   inertia = c * c * inertiaFactor * row.inertiaValue * capacity;
   frictionFactor = capacity * v * row.frictionValue;
   peakTorque = row.torqueValue * torqueFactor * capacity;
@@ -218,7 +219,7 @@ void Engine::GetRpmBand(int out[2]) const {
 }
 
 void Engine::GetBlockSize(float size[3], bool swap) const {
-  float c = std::cbrt(capacity);
+  float c = Cbrt(capacity);
   if (layout == ENGINE_FLAT) {
     size[0] = 0.032f * c, size[1] = 0.026f * c, size[2] = 0.012f * c;
   } else if (layout == ENGINE_V) {

@@ -8,6 +8,7 @@
 #include "car/car.h"
 #include "car/car_records.h"
 #include "core/car_tables.h"
+#include "core/maths.h"
 #include "core/text_codes.h"
 #include "core/version.h"
 #include "session/race.h"
@@ -124,7 +125,7 @@ void WriteWheelStep(DataFile& f, const Wheel& w, const Matrix3& toCar) {
   f.WriteFloat(force.y);
   f.WriteFloat(force.z);
   f.WriteFloat(w.spinSpeed);
-  f.WriteFloat(std::asin(std::clamp(w.camberSine, -1.0f, 1.0f)));
+  f.WriteFloat(Asin(std::clamp(w.camberSine, -1.0f, 1.0f)));
   f.WriteInt(0);
 }
 

@@ -215,14 +215,14 @@ void CatchUp(Car& car, int32_t age) {
   int32_t full = car.enabled ? TakeCatchUpSteps(age) : 0;
   if (full > 0) {
     const float gravity = CurrentWorld ? CurrentWorld->gravity : -9.81f;
-    ExtrapolatingRemoteCar = 1;
-    car.impulse = car.angularImpulse = {};
+    SetExtrapolatingRemoteCar(true);
+    car.DropImpulses();
     for (int32_t i = 0; i < full; ++i) {
       car.CollideFixed(0.01f);
       car.Collide(0.01f, 0);
       car.Integrate(0.01f, gravity);
     }
-    ExtrapolatingRemoteCar = 0;
+    SetExtrapolatingRemoteCar(false);
   }
   // The rest of the way (all of it for a car only followed) by dead
   // reckoning.

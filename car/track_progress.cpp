@@ -10,6 +10,7 @@
 #include "car/raf_recorder.h"
 #include "core/config.h"
 #include "core/game_mode.h"
+#include "core/maths.h"
 #include "world/path_follower.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -274,7 +275,7 @@ void Car::PlaceAtPathNode(const PathNode& node) {
   position = node.LateralPoint(lateral);
   // Turned back towards the road: up to 45 degrees at the road's edge, up
   // to 90 at the edge of the drivable area.
-  float heading = std::atan2(-node.direction.x, node.direction.y);
+  float heading = Atan2(-node.direction.x, node.direction.y);
   const bool right = lateral > 0;
   const float road = right ? node.rightLimit : node.leftLimit;
   const float outer = right ? node.outerRight : node.outerLeft;

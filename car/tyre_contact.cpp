@@ -12,9 +12,11 @@
 #include "car/tyre_lanes.h"
 #include "car/tyre_slip_curve.h"
 #include "car/tyre_tables.h"
+#include "core/maths.h"
 #include "core/rounding.h"
 #include "core/safe_round.h"
 #include "world/physics_object.h"
+#include "world/step_effects.h"
 
 namespace qov {
 
@@ -100,9 +102,11 @@ struct Wheel::ContactStep {
   FloatVector axleEntry;  // the aerodynamic share and the weight
   // What the wheel adds to shared sums, kept to be added in wheel order.
   PhysicsObject* groundBody;
-  FloatVector groundImpulse, groundAngular;
+  FloatVector groundImpulse;
+  FixedVector groundPoint;
   PhysicsObject* hubBody;
-  FloatVector hubImpulse, hubAngular;
+  FloatVector hubImpulse;
+  FixedVector hubPoint;
   bool pullsSteering;
   float steeringPull;
 };
@@ -123,8 +127,8 @@ float Wheel::AckermannAngle(int direction, float radius, float wheelbase) {
   SubStepCache& c = cache;
   if (c.turnDirection != direction || !SameBits(c.turnRadius, radius) || !SameBits(c.wheelbase, wheelbase) ||
       !SameBits(c.lateralPosition, lateralPosition)) {
-    c.ackermann = direction == 1 ? std::atan(wheelbase / (radius + lateralPosition))
-                                 : -std::atan(wheelbase / (radius - lateralPosition));
+    c.ackermann = direction == 1 ? Atan(wheelbase / (radius + lateralPosition))
+                                 : -Atan(wheelbase / (radius - lateralPosition));
     c.turnDirection = direction;
     c.turnRadius = radius;
     c.wheelbase = wheelbase;
@@ -145,7 +149,7 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
                          float invDt, float gravity, const Car& car) {
   constexpr int MAX = 4;
   count = std::clamp(count, 0, MAX);
-  const bool reduced = steerTorque == nullptr, frozen = ExtrapolatingRemoteCar != 0;
+  const bool reduced = steerTorque == nullptr, frozen = ExtrapolatingRemoteCar();
   const bool elsewhere = car.drivenElsewhere != 0;
   // Kept from call to call rather than built (and zeroed) every sub-step:
   // Begin resets what a step may leave unwritten.
@@ -237,14 +241,8 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
     // What the tyre stands on and pushes against takes the reaction at its
     // next step. No wheel's step reads these sums, so adding them here
     // keeps the order of wheels after wheels.
-    if (PhysicsObject* body = s.groundBody) {
-      body->impulse -= s.groundImpulse;
-      body->angularImpulse -= s.groundAngular;
-    }
-    if (PhysicsObject* body = s.hubBody) {
-      body->impulse -= s.hubImpulse;
-      body->angularImpulse -= s.hubAngular;
-    }
+    if (PhysicsObject* body = s.groundBody) HandImpulse(*body, s.groundImpulse, s.groundPoint, ImpulseArm::ABOUT_POSITION);
+    if (PhysicsObject* body = s.hubBody) HandImpulse(*body, s.hubImpulse, s.hubPoint, ImpulseArm::ABOUT_POSITION);
     if (s.pullsSteering) *steerTorque += s.steeringPull;
   }
 }
@@ -477,7 +475,7 @@ void Wheel::TreadPull(ContactStep& s, bool elsewhere) {
   if (PhysicsObject* body = ground.trace.body) {
     s.groundBody = body;
     s.groundImpulse = force * s.dt;
-    s.groundAngular = Cross(MetresBetween(ground.trace.point, body->position), s.groundImpulse);
+    s.groundPoint = ground.trace.point;
   }
   contactPosition += treadDeflection;
   hadContact = 1;
@@ -638,7 +636,7 @@ void Wheel::HubContact(ContactStep& s, const Car& car) {
   if (body) {
     s.hubBody = body;
     s.hubImpulse = hubForce * s.dt;
-    s.hubAngular = Cross(MetresBetween(hub.trace.point, body->position), s.hubImpulse);
+    s.hubPoint = hub.trace.point;
   }
   force += hubForce;
   hubContact = 1;

@@ -6,6 +6,7 @@
 
 #include "car/tyre_tables.h"
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/colours.h"
 #include "graphics/mesh_object.h"
@@ -253,7 +254,7 @@ void TyreSpec::BuildProfile(float offset, int detail, const RimOutline& outline,
   // 9: the bounding radius about the axle centre and the distance within
   // which the profile is drawn in full detail.
   boundingRadius = FixedOfMetres(std::sqrt((hw + offset) * (hw + offset) + s.radius * s.radius));
-  detailDistance = FixedOfMetres(width * 0.5f / std::tan(3.14159265f / 6.0f));
+  detailDistance = FixedOfMetres(width * 0.5f / Tan(3.14159265f / 6.0f));
 }
 
 void TyreSpec::DeriveVolumes(bool drivenElsewhere) {

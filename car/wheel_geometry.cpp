@@ -6,6 +6,7 @@
 
 #include "car/tyre_spec.h"
 #include "car/wheel.h"
+#include "core/maths.h"
 
 namespace qov {
 
@@ -63,7 +64,9 @@ void SwingArm(Wheel& w, const TyreSpec& tyre, float d) {
   float length = tyre.lowerArmLength - w.lowerArmDamage;
   if (length < MIN_ARM) return;
   float a = d / length + w.restArmAngle;
-  float ca = std::cos(a) * w.side, sa = std::sin(a);
+  float ca, sa;
+  SinCos(a, sa, ca);
+  ca *= w.side;
   FloatVector joint{ca * length + w.lowerPivot.x, w.restPosition.y, sa * length + w.lowerPivot.z};
   float dx = w.strutTop.x - joint.x, dz = w.strutTop.z - joint.z;
   float l = std::sqrt(dx * dx + dz * dz);
@@ -80,14 +83,15 @@ void Wishbone(Wheel& w, const TyreSpec& tyre, float d) {
   float upper = tyre.upperArmLength - w.upperArmDamage;
   if (lower < MIN_ARM || upper < MIN_ARM || tyre.hubHeight <= 0.0f) return;
   float a = d / lower + w.restArmAngle;
-  float ca = std::cos(a) * w.side, sa = std::sin(a);
+  float ca, sa;
+  SinCos(a, sa, ca);
+  ca *= w.side;
   Planar j{ca * lower + w.lowerPivot.x, sa * lower + w.lowerPivot.z};
   // The upright's lean is the set-up's: its sine and cosine are worked
   // once, not at every sub-step's travel.
   Wheel::SubStepCache& c = w.cache;
   if (!c.uprightValid || !SameBits(c.uprightAngle, tyre.uprightAngle)) {
-    c.uprightSin = std::sin(tyre.uprightAngle);
-    c.uprightCos = std::cos(tyre.uprightAngle);
+    SinCos(tyre.uprightAngle, c.uprightSin, c.uprightCos);
     c.uprightAngle = tyre.uprightAngle;
     c.uprightValid = true;
   }

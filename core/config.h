@@ -221,6 +221,9 @@ extern int GameLimitFps;              // "Game Limit FPS " 0..1
 extern int MinSleep;                  // "Min Sleep " 1..20 ms
 extern int LogMessages;               // "Log Messages " 0..1
 extern int DedicatedHost;             // "Dedicated Host " 0..1
+// "Physics Threads " 0..24: threads that step a race's cars side by side,
+// 0 for the machine's cores less one; no result depends on it.
+extern int PhysicsThreads;
 extern int AiUsePlySetup;             // "AI Use Ply Setup " 0..1
 extern int AiUsePlyColours;           // "AI Use Ply Colours " 0..1
 extern int SprAutoSave;               // "SPR Auto Save " 0..2

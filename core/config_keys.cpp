@@ -55,7 +55,7 @@ int MusicChannel, MusicSetup, MusicGame, MusicReplay;
 char MusicPath[32];
 
 int LagPrevent, MinFrameTime, GameLimitFps, MinSleep, LogMessages, DedicatedHost, AiUsePlySetup, AiUsePlyColours,
-    SprAutoSave, MprAutoSave, MprMessageBlock;
+    SprAutoSave, MprAutoSave, MprMessageBlock, PhysicsThreads;
 char CurrentLanguage[32];
 
 int Port80, AutoKick, AddressName;
@@ -339,6 +339,7 @@ const ConfigKeyEntry ConfigKeys[] = {
     Int("Half Tex Res ", &HalfTexRes, 0, 0, 1),
     Int("Log Messages ", &LogMessages, 0, 0, 1),
     Int("Dedicated Host ", &DedicatedHost, 0, 0, 1),
+    Int("Physics Threads ", &PhysicsThreads, 0, 0, 24),
     Int("AI Use Ply Setup ", &AiUsePlySetup, 0, 0, 1),
     Int("AI Use Ply Colours ", &AiUsePlyColours, 0, 0, 1),
     Int("Music Setup ", &MusicSetup, 1, 0, 1),

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/rounding.h"
 
 namespace qov {
@@ -20,8 +21,8 @@ void BuildSineTables() {
   const float step = 6.28318530717958647692f / 65536.0f;
   for (int i = 0; i < 65536; ++i) {
     float angle = static_cast<float>(i) * step;
-    SinTable[i] = Rounded(std::sin(angle) * 65536.0f);
-    CosTable[i] = Rounded(std::cos(angle) * 65536.0f);
+    SinTable[i] = Rounded(Sin(angle) * 65536.0f);
+    CosTable[i] = Rounded(Cos(angle) * 65536.0f);
   }
   const float degree = 3.14159265358979323846f / 180.0f;
   for (int b = 0; b < 256; ++b) {
@@ -31,8 +32,8 @@ void BuildSineTables() {
       continue;
     }
     float angle = static_cast<float>(-s) * degree;
-    DegreeTable[b][0] = Rounded(std::cos(angle) * 65536.0f);
-    DegreeTable[b][1] = Rounded(std::sin(angle) * 65536.0f);
+    DegreeTable[b][0] = Rounded(Cos(angle) * 65536.0f);
+    DegreeTable[b][1] = Rounded(Sin(angle) * 65536.0f);
   }
 }
 
@@ -208,7 +209,9 @@ void InitIdentityTransform() {
 }
 
 void Matrix3::SetAxisRotation(float x, float y, float z, float angle) {
-  SetAxisRotationCosSin(x, y, z, std::cos(angle), std::sin(angle));
+  float s, c;
+  SinCos(angle, s, c);
+  SetAxisRotationCosSin(x, y, z, c, s);
 }
 
 void Matrix3::SetAxisRotationCosSin(float x, float y, float z, float c, float s) {

@@ -12,6 +12,7 @@
 #include "core/display.h"
 #include "core/frame_clock.h"
 #include "core/input_state.h"
+#include "core/maths.h"
 #include "core/rounding.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
@@ -167,11 +168,11 @@ int BuildRaceCars(GameSession* s) {
 // The echo lines of the session's sound, from 11 ms to 0.73 s, each longer
 // than the one before by the same factor.
 void InitEchoLines(GameSession* s) {
-  const double growth = std::pow(ECHO_SPAN, 1.0 / 8.0);
+  const double growth = Pow(ECHO_SPAN, 1.0 / 8.0);
   for (int k = 0; k < ECHO_LINES; k++) {
     EchoLine& e = s->echo[k];
     e.gainLeft = e.gainRight = 0.2f;
-    e.length = Rounded(ECHO_BASE_FRAMES * std::pow(growth, k + 1));
+    e.length = Rounded(ECHO_BASE_FRAMES * Pow(growth, k + 1));
   }
 }
 
@@ -424,7 +425,7 @@ void GameSession::GridPosition(GameSession* s, FixedVector& position, float& hea
     position = n.position;
     position.x += Rounded(w * d.y);
     position.y -= Rounded(w * d.x);
-    heading = std::atan2(-d.x, d.y);
+    heading = Atan2(-d.x, d.y);
   } else if (race.hotLapMode) {
     // Hot laps start where the layout's start marker says, else at the
     // first place of the path.
@@ -434,7 +435,7 @@ void GameSession::GridPosition(GameSession* s, FixedVector& position, float& hea
     } else if (pathUsable) {
       const PathNode& n = path->nodes[static_cast<size_t>(path->finishNode)];
       position = n.position;
-      heading = std::atan2(-n.direction.x, n.direction.y);
+      heading = Atan2(-n.direction.x, n.direction.y);
     }
   }
   // The path follower finds its place at the car's new position.

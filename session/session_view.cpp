@@ -7,6 +7,7 @@
 #include "controls/head_tracking.h"
 #include "core/config.h"
 #include "core/debug_log.h"
+#include "core/maths.h"
 #include "core/sample_numbers.h"
 #include "core/start_options.h"
 #include "graphics/custom_view.h"
@@ -121,7 +122,7 @@ void EnterUserView() {
   if (Car* car = s->viewedCar) {
     position = car->position;
     FloatVector f = Rotate(car->orientation, FloatVector{0, 1, 0});
-    heading = std::atan2(-f.x, f.y) + PI;
+    heading = Atan2(-f.x, f.y) + PI;
   } else if (CurrentWorld) {
     CurrentWorld->GetStartPosition(position, heading, 0, false, nullptr);
   }

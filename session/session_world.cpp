@@ -87,7 +87,8 @@ void WorldChargeKnock(int n) {
 
 // The car whose contacts are being tested crossed the check point.
 void WorldPassCheckPoint(int index) {
-  if (CollidingCar && CollidingCar->GetKind() == BODY_CAR) static_cast<Car*>(CollidingCar)->PassCheckPoint(index, 0);
+  PhysicsObject* const car = CollidingCar();
+  if (car && car->GetKind() == BODY_CAR) static_cast<Car*>(car)->PassCheckPoint(index, 0);
 }
 
 int32_t WorldRaceStep() { return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/mesh_builder.h"
 #include "world/fixed_ops.h"
@@ -97,8 +98,8 @@ uint8_t AttachPointObject::PointFlag(int side, int i) const {
 }
 
 FixedVector AttachPointObject::LateralPosition(int32_t offset, int32_t height) const {
-  return {Low32(x + SafeRound64(std::cos(static_cast<double>(heading)) * offset)),
-          Low32(y + SafeRound64(std::sin(static_cast<double>(heading)) * offset)), height};
+  return {Low32(x + SafeRound64(Cos(static_cast<double>(heading)) * offset)),
+          Low32(y + SafeRound64(Sin(static_cast<double>(heading)) * offset)), height};
 }
 
 FixedVector AttachPointObject::GetPointPosition(int side, int i) const {
@@ -150,7 +151,7 @@ void AttachPointObject::BuildSpanning() {
   int32_t d = IntLength2D(Low32(dx), Low32(dy));
   x = Low32((int64_t{remembered[0].x} + remembered[1].x) >> 1);
   y = Low32((int64_t{remembered[0].y} + remembered[1].y) >> 1);
-  heading = static_cast<float>(std::atan2(static_cast<double>(dy), static_cast<double>(dx)));
+  heading = static_cast<float>(Atan2(static_cast<double>(dy), static_cast<double>(dx)));
   for (size_t k = 0; k < next; ++k) points[k].offset = k < fromA ? (-d) >> 1 : d >> 1;
 }
 

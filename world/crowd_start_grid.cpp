@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "world/fixed_ops.h"
 
@@ -70,12 +71,12 @@ void StartGridObject::Build() {
   SetBoxToPoint();
   sphereRadius = 0;
   sphereCentre = {x, y, 0};
-  forward = {SafeRound(-std::sin(heading) * 65536.0), SafeRound(std::cos(heading) * 65536.0), 0};
+  forward = {SafeRound(-Sin(heading) * 65536.0), SafeRound(Cos(heading) * 65536.0), 0};
   if (!(gridFlags & GRID_BENT)) {
     curveStartHeading = heading;
     double back = rows * static_cast<double>(rowSpacing) * 65536.0;
-    curveStartX = Low32(x - SafeRound64(back * -std::sin(heading)));
-    curveStartY = Low32(y - SafeRound64(back * std::cos(heading)));
+    curveStartX = Low32(x - SafeRound64(back * -Sin(heading)));
+    curveStartY = Low32(y - SafeRound64(back * Cos(heading)));
     curveEndX = x;
     curveEndY = y;
   } else {
@@ -84,8 +85,8 @@ void StartGridObject::Build() {
     curveEndY = Low32(y - SafeRound64(back * forward.y));
   }
   int32_t l = BendLength();
-  int32_t startDirX = SafeRound(-std::sin(curveStartHeading) * 65536.0);
-  int32_t startDirY = SafeRound(std::cos(curveStartHeading) * 65536.0);
+  int32_t startDirX = SafeRound(-Sin(curveStartHeading) * 65536.0);
+  int32_t startDirY = SafeRound(Cos(curveStartHeading) * 65536.0);
   curveX.SetHermite(curveStartX, curveEndX, FixedMul(l, startDirX), FixedMul(l, forward.x));
   curveY.SetHermite(curveStartY, curveEndY, FixedMul(l, startDirY), FixedMul(l, forward.y));
 }
@@ -102,9 +103,9 @@ void StartGridObject::GetPlace(int n, FixedVector& position, float& h) const {
   if ((gridFlags & GRID_BENT) && r >= bendRow && l > 0) {
     int32_t s = SafeRound((l - (r - bendRow) * rowSpacing - c * stagger) / l * 65536.0);
     int32_t ddx = CubicSlope(curveX, s), ddy = CubicSlope(curveY, s);
-    h = std::atan2(-static_cast<float>(ddx), static_cast<float>(ddy));
+    h = Atan2(-static_cast<float>(ddx), static_cast<float>(ddy));
     int32_t px = CubicValue(curveX, s), py = CubicValue(curveY, s);
-    position = {Low32(px + SafeRound64(std::cos(h) * side * 65536.0)), Low32(py + SafeRound64(std::sin(h) * side * 65536.0)),
+    position = {Low32(px + SafeRound64(Cos(h) * side * 65536.0)), Low32(py + SafeRound64(Sin(h) * side * 65536.0)),
                 0};
     return;
   }

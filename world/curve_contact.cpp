@@ -9,6 +9,7 @@
 #include "core/safe_round.h"
 #include "world/curve_surface.h"
 #include "world/fixed_ops.h"
+#include "world/step_effects.h"
 #include "world/track_path.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -17,6 +18,8 @@
 namespace qov {
 
 namespace {
+
+thread_local uint64_t refusedAbove = 0;
 
 // 0.01 m: how far beyond a profile line a point still belongs to the piece.
 constexpr int32_t END_LINE_SLACK = 656;
@@ -549,6 +552,8 @@ void CurveSurfaceObject::CrossingNormal(const Crossing& c, const ProbeFrame& q, 
 
 // Flattened: its steps are worked as one, for the scheduling of their
 // long chains of products and quotients.
+uint64_t ProbesRefusedAbove() { return refusedAbove; }
+
 [[gnu::flatten]] int CurveSurfaceObject::TestContact(const FixedVector& P, const FixedVector& D, ContactTrace& trace, uint32_t* bumpKind,
                                     int32_t* bumpBlend, int32_t* bumpHeight) {
   if (curves.empty() || curves.size() > static_cast<size_t>(MAX_V) || pieceLength <= 0) return 0;
@@ -593,7 +598,7 @@ void CurveSurfaceObject::CrossingNormal(const Crossing& c, const ProbeFrame& q, 
       if (ReportingCheckPoints) {
         trace.checkPoint = checkpointIndex;
       } else if (LayoutCheckpointCount == 0) {
-        WorldPassCheckPoint(checkpointIndex);
+        NoteCheckPoint(checkpointIndex);
       }
     }
     if (bumps && material) ApplyBump(static_cast<uint32_t>(material->bumpWord), q.T, P, bumpKind, bumpBlend, bumpHeight);

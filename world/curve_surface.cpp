@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "world/attach_point.h"
 #include "world/fixed_ops.h"
@@ -96,8 +97,8 @@ void CurveSurfaceObject::Build() {
 
   const double headingA = a.heading + (sideA != 1 ? PI : 0.0);
   const double headingB = b.heading + (sideB != 1 ? PI : 0.0);
-  endDirA = {SafeRound(std::cos(headingA) * 65536.0), SafeRound(std::sin(headingA) * 65536.0), 0};
-  endDirB = {SafeRound(-std::cos(headingB) * 65536.0), SafeRound(-std::sin(headingB) * 65536.0), 0};
+  endDirA = {SafeRound(Cos(headingA) * 65536.0), SafeRound(Sin(headingA) * 65536.0), 0};
+  endDirB = {SafeRound(-Cos(headingB) * 65536.0), SafeRound(-Sin(headingB) * 65536.0), 0};
 
   // The lateral range at each end, widened by a metre on a side whose
   // outermost curve may bend beyond it.
@@ -186,11 +187,11 @@ void CurveSurfaceObject::BuildCurve(SurfaceCurve& c, double headingA, double hea
   if (c.kind == CURVE_BENDS) {
     // Each end leaves its profile square to it, turned by the end's turn
     // angle: the slope cancels the chord's drift along the profile.
-    int64_t along0 = SafeRound64(chord0.x * std::cos(headingA) + chord0.y * std::sin(headingA));
-    int64_t along1 = SafeRound64(chord1.x * std::cos(headingB) + chord1.y * std::sin(headingB));
+    int64_t along0 = SafeRound64(chord0.x * Cos(headingA) + chord0.y * Sin(headingA));
+    int64_t along1 = SafeRound64(chord1.x * Cos(headingB) + chord1.y * Sin(headingB));
     int64_t length0 = IntLength2D(chord0.x, chord0.y), length1 = -int64_t{IntLength2D(chord1.x, chord1.y)};
-    int64_t m0 = along0 + SafeRound64(std::tan(static_cast<double>(turnA)) * static_cast<double>(length0));
-    int64_t m1 = along1 + SafeRound64(std::tan(static_cast<double>(turnB)) * static_cast<double>(length1));
+    int64_t m0 = along0 + SafeRound64(Tan(static_cast<double>(turnA)) * static_cast<double>(length0));
+    int64_t m1 = along1 + SafeRound64(Tan(static_cast<double>(turnB)) * static_cast<double>(length1));
     c.lateralCubic.SetHermite(uA, uB, FixedDiv(-m0, wA), FixedDiv(m1, wB));
   } else {
     c.lateralCubic.SetLinear(uA, uB);

@@ -100,14 +100,13 @@ class CurveSurfaceObject : public MeshWorldObject {
   int32_t pieceLength = 0;         // 16.16
   int32_t linkNumber = -1;         // own index in the world's objects (set with the object grid)
   int32_t heightLow = 0, heightHigh = 0;  // 16.16 height range of the rows
-  // Turns the early refusal of probes above the piece off (or on again),
-  // and counts the probes it refused: for the test that holds the refusal
-  // to the full test.
+  // Turns the early refusal of probes above the piece off (or on again):
+  // for the test that holds the refusal to the full test
+  // (ProbesRefusedAbove counts the refusals).
   void UseFullContactTest(bool full) {
     fullContactTest = full;
     contact.ready = false;
   }
-  uint64_t refusedAbove = 0;
 
  private:
   // What the contact test needs of the piece alone, worked when the piece
@@ -162,5 +161,9 @@ class CurveSurfaceObject : public MeshWorldObject {
   void ApplyBump(uint32_t word, int32_t t, const FixedVector& point, uint32_t* bumpKind, int32_t* bumpBlend,
                  int32_t* bumpHeight) const;
 };
+
+// The probes refused early above a piece by this thread's contact tests
+// (the physics world tests pieces on several threads at once).
+uint64_t ProbesRefusedAbove();
 
 }  // namespace qov

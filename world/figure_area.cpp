@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 
 namespace qov {
@@ -44,8 +45,8 @@ void AreaObject::Build() {
   SetBoxToPoint();
   sphereCentre = {x, y, 0};
   sphereRadius = 0;
-  sinHeading = std::sin(heading);
-  cosHeading = std::cos(heading);
+  sinHeading = Sin(heading);
+  cosHeading = Cos(heading);
   halfDiagonalSq = halfLength * halfLength + halfWidth * halfWidth;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "platform/files.h"
 #include "world/layout_object.h"
@@ -84,10 +85,10 @@ int PlaceLayoutObject(const LayoutRecord& record, FixedVector& position, float& 
   position.z = trace.hit.z;
   height = position.z / 65536.0f;
   float h = -heading;
-  float u = trace.normal[0] * std::cos(h) - trace.normal[1] * std::sin(h);
-  float v = trace.normal[0] * std::sin(h) + trace.normal[1] * std::cos(h);
-  pitch = std::asin(std::clamp(-v, -1.0f, 1.0f));
-  roll = std::asin(std::clamp(u, -1.0f, 1.0f));
+  float u = trace.normal[0] * Cos(h) - trace.normal[1] * Sin(h);
+  float v = trace.normal[0] * Sin(h) + trace.normal[1] * Cos(h);
+  pitch = Asin(std::clamp(-v, -1.0f, 1.0f));
+  roll = Asin(std::clamp(u, -1.0f, 1.0f));
   return 1;
 }
 
@@ -220,7 +221,7 @@ void CollectLayoutMarkers() {
       LayoutStartSet = 1;
       WorldClearAutoKick();
     } else if (kind >= 2 && kind <= 5) {
-      const double s = std::sin(o.heading), c = std::cos(o.heading);
+      const double s = Sin(o.heading), c = Cos(o.heading);
       LayoutCheckLine& line = LayoutCheckLines[kind - 2];
       line = {o.x, o.y, SafeRound(o.height * 65536.0), -SafeRound(s * 65536.0), SafeRound(c * 65536.0),
               SafeRound(c * 65536.0), SafeRound(s * 65536.0), FixedShiftLeft(o.markerWidth, 16)};

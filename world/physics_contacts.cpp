@@ -12,6 +12,7 @@
 #include "world/layout.h"
 #include "world/physics_object.h"
 #include "world/physics_world.h"
+#include "world/step_effects.h"
 #include "world/track_world.h"
 #include "world/world_links.h"
 #include "world/world_material.h"
@@ -192,8 +193,8 @@ void PhysicsObject::EndContacts() {
     if (t.body && (awake || t.body->awake)) {
       if (movable) woken = 1;
       if (t.body->movable) {
-        t.body->woken = 1;
-        if (t.body->GetKind() == BODY_CAR) WorldNoteCarTouch(t.body, CollidingCar);
+        WakeBody(*t.body);
+        if (t.body->GetKind() == BODY_CAR) NoteCarTouch(t.body, CollidingCar());
       }
       c.contactState = 1;
     } else if (t.material) {
@@ -203,7 +204,7 @@ void PhysicsObject::EndContacts() {
       c.contactState = 1;  // the ground plane, or two sleeping bodies
     }
   }
-  if (offTrack > 2 && WorldRaceChecksZnop()) WorldReportZnopFailure(1);
+  if (offTrack > 2) NoteOffTrack(1);
 }
 
 namespace {
@@ -349,8 +350,9 @@ void PhysicsObject::Collide(float /*dt*/, int collectNear) {
   WorldObject* near[MAX_GATHERED];
   const int32_t r = FixedOfMetres(radius);
   const int count = GatherAreaObjects(*CurrentWorld, predictedPosition, r, near);
-  const bool collecting = collectNear && CollidingCar;
-  if (collecting) CollidingCar->ClearNearObjects();
+  PhysicsObject* const colliding = CollidingCar();
+  const bool collecting = collectNear && colliding;
+  if (collecting) colliding->ClearNearObjects();
   if (count == 0) {
     // The ground plane only where the track has nothing at all.
     ClearContacts();
@@ -358,9 +360,9 @@ void PhysicsObject::Collide(float /*dt*/, int collectNear) {
   for (int k = 0; k < count; ++k) {
     if (!near[k]->MayTouch(predictedPosition.x, predictedPosition.y, r)) continue;
     TestWorldObject(near[k], 1, 1, 1);
-    if (collecting) CollidingCar->AddNearObject(near[k]);
+    if (collecting) colliding->AddNearObject(near[k]);
   }
-  if (CurrentPhysicsWorld && !ExtrapolatingRemoteCar && movable) CollideWithBodies(*CurrentPhysicsWorld);
+  if (CurrentPhysicsWorld && !ExtrapolatingRemoteCar() && movable) CollideWithBodies(*CurrentPhysicsWorld);
   EndContacts();
 }
 

@@ -7,7 +7,7 @@
 #include "world/layout.h"
 #include "world/layout_object.h"
 #include "world/physics_object.h"
-#include "world/track_queries.h"
+#include "world/step_effects.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"
@@ -113,13 +113,8 @@ void PhysicsObject::PressTouchingPoint(ContactPoint& c, float h) {
     c.anchor = pushed;
   }
   c.force += pull;
-  if (c.trace.body) {
-    // The reaction waits in the other body for its next step.
-    PhysicsObject& other = *c.trace.body;
-    const FloatVector J = c.force * h;
-    other.impulse -= J;
-    other.angularImpulse -= Cross(MetresBetween(c.trace.point, other.predictedPosition), J);
-  }
+  // The reaction waits in the other body for its next step.
+  if (c.trace.body) HandImpulse(*c.trace.body, c.force * h, c.trace.point, ImpulseArm::ABOUT_PREDICTION);
   if (p > previous) {
     c.pressState = 1;
   } else if (c.pressState == 1) {
@@ -127,7 +122,7 @@ void PhysicsObject::PressTouchingPoint(ContactPoint& c, float h) {
   }
 }
 
-void PhysicsObject::Integrate(float dt, float gravity) {
+void PhysicsObject::StepMotion(float dt, float gravity) {
   const float h = dt * 0.05f;
   // Air drag with coefficient 1 at the origin, fixed for the step.
   FloatVector wind;
@@ -165,25 +160,23 @@ void PhysicsObject::Integrate(float dt, float gravity) {
 
 void PhysicsObject::UpdateRest() {
   const bool moving = LengthSquared(velocity) > REST_SPEED_SQUARED;
-  TrackWorld* world = CurrentWorld;
   if (awake && !moving) {
     awake = 0;
     predictedOrientation = orientation;
-    if (world) world->AddBodyToGrid(owner);
+    NoteGridAdd(owner);
   } else if (!awake && moving) {
     awake = 1;
     // A knocked object costs the car that hit it time in a race timed by
     // the layout's own lines, and counts against a lesson's car once.
-    if (LayoutCheckpointCount != 0 || (WorldLessonRunning() && !owner->knocked)) NearestCarTo(position, radius);
-    if (WorldRaceChecksZnop()) WorldReportZnopFailure(2);
+    if (LayoutCheckpointCount != 0 || (WorldLessonRunning() && !owner->knocked)) NoteKnock(position, radius);
+    NoteOffTrack(2);
     owner->knocked = 1;
-    if (world) world->RemoveBodyFromGrid(owner);
+    NoteGridRemove(owner);
   }
   if (!awake) {
     velocity = {};
     angularMomentum = {};
-    impulse = {};
-    angularImpulse = {};
+    DropImpulses();
   }
 }
 

@@ -8,8 +8,20 @@
 
 namespace qov {
 
-PhysicsObject* CollidingCar = nullptr;
-int ExtrapolatingRemoteCar = 0;
+namespace {
+
+// Per thread: the physics world collides and moves bodies on several. (In
+// this file alone, and read through the functions: some toolchains check
+// a thread variable of another file wrongly under the sanitizers.)
+thread_local PhysicsObject* collidingCar = nullptr;
+thread_local bool extrapolatingRemoteCar = false;
+
+}  // namespace
+
+PhysicsObject* CollidingCar() { return collidingCar; }
+void SetCollidingCar(PhysicsObject* car) { collidingCar = car; }
+bool ExtrapolatingRemoteCar() { return extrapolatingRemoteCar; }
+void SetExtrapolatingRemoteCar(bool extrapolating) { extrapolatingRemoteCar = extrapolating; }
 
 void ContactPoint::Clear() {
   const FloatVector keep = bodyPoint;
@@ -74,8 +86,7 @@ void PhysicsObject::ResetMotion() {
   restCount = 0;
   velocity = {};
   angularMomentum = {};
-  impulse = {};
-  angularImpulse = {};
+  DropImpulses();
   displacement = {};
   for (ContactPoint& c : contacts) c.Clear();
   SetHullTurn(orientation);
@@ -83,21 +94,25 @@ void PhysicsObject::ResetMotion() {
 
 void PhysicsObject::SetHullTurn(const Matrix3& turn) {
   hullTurn = turn;
-  hullState = HULL_TURN;
+  hullState.store(HULL_TURN, std::memory_order_relaxed);
 }
 
 void PhysicsObject::TurnHull() {
-  if (hullState == HULL_READY && hullNormals.size() == hullTriangles.size()) return;
+  // Every change of the hull's triangles leaves the state other than ready.
+  if (hullState.load(std::memory_order_acquire) == HULL_READY) return;
+  const std::lock_guard<std::mutex> lock(hullLock);
+  const uint8_t state = hullState.load(std::memory_order_relaxed);
+  if (state == HULL_READY) return;
   hullNormals.resize(hullTriangles.size());
   for (size_t i = 0; i < hullTriangles.size(); ++i) {
     HullTriangle& t = hullTriangles[i];
-    if (hullState == HULL_TURN) {
+    if (state == HULL_TURN) {
       const FloatVector n = Rotate(hullTurn, FloatVector(t.normal));
       t.worldNormal = {n.x, n.y, n.z};
     }
     hullNormals[i] = FixedOf(FloatVector(t.worldNormal));
   }
-  hullState = HULL_READY;
+  hullState.store(HULL_READY, std::memory_order_release);
 }
 
 void PhysicsObject::ComputeContactBounds() {

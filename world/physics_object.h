@@ -6,7 +6,9 @@
 // penalty springs with dampers and anchored friction, integrated in 20
 // sub-steps of each 0.01 s race step.
 #pragma once
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/fixed.h"
@@ -88,8 +90,20 @@ class PhysicsObject {
   virtual void ClearContacts();
   // Turns the step's traces into contact data.
   virtual void EndContacts();
-  // One race step of dt seconds (0.01) under gravity (m/s^2, negative).
-  virtual void Integrate(float dt, float gravity);
+  // One race step of dt seconds (0.01) under gravity (m/s^2, negative),
+  // in three parts: the physics world steps the bodies' motions side by
+  // side, and their starts and finishes one after the other in list order.
+  // StartStep and FinishStep do what reaches beyond the body (packets,
+  // messages, sounds, the race's rules); StepMotion changes nothing but the
+  // body's own state and hands what it does to others to step_effects.h.
+  void Integrate(float dt, float gravity) {
+    StartStep(dt, gravity);
+    StepMotion(dt, gravity);
+    FinishStep(dt);
+  }
+  virtual void StartStep(float /*dt*/, float /*gravity*/) {}
+  virtual void StepMotion(float dt, float gravity);
+  virtual void FinishStep(float /*dt*/) {}
   // The first operation of every step: reactions of the previous step,
   // collision cylinders, and the prediction the contact tests start from.
   virtual void CollideFixed(float dt);
@@ -105,6 +119,9 @@ class PhysicsObject {
   virtual void AddNearObject(WorldObject* /*object*/) {}
   // Before its first operation of a step: a reset the driver asked for.
   virtual void ServeResetRequest() {}
+  // Before its first operation of a step, after a car's reset request,
+  // on the physics world's own thread: a dented car body rebuilt.
+  virtual void PrepareStep() {}
   // Its wake this step (false: none), and the wake of a car ahead felt
   // with weight f.
   virtual bool GetWake(WakeShape& /*wake*/) const { return false; }
@@ -127,6 +144,14 @@ class PhysicsObject {
   // Init comes first; stiffness, friction and damping are the maker's.
   bool MakeFromShape(CollisionShape& shape, float arealDensity, const FixedVector& at, const Matrix3& turn);
   void ResetMotion();
+  // The impulses gathered for the next step dropped (the body stopped or
+  // was put back): the physics world then drops those handed to it in the
+  // step by bodies listed before it, as if they had come before the drop.
+  void DropImpulses() {
+    impulse = {};
+    angularImpulse = {};
+    impulsesDropped = 1;
+  }
   // A body made at rest: its prediction is where it stands, with its
   // contact points and hull normals turned into the world.
   void TurnIntoWorld() { Predict(0.0f); }
@@ -162,6 +187,8 @@ class PhysicsObject {
   uint8_t awake = 0;     // moves this step
   uint8_t woken = 0;     // a touch asked a sleeping body to run one step
   uint8_t enabled = 0;   // takes part in collisions
+  uint8_t impulsesDropped = 0;  // DropImpulses ran in this step of the physics world
+  int32_t listIndex = -1;  // place in the physics world's list during its integration
   int32_t restCount = 0;  // rest checks of a knocked layout body
   float radius = 0;       // m: sphere about the origin holding every contact point
   float mass = 0;         // kg
@@ -202,7 +229,11 @@ class PhysicsObject {
   // has moved since, and works their 16.16 forms once for all its probes.
   void SetHullTurn(const Matrix3& turn);
   enum : uint8_t { HULL_READY, HULL_FIX, HULL_TURN };
-  uint8_t hullState = HULL_FIX;  // ready; worldNormal set, hullNormals due; both due (by hullTurn)
+  // Ready; worldNormal set, hullNormals due; both due (by hullTurn). Other
+  // bodies' probes turn a hull while the world collides bodies side by
+  // side: the first turns it under the lock, the rest see it ready.
+  std::atomic<uint8_t> hullState{HULL_FIX};
+  std::mutex hullLock;
   Matrix3 hullTurn;
   void CollideWithBodies(PhysicsWorld& world);
   // The waking and falling asleep of a layout body at the end of its step.
@@ -217,10 +248,12 @@ class PhysicsObject {
 bool InvertByCofactors(const Matrix3& a, Matrix3& out);
 void AddTriangleSpread(const FloatVector (&v)[3], const FloatVector& g, float w, Matrix3& inertia);
 
-// The car whose collision phase runs; null otherwise.
-extern PhysicsObject* CollidingCar;
-// Set by the car code while a remote car is stepped forward on its own:
-// it then tests no other bodies.
-extern int ExtrapolatingRemoteCar;
+// The car whose collision phase runs on this thread; null otherwise.
+PhysicsObject* CollidingCar();
+void SetCollidingCar(PhysicsObject* car);
+// Set by the car code while a remote car is stepped forward on its own
+// (on this thread): it then tests no other bodies.
+bool ExtrapolatingRemoteCar();
+void SetExtrapolatingRemoteCar(bool extrapolating);
 
 }  // namespace qov

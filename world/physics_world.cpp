@@ -6,8 +6,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
+#include "core/config.h"
 #include "core/safe_round.h"
+#include "core/worker_pool.h"
 #include "world/layout_object.h"
 #include "world/physics_object.h"
 #include "world/track_world.h"
@@ -34,7 +37,36 @@ constexpr int32_t LOWEST_BODY = -20 * 65536, HIGHEST_BODY = 80 * 65536;
 // A wake only lies behind a car moving mostly level through the air.
 constexpr float WAKE_LEVEL_LIMIT = 0.5f;
 
+// The physics threads, made again when the setting changes.
+WorkerPool& Workers() {
+  static std::unique_ptr<WorkerPool> pool;
+  const int threads = PhysicsThreadCount();
+  if (!pool || pool->Threads() != threads) {
+    pool.reset();
+    pool = std::make_unique<WorkerPool>(threads);
+  }
+  return *pool;
+}
+
+// Runs `work` for every listed body with that body's record as the
+// thread's current one.
+template <typename F>
+void ForEachBody(WorkerPool& pool, int count, std::vector<StepRecord>& records, F&& work) {
+  pool.Run(count, [&](int i) {
+    StepRecord& record = records[static_cast<size_t>(i)];
+    record.Clear();
+    SetCurrentStepRecord(&record);
+    work(i);
+    SetCurrentStepRecord(nullptr);
+  });
+}
+
 }  // namespace
+
+int PhysicsThreadCount() {
+  if (PhysicsThreads <= 0) return DefaultWorkerThreads(MAX_PHYSICS_THREADS);
+  return std::min(PhysicsThreads, MAX_PHYSICS_THREADS);
+}
 
 void SetPhysicsWorld(PhysicsWorld* world) { CurrentPhysicsWorld = world; }
 void ClearPhysicsWorld() { CurrentPhysicsWorld = nullptr; }
@@ -82,21 +114,25 @@ void PhysicsWorld::TakeOut(int i) {
 }
 
 void PhysicsWorld::Step(int collectNear) {
-  ResetAndPredict();
+  WorkerPool& pool = Workers();
+  ResetAndPredict(pool);
   GatherNearBodies();
   if (count <= REARM_COUNT) reportArmed = 1;
-  CollideAll(collectNear);
-  IntegrateAll();
+  CollideAll(pool, collectNear);
+  IntegrateAll(pool);
   if (WorldRaceStep() % KNOCK_CHECK_STEPS == 0) CheckKnockedObjects();
   DropSleepers();
 }
 
-void PhysicsWorld::ResetAndPredict() {
+void PhysicsWorld::ResetAndPredict(WorkerPool& pool) {
+  // A reset and a rebuilt body reach beyond the body (the sounds, the
+  // graphics): on this thread, before the predictions.
   for (int i = 0; i < count; ++i) {
     PhysicsObject* b = bodies[i];
     if (b->GetKind() == BODY_CAR) b->ServeResetRequest();
-    b->CollideFixed(STEP_SECONDS);
+    b->PrepareStep();
   }
+  pool.Run(count, [this](int i) { bodies[i]->CollideFixed(STEP_SECONDS); });
 }
 
 void PhysicsWorld::GatherNearBodies() {
@@ -129,14 +165,19 @@ void PhysicsWorld::GatherNearBodies() {
   }
 }
 
-void PhysicsWorld::CollideAll(int collectNear) {
-  for (int i = 0; i < count; ++i) {
+void PhysicsWorld::CollideAll(WorkerPool& pool, int collectNear) {
+  ForEachBody(pool, count, records_, [this, collectNear](int i) {
     PhysicsObject* b = bodies[i];
     const bool car = b->GetKind() == BODY_CAR;
-    if (car) CollidingCar = b;
+    if (car) SetCollidingCar(b);
     b->Collide(STEP_SECONDS, collectNear);
-    if (car) CollidingCar = nullptr;
-  }
+    if (car) SetCollidingCar(nullptr);
+    // The wakes the other cars left in their predictions, which no
+    // collision changes, for the integration (in the same pass to spare
+    // the threads a meeting).
+    if (car) AddWakes(*b);
+  });
+  for (int i = 0; i < count; ++i) ApplyStepEvents(records_[static_cast<size_t>(i)]);
 }
 
 void PhysicsWorld::AddWakes(PhysicsObject& car) {
@@ -156,17 +197,43 @@ void PhysicsWorld::AddWakes(PhysicsObject& car) {
   }
 }
 
-void PhysicsWorld::IntegrateAll() {
+void PhysicsWorld::IntegrateAll(WorkerPool& pool) {
   const float gravity = CurrentWorld ? CurrentWorld->gravity : DEFAULT_GRAVITY;
   for (int i = 0; i < count; ++i) {
     PhysicsObject* b = bodies[i];
-    if (b->GetKind() != BODY_CAR) {
-      b->Integrate(STEP_SECONDS, gravity);
-      continue;
+    b->listIndex = i;
+    b->impulsesDropped = 0;
+    startPosition_[i] = b->position;
+    startPrediction_[i] = b->predictedPosition;
+  }
+  // Every car feels the wakes the others left (CollideAll has added them).
+  for (int i = 0; i < count; ++i) bodies[i]->StartStep(STEP_SECONDS, gravity);
+  ForEachBody(pool, count, records_, [this, gravity](int i) { bodies[i]->StepMotion(STEP_SECONDS, gravity); });
+  for (int i = 0; i < count; ++i) {
+    PhysicsObject* b = bodies[i];
+    ApplyStepEvents(records_[static_cast<size_t>(i)]);
+    b->FinishStep(STEP_SECONDS);
+    if (b->GetKind() == BODY_CAR) b->CountRaceStep();
+  }
+  DeliverImpulses();
+  for (int i = 0; i < count; ++i) bodies[i]->listIndex = -1;
+}
+
+void PhysicsWorld::DeliverImpulses() {
+  for (int from = 0; from < count; ++from) {
+    for (const HandedImpulse& h : records_[static_cast<size_t>(from)].impulses) {
+      const PhysicsObject& to = *h.to;
+      const int at = to.listIndex;
+      // Handed before the receiver's own step: it found the receiver where
+      // it stood at the start, and the receiver's step may have dropped it.
+      // Handed after: where the step left it.
+      const bool before = at > from;
+      if (before && to.impulsesDropped) continue;
+      const bool prediction = h.arm == ImpulseArm::ABOUT_PREDICTION;
+      const FixedVector& reference = before ? (prediction ? startPrediction_[at] : startPosition_[at])
+                                            : (prediction ? to.predictedPosition : to.position);
+      ApplyHandedImpulse(h, reference);
     }
-    AddWakes(*b);
-    b->Integrate(STEP_SECONDS, gravity);
-    b->CountRaceStep();
   }
 }
 

@@ -2,14 +2,21 @@
 // the race and the bodies of layout objects while they are knocked about.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "core/fixed.h"
+#include "world/step_effects.h"
 
 namespace qov {
 
 class PhysicsObject;
+class WorkerPool;
 
 constexpr int MAX_PHYSICS_BODIES = 64;
 // The step's gravity without a world (m/s^2).
 constexpr float DEFAULT_GRAVITY = -9.81f;
+// The most threads that step bodies side by side.
+constexpr int MAX_PHYSICS_THREADS = 24;
 
 class PhysicsWorld {
  public:
@@ -24,7 +31,9 @@ class PhysicsWorld {
   int Remove(PhysicsObject* body);
   bool IsListed(const PhysicsObject* body) const;
   // One race step; `collectNear` lets every car gather its near world
-  // objects for its wheels.
+  // objects for its wheels. The phases that touch only each body's own
+  // state run on the physics threads (PhysicsThreadCount), with the same
+  // bits for any number of them.
   void Step(int collectNear);
 
   int32_t reportArmed = 0;  // 1: "Too many physics objects" may be shown
@@ -32,16 +41,30 @@ class PhysicsWorld {
   PhysicsObject* bodies[MAX_PHYSICS_BODIES] = {};  // borrowed, in list order
 
  private:
-  void ResetAndPredict();
+  void ResetAndPredict(WorkerPool& pool);
   void GatherNearBodies();
-  void CollideAll(int collectNear);
-  void IntegrateAll();
+  void CollideAll(WorkerPool& pool, int collectNear);
+  void IntegrateAll(WorkerPool& pool);
   void AddWakes(PhysicsObject& car);
+  // The impulses the bodies handed each other in their motions, each
+  // taken from its receiver in list order of the bodies that handed them.
+  void DeliverImpulses();
   void CheckKnockedObjects();
   void DropSleepers();
   // Takes entry i out; the last listed body moves into its place.
   void TakeOut(int i);
+
+  // Each listed body's record of the phase running (step_effects.h), and
+  // where it stood before the integration.
+  std::vector<StepRecord> records_ = std::vector<StepRecord>(MAX_PHYSICS_BODIES);
+  FixedVector startPosition_[MAX_PHYSICS_BODIES];
+  FixedVector startPrediction_[MAX_PHYSICS_BODIES];
 };
+
+// The threads that step the bodies: the setting "Physics Threads " (0
+// for the machine's cores less one), from 1 (the world's own thread
+// alone) to MAX_PHYSICS_THREADS. No result depends on it.
+int PhysicsThreadCount();
 
 // The session's physics world while a session runs; null otherwise.
 extern PhysicsWorld* CurrentPhysicsWorld;

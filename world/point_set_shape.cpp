@@ -5,6 +5,7 @@
 
 #include "core/data_file.h"
 #include "core/fixed.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/shape_mesh.h"
 
@@ -92,7 +93,7 @@ const char* PointSetShape::BuildPhysicsHull(CollisionShape& body, float scale) c
         current[static_cast<size_t>(i)] = first[static_cast<size_t>(i)];
       } else {
         current[static_cast<size_t>(i)] = static_cast<int32_t>(body.points.size());
-        body.points.push_back({-std::sin(angle) * scale * p.x, std::cos(angle) * scale * p.x, scale * p.y});
+        body.points.push_back({-Sin(angle) * scale * p.x, Cos(angle) * scale * p.x, scale * p.y});
       }
     }
     for (const SurfaceStrip& s : strips) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/maths.h"
 #include "world/crowd_start_grid.h"
 #include "world/layout_object.h"
 #include "world/path_follower.h"
@@ -81,7 +82,7 @@ void TrackWorld::GetPitPosition(FixedVector& position, float& heading, int n, Pa
   }
   // The car stands turned out of its box, nose towards the lane.
   const PathNode& at = follower->followedPath->nodes[static_cast<size_t>(node)];
-  const float base = std::atan2(-at.direction.x, at.direction.y);
+  const float base = Atan2(-at.direction.x, at.direction.y);
   const double dx = (static_cast<double>(position.x) - at.position.x) / 65536.0;
   const double dy = (static_cast<double>(position.y) - at.position.y) / 65536.0;
   const double lateral = dx * at.direction.y - dy * at.direction.x;

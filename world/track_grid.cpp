@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/cubic_curve.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "world/curve_surface.h"
 #include "world/figure_area.h"
@@ -250,7 +251,7 @@ void TrackWorld::BuildBumpTexture() {
   }
   for (int i = 0; i < 256 * 256; ++i) bumpTexture[i] = static_cast<int8_t>(sum[static_cast<size_t>(i)]);
   for (int i = 0; i < 256; ++i) {
-    bumpProfile[i] = static_cast<int8_t>(Rounded((1.0 - std::cos(i * 2.0 * 3.14159265358979323846 / 256.0)) * 32.0));
+    bumpProfile[i] = static_cast<int8_t>(Rounded((1.0 - Cos(i * 2.0 * 3.14159265358979323846 / 256.0)) * 32.0));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "world/world_links.h"
 
@@ -51,8 +52,8 @@ void TreeObject::InitSharedShape() {
     float b = 0;
     for (int p = 0; p < TREE_RING_POINTS; ++p, b += pointStep) {
       TreeShapePoint& s = TreeShape[r][p];
-      s.rest = {SafeRound(65536.0f * std::cos(b) * std::sin(a)), SafeRound(65536.0f * std::sin(b) * std::sin(a)),
-                SafeRound(65536.0f * std::cos(a))};
+      s.rest = {SafeRound(65536.0f * Cos(b) * Sin(a)), SafeRound(65536.0f * Sin(b) * Sin(a)),
+                SafeRound(65536.0f * Cos(a))};
       s.current = s.rest;
       FixedVector::NormaliseTo(s.current, s.unit);
       s.velocity[0] = s.velocity[1] = s.velocity[2] = 0;

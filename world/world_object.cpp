@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/data_file.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "world/attach_point.h"
 #include "world/crowd_start_grid.h"
@@ -114,7 +115,7 @@ void TrackCameraObject::ViewTarget(const FixedVector& target, TrackCameraView& c
   if (cameraFlags & CAMERA_FIXED_DIRECTION) {
     // Turned about the vertical axis by the heading, then tilted by the
     // pitch: the view vector is minus the second column of that rotation.
-    float ch = std::cos(heading), sh = std::sin(heading), cp = std::cos(pitch), sp = std::sin(pitch);
+    float ch = Cos(heading), sh = Sin(heading), cp = Cos(pitch), sp = Sin(pitch);
     camera.view = {SafeRound(sh * cp * 65536.0), SafeRound(-ch * cp * 65536.0), SafeRound(-sp * 65536.0)};
     camera.position = eye;
     camera.distance = 65536;

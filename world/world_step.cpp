@@ -4,6 +4,7 @@
 // and whole milliseconds drive them.
 #include <cmath>
 
+#include "core/maths.h"
 #include "world/mesh_world_object.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -45,8 +46,8 @@ void TrackWorld::ResetForRace() {
     windBaseHeading = windHeading = windHeadingRate = 0;
     windBaseStrength = windStrengthRoot = windStrength = windStrengthRate = 0;
   }
-  windX = -(windStrength * std::sin(windHeading + PI_F));
-  windY = windStrength * std::cos(windHeading + PI_F);
+  windX = -(windStrength * Sin(windHeading + PI_F));
+  windY = windStrength * Cos(windHeading + PI_F);
 }
 
 void TrackWorld::RandomWind(float& strength, float& heading) {
@@ -95,8 +96,8 @@ void TrackWorld::Step() {
     windHeading = windBaseHeading + PI_F / 4;
     windHeadingRate = 0;
   }
-  windX = -(windStrength * std::sin(windHeading + PI_F));
-  windY = windStrength * std::cos(windHeading + PI_F);
+  windX = -(windStrength * Sin(windHeading + PI_F));
+  windY = windStrength * Cos(windHeading + PI_F);
 
   if (WorldRaceLaps() != 0 && startLightState >= 0 && startLightState < START_LIGHTS_GREEN &&
       startLightClock >= nextLightTime) {

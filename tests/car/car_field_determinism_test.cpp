@@ -12,6 +12,7 @@
 
 #include "car/tyre_tables.h"
 #include "core/car_tables.h"
+#include "core/config.h"
 #include "tests/car/driving_fixture.h"
 #include "tests/car/test_ground.h"
 #include "tests/support/car_state_hash.h"
@@ -26,9 +27,9 @@ namespace {
 using testing::HashCar;
 using testing::StateHash;
 
-constexpr uint64_t GOLDEN_FIELD_HASH = 18378107955177561494ULL;
+constexpr uint64_t GOLDEN_FIELD_HASH = 4477174533169112444ULL;
 constexpr int FIELD_STEPS = 700;  // 7 s from the start, most of it side by side
-constexpr int SWERVE_FROM = 250, SWERVE_TO = 330;  // steps
+constexpr int SWERVE_FROM = 250, SWERVE_TO = 350;  // steps
 constexpr int HASH_EVERY = 100;   // steps between hashes of the whole field
 
 struct FieldRun {
@@ -112,6 +113,23 @@ TEST_F(CarFieldDeterminismTest, AFullFieldWithContactsAndCarsOffTheRoadKeepsItsB
   // new value after a change that means to change them).
   EXPECT_EQ(first.hash, GOLDEN_FIELD_HASH);
 }
+
+// The physics world's threads keep the field's bits, however many step it.
+class CarFieldThreadsTest : public CarFieldDeterminismTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    PhysicsThreads = 0;
+    CarFieldDeterminismTest::TearDown();
+  }
+};
+
+TEST_P(CarFieldThreadsTest, TheFieldKeepsItsBitsOnAnyNumberOfThreads) {
+  PhysicsThreads = GetParam();
+  ASSERT_EQ(PhysicsThreadCount(), GetParam());
+  EXPECT_EQ(RunField().hash, GOLDEN_FIELD_HASH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CarFieldThreadsTest, ::testing::Values(1, 2, 3, 4, 8, 24));
 
 }  // namespace
 }  // namespace qov

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "car/car.h"
+#include "core/config.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/car_state_hash.h"
@@ -174,27 +175,49 @@ TEST_F(HeadlessRaceTest, LongFormTwelveDriversFinishFiveLapsOnTheRoadAndTheSameS
 // a fresh data folder, with nothing learned in the races before.
 class AiRaceHashTest : public HeadlessRaceTest {};
 
-constexpr uint64_t GOLDEN_AI_RACE_HASH = 5410295468361557951ULL;
+constexpr uint64_t GOLDEN_AI_RACE_HASH = 13653719140246946096ULL;
 const std::vector<const char*> KINDS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3", "WYL", "ZK9", "HJ2", "WQS"};
 constexpr uint32_t HASH_STEPS = 1000;  // 10 s between hashes of the field
 constexpr int HASHES = 3;
 
-TEST_F(AiRaceHashTest, ThirtySecondsOfTwelveAiDriversKeepTheirBits) {
+// The hash of the field every 10 s, with every driver under way.
+uint64_t AiRaceHash() {
   HeadlessRace race;
-  ASSERT_TRUE(race.Begin(CONFIG, LAPS, KINDS, true));
+  EXPECT_TRUE(race.Begin(CONFIG, LAPS, KINDS, true));
   StateHash hash;
   for (int h = 0; h < HASHES; h++) {
-    ASSERT_EQ(race.Run(HASH_STEPS, 100), HASH_STEPS);
+    EXPECT_EQ(race.Run(HASH_STEPS, 100), HASH_STEPS);
     hash.Add(CurrentRace->stepCounter);
     for (int i = 0; i < CurrentRace->playerCount; i++) HashCar(hash, *CurrentRace->players[i].car);
   }
   // The drivers got going.
   for (int i = 0; i < CurrentRace->playerCount; i++) EXPECT_GT(CurrentRace->players[i].car->odometer, 100.0f) << i;
-  if (getenv("QOV_PRINT_GOLDEN")) printf("ai race hash %llu\n", static_cast<unsigned long long>(hash.h));
+  return hash.h;
+}
+
+TEST_F(AiRaceHashTest, ThirtySecondsOfTwelveAiDriversKeepTheirBits) {
+  const uint64_t h = AiRaceHash();
+  if (getenv("QOV_PRINT_GOLDEN")) printf("ai race hash %llu\n", static_cast<unsigned long long>(h));
   // QOV_PRINT_GOLDEN=1 prints the new value after a change that means to
   // change the bits.
-  EXPECT_EQ(hash.h, GOLDEN_AI_RACE_HASH);
+  EXPECT_EQ(h, GOLDEN_AI_RACE_HASH);
 }
+
+// The same bits for any number of physics threads.
+class AiRaceThreadsTest : public HeadlessRaceTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void TearDown() override {
+    PhysicsThreads = 0;
+    HeadlessRaceTest::TearDown();
+  }
+};
+
+TEST_P(AiRaceThreadsTest, TheAiRaceKeepsItsBitsOnAnyNumberOfThreads) {
+  PhysicsThreads = GetParam();
+  EXPECT_EQ(AiRaceHash(), GOLDEN_AI_RACE_HASH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, AiRaceThreadsTest, ::testing::Values(1, 2, 3, 4, 8, 24));
 
 }  // namespace
 }  // namespace qov::testing

@@ -2,15 +2,19 @@
 
 namespace qov::testing {
 
-void HashCar(StateHash& s, const Car& car) {
-  s.Add(car.position.x);
-  s.Add(car.position.y);
-  s.Add(car.position.z);
-  for (const auto& row : car.orientation.m) {
+void HashBody(StateHash& s, const PhysicsObject& body) {
+  s.Add(body.position.x);
+  s.Add(body.position.y);
+  s.Add(body.position.z);
+  for (const auto& row : body.orientation.m) {
     for (float v : row) s.Add(v);
   }
-  s.Add(car.velocity);
-  s.Add(car.angularMomentum);
+  s.Add(body.velocity);
+  s.Add(body.angularMomentum);
+}
+
+void HashCar(StateHash& s, const Car& car) {
+  HashBody(s, car);
   s.Add(car.gear);
   s.Add(car.steerAngle);
   s.Add(car.fuel);

@@ -25,6 +25,9 @@ struct StateHash {
   }
 };
 
+// A body's place and motion: position, orientation, velocity and
+// angular momentum.
+void HashBody(StateHash& s, const PhysicsObject& body);
 // The car's motion, engine, wheels, tread and contact points.
 void HashCar(StateHash& s, const Car& car);
 

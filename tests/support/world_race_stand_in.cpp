@@ -31,7 +31,8 @@ void ChargeKnock(int n) { race->knocks.push_back(n); }
 // the car tests time their laps through it.
 void PassCheckPoint(int index) {
   race->checkPointsPassed.push_back(index);
-  if (CollidingCar && CollidingCar->GetKind() == BODY_CAR) static_cast<Car*>(CollidingCar)->PassCheckPoint(index, 0);
+  PhysicsObject* const car = CollidingCar();
+  if (car && car->GetKind() == BODY_CAR) static_cast<Car*>(car)->PassCheckPoint(index, 0);
 }
 
 int32_t RaceStep() { return race->step; }

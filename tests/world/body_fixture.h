@@ -35,7 +35,7 @@ void MakeBody(PhysicsObject& body, CollisionShape shape, const BodyValues& value
 // integrates nothing, but takes part in collisions.
 class StillBody : public PhysicsObject {
  public:
-  void Integrate(float, float) override {}
+  void StepMotion(float, float) override {}
   void MoveOrigin() override {}
 };
 

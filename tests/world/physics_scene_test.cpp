@@ -38,7 +38,7 @@ class Pusher : public PhysicsObject {
     angularImpulse = {};
     PhysicsObject::CollideFixed(dt);
   }
-  void Integrate(float dt, float) override {
+  void StepMotion(float dt, float) override {
     displacement = velocity * dt;
     MoveOrigin();
   }

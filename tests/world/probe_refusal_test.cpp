@@ -163,9 +163,9 @@ struct Tally {
 // early, or nothing when no height there is (off the ranges' span).
 bool FindBound(CurveSurfaceObject& piece, const FixedVector& at, const FixedVector& shape, int64_t& bound) {
   auto refused = [&](int64_t lowest) {
-    const uint64_t before = piece.refusedAbove;
+    const uint64_t before = ProbesRefusedAbove();
     Ask(piece, ProbeWithLowestEnd(at, shape, lowest));
-    return piece.refusedAbove != before;
+    return ProbesRefusedAbove() != before;
   };
   int64_t low = int64_t{piece.heightLow} - 2 * M, high = int64_t{piece.heightHigh} + 30 * M;
   if (refused(low) || !refused(high)) return false;
@@ -217,17 +217,17 @@ void CheckPiece(CurveSurfaceObject& piece, uint32_t seed, int count, Tally& tall
     ++tally.edges;
     // Just inside the bound the full test runs, just outside it does not.
     for (int64_t step : {-2, -1, 0, 1}) {
-      const uint64_t before = piece.refusedAbove;
+      const uint64_t before = ProbesRefusedAbove();
       probes.push_back(ProbeWithLowestEnd(at, shape, bound + step));
       Ask(piece, probes.back());
-      EXPECT_EQ(piece.refusedAbove != before, step >= 0) << Describe(probes.back());
+      EXPECT_EQ(ProbesRefusedAbove() != before, step >= 0) << Describe(probes.back());
     }
   }
 
-  const uint64_t before = piece.refusedAbove;
+  const uint64_t before = ProbesRefusedAbove();
   std::vector<Answer> fast;
   for (const Probe& p : probes) fast.push_back(Ask(piece, p));
-  tally.refused += static_cast<int>(piece.refusedAbove - before);
+  tally.refused += static_cast<int>(ProbesRefusedAbove() - before);
   piece.UseFullContactTest(true);
   for (size_t i = 0; i < probes.size(); ++i) {
     const Answer full = Ask(piece, probes[i]);

@@ -1,0 +1,110 @@
+#include "core/worker_pool.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace qov {
+
+namespace {
+
+// How long a thread spins on a value before it sleeps on it: longer than
+// the gaps between the phases of a race step, far shorter than a frame.
+// (Yielding in place of spinning lets the thread's core go, and on a busy
+// machine it comes back too late for the next phase.)
+constexpr auto SPIN_TIME = std::chrono::microseconds(60);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+// Waits until `value` differs from `seen` and returns the new value. A
+// thread that goes to sleep counts itself in `sleepers` first and looks
+// again, and whoever changes the value looks at `sleepers` after: either
+// it sees the sleeper and wakes it, or the sleeper sees the change. So a
+// change while everyone spins costs no system call.
+template <typename T>
+T WorkerPool::AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers) {
+  T now = value.load(std::memory_order_acquire);
+  if (now != seen) return now;
+  const auto until = std::chrono::steady_clock::now() + SPIN_TIME;
+  for (int i = 1;; ++i) {
+    Pause();
+    now = value.load(std::memory_order_acquire);
+    if (now != seen) return now;
+    if (i % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  }
+  sleepers.fetch_add(1, std::memory_order_seq_cst);
+  for (now = value.load(std::memory_order_seq_cst); now == seen; now = value.load(std::memory_order_seq_cst)) {
+    value.wait(seen, std::memory_order_seq_cst);
+  }
+  sleepers.fetch_sub(1, std::memory_order_relaxed);
+  return now;
+}
+
+int DefaultWorkerThreads(int most) {
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores - 1, 1, std::max(1, most));
+}
+
+WorkerPool::WorkerPool(int threads) {
+  const int workers = std::max(1, threads) - 1;
+  workers_.reserve(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+}
+
+WorkerPool::~WorkerPool() {
+  stopping_.store(true, std::memory_order_relaxed);
+  generation_.fetch_add(1, std::memory_order_seq_cst);
+  generation_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void WorkerPool::TakeItems() {
+  for (;;) {
+    const uint64_t t = ticket_.fetch_add(1, std::memory_order_acquire);
+    const uint32_t item = static_cast<uint32_t>(t), count = static_cast<uint32_t>(t >> 32);
+    // Past the last item: the job is the caller's to end, and the next
+    // one may be written already.
+    if (item >= count) return;
+    function_(context_, static_cast<int>(item));
+    if (done_.fetch_add(1, std::memory_order_seq_cst) + 1 == static_cast<int>(count) &&
+        callerSleeping_.load(std::memory_order_seq_cst) != 0) {
+      done_.notify_one();
+    }
+  }
+}
+
+void WorkerPool::RunItems(int count, ItemFunction function, void* context) {
+  if (workers_.empty() || count <= 1) {
+    for (int item = 0; item < count; ++item) function(context, item);
+    return;
+  }
+  function_ = function;
+  context_ = context;
+  done_.store(0, std::memory_order_relaxed);
+  ticket_.store(static_cast<uint64_t>(count) << 32, std::memory_order_release);
+  generation_.fetch_add(1, std::memory_order_seq_cst);
+  if (sleepingWorkers_.load(std::memory_order_seq_cst) != 0) generation_.notify_all();
+  TakeItems();
+  // Every item done (a worker still waking up finds none left to take).
+  for (int finished = done_.load(std::memory_order_acquire); finished != count;) {
+    finished = AwaitChange(done_, finished, callerSleeping_);
+  }
+}
+
+void WorkerPool::WorkerLoop() {
+  // The generation the pool was made with: a job may be handed out before
+  // this thread first looks.
+  uint32_t seen = 0;
+  for (;;) {
+    seen = AwaitChange(generation_, seen, sleepingWorkers_);
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    TakeItems();
+  }
+}
+
+}  // namespace qov

@@ -1,0 +1,61 @@
+// A fixed crew of worker threads that share out the items of one job at a
+// time with the thread that hands it over, and a barrier at its end: the
+// threads are made once, and between jobs they spin for a short while
+// (the next phase of a race step follows within microseconds), then sleep
+// until the next job.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace qov {
+
+class WorkerPool {
+ public:
+  // `threads` in all, the caller's included (at least 1: no workers).
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+  // Calls work(item) for every item from 0 to count - 1, on whichever
+  // thread takes it first (the caller's among them), and returns when
+  // every call has returned. Calls from the caller's thread only; the
+  // work must not hand the pool another job.
+  template <typename F>
+  void Run(int count, F&& work) {
+    RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work);
+  }
+
+ private:
+  using ItemFunction = void (*)(void* context, int item);
+  void RunItems(int count, ItemFunction function, void* context);
+  void WorkerLoop();
+  void TakeItems();
+  template <typename T>
+  static T AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers);
+
+  std::vector<std::thread> workers_;
+  // The job: what to call, the item count (high half) and the next item
+  // to take (low half) in one word, so that a thread that comes late to a
+  // job takes an item of the job it finds or none, and the items done.
+  ItemFunction function_ = nullptr;
+  void* context_ = nullptr;
+  std::atomic<uint64_t> ticket_{0};
+  std::atomic<int> done_{0};
+  // Counts the jobs handed out; idle workers wait for it to change.
+  std::atomic<uint32_t> generation_{0};
+  std::atomic<bool> stopping_{false};
+  // Threads asleep on generation_ (the workers) and on done_ (the caller).
+  std::atomic<int> sleepingWorkers_{0};
+  std::atomic<int> callerSleeping_{0};
+};
+
+// Cores of the machine less one for the rest of the program, at least
+// one and at most `most`.
+int DefaultWorkerThreads(int most);
+
+}  // namespace qov
