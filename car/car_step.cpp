@@ -50,9 +50,9 @@ int Car::CountFlatTyres() const {
 
 void Car::StartStep(float dt, float /*gravity*/) {
   stepStage = STEP_STOPS;
-  // 1.
+  // The car's timing display runs down.
   if (timeDisplay > 0) timeDisplay -= 10;
-  // 2. A remote car waits for its first position and coasts without news.
+  // A remote car waits for its first position and coasts without news.
   RacePlayer* player = nullptr;
   if (drivenElsewhere) {
     if (!StepRemoteLink(dt)) return;
@@ -60,18 +60,20 @@ void Car::StartStep(float dt, float /*gravity*/) {
     player = FindRacePlayer();
   }
   stepPlayer = player;
-  // 3-5. (The indicators blink with the other lights, step 16.)
+  // The gear's ratio and whether the car stands still (the indicators
+  // blink with the other lights, after the pedals).
   engine.gearRatio = GearRatio(gear);
   const int changed = UpdateStoppedState();
   const CarClass& row = GetCarClass(carClass);
-  // 6-9. What a local car does only on a track.
+  // What a local car does only on a track.
   if (!drivenElsewhere && CurrentWorld) {
     NetworkDuties(changed, player);
     areaUnder = CurrentWorld->FindAreaAt(position.x, position.y);
     ApplyPitLaneRules(areaUnder, changed);
     GearsFromControls(row);
   }
-  // 10-13.
+  // The clutch the shifts ask for, the start's hold, the handbrake's
+  // latch, then the one-shot commands.
   float clutch = ClutchTarget(dt);
   const bool held = StartHeld();
   if (handbrake != 0.0f && stopped && gear == 1) {
@@ -80,25 +82,27 @@ void Car::StartStep(float dt, float /*gravity*/) {
     handbrake = held ? 1.0f : static_cast<float>(controls[CTL_HANDBRAKE]) / 65535.0f;
   }
   RunCommands();
-  // 14.
+  // A car out of play keeps only its lights.
   if (outOfPlay == 1) {
     UpdateLights();
     return;
   }
-  // 15-16.
+  // Pedals and helps, then the lights they may switch.
   Pedals(dt, clutch, held);
   UpdateLights();
-  // 17.
+  // In a multiplayer race: the activity budget, and the flat tyres
+  // before the motion (a new flat is reported at the finish).
   stepFlatsBefore = 0;
   if (!drivenElsewhere && MultiplayerGameOn) {
     StepActivityBudget();
     stepFlatsBefore = CountFlatTyres();
   }
-  // 18.
+  // The steering input moves from last step's angle to this one's over
+  // the sub-steps.
   inputAngle = SteeringAngleFromControl(controls[CTL_STEER]);
   oldInputAngle = newInputAngle;
   newInputAngle = inputAngle;
-  // 19-20.
+  // Air forces for this step; an empty tank stops the engine.
   StepAerodynamics();
   if (fuel == 0.0f && engine.running) engine.Stop();
   stepClutch = clutch;
@@ -107,19 +111,19 @@ void Car::StartStep(float dt, float /*gravity*/) {
 
 void Car::StepMotion(float dt, float gravity) {
   if (stepStage != STEP_MOVES) return;
-  // 21-22.
   if (reducedPhysics) {
     MoveReduced(dt, gravity, stepClutch);
   } else {
     MoveFull(dt, gravity, stepClutch);
   }
-  // 23.
+  // The origin moves with the body; a remote car caught up on old packets
+  // stops here.
   MoveOrigin();
   if (ExtrapolatingRemoteCar()) {
     stepStage = STEP_STOPS;
     return;
   }
-  // 24. The tyres' heat here; their marks and smoke at the finish.
+  // The tyres' heat here; their marks and smoke at the finish.
   HeatTyres(dt);
   stepStage = STEP_MOVED;
 }
@@ -130,20 +134,22 @@ void Car::FinishStep(float dt) {
   stepStage = STEP_STOPS;
   RacePlayer* player = stepPlayer;
   MarkAndSmoke();
-  // 25.
+  // Flats, speed and the filtered acceleration after the motion.
   const int flatsAfter = CountFlatTyres();
   speed = Length(velocity);
   filteredAcceleration = filteredAcceleration * 0.94f + force * (0.06f / mass);
-  // 26-29 (a remote car's own computer sends them).
+  // Messages, the axes squared up, the world box and the condition report
+  // (a remote car's own computer sends them).
   if (!drivenElsewhere) {
     FlagMessages(player);
     Reorthonormalise();
     LeaveWorldBox();
     ConditionReport(player, stepFlatsBefore, flatsAfter);
   }
-  // 30.
+  // The g forces felt in the car, from the filtered force.
   gForces = RotateBack(orientation, filteredForce) * (1.0f / (mass * 9.81f));
-  // 31-32.
+  // The place on the track, and the off-road check of a race without
+  // cuts.
   UpdateTrackProgress(dt);
   if (CurrentRace && CurrentRace->znopOn && HasFewOffRoadWheels() == 0) CarReportZnopFailure(*CurrentRace, 0);
 }
@@ -172,7 +178,7 @@ bool Car::StepRemoteLink(float dt) {
 }
 
 void Car::MoveFull(float dt, float gravity, float clutch) {
-  // 21. Twenty sub-steps; the steering input and the clutch move on in
+  // Twenty sub-steps; the steering input and the clutch move on in
   // equal parts, the surfaces found once this step are blended.
   const float h = dt / static_cast<float>(SUB_STEPS);
   const float steerStep = (newInputAngle - oldInputAngle) * 0.05f;
@@ -183,7 +189,7 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
   float fuelUsed = 0;
   ListTouchingPoints();
   for (int k = 0; k < SUB_STEPS; ++k) {
-    // a-b. Column, engine and its reaction on the body.
+    // Column, engine and its reaction on the body.
     engine.clutchEngagement += clutchStep;
     steerTarget += steerStep;
     StepSteering(h);
@@ -191,13 +197,14 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
     engine.Step(h, enginePower, engineNetTorque);
     torque = Rotate(orientation, engineAxis) * engineNetTorque + aeroTorque;
     fuelUsed += h * enginePower * FUEL_PER_JOULE;
-    // c. A slow bike is held upright.
+    // A slow bike is held upright.
     FloatVector side = Column(orientation, 0), ahead = Column(orientation, 1);
     if (carClass == CLASS_BIKE && speed < 4.0f && std::fabs(side.z) < 0.5f) {
       float upright = (1.0f - speed / 4.0f) * (2500.0f * side.z - 500.0f * Dot(ahead, angularVelocity));
       torque += ahead * upright;
     }
-    // d-g.
+    // The body moves; the wheels and touching points meet the ground
+    // blended from the step's start towards its end.
     IntegrateMotion(h, &angularVelocity);
     const float s = static_cast<float>(k) * 0.05f, r = 1.0f - s;
     for (Wheel& w : wheels) {
@@ -207,7 +214,7 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
     StepDriveline(h, 0, gravity);
     for (uint32_t n : touchingPoints) BlendContactSurface(contacts[n], r, s);
     ApplyContactForces(h, k, SUB_STEPS);
-    // h-j. The wheels' pivots and the orientation are as the driveline
+    // The wheels' pivots and the orientation are as the driveline
     // left them.
     SumForces(gravity, true);
     velocity += force * (h / mass);
@@ -223,7 +230,7 @@ void Car::MoveFull(float dt, float gravity, float clutch) {
 }
 
 void Car::MoveReduced(float dt, float gravity, float clutch) {
-  // 22. One step: the steering at its target, the engine free or locked
+  // One step: the steering at its target, the engine free or locked
   // to the wheels, the surfaces as found.
   engine.clutchEngagement = clutch;
   inputRate = (newInputAngle - oldInputAngle) / dt;
@@ -262,7 +269,7 @@ void Car::MoveReduced(float dt, float gravity, float clutch) {
 }
 
 void Car::SumForces(float gravity, bool armsCurrent) {
-  // 21h. Air, wheels and body points, each with its torque about the
+  // Air, wheels and body points, each with its torque about the
   // origin; the weight of the sprung part at its centre (the wheels carry
   // their own).
   force = aeroForce;
@@ -285,7 +292,7 @@ void Car::SumForces(float gravity, bool armsCurrent) {
 }
 
 void Car::HeatTyres(float dt) {
-  // 24. Heat, then (MarkAndSmoke) the marks and smoke each tyre leaves.
+  // Heat, then (MarkAndSmoke) the marks and smoke each tyre leaves.
   const float air = std::sqrt(airSpeed + 1.0f);
   for (Wheel& w : wheels) w.StepThermal(SpecOf(w), dt, air, drivenElsewhere != 0);
 }
@@ -298,7 +305,7 @@ void Car::MarkAndSmoke() {
 }
 
 void Car::Reorthonormalise() {
-  // 27. The sub-steps' rotations leave the axes a little out of square.
+  // The sub-steps' rotations leave the axes a little out of square.
   FloatVector side = Column(orientation, 0), ahead = Column(orientation, 1);
   ahead = ahead * (1.0f / Length(ahead));
   FloatVector up = Cross(side, ahead);
@@ -313,7 +320,7 @@ void Car::Reorthonormalise() {
 }
 
 void Car::LeaveWorldBox() {
-  // 28. A car that fell out of the world or flew off is put back on its
+  // A car that fell out of the world or flew off is put back on its
   // path at the next node, or leaves the race without one.
   if (position.z >= LOWEST_HEIGHT && position.z <= HIGHEST_HEIGHT && !(speed > TOP_SPEED)) return;
   TrackPath* path = pathFollower->followedPath;

@@ -30,7 +30,7 @@ float MeanSpin(const TyreSpec& t) {
 }  // namespace
 
 void Car::DriveAxles(float axleTorque[2]) const {
-  // 2. The torque through the clutch, geared; the centre viscous coupling
+  // The torque through the clutch, geared; the centre viscous coupling
   // moves torque towards the slower axle.
   const CarSetup& s = SetupOf(*this);
   float drive = efficiency * engine.clutchTorque * engine.gearRatio;
@@ -67,10 +67,10 @@ void Car::SplitAxleTorque(int axle, float torque) {
   const AxleSetup& a = SetupOf(*this).axles[axle];
   Wheel& w1 = *t.left;
   Wheel& w2 = *t.right;
-  // a. The anti-roll bar pushes the wheels towards the same travel.
+  // The anti-roll bar pushes the wheels towards the same travel.
   w1.preload = (w2.travel - w1.travel) * a.antiRoll;
   w2.preload = -w1.preload;
-  // b. The differential.
+  // The differential.
   if (!w1.driven) {
     w1.wheelTorque = w2.wheelTorque = 0.0f;
     return;
@@ -92,7 +92,7 @@ void Car::SplitAxleTorque(int axle, float torque) {
 }
 
 float Car::WheelSteerAngle(Wheel& w) const {
-  // b. Between parallel steering and the angles whose axles meet at the
+  // Between parallel steering and the angles whose axles meet at the
   // turn's centre (Ackermann), as the set-up chooses; toe on top.
   float angle = 0.0f;
   if (w.axle == 1) {
@@ -108,12 +108,13 @@ float Car::WheelSteerAngle(Wheel& w) const {
 }
 
 void Car::StepDriveline(float h, int reduced, float gravity) {
-  // 1-3.
+  // The engine's torque through the gearbox and differentials to each
+  // wheel.
   aligningTorque = 0.0f;
   float axleTorque[2];
   DriveAxles(axleTorque);
   for (int axle = 0; axle < 2; ++axle) SplitAxleTorque(axle, axleTorque[axle]);
-  // 4. Each wheel's travel, steering and brake, then its tyre.
+  // Each wheel's travel, steering and brake, then its tyre.
   const CarSetup& s = SetupOf(*this);
   const float invH = 1.0f / h;
   // The inputs are built in place for the wheels there are: an array of
@@ -155,9 +156,8 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
     const Wheel& w = wheels[static_cast<size_t>(i)];
     if (w.driven) driven += driveShare[w.axle ? 1 : 0] * w.angleStep;
   }
-  // 5.
   aligningTorqueTotal += aligningTorque;
-  // 6. A solid axle turns both its wheels as one.
+  // A solid axle turns both its wheels as one.
   for (TyreSpec& t : tyreSpecs) {
     if (!t.solidAxle || !t.pairFlag) continue;
     Wheel& a = *t.left;
@@ -173,7 +173,7 @@ void Car::StepDriveline(float h, int reduced, float gravity) {
     }
     b.rotationAngle = a.rotationAngle;
   }
-  // 7-8. The driven wheels' turn reaches the clutch through the gears.
+  // The driven wheels' turn reaches the clutch through the gears.
   const float n = static_cast<float>(drivenWheelCount > 0 ? drivenWheelCount : 1);
   driveshaftSpeed = std::fabs(invH * finalDrive * driven / n);
   if (gear == 1 || engine.gearRatio == 0.0f) {

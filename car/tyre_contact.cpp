@@ -231,7 +231,7 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
     w.Suspension(s, in[i].axleForce);
     w.force += s.axleEntry;
     w.SurfaceDrag(s);
-    // 12. The front tyres' pull about the steering axis, for the column.
+    // The front tyres' pull about the steering axis, for the column.
     if (steerTorque && w.axle == 1) {
       FloatVector steering = Rotate(r, w.steeringAxis);
       s.steeringPull = Dot(Cross(w.contactPosition - *s.pivotPoint, w.force), steering);
@@ -249,7 +249,7 @@ void Wheel::StepContacts(Wheel* wheels, int count, ContactInput* in, const Matri
 
 void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   const TyreSpec& spec = *s.spec;
-  // 1. The air's pressure follows its temperature; the tyre's radial
+  // The air's pressure follows its temperature; the tyre's radial
   // stiffness follows the pressure.
   // The air heats only between steps: the sub-steps of a step share it.
   SubStepCache& cached = cache;
@@ -275,7 +275,7 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   pressure = cached.pressure;
   s.k = cached.k;
   s.invK = cached.invK;
-  // 2. The wheel turned by its steering, leaning with the tread's sideways
+  // The wheel turned by its steering, leaning with the tread's sideways
   // deflection.
   Matrix3 turned = Multiply(*s.r, SteerRotation());
   s.centre = *s.pivotPoint + Rotate(turned, centreOffset);
@@ -285,13 +285,13 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   s.halfWidth = spec.width * 0.5f;
   s.sidewall = spec.radius - spec.rimRadius;
   s.rolled = angleStep * spec.radius;
-  // 3. The tread segment on the road; AND 15 keeps backward turns in the
+  // The tread segment on the road; AND 15 keeps backward turns in the
   // ring.
   s.segment = &segments[elsewhere ? 0 : SafeRound(rotationAngle * 16.0f / TWO_PI) & 15];
   s.surface = &SurfaceOf(surfaceType);
   s.curve = &TyreSlipCurves[s.surface->loose ? 1 : 0];
   s.dirtFactor = s.surface->loose ? 1.0f : 1.0f - s.segment->dirt;
-  // 4.
+  // Nothing is known of the ground yet.
   load = 0;
   slipUsed = 0;
   contactWidth = 0;
@@ -300,7 +300,7 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
 bool Wheel::FindGroundDepth(ContactStep& s, float gravity) {
   if (!groundContact) return false;
   const TyreSpec& spec = *s.spec;
-  // 5. Where the tyre's crown meets the surface: the contact centre moves
+  // Where the tyre's crown meets the surface: the contact centre moves
   // across the tread with the camber, up to the tread's edge.
   s.n = ground.stepNormal;
   FloatVector across = Cross(s.n, s.axis);
@@ -343,7 +343,7 @@ bool Wheel::FindGroundDepth(ContactStep& s, float gravity) {
 }
 
 void Wheel::LoseContact(ContactStep& s) {
-  // 6. In the air.
+  // In the air.
   if (s.reduced) {
     travelSpeed = 0;
     travel = 0;
@@ -359,7 +359,7 @@ void Wheel::LoseContact(ContactStep& s) {
 }
 
 void Wheel::FrictionOfZones(ContactStep& s) {
-  // 7. The friction coefficient from the zones' temperatures under their
+  // The friction coefficient from the zones' temperatures under their
   // loads; the zones heat up with the work of the tread.
   if (s.reduced) {
     const TyreSpec& spec = *s.spec;
@@ -434,7 +434,7 @@ void Wheel::ScatterZones(const ZoneFrictionLanes<F>& z, int lane, ContactStep& s
 
 bool Wheel::TreadLoad(ContactStep& s) {
   const TyreSpec& spec = *s.spec;
-  // 8. The radial load and the tread's pull.
+  // The radial load and the tread's pull.
   s.motion = s.centre - previousCentre;
   previousCentre = s.centre;
   s.cap = s.sidewall * s.k * 0.999f;
@@ -599,7 +599,7 @@ void Wheel::WearAndDirt(ContactStep& s, bool elsewhere) {
 }
 
 void Wheel::HubContact(ContactStep& s, const Car& car) {
-  // 9. The outer face of the wheel against a wall or a body: a spring and
+  // The outer face of the wheel against a wall or a body: a spring and
   // damper with anchored friction, like a body contact point.
   FloatVector point = *s.pivotPoint + s.axis * (side * (s.halfWidth + s.spec->hubOffset));
   float depth = 0;
@@ -644,7 +644,7 @@ void Wheel::HubContact(ContactStep& s, const Car& car) {
 
 void Wheel::Suspension(ContactStep& s, const FloatVector& axleForce) {
   if (suspensionType == SUSPENSION_RIGID) return;
-  // 10. What the spring and damper cannot hold moves the wheel along its
+  // What the spring and damper cannot hold moves the wheel along its
   // travel instead of reaching the body.
   FloatVector a = Rotate(*s.r, suspensionAxis);
   float damper = travelSpeed > 0.0f ? bumpDamping : reboundDamping;
@@ -720,7 +720,7 @@ void Wheel::Damage(ContactStep& s, const FloatVector& a) {
 }
 
 void Wheel::SurfaceDrag(ContactStep& s) {
-  // 11. Loose ground holds the wheel back with a share of its load, as an
+  // Loose ground holds the wheel back with a share of its load, as an
   // anchor that the wheel drags along.
   float drag = s.surface->drag;
   if (drag != 0.0f && contactWidth != 0.0f) {
@@ -740,7 +740,7 @@ void Wheel::SurfaceDrag(ContactStep& s) {
 }
 
 void Wheel::Spin(const TyreSpec& spec, float brakeLimit, float dt) {
-  // 13. The wheel's torque turns it; the brake takes speed off up to a
+  // The wheel's torque turns it; the brake takes speed off up to a
   // stop, never past it.
   SubStepCache& c = cache;
   if (!c.spinValid || !SameBits(c.spinDt, dt) || !SameBits(c.spinInertia, inertia)) {

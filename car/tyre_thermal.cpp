@@ -55,7 +55,7 @@ struct SegmentSums {
   float wallT[2] = {0, 0}, dirt = 0;
 };
 
-// 3-4. The heat of a zone's surface layer and tread body, and of a
+// The heat of a zone's surface layer and tread body, and of a
 // sidewall, written once over F: a float for one segment, Lanes4 for four
 // side by side, each lane with the same operations in the same order.
 template <typename F>
@@ -171,13 +171,13 @@ void StepFourSegments(TreadSegment* seg, const SegmentStep& k, SegmentSums& sum)
 }  // namespace
 
 void Wheel::StepThermal(const TyreSpec& spec, float dt, float airFactor, bool drivenElsewhere) {
-  // 1.
+  // A remote car's tyres are worked as one segment, the cheaper way.
   const int n = drivenElsewhere ? 1 : TREAD_SEGMENTS;
   SegmentStep k;
   k.air = airHeat / (airMass * AIR_HEAT);
   const float rim = rimHeat / (spec.rimVolume * RIM_HEAT);
   k.pr = (ATMOSPHERE_PA + pressure) / ATMOSPHERE_PA;
-  // 2. The outside air takes more heat the faster it flows past; the air
+  // The outside air takes more heat the faster it flows past; the air
   // inside takes more the denser it is.
   k.a = dt * spec.zoneArea * EXCHANGE;
   k.b = dt * spec.sidewallArea * EXCHANGE;
@@ -197,14 +197,14 @@ void Wheel::StepThermal(const TyreSpec& spec, float dt, float airFactor, bool dr
   airHeat = sum.inside;
   float* zoneT = sum.zoneT;
   float* zoneThickness = sum.zoneThickness;
-  // 5. Means over the segments; a tread this hot bursts.
+  // Means over the segments; a tread this hot bursts.
   const float share = 1.0f / static_cast<float>(n);
   for (int z = 0; z < TREAD_ZONES; ++z) {
     zoneT[z] *= share;
     zoneThickness[z] *= share;
     if (zoneT[z] > DISPLAY_TOP_KELVIN) flat = 1;
   }
-  // 6. Display bytes: tread zones, air, sidewalls, rim; wear 7 new to 0
+  // Display bytes: tread zones, air, sidewalls, rim; wear 7 new to 0
   // worn through; dirt 0.24 gives 7.
   for (int z = 0; z < TREAD_ZONES; ++z) temperatureDisplay[z] = TemperatureByte(zoneT[z]);
   temperatureDisplay[3] = TemperatureByte(air);
@@ -216,7 +216,7 @@ void Wheel::StepThermal(const TyreSpec& spec, float dt, float airFactor, bool dr
     wearDisplay[z] = static_cast<uint8_t>(std::clamp(wear, 0, 7));
   }
   dirtDisplay = static_cast<uint8_t>(std::clamp(SafeRound(sum.dirt * share * 29.166668f), 0, 7));
-  // 7. The rim, cooled by a quarter of the outside exchange.
+  // The rim, cooled by a quarter of the outside exchange.
   const float kr = spec.rimWidth * spec.rimRadius * TWO_PI * dt * EXCHANGE;
   const float j = (rim - air) * kr * pr;
   rimHeat += (AMBIENT_KELVIN - rim) * kr * airFactor * 0.25f - j;
