@@ -1,8 +1,7 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
 // runs until it is closed and draws nothing: it takes typed characters, so
 // Escape, Enter, Shift+Q and Shift+X end the program (q and x alone type
-// characters of their own and do not). There is no help screen and no race
-// view.
+// characters of their own and do not). There is no help screen.
 #include "screens/screen_services.h"
 
 #include <cctype>
@@ -43,7 +42,6 @@ Screen* OpenEntryScreen() {
 }
 
 Screen* OpenHelpScreen(Screen*, const char*, const char*, int) { return nullptr; }
-Screen* OpenRaceView(Screen*, const FixedVector&, int) { return nullptr; }
 
 }  // namespace qov
 

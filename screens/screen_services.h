@@ -12,9 +12,6 @@ Screen* OpenEntryScreen();
 // The help screen with the section of the help file under `key`; it becomes
 // the owner's child. No help screen yet: null.
 Screen* OpenHelpScreen(Screen* owner, const char* label, const char* key, int flag);
-// The race view over a session, its free camera at `position` (16.16)
-// turned to `heading` (16-bit angle). No race view yet: null.
-Screen* OpenRaceView(Screen* owner, const FixedVector& position, int heading);
 
 }  // namespace qov
 

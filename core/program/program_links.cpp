@@ -7,8 +7,10 @@
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
 #include "platform/events.h"
+#include "screens/race_view.h"
 #include "screens/screen_services.h"
 #include "session/car_answers.h"
+#include "session/screen_links.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
 #include "ui/font_device.h"
@@ -48,6 +50,7 @@ void InstallProgramLinks() {
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();
   SetHelpScreenOpener(OpenHelpScreen);
+  ScreensAbove.openRaceView = OpenRaceView;
 }
 
 }  // namespace qov

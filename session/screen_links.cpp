@@ -1,0 +1,7 @@
+#include "session/screen_links.h"
+
+namespace qov {
+
+SessionScreenLinks ScreensAbove;
+
+}  // namespace qov
