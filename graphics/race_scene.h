@@ -17,8 +17,6 @@ void PlaceCamera(GameSession* session);
 void DrawRaceScene(GameSession* session, int mirror);
 // Cars the scene drew since the session last cleared the count.
 extern int CarsDrawn;
-// The file that takes the viewed car's next lap of data.
-void SetLapDataFileName(const char* name);
 // The driver's resting head heading (rad) in the normal in-car view
 // (view 3) or the custom view of the viewed car (view 4).
 float InCarHeadAngle(int viewMode);

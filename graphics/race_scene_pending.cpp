@@ -21,7 +21,6 @@ void SetViewedCar(GameSession* session, Car* car) {
 }
 
 int CarsDrawn = 0;
-void SetLapDataFileName(const char*) {}
 void PlaceCamera(GameSession*) {}
 void DrawRaceScene(GameSession*, int) {}
 float InCarHeadAngle(int) { return 0; }
