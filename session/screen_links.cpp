@@ -3,5 +3,6 @@
 namespace qov {
 
 SessionScreenLinks ScreensAbove;
+HostCommandInterpreter HostCommandHandler = nullptr;
 
 }  // namespace qov

@@ -10,6 +10,7 @@
 #include "screens/race_view.h"
 #include "screens/screen_services.h"
 #include "session/car_answers.h"
+#include "session/chat_commands.h"
 #include "session/screen_links.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
@@ -50,7 +51,8 @@ void InstallProgramLinks() {
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();
   SetHelpScreenOpener(OpenHelpScreen);
-  ScreensAbove.openRaceView = OpenRaceView;
+  InstallRaceViewLinks();
+  SetChatLineHandler(HandleChatLine);
 }
 
 }  // namespace qov
