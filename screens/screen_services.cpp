@@ -1,12 +1,15 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
 // runs until it is closed and draws nothing: it takes typed characters, so
 // Escape, Enter, Shift+Q and Shift+X end the program (q and x alone type
-// characters of their own and do not). There is no help screen.
+// characters of their own and do not); Shift+O opens the options, which
+// are the controls screen alone until the options screen exists. There is
+// no help screen.
 #include "screens/screen_services.h"
 
 #include <cctype>
 #include <cstdio>
 
+#include "controls/controls_screen.h"
 #include "core/config.h"
 #include "session/game_session.h"
 #include "session/race.h"
@@ -27,7 +30,18 @@ Screen* EntryFrame(Screen* screen) {
     delete screen;
     return nullptr;
   }
+  bool hadChild = screen->child != nullptr;
+  Screen::RunChild(screen);
+  if (hadChild && !screen->child) Screen::ChildClosed(screen);
   return screen;
+}
+
+int EntryEvent(Screen* screen, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY && *static_cast<int*>(data) == 'O' && !screen->child) {
+    OpenOptionsScreen(screen, 0);
+    return 0;
+  }
+  return Screen::DefaultEvent(screen, type, data);
 }
 
 }  // namespace
@@ -36,10 +50,12 @@ int InfoPanelScroll = 0;
 
 Screen* OpenEntryScreen() {
   Screen* screen = new Screen();
-  Screen::Init(screen, nullptr, EntryFrame, Screen::DefaultEvent, nullptr, 0);
+  Screen::Init(screen, nullptr, EntryFrame, EntryEvent, nullptr, 0);
   SetFocusScreen(screen);
   return screen;
 }
+
+Screen* OpenOptionsScreen(Screen* owner, int) { return Screen::SetChild(owner, OpenControlsScreen(owner, 0)); }
 
 Screen* OpenHelpScreen(Screen*, const char*, const char*, int) { return nullptr; }
 

@@ -426,7 +426,7 @@ float SteeringGaugeAngle(float value, float maximumAngle) {
   return -(GAUGE_REACH * value / maximumAngle);
 }
 
-void DrawSteeringGauge(const SteeringGaugeValues& g, float height) {
+void DrawRaceSteeringGauge(const SteeringGaugeValues& g, float height) {
   // Every horizontal extent of the gauge is divided by the aspect factor
   // (a third of the display's in the three-screen mode), as the rest of
   // the interface does, so the arc keeps its shape on every display.
@@ -449,7 +449,7 @@ void DrawSteeringGauge(const SteeringGaugeValues& g, float height) {
   FlushQuadBatch();
 }
 
-void DrawPedalBars(float handbrake, float clutch, float brake, float throttle, float x, float y) {
+void DrawRacePedalBars(float handbrake, float clutch, float brake, float throttle, float x, float y) {
   auto bar = [&](float value, float right, const Colour& c) {
     const float v = std::clamp(std::isnan(value) ? 0.0f : value, 0.0f, 1.0f);
     AddFilledRect(right - 0.03f, y - 0.2f * v, right, y, PackColourXRGB(c.red, c.green, c.blue));

@@ -57,13 +57,13 @@ struct SteeringGaugeValues {
   float inputAngle = 0;
   float maximumAngle = 0;
 };
-void DrawSteeringGauge(const SteeringGaugeValues& gauge, float height);
+void DrawRaceSteeringGauge(const SteeringGaugeValues& gauge, float height);
 // The needle's angle (rad from straight up) of a steering value.
 float SteeringGaugeAngle(float value, float maximumAngle);
 // The horizontal radius (screen units) of the gauge's outer arc.
 float SteeringGaugeRadiusX();
 // Four bars of the pedal values (0..1) standing on `bottomY`, leftwards
 // from `rightX`: throttle, brake, clutch, handbrake.
-void DrawPedalBars(float handbrake, float clutch, float brake, float throttle, float rightX, float bottomY);
+void DrawRacePedalBars(float handbrake, float clutch, float brake, float throttle, float rightX, float bottomY);
 
 }  // namespace qov

@@ -15,6 +15,7 @@
 #include "core/game_mode.h"
 #include "core/player_profile.h"
 #include "core/start_options.h"
+#include "controls/keyboard_steering.h"
 #include "core/text_fields.h"
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
@@ -108,12 +109,12 @@ void ReduceHalf(const Command& c) {
 
 void LoadKb(const Command& c) {
   if (!PathArgument(c)) return;
-  if (!LoadKeyboardSteeringSet(c.argument)) Refuse(GetMessageTextVar(MSG_NO_LOAD));
+  if (!LoadKeyboardSteering(c.argument)) Refuse(GetMessageTextVar(MSG_NO_LOAD));
 }
 
 void SaveKb(const Command& c) {
   if (!PathArgument(c) || !MayWriteFiles(c)) return;
-  if (!SaveKeyboardSteeringSet(c.argument)) Refuse(GetMessageTextVar(MSG_NO_SAVE));
+  if (!SaveKeyboardSteering(c.argument)) Refuse(GetMessageTextVar(MSG_NO_SAVE));
 }
 
 void ChooseCar(const Command& c) {

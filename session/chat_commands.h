@@ -28,9 +28,4 @@ int SplitChatLine(const char* line, char parts[2][CHAT_PART_SIZE]);
 // 172.16-31.x.x or 192.168.x.x, 7 to 15 characters.
 bool IsLocalNetworkAddress(const char* address);
 
-// The keyboard steering sets of the loadkb and savekb commands
-// (data\misc\<name>.kbs): 1 when read or written.
-int LoadKeyboardSteeringSet(const char* name);
-int SaveKeyboardSteeringSet(const char* name);
-
 }  // namespace qov

@@ -587,14 +587,14 @@ void DrawRaceOverlay(GameSession* s) {
     if (DialsOnScreen(*s)) DrawDials(*s, *car);
     if (SmallMap && !startPanel) DrawSmallMap(*s);
     if (VirtualPedals && !IsExternalView()) {
-      DrawPedalBars(s->pedalHandbrake, s->pedalClutch, s->pedalBrake, s->pedalThrottle, 0.95f, 0.95f);
+      DrawRacePedalBars(s->pedalHandbrake, s->pedalClutch, s->pedalBrake, s->pedalThrottle, 0.95f, 0.95f);
     }
     if (DialsOnScreen(*s) && ShowNames != 1 && (ViewMode == 4 || ViewMode == 0)) {
       SteeringGaugeValues g;
       g.wheelAngle = car->steerAngle;
       g.inputAngle = car->inputAngle;
       g.maximumAngle = car->setup ? car->setup->steerLock * PI / 180.0f : s->steerGauge[2];
-      DrawSteeringGauge(g, 0.0f);
+      DrawRaceSteeringGauge(g, 0.0f);
     }
     if (InfoPanel >= 1 && InfoPanel <= 4 && FourWheels(*car) && !connectionList) {
       if (InfoPanel <= 2) {

@@ -2,7 +2,9 @@
 
 #include "ai/ai.h"
 #include "controls/control_functions.h"
+#include "controls/controls_links.h"
 #include "core/data_file.h"
+#include "core/program/startup.h"
 #include "core/program/main_window.h"
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
@@ -11,6 +13,9 @@
 #include "screens/screen_services.h"
 #include "session/car_answers.h"
 #include "session/chat_commands.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "session/replay_spr.h"
 #include "session/screen_links.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
@@ -34,6 +39,16 @@ void BuildFontTextures() {
   CreateFontTextures();
 }
 
+void SaveSettingsNow() { SaveAllSettings(); }
+
+void SendPlayerInfoAgain() {
+  if (CurrentSession && CurrentRace) CurrentRace->SendLocalPlayerInfo();
+}
+
+void StopSprRecording() {
+  if (IsSprRecording()) CloseSpReplay();
+}
+
 void ShowGraphicsRefusal(const char* text) { ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1); }
 
 }  // namespace
@@ -53,6 +68,10 @@ void InstallProgramLinks() {
   SetHelpScreenOpener(OpenHelpScreen);
   InstallRaceViewLinks();
   SetChatLineHandler(HandleChatLine);
+  ControlsAbove.saveAllSettings = SaveSettingsNow;
+  ControlsAbove.sendLocalPlayerInfo = SendPlayerInfoAgain;
+  ControlsAbove.stopReplayRecording = StopSprRecording;
+  ControlsAbove.startHeadTracking = StartTrackIr;
 }
 
 }  // namespace qov

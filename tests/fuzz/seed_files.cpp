@@ -1,13 +1,16 @@
 // qov-fuzz-seeds DIR: beside the content builder's sample data in DIR, the
 // files the program writes for itself, each made by the program's own
 // writer: cfg.txt, card_cfg.txt, interface_cfg.txt, English.txt, a player
-// profile, the user list, a car colour file, a layout of the sample track
-// and a host configuration file. The fuzz targets start from them.
+// profile, the user list, a car colour file, a layout of the sample track,
+// a host configuration file, a controller calibration and a keyboard
+// steering set. The fuzz targets start from them.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "controls/controllers.h"
+#include "controls/keyboard_steering.h"
 #include "core/config.h"
 #include "core/fixed.h"
 #include "core/player_profile.h"
@@ -114,6 +117,22 @@ bool WriteHostConfiguration() {
   return fclose(f) == 0 ? true : Fail("host.cfg");
 }
 
+// Two axes learned, the rest as reset, and the lock set; the keyboard
+// steering set of the defaults with a quicker return.
+bool WriteControlsFiles() {
+  ResetAxisCalibration();
+  AxisEntries[0].lowest = -950;
+  AxisEntries[0].highest = 980;
+  AxisEntries[1].lowest = -20;
+  AxisEntries[1].highest = 1000;
+  CalibrationLocked = 1;
+  NoteCalibrationChanged();
+  SaveCalibration();
+  if (!PathExists("data\\misc\\cfg.clb")) return Fail("cfg.clb");
+  KbReturnRate = 0.35f;
+  return SaveKeyboardSteering("Seed") ? true : Fail("Seed.kbs");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +143,8 @@ int main(int argc, char** argv) {
   if (chdir(argv[1]) != 0) return Fail("no such folder") ? 0 : 1;
   // Empty passwords need no key; a key made anyway stays in DIR.
   SetSecretKeyFile("seed-secret.key");
-  bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration();
+  bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration() &&
+            WriteControlsFiles();
   RemoveFile("seed-secret.key");
   return ok ? 0 : 1;
 }

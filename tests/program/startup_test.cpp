@@ -68,12 +68,14 @@ class StartupTest : public testing::InTempDir {
   // Starts qov with the given options on this folder; stdout and stderr go
   // to files. No display (message boxes go to stderr) and the C locale,
   // unless the changes say otherwise.
-  pid_t Start(const std::vector<std::string>& options, const std::vector<EnvChange>& env = {}) {
+  pid_t Start(const std::vector<std::string>& options, const std::vector<EnvChange>& env = {},
+              const char* log = "deb.log") {
     std::string program = testing::BuildDir() + "/qov";
     // The log of a run before this one in the same folder would answer the
     // wait for this run's lines at once, before this run had even set up
-    // its handlers: every line waited for is this run's.
-    std::remove("deb.log");
+    // its handlers: every line waited for is this run's. Only the log this
+    // run writes goes: another copy's log beside it stays.
+    std::remove(log);
     pid_t pid = fork();
     if (pid == 0) {
       setenv("QOV_FOLDER", folder.c_str(), 1);
@@ -131,7 +133,7 @@ class StartupTest : public testing::InTempDir {
   // process's exit code, or -1 when it did not exit by itself.
   int RunAndSignal(const std::vector<std::string>& options, int signal = SIGTERM,
                    const std::vector<EnvChange>& env = {}, const char* log = "deb.log") {
-    pid_t pid = Start(options, env);
+    pid_t pid = Start(options, env, log);
     EXPECT_TRUE(WaitForLogLine("end of initialisation", pid, log))
         << testing::ReadFileText(log) << testing::ReadFileText("stderr.txt");
     // Let it run a few frames of the loop.

@@ -203,6 +203,19 @@ TEST_F(ChatCommandsTest, LinesFromOutsideWriteNoFiles) {
   }
 }
 
+TEST_F(ChatCommandsTest, KeyboardSteeringSetsAreKeptAndReadByName) {
+  ResetMessageLines();
+  SpeedSteerReductionKb = 0.25f;
+  ProcessChatLine("/savekb mine");
+  EXPECT_TRUE(PathExists("data\\misc\\mine.kbs"));
+  SpeedSteerReductionKb = 0.75f;
+  ProcessChatLine("/loadkb mine");
+  EXPECT_FLOAT_EQ(SpeedSteerReductionKb, 0.25f);
+  ProcessChatLine("/loadkb nosuchset");
+  EXPECT_EQ(Shown(), "Could not load file");
+  EXPECT_FLOAT_EQ(SpeedSteerReductionKb, 0.25f);
+}
+
 TEST_F(ChatCommandsTest, AnEmptyLineSendsNothing) {
   ResetMessageLines();
   ProcessChatLine("");

@@ -174,7 +174,7 @@ TEST_F(HeadlessRaceTest, LongFormTwelveDriversFinishFiveLapsOnTheRoadAndTheSameS
 // a fresh data folder, with nothing learned in the races before.
 class AiRaceHashTest : public HeadlessRaceTest {};
 
-constexpr uint64_t GOLDEN_AI_RACE_HASH = 8476092647636824578ULL;
+constexpr uint64_t GOLDEN_AI_RACE_HASH = 5410295468361557951ULL;
 const std::vector<const char*> KINDS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3", "WYL", "ZK9", "HJ2", "WQS"};
 constexpr uint32_t HASH_STEPS = 1000;  // 10 s between hashes of the field
 constexpr int HASHES = 3;

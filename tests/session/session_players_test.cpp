@@ -140,10 +140,18 @@ TEST_F(SessionPlayersTest, TheShiftLightSaysWhenTheGearboxWouldShift) {
     w.groundContact = 1;
     w.combinedSlip = 0;
   }
+  // The driven wheels turn with the engine through the gear: a gearbox
+  // decides nothing on an engine that flares past its wheels.
+  auto turnWheelsWithEngine = [&car] {
+    for (Wheel& w : car.wheels) w.spinSpeed = 1;
+    const float perUnitSpin = car.WheelDrivenEngineSpeed(car.gear);
+    for (Wheel& w : car.wheels) w.spinSpeed = car.engine.speed / perUnitSpin;
+  };
   // Past the power peak second gear gives way to third; well below it, at
   // full throttle, first gear pulls harder.
   const float high = car.engine.maxPowerSpeed * 1.3f;
   car.engine.speed = high;
+  turnWheelsWithEngine();
   ASSERT_EQ(car.DecideGearChange(), 2);
   struct Row {
     int indicator;
@@ -158,6 +166,7 @@ TEST_F(SessionPlayersTest, TheShiftLightSaysWhenTheGearboxWouldShift) {
   for (const Row& r : rows) {
     ShiftIndicator = r.indicator;
     car.engine.speed = r.engineSpeed;
+    turnWheelsWithEngine();
     car.autoGears = r.autoGears;
     session->viewedCar = r.own ? &car : CurrentRace->players[1].car.get();
     EXPECT_EQ(GameSession::DashboardLights(session) & 1, r.bit) << r.indicator << " " << r.autoGears << r.own;
@@ -167,6 +176,7 @@ TEST_F(SessionPlayersTest, TheShiftLightSaysWhenTheGearboxWouldShift) {
   // A down-shift: lit with indicator 2 only.
   for (float w = car.engine.maxPowerSpeed * 0.9f; w > car.engine.idleSpeed; w *= 0.95f) {
     car.engine.speed = w;
+    turnWheelsWithEngine();
     if (car.DecideGearChange() == 1) break;
   }
   ASSERT_EQ(car.DecideGearChange(), 1);
