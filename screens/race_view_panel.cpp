@@ -167,7 +167,8 @@ void AddOptionRows(RaceView& v, bool editing) {
   // The follow row names the car concerned: the viewed one while
   // following, else the one nearest the camera.
   Car* car = Following() ? GetViewedCar() : NearestCar();
-  const char* name = car ? NameForText(car->driverName) : TX_3a_smalnone;
+  const RacePlayer* player = car ? FindPlayerOfCar(*car) : nullptr;
+  const char* name = player ? NameForText(player->info.name) : car ? NameForText(car->driverName) : TX_3a_smalnone;
   const char* format = ReplayIsPaused() && v.cameraMoved ? "%s ^3(%s^3)" : "%s (%s^8)";
   snprintf(v.followLabel, sizeof v.followLabel, format, TX_3a_flwcar_c, name);
   AddToggleRow(s, v.followLabel, up(), &ScreenOptions, VIEW_FOLLOW, OffOnNames, FollowToggled, nullptr);

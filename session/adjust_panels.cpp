@@ -138,7 +138,16 @@ void RightText(const char* text, float y, uint32_t colour, int page) {
   float w = CHAR_W;
   const float width = TextWidth(text, w, page);
   if (width > room && width > 0) w *= room / width;
+  const TextGroup group;
   DrawTextRight(text, AdjustPanel.rightX, y, w, CHAR_H, colour, CURSOR_NONE, page);
+}
+
+// "[multiplayer only]" on a panel's heading line, ending where the right
+// column's share of the panel begins.
+void MultiplayerOnly(float y, int page) {
+  const TextGroup group;
+  const float end = AdjustPanel.rightX - 0.3f * (AdjustPanel.rightX - AdjustPanel.textX);
+  DrawTextRight(TX_3g_mlt_only, end, y, CHAR_W, CHAR_H, MULTIPLAYER_ONLY, CURSOR_NONE, page);
 }
 
 uint32_t ItemColour(bool selected, bool changed) {
@@ -331,9 +340,7 @@ void DrawPitInstructions(const Car& car) {
     out.Left(text, white);
   } else {
     out.Left(TX_3g_pit_inst, white);
-    if (!NetworkGame) {
-      DrawTextRight(TX_3g_mlt_only, AdjustPanel.rightX, out.y, CHAR_W, CHAR_H, MULTIPLAYER_ONLY, CURSOR_NONE, out.page);
-    }
+    if (!NetworkGame) MultiplayerOnly(out.y, out.page);
   }
   out.Next();
   const RacePlayer* player = PlayerOf(car);
@@ -378,7 +385,7 @@ void DrawLiveSettings(const Car& car) {
   PanelWriter out{top + 0.02f};
   const uint32_t white = 0xFFFFFFFFu;
   out.Left(TX_3g_live_set, white);
-  if (!NetworkGame) DrawTextRight(TX_3g_mlt_only, AdjustPanel.rightX, out.y, CHAR_W, CHAR_H, MULTIPLAYER_ONLY, CURSOR_NONE, out.page);
+  if (!NetworkGame) MultiplayerOnly(out.y, out.page);
   out.Next();
   const CarSetup& now = Current(car);
   char text[64];

@@ -101,6 +101,7 @@ void DrawDigitalSpeed(const DashboardDial& d, int dim) {
   if (!DigitalSpeedDigits(d.value, MilesKm, &shown, digits)) return;
   const float r = d.radiusX, h = d.radiusY;
   const uint32_t colour = DialColour(ClockTextColour, dim);
+  const TextGroup group;
   const float xs[3] = {d.centreX - 1.2f * r, d.centreX - 0.6f * r, d.centreX};
   for (int k = 0; k < 3; ++k) {
     if (digits[k][0]) DrawTextRight(digits[k], xs[k], d.centreY, r, h, colour, CURSOR_NONE, InterfaceCodePage());
@@ -221,6 +222,7 @@ void DashboardDial::Draw(float textSize, float markSize, int dim) const {
   const float numberX = ringX * (1.0f - 0.15f * M), numberY = ringY * (1.0f - 0.15f * M);
   const float charW = 0.032f * R, charH = 1.6f * charW;
   const int page = InterfaceCodePage();
+  const TextGroup group;
   for (int i = 0; i < count; ++i) {
     const DialMark& m = marks[i];
     if (!m.text[0]) continue;
@@ -236,7 +238,6 @@ void DashboardDial::Draw(float textSize, float markSize, int dim) const {
     const float y = kind == DIAL_GAUGE ? centreY - lh : centreY + ringY - lh;
     DrawText(label, x, y, lw, lh, textColour, CURSOR_NONE, page);
   }
-  FlushTextBatch();
 }
 
 }  // namespace qov

@@ -65,7 +65,7 @@ uint32_t Named(int n) { return Packed(NamedColours[n]); }
 int Page() { return InterfaceCodePage(); }
 
 void Text(const char* text, float x, float y, float w, float h, uint32_t colour) {
-  DrawTextShadowed(text, x, y, w, h, colour, Page());
+  DrawTextNow(text, x, y, w, h, colour, Page());
 }
 
 void TextRight(const char* text, float x, float y, float w, float h, uint32_t colour) {
@@ -77,7 +77,7 @@ void TextCentre(const char* text, float x, float y, float w, float h, uint32_t c
   if (shadow) {
     Text(text, left, y, w, h, colour);
   } else {
-    DrawText(text, left, y, w, h, colour, CURSOR_NONE, Page());
+    DrawTextWithCursor(text, left, y, w, h, colour, CURSOR_NONE, Page());
   }
 }
 
@@ -333,12 +333,14 @@ void DrawDials(GameSession& s, const Car& car) {
     dials[0].radiusX = 0.06f;
     dials[0].radiusY = 0.1f;
   }
-  dials[0].Draw(2.4f, 1.0f, 0);
-  dials[1].Draw(2.4f, 1.0f, 0);
-  if (car.engine.flags & ENGINE_TURBO) dials[2].Draw(1.2f, 1.0f, 0);
-  dials[3].Draw(1.2f, 2.0f, 0);
-  dials[4].Draw(0.8f, 2.0f, 0);
-  dials[5].Draw(0.8f, 2.0f, 0);
+  // Text sizes for the screen: the numbers of the two big dials about
+  // 0.02 wide, the small dials' less.
+  dials[0].Draw(0.6f, 1.0f, 0);
+  dials[1].Draw(0.6f, 1.0f, 0);
+  if (car.engine.flags & ENGINE_TURBO) dials[2].Draw(0.38f, 1.0f, 0);
+  dials[3].Draw(0.38f, 2.0f, 0);
+  dials[4].Draw(0.6f, 2.0f, 0);
+  dials[5].Draw(0.6f, 2.0f, 0);
   // The shift lights beside the rev counter.
   const int lights = GameSession::DashboardLights(&s);
   const float x = dials[1].centreX - 0.05f, y = dials[1].centreY - dials[1].radiusY * 1.5f;
@@ -540,6 +542,7 @@ int TimingLines(const GameSession& s, TimingLine* lines, int count) {
   }
   return n;
 }
+
 
 void DrawRaceOverlay(GameSession* s) {
   if (!s || RunMode != RUN_GAME || NoRender) return;

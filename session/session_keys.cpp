@@ -184,7 +184,9 @@ KeyResult FirstStage(GameSession* s, int code) {
 // The race menu as the session screen's child: form 0 in a race, 1 while
 // a replay plays in the game, 2 for a replay of the menu.
 void OpenRaceMenu(GameSession* s, int form) {
-  if (ScreensAbove.openRaceMenu && s->owner && !s->owner->child) ScreensAbove.openRaceMenu(s->owner, form);
+  if (ScreensAbove.openRaceMenu && s->owner && !s->owner->child) {
+    Screen::SetChild(s->owner, ScreensAbove.openRaceMenu(s->owner, form));
+  }
 }
 
 // ---- Second stage: the entry screen's replay and replays of the menu ----
