@@ -10,30 +10,22 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/display.h"
 #include "core/game_mode.h"
 #include "core/input_state.h"
-#include "core/start_options.h"
 #include "platform/events.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
-#include "graphics/material_registry.h"
-#include "graphics/texture_registry.h"
 #include "screens/race_options_panel.h"
 #include "screens/race_view.h"
 #include "session/race_overlay.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/interface_picture.h"
 #include "tests/support/picture_match.h"
 #include "tests/support/png.h"
 #include "ui/controls.h"
-#include "ui/font.h"
-#include "ui/font_device.h"
-#include "ui/font_raster.h"
-#include "ui/interface_colours.h"
 #include "ui/interface_draw.h"
 #include "ui/message_lines.h"
-#include "ui/popups.h"
 #include "ui/screen.h"
 
 namespace qov::testing {
@@ -47,37 +39,16 @@ class RaceOverlayPictureTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    const char* why = "";
-    if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
+    StartInterfacePictures(WIDTH, HEIGHT);
+    if (IsSkipped() || HasFatalFailure()) return;
     started = true;
-    DisplayWidth = WIDTH;
-    DisplayHeight = HEIGHT;
-    InstallDeviceFontLinks();
-    ASSERT_EQ(LoadCharacterSet("data\\abc\\abc.abc"), 1);
-    ASSERT_EQ(CreateStandardTextures(), 1);
-    LoadInterfaceConfig();
-    MsgTextSize = 0.045f;
-    InitTextColours();
-    ResetControlState();
-    ResetPopups();
-    FocusScreen = nullptr;
     AddPlayer("VZA", PLAYER_LOCAL);
     ASSERT_TRUE(Create());
     ViewMode = 0;
     PushBackgroundMode(2);
   }
   void TearDown() override {
-    if (started) {
-      ResetPopups();
-      ClearControls();
-      ShutdownGraphics();
-      ReleaseAllMaterials(false);
-      ReleaseAllTextures(false);
-      ClearFontTextures();
-      FreeCharacterSet();
-      DisplayWidth = DisplayHeight = 0;
-      FocusScreen = nullptr;
-    }
+    if (started) StopInterfacePictures();
     SessionTest::TearDown();
   }
 

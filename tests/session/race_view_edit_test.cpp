@@ -1,0 +1,147 @@
+// The race view as the layout editor over a running session, driven by
+// scripted keys and the mouse: the layout edit and laps messages each key
+// queues, the refusals it shows, and the pointer above the horizon, which
+// places and moves nothing.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/config.h"
+#include "core/input_state.h"
+#include "graphics/camera.h"
+#include "graphics/gfx_device.h"
+#include "platform/events.h"
+#include "screens/race_view.h"
+#include "screens/race_view_internal.h"
+#include "tests/session/session_fixture.h"
+#include "ui/controls.h"
+#include "ui/message_lines.h"
+#include "world/layout_messages.h"
+#include "world/track_world.h"
+
+namespace qov::testing {
+namespace {
+
+using Packet = std::vector<uint8_t>;
+
+class RaceViewEditTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    AddPlayer("VZA", PLAYER_LOCAL);
+    ASSERT_TRUE(Create());
+    FixedCamera::Init(&camera, {0, 0, 3 << 16}, {0, 65536, 0}, 65536, 0, {0, 0, 65536});
+    GfxScreenWidth = 640;
+    GfxScreenHeight = 480;
+    savedOptions = ScreenOptions;
+    ScreenOptions = (ScreenOptions | 0x20) & ~(0x8 | 0x400);
+    ASSERT_NE(Screen::SetChild(&owner, OpenRaceView(&owner, {0, 0, 3 << 16}, 0)), nullptr);
+    PointAtGround();
+    queued.clear();
+  }
+  void TearDown() override {
+    // Leaving asks nothing about edits that are not saved.
+    LayoutEditState = 0;
+    LeaveRaceView();
+    Screen::RunChild(&owner);
+    FocusScreen = nullptr;
+    for (auto& k : KeyDown) k = 0;
+    CurrentCamera = nullptr;
+    GfxScreenWidth = GfxScreenHeight = 0;
+    ScreenOptions = savedOptions;
+    SessionTest::TearDown();
+  }
+
+  // Below the middle of the screen the pointer meets the ground.
+  static void PointAtGround() {
+    ControlMouseX = 320;
+    ControlMouseY = 440;
+  }
+  static void PointAtSky() {
+    ControlMouseX = 320;
+    ControlMouseY = 0;
+  }
+  // One frame of the view with `key` held, then one released; the layout
+  // edits queued then take effect as the host applies them (the network
+  // that carries them to the host is not built).
+  void Press(int key) {
+    const size_t before = queued.size();
+    ClearControls();
+    KeyDown[key] = 1;
+    Screen::Frame(owner.child);
+    KeyDown[key] = 0;
+    ClearControls();
+    Screen::Frame(owner.child);
+    for (size_t i = before; i < queued.size(); ++i) {
+      if (!queued[i].empty() && queued[i][0] == MPT_LAYOUT_EDIT) ApplyLayoutEdit(queued[i].data(), queued[i].size(), 0);
+    }
+  }
+  std::vector<Packet> EditsQueued() const {
+    std::vector<Packet> out;
+    for (const Packet& p : queued) {
+      if (!p.empty() && (p[0] == 45 || p[0] == 52)) out.push_back(p);
+    }
+    return out;
+  }
+  static int LayoutObjects() { return CurrentWorld ? CurrentWorld->layoutObjectCount : -1; }
+
+  FixedCamera camera;
+  int savedOptions = 0;
+};
+
+TEST_F(RaceViewEditTest, TheStartPositionIsPlacedOnce) {
+  Press('S');
+  const std::vector<Packet> edits = EditsQueued();
+  ASSERT_EQ(edits.size(), 2u);
+  // The add message: action 0, a marker record (flags 128, index 0) with
+  // the placement heading 0 as 128; then race length 1.
+  ASSERT_EQ(edits[0].size(), 12u);
+  EXPECT_EQ(edits[0][0], 45);
+  EXPECT_EQ(edits[0][1], 0);
+  EXPECT_EQ(edits[0][9], 0x80);
+  EXPECT_EQ(edits[0][10], 0);
+  EXPECT_EQ(edits[0][11], 128);
+  EXPECT_EQ(edits[1], (Packet{52, 1, 0, 0}));
+  EXPECT_EQ(LayoutObjects(), 1);
+  queued.clear();
+  Press('S');
+  EXPECT_EQ(LastMessage(), "A start position has already been created");
+  EXPECT_TRUE(EditsQueued().empty());
+  EXPECT_EQ(LayoutObjects(), 1);
+}
+
+TEST_F(RaceViewEditTest, AMoveNeedsGroundUnderThePointer) {
+  Press('F');  // a finish line, selected
+  ASSERT_EQ(LayoutObjects(), 1);
+  // With ground under the pointer the move is a remove and an add.
+  queued.clear();
+  ControlMouseY = 420;
+  Press('M');
+  std::vector<Packet> edits = EditsQueued();
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0][1], 1) << "remove";
+  EXPECT_EQ(edits[1][1], 0) << "add";
+  EXPECT_EQ(edits[0][9], edits[1][9]) << "the same marker kind and width";
+  EXPECT_NE(Packet(edits[0].begin() + 4, edits[0].begin() + 8), Packet(edits[1].begin() + 4, edits[1].begin() + 8));
+  EXPECT_EQ(LayoutObjects(), 1);
+  // Above the horizon nothing is removed, moved or placed; a marker key
+  // still sets the race length of the course to one lap.
+  queued.clear();
+  PointAtSky();
+  Press('M');
+  Press('1');
+  EXPECT_EQ(EditsQueued(), (std::vector<Packet>{{52, 1, 0, 0}}));
+  EXPECT_EQ(LayoutObjects(), 1);
+}
+
+TEST_F(RaceViewEditTest, AnObjectNeedsAModelChosen) {
+  Press('O');
+  EXPECT_EQ(LastMessage(), "No object type is selected");
+  EXPECT_TRUE(EditsQueued().empty());
+  Press(VK_DELETE);
+  EXPECT_EQ(LastMessage(), "No object is selected to delete");
+  EXPECT_TRUE(EditsQueued().empty());
+}
+
+}  // namespace
+}  // namespace qov::testing
