@@ -195,12 +195,17 @@ void Car::Pedals(float dt, float& clutch, bool held) {
   if (!drivenElsewhere && (tractionHelp || brakeHelp)) ApplyDrivingHelp(2.0f, &b, &t, brakeHelp, tractionHelp);
   const float idle = engine.idleSpeed;
   // a. The automatic clutch slips the engine up to a speed that grows with
-  // the throttle. Classes without an idle speed have no such help: their
-  // engines pull from standstill.
-  if (autoClutch && idle > 0.0f) {
-    float a = std::max(t * engine.maxNetTorqueSpeed * 0.666f, 1.5f * idle);
+  // the throttle. Classes without an idle speed get it too (they lack only
+  // the idle governor and the anti-stall): a race engine launches from
+  // revs, not from a standstill. With no idle and no throttle the slip
+  // band is empty, and the clutch is closed as soon as the engine turns.
+  if (autoClutch) {
+    const float a = std::max(t * engine.maxNetTorqueSpeed * 0.666f, 1.5f * idle);
+    const float above = engine.speed - 1.25f * idle, band = a - 1.25f * idle;
     float ca = 0.0f;
-    if (engine.speed - idle >= 0.25f * idle) ca = std::clamp((engine.speed - 1.25f * idle) / (a - 1.25f * idle), 0.0f, 1.0f);
+    if (engine.speed - idle >= 0.25f * idle) {
+      ca = band > 0.0f ? std::clamp(above / band, 0.0f, 1.0f) : (above > 0.0f ? 1.0f : 0.0f);
+    }
     clutch = std::min(clutch, ca);
   }
   // b. The throttle, with the idle governor and the pit limiter's taper.
