@@ -306,15 +306,18 @@ void AddKeyList(bool placing) {
 }  // namespace
 
 void AddPanel(RaceView& v) {
-  const bool editing = IsEditing(v);
-  if (editing) AddObjectButtons(v);
-  AddOptionRows(v, editing);
-  if (editing && (ScreenOptions & VIEW_PLACE_OBJECTS)) {
+  // The layout may be edited here (the panel's rows and buttons for it),
+  // and objects are being placed (the object buttons and edit keys).
+  const bool mayEdit = v.mayEdit && !ReplayWatched();
+  const bool placing = IsEditing(v);
+  if (placing) AddObjectButtons(v);
+  AddOptionRows(v, mayEdit);
+  if (placing) {
     AddObjectChoice(v);
     HandleEditKeys(v);
   }
-  AddButtonColumn(v, editing);
-  if (!(ScreenOptions & VIEW_HIDE_KEYS)) AddKeyList(editing);
+  AddButtonColumn(v, mayEdit);
+  if (!(ScreenOptions & VIEW_HIDE_KEYS)) AddKeyList(placing);
 }
 
 void DrawRaceViewOverlay(void* argument) {

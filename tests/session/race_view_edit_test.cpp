@@ -4,6 +4,7 @@
 // places and moves nothing.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "core/config.h"
@@ -132,6 +133,40 @@ TEST_F(RaceViewEditTest, AMoveNeedsGroundUnderThePointer) {
   Press('1');
   EXPECT_EQ(EditsQueued(), (std::vector<Packet>{{52, 1, 0, 0}}));
   EXPECT_EQ(LayoutObjects(), 1);
+}
+
+// The texts of the controls of one frame of the view.
+std::vector<std::string> PanelTexts(Screen* view) {
+  ClearControls();
+  Screen::Frame(view);
+  std::vector<std::string> texts;
+  for (int i = 0; i < Controls.count; ++i) {
+    const InterfaceControl& c = Controls.controls[i];
+    if (c.style == ControlStyle::Label || c.style == ControlStyle::Button) texts.emplace_back(c.text.Text());
+  }
+  return texts;
+}
+
+bool Has(const std::vector<std::string>& texts, const char* text) {
+  for (const std::string& t : texts) {
+    if (t == text) return true;
+  }
+  return false;
+}
+
+TEST_F(RaceViewEditTest, ThePanelOffersEditingBeforeObjectsArePlaced) {
+  ScreenOptions &= ~0x20;
+  std::vector<std::string> texts = PanelTexts(owner.child);
+  EXPECT_TRUE(Has(texts, "Place objects :"));
+  EXPECT_TRUE(Has(texts, "Load layout"));
+  EXPECT_TRUE(Has(texts, "keys"));
+  EXPECT_FALSE(Has(texts, "edit keys"));
+  EXPECT_FALSE(Has(texts, "Clear all"));
+  ScreenOptions |= 0x20;
+  texts = PanelTexts(owner.child);
+  EXPECT_TRUE(Has(texts, "edit keys"));
+  EXPECT_TRUE(Has(texts, "Clear all"));
+  EXPECT_TRUE(Has(texts, "chalk"));
 }
 
 TEST_F(RaceViewEditTest, AnObjectNeedsAModelChosen) {
