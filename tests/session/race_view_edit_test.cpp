@@ -17,7 +17,6 @@
 #include "tests/session/session_fixture.h"
 #include "ui/controls.h"
 #include "ui/message_lines.h"
-#include "world/layout_messages.h"
 #include "world/track_world.h"
 
 namespace qov::testing {
@@ -62,20 +61,16 @@ class RaceViewEditTest : public SessionTest {
     ControlMouseX = 320;
     ControlMouseY = 0;
   }
-  // One frame of the view with `key` held, then one released; the layout
-  // edits queued then take effect as the host applies them (the network
-  // that carries them to the host is not built).
+  // One frame of the view with `key` held, then one released; the
+  // session's frames then play the queued packets (half a second).
   void Press(int key) {
-    const size_t before = queued.size();
     ClearControls();
     KeyDown[key] = 1;
     Screen::Frame(owner.child);
     KeyDown[key] = 0;
     ClearControls();
     Screen::Frame(owner.child);
-    for (size_t i = before; i < queued.size(); ++i) {
-      if (!queued[i].empty() && queued[i][0] == MPT_LAYOUT_EDIT) ApplyLayoutEdit(queued[i].data(), queued[i].size(), 0);
-    }
+    for (int i = 0; i < 50; ++i) Frame(10);
   }
   std::vector<Packet> EditsQueued() const {
     std::vector<Packet> out;
