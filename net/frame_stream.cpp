@@ -51,6 +51,8 @@ constexpr size_t RING_FRAMES = 8192;
 std::deque<std::vector<uint8_t>> localRing;
 
 GamePacketObserver packetObserver = nullptr;
+PendingPacketHandler pendingPacketHandler = nullptr;
+PendingPacketHandler pendingHostHandler = nullptr;
 
 uint32_t ReadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -131,6 +133,10 @@ void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {
     size_t n = packets[at];
     if (n == 0 || at + 1 + n > length) return;
     const uint8_t* p = packets + at + 1;
+    if (pendingPacketHandler && pendingPacketHandler(user, p, n)) {
+      at += 1 + n;
+      continue;
+    }
     switch (p[0]) {
       case 17:
         if (n < 4) break;
@@ -169,6 +175,13 @@ void UpdateNetwork() {
 void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
 void ObserveHostPacket(const uint8_t* data, size_t length) {
   if (packetObserver) packetObserver(true, data, length);
+  // This computer is its own host.
+  if (pendingHostHandler && length > 0) pendingHostHandler(0, data, length);
+}
+
+void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket) {
+  pendingPacketHandler = gamePacket;
+  pendingHostHandler = hostPacket;
 }
 
 bool IsHostOrSinglePlayer() { return !IsMultiplayerGuest(); }

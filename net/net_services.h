@@ -43,6 +43,11 @@ void DisconnectGuest(int connection, bool ban);
 using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t length);
 void SetGamePacketObserverForTesting(GamePacketObserver observer);
 void ObserveHostPacket(const uint8_t* data, size_t length);
+// Until the dispatcher is handed its handlers: the race setup's packets
+// (a played game packet, true when taken; a packet to the host, which is
+// this computer) go to the screens' stand-in (screens/setup_packets_pending.cpp).
+using PendingPacketHandler = bool (*)(int user, const uint8_t* packet, size_t length);
+void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket);
 void SetMultiplayerGuestForTesting(bool guest);
 using ControlPacketObserver = void (*)(int connection, const uint8_t* data, size_t length);
 void SetControlPacketObserverForTesting(ControlPacketObserver observer);

@@ -4,13 +4,15 @@
 #include "controls/control_functions.h"
 #include "controls/controls_links.h"
 #include "core/data_file.h"
-#include "core/program/startup.h"
 #include "core/program/main_window.h"
+#include "core/program/startup.h"
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
 #include "platform/events.h"
 #include "screens/race_view.h"
+#include "screens/screen_links.h"
 #include "screens/screen_services.h"
+#include "screens/setup_packets_pending.h"
 #include "session/car_answers.h"
 #include "session/chat_commands.h"
 #include "session/game_session.h"
@@ -68,6 +70,9 @@ void InstallProgramLinks() {
   SetHelpScreenOpener(OpenHelpScreen);
   InstallRaceViewLinks();
   SetChatLineHandler(HandleChatLine);
+  ScreenAbove.saveAllSettings = SaveAllSettings;
+  ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
+  InstallSetupPacketHandlers();
   ControlsAbove.saveAllSettings = SaveSettingsNow;
   ControlsAbove.sendLocalPlayerInfo = SendPlayerInfoAgain;
   ControlsAbove.stopReplayRecording = StopSprRecording;
