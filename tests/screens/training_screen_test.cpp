@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "session/lesson_files.h"
 #include "tests/support/interface_picture.h"
+#include "tests/support/parent_screen.h"
 #include "tools/content/lessons.h"
 #include "ui/controls.h"
 #include "ui/screen.h"
@@ -28,11 +29,6 @@ namespace qov {
 namespace {
 
 constexpr int WIDTH = 640, HEIGHT = 480;
-
-Screen* RunChildFrame(Screen* s) {
-  Screen::RunChild(s);
-  return s;
-}
 
 // The texts of the frame's controls, in drawing order.
 std::vector<std::string> ControlTexts() {
@@ -60,7 +56,7 @@ class TrainingScreenTest : public testing::InterfacePictureTest {
     world = std::make_unique<TrackWorld>();
     CurrentWorld = world.get();
     snprintf(MapName, sizeof MapName, "%s", "DQ1");
-    Screen::Init(&parent, nullptr, RunChildFrame, Screen::DefaultEvent, nullptr, 0);
+    Screen::Init(&parent, nullptr, testing::RunChildFrame, Screen::DefaultEvent, nullptr, 0);
   }
   void TearDown() override {
     while (parent.child) {
