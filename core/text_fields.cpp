@@ -20,6 +20,16 @@ void StripFileNameChars(char* text) {
   *w = 0;
 }
 
+bool IsRefusedFileName(const char* name) {
+  if (!name) return false;
+  if (strstr(name, "..")) return true;
+  for (const char* c = name; *c; ++c) {
+    const auto u = static_cast<unsigned char>(*c);
+    if (u < 32 || u == 127 || u == '\\' || u == '/' || u == ':') return true;
+  }
+  return false;
+}
+
 void CopyStringPadded(char* destination, const char* source, int n) {
   if (n <= 0) return;
   int i = 0;

@@ -8,6 +8,10 @@ namespace qov {
 char FileNameEscapeLetter(char c);
 // Removes in place every character that has an escape letter.
 void StripFileNameChars(char* text);
+// A name typed or sent to become part of a file name that must be refused
+// rather than used: it holds a path separator (\ / :), a control
+// character or "..", any of which could make it reach outside its folder.
+bool IsRefusedFileName(const char* name);
 
 // Copies at most n - 1 characters and fills the rest of the n bytes with
 // zeros: the result is always terminated.

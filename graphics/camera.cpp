@@ -32,6 +32,8 @@ int FreeCameraMode = 0;
 int SessionFreeView = 0;
 int CameraViewOption = 0;
 float OverheadViewDistance = 200.0f;
+const uint8_t* UserViewVisibility = nullptr;
+int UserViewVisibilityBit = 0;
 SmoothMotion CameraChannels[6];
 
 namespace {

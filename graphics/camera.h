@@ -118,6 +118,13 @@ extern int SessionFreeView;
 extern int CameraViewOption;
 extern float OverheadViewDistance;
 
+// What the race view tells the world draw while it is open: a table of
+// one byte per world object and the bit of it (0..7) that marks the
+// objects seen from the camera's place across the road; null: every
+// object is drawn.
+extern const uint8_t* UserViewVisibility;
+extern int UserViewVisibilityBit;
+
 // Six smooth channels: position x, y, z and backVector x, y, z in metres.
 extern SmoothMotion CameraChannels[6];
 

@@ -22,6 +22,7 @@
 #include "ui/text_table.h"
 #include "world/layout.h"
 #include "world/track_path.h"
+#include "world/layout_messages.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -149,6 +150,7 @@ void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {
         if (n >= 4) PitUserCars(user);
         break;
       case 40: PlayWorldState(user, p, n); break;
+      case 45: ApplyLayoutEdit(p, n, user); break;
       case 64: PlayBlockMessages(user, p, n); break;
       default: break;  // horn and flash sound only on other users' cars
     }

@@ -1,5 +1,5 @@
-// NOT YET: the race view. OpenRaceView opens nothing, so a race runs
-// under the screen that owns its session with no view of its own.
+// The screens the program's top opens by name: the entry screen, and the
+// information panel's scroll position the screens share.
 #include "screens/screen_services.h"
 
 #include "screens/entry_screen.h"
@@ -9,7 +9,5 @@ namespace qov {
 int InfoPanelScroll = 0;
 
 Screen* OpenEntryScreen() { return CreateEntryScreen(nullptr); }
-
-Screen* OpenRaceView(Screen*, const FixedVector&, int) { return nullptr; }
 
 }  // namespace qov

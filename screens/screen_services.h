@@ -13,9 +13,6 @@ Screen* OpenEntryScreen();
 // `label`, to become the owner's child; `embedded` 1 inside another screen
 // (no OK button, no keys).
 Screen* OpenHelpScreen(Screen* owner, const char* label, const char* key, int embedded);
-// The race view over a session, its free camera at `position` (16.16)
-// turned to `heading` (16-bit angle). No race view yet: null.
-Screen* OpenRaceView(Screen* owner, const FixedVector& position, int heading);
 
 }  // namespace qov
 

@@ -1,7 +1,7 @@
 // One instrument of the dashboard over the race view: an analogue dial
 // with marks and a needle, the digital speed readout or the clock. The
-// session owns seven and sets their kind, place and value every frame;
-// drawing them belongs to the in-race displays.
+// session owns seven and sets their kind, place and value every frame,
+// then draws each through the screen batch.
 #pragma once
 #include <cstdint>
 
@@ -43,6 +43,44 @@ struct DashboardDial {
     label = text;
     value = 0;
   }
+
+  // Draws the dial: `textSize` and `markSize` scale its numbers and marks;
+  // `dim` halves every colour.
+  void Draw(float textSize, float markSize, int dim) const;
+  // One needle quad at `angle` (rad) with its tip (tipX, tipY) from the
+  // centre and its widths.
+  void DrawNeedle(float angle, float tipX, float tipY, float widthX, float widthY, int dim) const;
 };
+
+// ---- What a dial shows, worked out apart from the drawing ----
+
+// One scale mark: its value, its angle (rad), long or short, red from the
+// warning mark on, and its number ("" for none).
+struct DialMark {
+  float value = 0;
+  float angle = 0;
+  bool isLong = false;
+  bool red = false;
+  char text[16] = {};
+};
+constexpr int DIAL_MAX_MARKS = 256;
+// The marks of an analogue dial (kinds 2 to 6) from value 0 upwards; the
+// count written, at most `capacity` (0 for the digital readout).
+int DialMarks(const DashboardDial& dial, DialMark* marks, int capacity);
+// The needle's angle (rad) for the dial's value (kinds 2, 3, 4 and 6).
+float DialNeedleAngle(const DashboardDial& dial);
+// The clock's hands (rad) at a local time.
+void ClockHandAngles(const DashboardDial& dial, int hour, int minute, float* hourAngle, float* minuteAngle);
+// The digital readout of a speed (m/s): the whole speed in km/h
+// (`milesKm` 1) or mph, and its digits as drawn, hundreds, tens and units
+// ("" for a digit left out). False from 1000 on: nothing is drawn.
+bool DigitalSpeedDigits(float speed, int milesKm, int* shown, char digits[3][2]);
+
+// The local time the clock shows: read at most once a minute of the game
+// clock. Tests give their own (null: the computer's).
+using LocalTimeReader = void (*)(int* hour, int* minute);
+void SetDialClockForTesting(LocalTimeReader reader);
+// The clock reads the time again at its next draw.
+void ResetDialClock();
 
 }  // namespace qov

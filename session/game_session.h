@@ -118,6 +118,7 @@ struct GameSession {
   int32_t messageCountdown1 = 0, messageCountdown2 = 0;  // steps
   uint32_t carRefreshTime = 0;   // GameClockMs of the next deferred car refresh
   int32_t forceDiagram = 0;
+  int32_t testDrive = 0;         // a loaded replay goes on as a drive of its first local player
   HeadTrackingState headTracking;
 
   // Creates and starts the session (CurrentSession). `resume`: the race
@@ -220,9 +221,17 @@ void AskLapDataFileName();
 // "Name of MPR replay to SAVE"): the single-player recording is kept
 // under the name and played back at once; the multiplayer one is kept and
 // the race goes on. An empty name keeps nothing ("Can't save with no
-// name").
+// name"); a name that could reach outside the replay folder is refused
+// ("Invalid characters") and the recording goes on. When the finished
+// recording cannot be moved to its name, a message box says so and the
+// recording waits under its temporary name to be named again.
 void SaveSpReplayAs(GameSession* session, const char* name);
 void SaveMpReplayAs(GameSession* session, const char* name);
+// A finished recording whose keeping failed waits for a name.
+bool ReplayAwaitsName(bool multiplayer);
+// The name entered for the viewed car's next lap of data ("Name of next
+// lap data file"): arms its recorder, or with an empty name disarms it.
+void SetLapDataName(GameSession* session, const char* name);
 void LeaveRaceMenu();
 void ReadControllersOutsideSession();
 void ShowTimeSpeed();

@@ -18,7 +18,6 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
-#include "session/session_pending.h"
 #include "sound/car_sound.h"
 #include "sound/music.h"
 #include "sound/radio.h"

@@ -24,7 +24,8 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
-#include "session/session_pending.h"
+#include "session/race_overlay.h"
+#include "session/screen_links.h"
 #include "sound/car_sound.h"
 #include "sound/output.h"
 #include "ui/popups.h"
@@ -47,7 +48,9 @@ constexpr float FORCE_FADE_SECONDS = 2.0f;
 constexpr int LAP_FILE_NAME_LENGTH = 32;
 
 // The name of the file that takes the viewed car's next lap of data.
-void LapDataNamed(Screen*, const char* name, int) { SetLapDataFileName(name); }
+void LapDataNamed(Screen*, const char* name, int) {
+  if (CurrentSession) SetLapDataName(CurrentSession, name);
+}
 
 // The frame-time window of the frame rate display.
 int frameTimes[32];
@@ -343,6 +346,8 @@ void GameSession::RaceStep(GameSession* s, int lastOfFrame) {
   UpdateSmoke(wind);
   s->physics.Step(lastOfFrame);
   if (recording) KeepSprControls(*race);
+  // The race view's camera follows its car step by step.
+  if (ScreensAbove.stepRaceView) ScreensAbove.stepRaceView();
   UpdateLookDirection(s);
   CountStep(s);
   // The race order is sorted once in 128 steps (1.28 s).

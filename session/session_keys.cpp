@@ -25,7 +25,8 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
-#include "session/session_pending.h"
+#include "session/race_overlay.h"
+#include "session/screen_links.h"
 #include "sound/effects.h"
 #include "sound/music.h"
 #include "sound/output.h"
@@ -180,12 +181,23 @@ KeyResult FirstStage(GameSession* s, int code) {
   return KEY_NEXT;
 }
 
+// The race menu as the session screen's child: form 0 in a race, 1 while
+// a replay plays in the game, 2 for a replay of the menu.
+void OpenRaceMenu(GameSession* s, int form) {
+  if (ScreensAbove.openRaceMenu && s->owner && !s->owner->child) {
+    Screen::SetChild(s->owner, ScreensAbove.openRaceMenu(s->owner, form));
+  }
+}
+
 // ---- Second stage: the entry screen's replay and replays of the menu ----
 
 void ReplayStage(GameSession* s, int code) {
   bool menu = s->menuReplaySession && !s->introSession && !MultiplayerReplayPlaying;
   if (code == VK_ESCAPE) {
-    if (menu) return;  // the race menu of replays belongs to the screens
+    if (menu) {
+      OpenRaceMenu(s, 2);
+      return;
+    }
     RaceKind = RACE_KIND_NONE;
     s->running = 0;
   } else if (code == VK_SPACE && s->introSession) {
@@ -205,11 +217,16 @@ void ReplayStage(GameSession* s, int code) {
 void SaveReplayKey(GameSession* s) {
   if (!NetworkGame) {
     if (LessonPhase != 0) return;
+    // A recording whose keeping failed may be named again.
+    if (ReplayAwaitsName(false)) {
+      OpenTextEntryBox(s->owner, SaveReplayNamed, TX_3a_namesprs, SPR_NAME_LENGTH, 0, "", 0, 0);
+      return;
+    }
     if (!IsSprRecording()) return Info(TX_3a_replnotr);
     if (s->stepCount > 400) OpenTextEntryBox(s->owner, SaveReplayNamed, TX_3a_namesprs, SPR_NAME_LENGTH, 0, "", 0, 0);
     return;
   }
-  if (!IsMprRecording()) return Info(TX_3a_replnotr);
+  if (!IsMprRecording() && !ReplayAwaitsName(true)) return Info(TX_3a_replnotr);
   OpenTextEntryBox(s->owner, SaveMpReplayNamed, TX_3a_namemprs, SPR_NAME_LENGTH, 0, "", 0, 0);
 }
 
@@ -220,9 +237,10 @@ void EscapeKey(GameSession* s) {
   }
   if (NetworkGame && !IsMultiplayerGuest()) {
     if (PendingRaceAction) return QueueRequest(8);
-    return;  // a kick vote is cancelled, or the race menu opens (screens)
+    return OpenRaceMenu(s, IsWatchingReplay() ? 1 : 0);
   }
-  if (LessonPhase != 0) GameSession::Leave(s);
+  if (LessonPhase != 0) return GameSession::Leave(s);
+  OpenRaceMenu(s, IsWatchingReplay() ? 1 : 0);
 }
 
 KeyResult PitKey(GameSession* s) {
@@ -380,21 +398,6 @@ void GameSession::Key(GameSession* s, int type, void* data) {
     result = ThirdStage(s, code);
   }
   if (result == KEY_REFUSED) Refuse();
-}
-
-void SaveSpReplayAs(GameSession* s, const char* name) {
-  if (!name || !name[0]) return ShowMessageBox(s->owner, TX_3a_nosvnonm);
-  CloseSpReplay();
-  // Kept under the name, the replay just driven plays at once.
-  if (RenameTempSpr(name)) StartReplayPlayback();
-}
-
-void SaveMpReplayAs(GameSession* s, const char* name) {
-  if (!IsMprRecording()) return ShowMessageBox(s->owner, TX_3a_replnotr);
-  if (!name || !name[0]) return ShowMessageBox(s->owner, TX_3a_nosvnonm);
-  // The race goes on; the replay so far is kept.
-  StopMpReplay();
-  RenameTempMpr(name);
 }
 
 }  // namespace qov

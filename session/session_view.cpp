@@ -11,9 +11,9 @@
 #include "core/sample_numbers.h"
 #include "core/start_options.h"
 #include "graphics/custom_view.h"
-#include "session/race_scene.h"
-#include "screens/screen_services.h"
 #include "session/game_session.h"
+#include "session/race_scene.h"
+#include "session/screen_links.h"
 #include "sound/effects.h"
 #include "ui/screen.h"
 #include "world/track_world.h"
@@ -127,7 +127,9 @@ void EnterUserView() {
     CurrentWorld->GetStartPosition(position, heading, 0, false, nullptr);
   }
   s->userView = 1;
-  Screen* view = OpenRaceView(s->owner, position, static_cast<int>(heading * ANGLE_UNITS));
+  Screen* view = ScreensAbove.openRaceView
+                     ? ScreensAbove.openRaceView(s->owner, position, static_cast<int>(heading * ANGLE_UNITS))
+                     : nullptr;
   if (view && s->owner) Screen::SetChild(s->owner, view);
 }
 

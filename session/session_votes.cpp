@@ -15,7 +15,6 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
-#include "session/session_pending.h"
 #include "ui/message_lines.h"
 #include "ui/screen.h"
 #include "ui/text_table.h"

@@ -53,11 +53,7 @@ int Darker(int channel, int pressed) {
   return channel > PRESSED_DARKER ? channel - PRESSED_DARKER : 0;
 }
 
-// The vertical extent that is as many pixels as a horizontal one.
-float AspectFactor() {
-  float aspect = DisplayWidth > 0 && DisplayHeight > 0 ? float(DisplayWidth) / float(DisplayHeight) : 4.0f / 3.0f;
-  return GfxTripleScreen ? aspect / 3.0f : aspect;
-}
+float AspectFactor() { return ScreenAspectFactor(); }
 
 uint32_t BoxColour(const Colour* colour, int pressed, int mode, int big) {
   static const Colour white = {255, 255, 255, 0};
@@ -87,6 +83,11 @@ void NineSlice(const float xs[4], const float ys[4], uint32_t colour, bool left,
 }
 
 }  // namespace
+
+float ScreenAspectFactor() {
+  float aspect = DisplayWidth > 0 && DisplayHeight > 0 ? float(DisplayWidth) / float(DisplayHeight) : 4.0f / 3.0f;
+  return GfxTripleScreen ? aspect / 3.0f : aspect;
+}
 
 void DrawButtonBox(const Colour* colour, int pressed, float x1, float y1, float x2, float y2, int mode, int big) {
   bool small = x2 - x1 < SMALL_BOX || y2 - y1 < SMALL_BOX;
@@ -119,6 +120,22 @@ void AddFilledRect(float x1, float y1, float x2, float y2, uint32_t argb) {
   int d = BatchScreenVertexUnit(x1, y2, 0, 0, argb);
   BatchTriangle(a, b, c);
   BatchTriangle(a, c, d);
+  CountQuad();
+}
+
+void AddFilledTriangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t argb) {
+  BindQuadState(QUAD_PLAIN);
+  BatchTriangle(BatchScreenVertexUnit(x1, y1, 0, 0, argb), BatchScreenVertexUnit(x2, y2, 0, 0, argb),
+                BatchScreenVertexUnit(x3, y3, 0, 0, argb));
+  CountQuad();
+}
+
+void AddFilledQuad(const float x[4], const float y[4], uint32_t argb) {
+  BindQuadState(QUAD_PLAIN);
+  int v[4];
+  for (int i = 0; i < 4; ++i) v[i] = BatchScreenVertexUnit(x[i], y[i], 0, 0, argb);
+  BatchTriangle(v[0], v[1], v[2]);
+  BatchTriangle(v[0], v[2], v[3]);
   CountQuad();
 }
 

@@ -8,8 +8,8 @@ ChatLineHandler chatLineHandler = nullptr;
 
 void SetChatLineHandler(ChatLineHandler handler) { chatLineHandler = handler; }
 
-void ProcessChatLine(const char* line) {
-  if (chatLineHandler) chatLineHandler(line);
+void ProcessChatLine(const char* line, int source, int authenticated) {
+  if (chatLineHandler && line) chatLineHandler(line, source, authenticated);
 }
 
 }  // namespace qov

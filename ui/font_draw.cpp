@@ -164,20 +164,24 @@ void FlushTextBatch() {
 }
 
 void DrawTextNow(const char* text, float x, float y, float size, float height, uint32_t colour, int codePage) {
+  const TextGroup group;
+  DrawTextShadowed(text, x, y, size, height, colour, codePage);
+}
+
+TextGroup::TextGroup() {
   ScreenTextBatch->SetBlending(true);
   ResetTextBatch();
-  DrawTextShadowed(text, x, y, size, height, colour, codePage);
+}
+
+TextGroup::~TextGroup() {
   FlushTextBatch();
   ScreenTextBatch->SetBlending(false);
 }
 
 void DrawTextWithCursor(const char* text, float x, float y, float size, float height, uint32_t colour, int cursor,
                         int codePage) {
-  ScreenTextBatch->SetBlending(true);
-  ResetTextBatch();
+  const TextGroup group;
   DrawText(text, x, y, size, height, colour, cursor, codePage);
-  FlushTextBatch();
-  ScreenTextBatch->SetBlending(false);
 }
 
 void DrawTextRight(const char* text, float x, float y, float size, float height, uint32_t colour, int cursor,

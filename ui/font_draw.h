@@ -22,6 +22,16 @@ void DrawTextShadowed(const char* text, float x, float y, float size, float heig
 // The shadowed text in a batch of its own with alpha blending on.
 void DrawTextNow(const char* text, float x, float y, float size, float height, uint32_t colour, int codePage);
 // The same with a cursor and without the shadow.
+// Texts drawn one after another over what the screen batch holds: the
+// batch is drawn first, the texts are blended and drawn when the group
+// ends, and blending is off again after it.
+class TextGroup {
+ public:
+  TextGroup();
+  ~TextGroup();
+  TextGroup(const TextGroup&) = delete;
+  TextGroup& operator=(const TextGroup&) = delete;
+};
 void DrawTextWithCursor(const char* text, float x, float y, float size, float height, uint32_t colour,
                         int cursor, int codePage);
 // Ending at x.

@@ -22,6 +22,13 @@ void DrawButtonBoxBlended(const Colour* colour, int pressed, float x1, float y1,
                           int big);
 // A flat rectangle of an ARGB colour, without texture.
 void AddFilledRect(float x1, float y1, float x2, float y2, uint32_t argb);
+// Untextured shapes of an ARGB colour in screen units: a triangle, and a
+// quad of four corners in order round it.
+void AddFilledTriangle(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t argb);
+void AddFilledQuad(const float x[4], const float y[4], uint32_t argb);
+// The vertical extent that is as many pixels as the same horizontal one:
+// display width / height, a third of it in the three-screen mode.
+float ScreenAspectFactor();
 // Draws the boxes and rectangles added so far.
 void FlushQuadBatch();
 // The black tab behind a heading: from the top left corner to the text

@@ -9,13 +9,16 @@
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
 #include "platform/events.h"
+#include "screens/race_view.h"
 #include "screens/screen_links.h"
 #include "screens/screen_services.h"
 #include "screens/setup_packets_pending.h"
 #include "session/car_answers.h"
+#include "session/chat_commands.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_spr.h"
+#include "session/screen_links.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
 #include "ui/font_device.h"
@@ -65,6 +68,8 @@ void InstallProgramLinks() {
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();
   SetHelpScreenOpener(OpenHelpScreen);
+  InstallRaceViewLinks();
+  SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
   InstallSetupPacketHandlers();

@@ -24,7 +24,11 @@
 
 namespace qov::testing {
 
-void InterfacePictureTest::StartPictures(int width, int height) {
+void InterfacePictureTest::StartPictures(int width, int height) { StartInterfacePictures(width, height); }
+
+void InterfacePictureTest::TearDown() { StopInterfacePictures(); }
+
+void StartInterfacePictures(int width, int height) {
   const char* why = "";
   if (!StartOffscreenDevice(width, height, &why)) GTEST_SKIP() << why;
   DisplayWidth = width;
@@ -46,7 +50,7 @@ void InterfacePictureTest::StartPictures(int width, int height) {
   FocusScreen = nullptr;
 }
 
-void InterfacePictureTest::TearDown() {
+void StopInterfacePictures() {
   ResetPopups();
   ClearControls();
   ShutdownGraphics();

@@ -11,6 +11,12 @@
 
 namespace qov::testing {
 
+// The device, the sample font and button pictures and the interface's
+// settings of the pictures in the working folder; skips the test where no
+// offscreen device starts. Stop releases all of it.
+void StartInterfacePictures(int width, int height);
+void StopInterfacePictures();
+
 class InterfacePictureTest : public InTempDir {
  protected:
   // Skips the test where no offscreen device starts.

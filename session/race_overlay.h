@@ -1,0 +1,41 @@
+// The race overlay of the session frame: what is drawn over the race scene
+// each frame (the title line, the timing column, the race order or the
+// results table, the start lights, the dials, the map, the input gauges,
+// the wheel panels, the force diagram, the frame rate and the connection
+// list), and the in-car textures drawn before the scene.
+#pragma once
+#include <cstdint>
+
+namespace qov {
+
+class Car;
+struct GameSession;
+
+// The mirror and dashboard render textures of the in-car views.
+void DrawInCarTextures(GameSession* session);
+// The overlay over the scene of one frame.
+void DrawRaceOverlay(GameSession* session);
+
+// The timing column's lines from the top down, each "label time" in its
+// colour (0: the "Split Text " colour); the lap counter and the place come
+// apart. Answers the lines written, at most `count`.
+struct TimingLine {
+  char text[64] = {};
+  uint32_t colour = 0;
+};
+int TimingLines(const GameSession& session, TimingLine* lines, int count);
+
+// The speed (m/s) the car's power holds against its drag, as the dials'
+// range uses it.
+float EstimatedTopSpeed(const Car& car);
+
+// Sets the session's dials from the viewed car for this frame.
+void UpdateSessionDials(GameSession& session);
+
+// The flags the title line shows: a yellow-flag cause 1..30 path nodes
+// ahead of the viewed car (while it is faster than its slow-speed
+// threshold) and the viewed car's own blue flag set their countdowns to
+// 100 steps.
+void UpdateFlagCountdowns(GameSession& session);
+
+}  // namespace qov

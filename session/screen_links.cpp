@@ -1,0 +1,8 @@
+#include "session/screen_links.h"
+
+namespace qov {
+
+SessionScreenLinks ScreensAbove;
+HostCommandInterpreter HostCommandHandler = nullptr;
+
+}  // namespace qov

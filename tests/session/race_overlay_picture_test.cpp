@@ -1,0 +1,148 @@
+// The in-race displays of a sample car drawn by the OpenGL device (SDL's
+// offscreen driver on Mesa's software renderer) over a cleared screen: the
+// overlay with its dials, the force diagram, the wheel and adjustment
+// panels, the race menu and the race view's panel. Each test checks that
+// its display drew where it stands; with QOV_PICTURE_DIR set each picture
+// is written there as a PNG to be looked at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/config.h"
+#include "core/game_mode.h"
+#include "core/input_state.h"
+#include "platform/events.h"
+#include "graphics/camera.h"
+#include "graphics/gfx_device.h"
+#include "graphics/gfx_services.h"
+#include "screens/race_options_panel.h"
+#include "screens/race_view.h"
+#include "session/race_overlay.h"
+#include "tests/session/session_fixture.h"
+#include "tests/support/interface_picture.h"
+#include "tests/support/picture_match.h"
+#include "tests/support/png.h"
+#include "ui/controls.h"
+#include "ui/interface_draw.h"
+#include "ui/message_lines.h"
+#include "ui/screen.h"
+
+namespace qov::testing {
+
+namespace {
+
+constexpr int WIDTH = 640, HEIGHT = 480;
+constexpr uint32_t CLEAR = 0xFF204060;
+
+class RaceOverlayPictureTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    StartInterfacePictures(WIDTH, HEIGHT);
+    if (IsSkipped() || HasFatalFailure()) return;
+    started = true;
+    AddPlayer("VZA", PLAYER_LOCAL);
+    ASSERT_TRUE(Create());
+    ViewMode = 0;
+    PushBackgroundMode(2);
+  }
+  void TearDown() override {
+    if (started) StopInterfacePictures();
+    SessionTest::TearDown();
+  }
+
+  // One frame: the overlay, then the owner's child screens and the
+  // interface over it.
+  ColourImage Frame(const char* name) {
+    GfxBeginScene();
+    GfxClear(CLEAR, 1, 1);
+    ClearControls();
+    DrawRaceOverlay(session);
+    if (owner.child) Screen::Frame(owner.child);
+    DrawInterface();
+    GfxEndScene();
+    GfxPresent();
+    ColourImage image = ReadBackBufferImage(*GfxDevice);
+    if (const char* dir = getenv("QOV_PICTURE_DIR")) {
+      EXPECT_TRUE(WritePng(std::string(dir) + "/" + name + ".png", image));
+    }
+    return image;
+  }
+
+  // The share of the pixels of a box (screen units) that are not the clear
+  // colour.
+  static double Drawn(const ColourImage& image, float x1, float y1, float x2, float y2) {
+    const int px1 = int((x1 + 1) * WIDTH / 2), px2 = int((x2 + 1) * WIDTH / 2);
+    const int py1 = int((y1 + 1) * HEIGHT / 2), py2 = int((y2 + 1) * HEIGHT / 2);
+    int drawn = 0, all = 0;
+    for (int y = py1; y < py2; ++y) {
+      for (int x = px1; x < px2; ++x) {
+        const uint8_t* p = &image.pixels[3 * (size_t(y) * WIDTH + size_t(x))];
+        ++all;
+        if (p[0] != 0x20 || p[1] != 0x40 || p[2] != 0x60) ++drawn;
+      }
+    }
+    return all ? double(drawn) / all : 0;
+  }
+
+  bool started = false;
+};
+
+TEST_F(RaceOverlayPictureTest, TheOverlayWithItsDashboard) {
+  DigitalSpeedo = 0;
+  VirtualPedals = 1;
+  SmallMap = 1;
+  const ColourImage image = Frame("race_overlay");
+  // The title line at the upper centre and the dials at the bottom.
+  EXPECT_GT(Drawn(image, -0.4f, -0.95f, 0.4f, -0.7f), 0.005);
+  EXPECT_GT(Drawn(image, -1.0f, 0.5f, 1.0f, 1.0f), 0.01);
+}
+
+TEST_F(RaceOverlayPictureTest, TheForceDiagram) {
+  session->forceDiagram = 1;
+  const ColourImage image = Frame("force_diagram");
+  EXPECT_GT(Drawn(image, 0.05f, -0.95f, 0.95f, -0.27f), 0.02);
+  EXPECT_GT(Drawn(image, 0.05f, 0.27f, 0.95f, 0.95f), 0.02);
+}
+
+TEST_F(RaceOverlayPictureTest, WheelAndAdjustmentPanels) {
+  const struct {
+    int panel;
+    const char* name;
+  } panels[] = {{1, "wheel_panels"}, {3, "live_settings"}, {4, "pit_instructions"}};
+  for (const auto& p : panels) {
+    InfoPanel = p.panel;
+    const ColourImage image = Frame(p.name);
+    EXPECT_GT(Drawn(image, 0.3f, 0.3f, 0.95f, 0.95f), 0.05) << p.name;
+  }
+  InfoPanel = 0;
+}
+
+TEST_F(RaceOverlayPictureTest, TheRaceMenu) {
+  // Esc in a race opens it as the session screen's child.
+  Key(VK_ESCAPE);
+  ASSERT_NE(owner.child, nullptr);
+  const ColourImage image = Frame("race_menu");
+  // The column of buttons at the left.
+  EXPECT_GT(Drawn(image, -0.9f, -0.7f, -0.2f, 0.3f), 0.1);
+  Screen::Close(owner.child);
+  Screen::RunChild(&owner);
+}
+
+TEST_F(RaceOverlayPictureTest, TheRaceViewPanel) {
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 3 << 16}, {0, 65536, 0}, 65536, 0, {0, 0, 65536});
+  ASSERT_NE(Screen::SetChild(&owner, OpenRaceView(&owner, {0, 0, 3 << 16}, 0)), nullptr);
+  const ColourImage image = Frame("race_view");
+  // The key list at the left and the option rows at the lower right.
+  EXPECT_GT(Drawn(image, -1.0f, -1.0f, -0.7f, 0.0f), 0.01);
+  EXPECT_GT(Drawn(image, 0.05f, 0.4f, 1.0f, 1.0f), 0.05);
+  LeaveRaceView();
+  Screen::RunChild(&owner);
+  EXPECT_EQ(GetRaceView(), nullptr);
+  CurrentCamera = nullptr;
+}
+
+}  // namespace
+}  // namespace qov::testing
