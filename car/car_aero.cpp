@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "core/rounding.h"
 #include "net/net_services.h"

@@ -7,6 +7,10 @@ add_compile_options(
   -ffp-contract=off
   -fno-fast-math
 )
+# Test builds carry the network test mode's datagram drop hook.
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_definitions(QOV_TEST_HOOKS)
+endif()
 if(QOV_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "QOV_FUZZ needs clang: cmake -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")

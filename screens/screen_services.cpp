@@ -3,6 +3,8 @@
 // nothing. There is no help screen and no race view.
 #include "screens/screen_services.h"
 
+#include "screens/net_test.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -30,6 +32,7 @@ Screen* EntryFrame(Screen* screen) {
 int InfoPanelScroll = 0;
 
 Screen* OpenEntryScreen() {
+  if (Screen* test = OpenNetTestScreen()) return test;
   Screen* screen = new Screen();
   Screen::Init(screen, nullptr, EntryFrame, Screen::DefaultEvent, nullptr, 0);
   SetFocusScreen(screen);

@@ -49,6 +49,8 @@ RacePlayer* FindPlayerOfCar(const Car& car) {
 // ---- Life and reset ----
 
 Race::Race() {
+  // Packets about the race reach it through the network's dispatcher.
+  InstallSessionNetLinks();
   selectionTimer = 4000;
   qualifyingMinutes = 0;
   laps = 5;

@@ -24,6 +24,7 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
+#include "session/session_net.h"
 #include "session/session_pending.h"
 #include "sound/car_sound.h"
 #include "sound/output.h"
@@ -193,6 +194,7 @@ void CatchUpNetworkGame(GameSession* s) {
     if (graphic) GameSession::RaceStep(s, static_cast<int32_t>(race->stepCounter) == StepDue - RaceStartFrame - 1);
     race->CheckStalledCars();
   }
+  if (race && CurrentRace == race && NetworkGame) SendLocalPositionPackets(*race);
 }
 
 // Step 20: the steering force, faded in and held back in small changes.
