@@ -82,7 +82,7 @@ void Vote(int user, uint8_t* p) {
   const int kind = p[1], target = p[2];
   if (!(HostFlags & 1) || (kind != 1 && kind != 2)) return;
   // The target is a guest: neither the host nor an index outside the table.
-  if (target < 1 || target >= UserTableCount || user < 1 || user >= UserTableCount || target == user) return;
+  if (target < 1 || target >= UserTableCount || user < 1 || user >= UserTableCount) return;
   if (UserTable[target].admin) return;
   KickVote& v = CurrentKickVote;
   if (v.kind != 0 && (v.kind != kind || v.target != target)) return;

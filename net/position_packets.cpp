@@ -34,8 +34,10 @@ bool RaceRunning() { return CurrentSessionValues().sessionState == 2; }
 int32_t PacketRaceStep(int32_t localFrame, int16_t age) { return localFrame - age - RaceStartFrame; }
 
 bool Take(const uint8_t* packet, int32_t raceStep, int userFilter, const char* source) {
-  ++PositionStats.taken;
-  return NetLinks.takePositionPacket && NetLinks.takePositionPacket(packet, raceStep, userFilter, source) == 1;
+  const bool taken =
+      NetLinks.takePositionPacket && NetLinks.takePositionPacket(packet, raceStep, userFilter, source) == 1;
+  if (taken) ++PositionStats.taken;
+  return taken;
 }
 
 // A guest uses packets from 0 to 99 frames old; a packet stamped in the
