@@ -35,6 +35,7 @@ int HostOptions = 0;
 int LastSystemMessageFlag = 0;
 int ReconnectRequested = 0;
 NetGameLinks NetLinks;
+void (*FramePlayedObserver)(uint32_t frame) = nullptr;
 
 namespace {
 
@@ -249,6 +250,7 @@ void PlayMultiplayerFrame() {
   RemoveMarkedUsers();
   if (NetLinks.removeStrayPlayers) NetLinks.removeStrayPlayers(UserTableCount);
   if (NetLinks.afterFrame) NetLinks.afterFrame();
+  if (FramePlayedObserver) FramePlayedObserver(NetworkFrame);
 }
 
 void ReceiveFrameBlock(int user, int length, const uint8_t* payload, bool relay) {

@@ -159,6 +159,8 @@ void CompareSyncReplies(const uint8_t mine[24], const uint8_t theirs[24], char* 
 // The result rows as MPT_RESULTS packets to one connection.
 void SendResults(int connection, int asControl);
 extern uint8_t HostSyncReply[24];
+// The test mode's script runs after every frame played.
+extern void (*FramePlayedObserver)(uint32_t frame);
 // Tests and the test mode see every reply this computer computes.
 extern void (*SyncReplyObserver)(uint32_t frame, const uint8_t reply[24]);
 // Users the host found out of sync.

@@ -33,6 +33,7 @@
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
+#include "car/car.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -59,6 +60,7 @@ struct TestRun {
   uint32_t endFrame = 0;
   bool summarised = false;
   int syncReplies = 0;
+  bool raceDue = false;
   uint32_t startMs = 0;
   double cpuAtStart = 0;
   uint32_t framesAtStart = 0;
@@ -92,7 +94,10 @@ void Print(const char* format, ...) {
   fflush(stdout);
 }
 
+// Replies after the last scripted frame are not told: a guest may stop
+// before it plays them.
 void PrintSyncReply(uint32_t frame, const uint8_t reply[24]) {
+  if (frame > static_cast<uint32_t>(run.plan.frames)) return;
   char hex[49];
   for (int i = 0; i < 24; ++i) snprintf(hex + 2 * i, 3, "%02x", reply[i]);
   Print("nettest sync %u %s\n", frame, hex);
@@ -182,7 +187,7 @@ void HostScript(uint32_t f) {
     Queue({MPT_ALLOWED_CARS, 0, 0, 0, 0xFF, 0xFF, 0x03, 0});
     Queue({MPT_HOST_FLAGS, 0, 0, 0, 1, 0, 0, 0});
   }
-  if (f % 300 == 150) Queue({MPT_PPS, static_cast<int>(3 + (f / 300) % 4), 0, 0});
+  if (f % 300 == 150) Queue({MPT_PPS, run.plan.race ? 6 : static_cast<int>(3 + (f / 300) % 4), 0, 0});
   if (f == 1500 || f == 3000 || f == 4200) Queue({MPT_LAPS, 0, static_cast<int>(f / 150), 0});
   if (f == 1550 || f == 3050) Queue({MPT_WIND, static_cast<int>(f / 1500), 0, 0});
   if (f == 1600) Queue({MPT_QUALIFY_TIME, 5, 0, 0});
@@ -244,6 +249,22 @@ void Summarise() {
         NetworkFrame, UserTableCount, race ? race->playerCount : 0, race ? race->laps : 0, race ? race->wind : 0,
         race ? race->qualifyingMinutes : 0, AllowedCarsMask, HostFlags, PositionPacketsPerSecond, RefusedGamePackets,
         RefusedFrameBlocks, run.syncReplies, OutOfSyncCount);
+  Print("nettest positions received=%u taken=%u old=%u future=%u relayed=%u\n", PositionStats.received,
+        PositionStats.taken, PositionStats.tooOld, PositionStats.future, PositionStats.relayed);
+}
+
+// The race starts on every computer right after this frame is played.
+constexpr uint32_t RACE_START_FRAME = 600;
+
+void ScriptFrame(uint32_t f) {
+  if (run.host) {
+    HostScript(f);
+  } else {
+    GuestScript(f);
+  }
+  if (run.plan.race && f == RACE_START_FRAME) run.raceDue = true;
+  // A driver always at work: the car sends at the game's full rate.
+  if (RacePlayer* own = OwnPlayer(); own && own->car) own->car->activityCountdown = 0;
 }
 
 void Begin() {
@@ -264,6 +285,7 @@ void Begin() {
   LoadSelectedTrack();
   CurrentRace->configuration = 1;
   SyncReplyObserver = PrintSyncReply;
+  FramePlayedObserver = ScriptFrame;
   run.startMs = GameClockMs;
   run.cpuAtStart = ProcessCpuSeconds();
   run.framesAtStart = NetworkFrame;
@@ -279,17 +301,19 @@ void PlayFrames() {
     CurrentWorld->LoadStep();
     return;
   }
-  while (static_cast<int32_t>(NetworkFrame) < LocalFrameNumber() - FrameDelay && AllUsersReady()) {
+  while (static_cast<int32_t>(NetworkFrame) < LocalFrameNumber() - FrameDelay && AllUsersReady() && !run.raceDue) {
     PlayMultiplayerFrame();
     SendFrameRateReport();
-    if (run.host) {
-      HostScript(NetworkFrame);
-    } else {
-      GuestScript(NetworkFrame);
-    }
     if (NetworkFrame >= static_cast<uint32_t>(run.plan.frames)) break;
   }
   CheckEmergencyRestart();
+}
+
+void StartTestRace(Screen* screen) {
+  run.raceDue = false;
+  if (CurrentRace) CurrentRace->carsLoaded = 1;
+  GameSession::Create(screen, SESSION_KIND_RACE, 0);
+  Print("nettest race at frame %u with %d players\n", NetworkFrame, CurrentRace ? CurrentRace->playerCount : 0);
 }
 
 Screen* NetTestFrame(Screen* screen) {
@@ -308,7 +332,12 @@ Screen* NetTestFrame(Screen* screen) {
     if (r == 1) Begin();
     return screen;
   }
-  PlayFrames();
+  if (GameSession* session = CurrentSession) {
+    GameSession::Frame(session);
+  } else {
+    PlayFrames();
+    if (run.raceDue) StartTestRace(screen);
+  }
   const bool hostGone = !run.host && (Connections.count == 0 || Connections.records[0].fatal || !MultiplayerGameOn);
   if (!run.summarised && NetworkFrame >= static_cast<uint32_t>(run.plan.frames)) {
     Summarise();
@@ -325,6 +354,10 @@ Screen* NetTestFrame(Screen* screen) {
             LastFrameSent, UserTable[0].frameCount);
     }
     Print("nettest end\n");
+    if (GameSession* session = CurrentSession) {
+      session->running = 0;
+      GameSession::Frame(session);
+    }
     CloseNetwork();
     delete CurrentRace;
     CurrentRace = nullptr;
