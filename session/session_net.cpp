@@ -240,7 +240,9 @@ void ControlJoinRace(int user, uint8_t* p, int n) {
   p[0] = MPT_PLAYER;
   PlayerInfo info;
   if (!ReadPlayerInfoPacket(p, static_cast<size_t>(n), info)) return;
+  // The player is the sender's: his connection, a driver or an AI of his.
   info.connection = static_cast<uint8_t>(user);
+  info.kind = info.kind == PLAYER_LOCAL_AI || info.kind == PLAYER_REMOTE_AI ? PLAYER_LOCAL_AI : PLAYER_LOCAL;
   const int limit = std::min(CarsInRace, RACE_MAX_PLAYERS);
   if (!MultiplayerGameOn) {
     if (race->playerCount >= StartPlaces()) return;

@@ -20,6 +20,7 @@
 #include "core/main_loop.h"
 #include "core/screen.h"
 #include "graphics/colours.h"
+#include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
