@@ -11,6 +11,7 @@
 #include "car/car_packets.h"
 #include "car/engine.h"
 #include "car/pit_lane.h"
+#include "core/little_endian.h"
 #include "core/rounding.h"
 
 namespace qov {
@@ -21,16 +22,6 @@ namespace {
 // 12-21, z in 2-11, each the top of the component times this.
 constexpr double DIRECTION_SCALE = 2143289344.0;
 constexpr float MIN_LENGTH = 0.01f;
-
-void PutU16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v) {
-  PutU16(p, v);
-  PutU16(p + 2, v >> 16);
-}
 
 void PutFloat(uint8_t* p, float f) {
   uint32_t bits;

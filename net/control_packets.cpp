@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
@@ -263,9 +264,7 @@ void RXPacket(int user, const uint8_t* packet, int length) {
     case MPT_CLOCK:
       if (!host && NetworkFrame == 0) {
         if (NetworkDebug) ShowMessageF("RXPacket %d", type);
-        const uint32_t start = uint32_t{p[4]} | uint32_t{p[5]} << 8 | uint32_t{p[6]} << 16 | uint32_t{p[7]} << 24;
-        const uint32_t base = uint32_t{p[8]} | uint32_t{p[9]} << 8 | uint32_t{p[10]} << 16 | uint32_t{p[11]} << 24;
-        StartGuestClock(start, base);
+        StartGuestClock(GetU32(p + 4), GetU32(p + 8));
       }
       break;
     case MPT_VOTE_STATE:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
@@ -44,8 +45,6 @@ void Debug(const char* text) {
 }
 
 void Say(const char* text) { ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1); }
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool InMultiplayer() { return MultiplayerGameOn && !MultiplayerReplayPlaying; }
 
@@ -261,8 +260,8 @@ void ReceiveFrameBlock(int user, int length, const uint8_t* payload, bool relay)
     Debug("Short frame block");
     return;
   }
-  const uint16_t frame = U16(payload + 1);
-  const int16_t timing = static_cast<int16_t>(U16(payload + 3));
+  const uint16_t frame = GetU16(payload + 1);
+  const int16_t timing = static_cast<int16_t>(GetU16(payload + 3));
   if (!ClockStarted && NetworkFrame == 0 && !u.firstFrameSet) {
     u.firstFrame = frame;
     u.firstFrameSet = 1;

@@ -2,6 +2,7 @@
 // and the host's settings, played on every computer at the same frame.
 #include <cstdio>
 
+#include "core/little_endian.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/control_packets.h"
@@ -16,10 +17,6 @@ namespace qov {
 namespace {
 
 void Say(const char* text) { ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1); }
-
-uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 }  // namespace
 
@@ -60,8 +57,8 @@ void PlayPacketsPerSecond(int, uint8_t* p, int) {
   Say(line);
 }
 
-void PlayAllowedCars(int, uint8_t* p, int) { SetAllowedCarsAndFlags(U32(p + 4), static_cast<uint32_t>(HostFlags)); }
-void PlayHostFlags(int, uint8_t* p, int) { SetAllowedCarsAndFlags(AllowedCarsMask, U32(p + 4)); }
+void PlayAllowedCars(int, uint8_t* p, int) { SetAllowedCarsAndFlags(GetU32(p + 4), static_cast<uint32_t>(HostFlags)); }
+void PlayHostFlags(int, uint8_t* p, int) { SetAllowedCarsAndFlags(AllowedCarsMask, GetU32(p + 4)); }
 
 void PlayBlockMessages(int user, uint8_t* p, int) {
   if (user < 0 || user >= UserTableCount) return;

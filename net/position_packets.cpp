@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "core/main_loop.h"
 #include "net/connection.h"
 #include "net/control_packets.h"
@@ -40,23 +41,30 @@ bool Take(const uint8_t* packet, int32_t raceStep, int userFilter, const char* s
   return taken;
 }
 
-// A guest uses packets from 0 to 99 frames old; a packet stamped in the
-// future would be held for a step that no sender has reached.
+// The age of a packet for its use: -1 when it is stamped in the future
+// (it would wait for a step no sender has reached) or `limit` frames old
+// or more, else its age.
+int UsableAge(int32_t local, const uint8_t* p, int limit) {
+  ++PositionStats.received;
+  const int16_t age = PositionAge(local, GetU16(p));
+  if (age < 0) {
+    ++PositionStats.future;
+    return -1;
+  }
+  if (age >= limit) {
+    ++PositionStats.tooOld;
+    return -1;
+  }
+  return age;
+}
+
+// A guest uses packets from 0 to 99 frames old.
 void UseOnGuest(const uint8_t* packets, int count) {
   const int32_t local = LocalFrameNumber();
   for (int i = 0; i < count; ++i) {
     const uint8_t* p = packets + i * POSITION_BYTES;
-    ++PositionStats.received;
-    const int16_t age = PositionAge(local, static_cast<uint16_t>(p[0] | p[1] << 8));
-    if (age < 0) {
-      ++PositionStats.future;
-      continue;
-    }
-    if (age >= GUEST_POSITION_AGE_LIMIT) {
-      ++PositionStats.tooOld;
-      continue;
-    }
-    Take(p, PacketRaceStep(local, age), -1, "host");
+    const int age = UsableAge(local, p, GUEST_POSITION_AGE_LIMIT);
+    if (age >= 0) Take(p, PacketRaceStep(local, static_cast<int16_t>(age)), -1, "host");
   }
 }
 
@@ -86,17 +94,9 @@ void UseOnHost(const SocketAddress& from, const uint8_t* packets, int count) {
   const int32_t local = LocalFrameNumber();
   for (int i = 0; i < count; ++i) {
     const uint8_t* p = packets + i * POSITION_BYTES;
-    ++PositionStats.received;
-    const int16_t age = PositionAge(local, static_cast<uint16_t>(p[0] | p[1] << 8));
-    if (age < 0) {
-      ++PositionStats.future;
-      continue;
-    }
-    if (age >= HOST_POSITION_AGE_LIMIT) {
-      ++PositionStats.tooOld;
-      continue;
-    }
-    if (Take(p, PacketRaceStep(local, age), user, Connections.records[connection].userName)) {
+    const int age = UsableAge(local, p, HOST_POSITION_AGE_LIMIT);
+    if (age < 0) continue;
+    if (Take(p, PacketRaceStep(local, static_cast<int16_t>(age)), user, Connections.records[connection].userName)) {
       StashPacket(p, local - age, connection);
     }
   }

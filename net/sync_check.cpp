@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "core/crc_tea.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
@@ -41,10 +42,6 @@ constexpr int RESYNC_LIMIT = 5;
 bool RepliesBlocked() { return static_cast<int32_t>(NetworkFrame) < SyncRepliesBlockedUntil; }
 
 void Say(const char* text) { ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1); }
-
-uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // Every 32-bit value of the check, in the order MAIN takes them.
 void CheckValues(uint32_t v[19]) {
@@ -130,8 +127,7 @@ void RunSyncTimer() {
   NextSharedRandom();
   const uint32_t r = NextSharedRandom();
   uint8_t check[8] = {MPT_SYNC_CHECK, 0, 0, 0};
-  const uint32_t word = r | r << 16;
-  for (int b = 0; b < 4; ++b) check[4 + b] = static_cast<uint8_t>(word >> (8 * b));
+  PutU32(check + 4, r | r << 16);
   QueueGamePacket(check, sizeof check);
   LastSyncCheckFrame = now;
   NextSyncCheckFrame = now + SYNC_CHECK_FRAMES;
@@ -147,7 +143,7 @@ void ComputeGameStateCheck(uint32_t random, uint8_t reply[24]) {
     reply[1 + i] = static_cast<uint8_t>(v[i]);
     main = Crc32AddDword(main, v[i]);
   }
-  for (int b = 0; b < 4; ++b) reply[20 + b] = static_cast<uint8_t>(main >> (8 * b));
+  PutU32(reply + 20, main);
 }
 
 void CompareSyncReplies(const uint8_t mine[24], const uint8_t theirs[24], char* names, size_t size, bool& hard,
@@ -160,13 +156,13 @@ void CompareSyncReplies(const uint8_t mine[24], const uint8_t theirs[24], char* 
     if (i < HARD_CATEGORIES) hard = true;
     if (i == RESULTS_CATEGORY) results = true;
   }
-  if (!names[0] && ReadU32(mine + 20) != ReadU32(theirs + 20)) strncat(names, " MAIN", size - strlen(names) - 1);
+  if (!names[0] && GetU32(mine + 20) != GetU32(theirs + 20)) strncat(names, " MAIN", size - strlen(names) - 1);
 }
 
 // MPT_SYNC_CHECK [36][0][0][0][random u32], from the host.
 void PlaySyncCheck(int, uint8_t* p, int) {
   uint8_t reply[24];
-  ComputeGameStateCheck(ReadU32(p + 4), reply);
+  ComputeGameStateCheck(GetU32(p + 4), reply);
   if (SyncReplyObserver) SyncReplyObserver(NetworkFrame, reply);
   if (IsHostOrSinglePlayer()) {
     memcpy(HostSyncReply, reply, sizeof reply);

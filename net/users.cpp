@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
@@ -204,10 +205,8 @@ void PlayNewUser(int, uint8_t* p, int) {
     } else if (joiner >= 0 && JoinerState != JS_ERROR && !Connections.records[joiner].fatal) {
       uint8_t clock[12] = {MPT_CLOCK};
       const uint32_t start = NetworkFrame + 1;
-      for (int b = 0; b < 4; ++b) {
-        clock[4 + b] = static_cast<uint8_t>(start >> (8 * b));
-        clock[8 + b] = static_cast<uint8_t>(static_cast<uint32_t>(FrameBase) >> (8 * b));
-      }
+      PutU32(clock + 4, start);
+      PutU32(clock + 8, static_cast<uint32_t>(FrameBase));
       SendControlPacketTo(joiner, clock, sizeof clock);
       const int32_t local = LocalFrameNumber();
       const uint8_t empty[6] = {5, PAYLOAD_FRAME_BLOCK, static_cast<uint8_t>(local), static_cast<uint8_t>(local >> 8),

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -73,11 +72,6 @@ sockaddr_in ToSockaddr(const SocketAddress& a) {
 
 SocketAddress FromSockaddr(const sockaddr_in& s) { return {s.sin_addr.s_addr, ntohs(s.sin_port)}; }
 
-bool SetNonBlocking(int fd) {
-  int flags = fcntl(fd, F_GETFL, 0);
-  return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
-}
-
 void SetNoDelay(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -136,24 +130,29 @@ int OpenTcpListener(const SocketAddress& bindTo, int backlog, SocketError& error
   return fd;
 }
 
-int OpenUdpSocket(const SocketAddress& bindTo, SocketError& error, int& step) {
+namespace {
+
+// A UDP socket bound to an address, or connected to a peer.
+int OpenUdp(const SocketAddress& address, bool connectTo, SocketError& error, int& step) {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Fail(fd, error, step, 0);
-  sockaddr_in s = ToSockaddr(bindTo);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) return Fail(fd, error, step, 1);
+  sockaddr_in s = ToSockaddr(address);
+  const int r = connectTo ? connect(fd, reinterpret_cast<sockaddr*>(&s), sizeof s)
+                          : bind(fd, reinterpret_cast<sockaddr*>(&s), sizeof s);
+  if (r != 0) return Fail(fd, error, step, 1);
   Register(fd, KIND_UDP, 0);
   error = SOCK_OK;
   return fd;
 }
 
+}  // namespace
+
+int OpenUdpSocket(const SocketAddress& bindTo, SocketError& error, int& step) {
+  return OpenUdp(bindTo, false, error, step);
+}
+
 int OpenConnectedUdpSocket(const SocketAddress& peer, SocketError& error, int& step) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return Fail(fd, error, step, 0);
-  sockaddr_in s = ToSockaddr(peer);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) return Fail(fd, error, step, 1);
-  Register(fd, KIND_UDP, 0);
-  error = SOCK_OK;
-  return fd;
+  return OpenUdp(peer, true, error, step);
 }
 
 int AcceptTcp(int listener, SocketAddress& peer, SocketError& error) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/little_endian.h"
 #include "car/car.h"
 #include "car/car_packets.h"
 #include "core/car_tables.h"
@@ -38,12 +39,8 @@ constexpr uint16_t CONTROL_FLAG_MASK = 0x2CE;
 // The fourth track of the track table (QB) has no race length of its own.
 constexpr int QB_TRACK = 3;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 float F32(const uint8_t* p) {
-  const uint32_t bits = U32(p);
+  const uint32_t bits = GetU32(p);
   float v;
   memcpy(&v, &bits, sizeof v);
   return v;
@@ -300,7 +297,7 @@ void PlayPit(int user, uint8_t*, int) {
 void PlayPlayerFlags(int, uint8_t* p, int) {
   RacePlayer* player = PlayerById(p[1]);
   if (!player) return;
-  player->info.flags = static_cast<uint16_t>((player->info.flags & ~CONTROL_FLAG_MASK) | (U16(p + 2) & CONTROL_FLAG_MASK));
+  player->info.flags = static_cast<uint16_t>((player->info.flags & ~CONTROL_FLAG_MASK) | (GetU16(p + 2) & CONTROL_FLAG_MASK));
   if (player->car) player->car->ApplyPlayerFlags(player->info.flags);
 }
 
@@ -317,7 +314,7 @@ void SetLaps(int laps) {
 
 void PlayLaps(int, uint8_t* p, int) {
   if (!CurrentWorld || HotlapMode) return;
-  SetLaps(PathHasLaps() ? std::min<int>(U16(p + 2), LAPS_LIMIT) : 1);
+  SetLaps(PathHasLaps() ? std::min<int>(GetU16(p + 2), LAPS_LIMIT) : 1);
 }
 
 void PlayLapsStep(int, uint8_t* p, int) {
@@ -372,7 +369,7 @@ void PlaySplit(int, uint8_t* p, int) {
   Car& car = *player->car;
   car.AdvancePenalty();
   if (!car.drivenElsewhere) return;
-  const int32_t time = static_cast<int32_t>(U32(p + 4));
+  const int32_t time = static_cast<int32_t>(GetU32(p + 4));
   car.lastTime = time;
   car.lapStartStep = static_cast<int32_t>(CurrentRace->stepCounter) - time;
   if (p[2] >= 1 && p[2] <= 4) car.splitTimes[p[2] - 1] = time;
@@ -384,9 +381,9 @@ void PlayLap(int, uint8_t* p, int) {
   if (!player) return;
   Race& race = *CurrentRace;
   Car& car = *player->car;
-  const int32_t lap = static_cast<int32_t>(U32(p + 4));
-  const int32_t total = static_cast<int32_t>(U32(p + 8));
-  const uint16_t laps = U16(p + 2);
+  const int32_t lap = static_cast<int32_t>(GetU32(p + 4));
+  const int32_t total = static_cast<int32_t>(GetU32(p + 8));
+  const uint16_t laps = GetU16(p + 2);
   if (RaceKind == RACE_KIND_QUALIFYING) race.UpdateResult(*player, lap, 0);
   if (lap > 0 && (car.bestLap < 0 || lap < car.bestLap)) car.bestLap = lap;
   car.publishedTotalTime = total;
@@ -414,7 +411,7 @@ void PlayLap(int, uint8_t* p, int) {
 
 void PlayWorldState(int, uint8_t* p, int) {
   if (!CurrentWorld) return;
-  WorldRandom = U16(p + 2);
+  WorldRandom = GetU16(p + 2);
   CurrentWorld->SetWind(F32(p + 4), F32(p + 8));
 }
 
@@ -436,7 +433,7 @@ void PlayTimeAdd(int, uint8_t* p, int) {
 void PlaySkinInfo(int, uint8_t* p, int) {
   RacePlayer* player = PlayerById(p[1]);
   if (!player) return;
-  player->info.helmetSkinTime = U32(p + 4);
+  player->info.helmetSkinTime = GetU32(p + 4);
   memcpy(player->info.helmetSkin, p + 8, HELMET_SKIN_SIZE);
   // The name becomes part of a file name.
   uint8_t record[PlayerInfo::SIZE];

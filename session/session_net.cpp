@@ -9,6 +9,7 @@
 #include "car/car_packets.h"
 #include "core/config.h"
 #include "core/crc_tea.h"
+#include "core/little_endian.h"
 #include "core/main_loop.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
@@ -296,9 +297,8 @@ void ControlWorldStateRequest(int, uint8_t*, int) {
   uint32_t bits[2];
   memcpy(&bits[0], &CurrentWorld->windBaseStrength, 4);
   memcpy(&bits[1], &CurrentWorld->windBaseHeading, 4);
-  for (int i = 0; i < 2; ++i) {
-    for (int b = 0; b < 4; ++b) packet[4 + 4 * i + b] = static_cast<uint8_t>(bits[i] >> (8 * b));
-  }
+  PutU32(packet + 4, bits[0]);
+  PutU32(packet + 8, bits[1]);
   QueueGamePacket(packet, sizeof packet);
   WorldStateRequested = 0;
   MarkGameStateDirty();

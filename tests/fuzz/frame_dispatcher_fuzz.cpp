@@ -27,6 +27,7 @@
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/content/sample_cars.h"
 #include "world/layout.h"
@@ -39,18 +40,6 @@ namespace {
 
 Screen owner;
 constexpr int GUEST = 1;
-
-void LoadSampleTrack() {
-  fuzz::WriteSampleData();
-  BuildSineTables();
-  Crc32MakeTable();
-  InitTextColours();
-  static TrackWorld world;
-  QOV_FUZZ_CHECK(world.Open("DQ1", "DQ", 0, 0, 1, 0, 0));
-  int result = WORLD_LOAD_MORE;
-  while (result == WORLD_LOAD_MORE) result = world.LoadStep();
-  QOV_FUZZ_CHECK(result == WORLD_LOAD_DONE);
-}
 
 // The host's driver and one driver of each guest, players 1 to 3.
 void StartRace() {
@@ -209,7 +198,7 @@ void CheckBounds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool loaded = (LoadSampleTrack(), true);
+  static bool loaded = (fuzz::LoadSampleTrack(), true);
   (void)loaded;
   if (size < 1) return 0;
   if (!CurrentSession || !CurrentSession->running || !CurrentRace || CurrentRace->playerCount < 3 ||

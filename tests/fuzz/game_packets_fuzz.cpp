@@ -18,6 +18,7 @@
 #include "net/frame_stream.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/content/sample_cars.h"
 #include "world/track_world.h"
@@ -28,18 +29,6 @@ using namespace qov;
 namespace {
 
 Screen owner;
-
-void LoadSampleTrack() {
-  fuzz::WriteSampleData();
-  BuildSineTables();
-  Crc32MakeTable();
-  InitTextColours();
-  static TrackWorld world;
-  QOV_FUZZ_CHECK(world.Open("DQ1", "DQ", 0, 0, 1, 0, 0));
-  int result = WORLD_LOAD_MORE;
-  while (result == WORLD_LOAD_MORE) result = world.LoadStep();
-  QOV_FUZZ_CHECK(result == WORLD_LOAD_DONE);
-}
 
 // A race of this program's driver and a guest's, both in sample cars.
 void StartRace() {
@@ -78,7 +67,7 @@ bool IsRaceCar(const Car* car) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool loaded = (LoadSampleTrack(), true);
+  static bool loaded = (fuzz::LoadSampleTrack(), true);
   (void)loaded;
   if (size < 1) return 0;
   if (!CurrentSession || !CurrentSession->running || !CurrentRace || CurrentRace->playerCount < 2) StartRace();
