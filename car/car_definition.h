@@ -5,11 +5,13 @@
 // wheels, tyres, rim model and outline and aerodynamic coefficients.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace qov {
 
 class Car;
 class DataFile;
+class LimitCheck;
 struct CarColours;
 struct CarSetup;
 
@@ -35,15 +37,21 @@ struct CarLoadRequest {
 
 struct CarDefinition {
   // Finds the car in the car table (0 for an unknown one), opens its
-  // definition and reads it. 1 on success.
+  // definition and reads it. 1 on success; a file that cannot be opened or
+  // is refused is named on the message line and in deb.log with what was
+  // wrong.
   static int Load(Car& car, const CarLoadRequest& request);
   // Reads a definition body into a freshly made car: all of it, then the
   // body model, the first set-up application and a reset; or only up to
-  // the body options. 0 when the body is refused.
-  static int Read(Car& car, DataFile& file, int version, const CarLoadRequest& request);
+  // the body options. 0 when the body is refused: cut short, a count past
+  // its limit, a value outside its physical range (car/car_limits.h), a
+  // wheel layout the set-up cannot place; `fault` then says which.
+  static int Read(Car& car, DataFile& file, int version, const CarLoadRequest& request,
+                  std::string* fault = nullptr);
   // The part points, then the links between them. False when a count
-  // breaks its limit or a link names a part that does not exist.
-  static bool ReadPartRecords(Car& car, DataFile& file, int version);
+  // breaks its limit, a point lies outside the car or a link names a part
+  // that does not exist; `limits` (when given) keeps what was wrong.
+  static bool ReadPartRecords(Car& car, DataFile& file, int version, LimitCheck* limits = nullptr);
 };
 
 // data\veh\<code>.veh of a car table index.

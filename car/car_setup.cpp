@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "car/car_file_report.h"
 #include "core/data_file.h"
 #include "graphics/colours.h"
 #include "ui/message_lines.h"
@@ -300,12 +301,17 @@ void CarSetup::Write(DataFile& file) const {
 int CarSetup::Load(const char* path) {
   DataFile file;
   int version = 0;
-  if (!file.Open(nullptr, path, "KWSETT", nullptr, &version, CAR_SETUP_VERSION)) return 0;
+  if (!file.Open(nullptr, path, "KWSETT", nullptr, &version, CAR_SETUP_VERSION)) {
+    ReportCarFileFault(file.FailureText(), path);
+    return 0;
+  }
   if (version < CAR_SETUP_OLDEST_VERSION) {
     ShowMessageCodePage(TX_3a_cnocolon, path, &NamedColours[COLOUR_PASTEL_RED]);
     return 0;
   }
-  return Read(file, version) ? 1 : 0;
+  if (Read(file, version)) return 1;
+  ReportCarFileFault(TX_3a_corruptf, path, file.Overrun() ? "cut short" : "of a later sub-version");
+  return 0;
 }
 
 int CarSetup::Save(const char* path) const {

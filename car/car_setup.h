@@ -85,8 +85,9 @@ struct CarSetup {
   // The body in the current format (sub-version 2 of 250).
   void Write(DataFile& file) const;
 
-  // 1 when the file was read. 0 when it cannot be opened or read; a format
-  // older than 248 is refused with "Could not open file :" and the path.
+  // 1 when the file was read. 0 when it cannot be opened or read, which
+  // the message line and deb.log say with the path; a format older than
+  // 248 is refused with "Could not open file :" and the path.
   int Load(const char* path);
   // 1 when the file was written whole, 0 otherwise.
   int Save(const char* path) const;

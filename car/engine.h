@@ -8,6 +8,7 @@
 // data\eng\<name>.eng (magic KWENGI) may replace its sound part.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "car/engine_sound_curve.h"
 
@@ -61,9 +62,10 @@ class Engine {
   void GetBlockSize(float size[3], bool swap) const;
   float GetMass() const { return capacity * 0.05f; }  // kg
 
-  // One engine block. False (this engine untouched, the file marked
-  // overrun) when the block is short or a sound curve is refused.
-  bool Read(DataFile& file);
+  // One engine block. False (this engine untouched) when the block is
+  // short or a value lies outside its range (car/car_limits.h); `fault`
+  // (when given) then says what was wrong.
+  bool Read(DataFile& file, std::string* fault = nullptr);
   // Items 12-18 of the block: the sound part.
   void ReadSound(DataFile& file, int optionalCount);
   // Sorts and samples each sound curve.
@@ -72,7 +74,8 @@ class Engine {
   void TakeSound(const Engine& from);
   // Reads an engine file (magic KWENGI, versions up to 250) and gives
   // `target` its sound part; the rest of the file is not used. 1 on
-  // success; 0 (target untouched) when the file cannot be opened or read.
+  // success; 0 (target untouched) when the file cannot be opened or read,
+  // which the message line and deb.log say with the path.
   static int Load(const char* path, Engine& target);
 
   // The set-up screen's three engine lines, 64 characters each.

@@ -2,14 +2,58 @@
 // lines on the set-up screen.
 #include <cstdio>
 #include <memory>
+#include <string>
 
+#include "car/car_file_report.h"
+#include "car/car_limits.h"
 #include "car/engine.h"
 #include "core/data_file.h"
 #include "ui/text_table.h"
 
 namespace qov {
 
-bool Engine::Read(DataFile& file) {
+namespace {
+
+// The sound part's values within their ranges, its shapes' points and
+// the shapes as sampled.
+bool SoundUsable(const Engine& e, LimitCheck& check) {
+  using namespace car_limits;
+  check.Holds(e.soundBase, SOUND_LEVEL, "engine sound level");
+  for (const EngineSoundCurve& c : e.curves) {
+    for (int i = 0; i < c.pointCount; ++i) {
+      check.Holds(c.time[i], SOUND_POINT_TIME, "sound shape time");
+      check.Holds(c.value[i], SOUND_POINT_VALUE, "sound shape value");
+      check.Holds(c.startSlope[i], SOUND_POINT_SLOPE, "sound shape slope");
+      check.Holds(c.endSlope[i], SOUND_POINT_SLOPE, "sound shape slope");
+    }
+  }
+  check.Holds(e.soundValues[0], SOUND_PULSE_SCALE, "sound pulse scale");
+  check.Holds(e.soundValues[1], SOUND_PULSE_DIVISOR, "sound pulse divisor");
+  check.Holds(e.soundValues[2], SOUND_NOISE_SMOOTHING, "sound noise smoothing");
+  check.Holds(e.soundValues[3], SOUND_SPARE_VALUE, "sound value");
+  check.Holds(e.soundValue, SOUND_SPARE_VALUE, "sound value");
+  for (float m : e.soundMix) check.Holds(m, SOUND_LEVEL, "sound noise level");
+  check.Holds(e.optionalSound[0], SOUND_RESONATOR_STIFFNESS, "sound resonator stiffness");
+  check.Holds(e.optionalSound[1], SOUND_RESONATOR_MASS, "sound resonator mass");
+  check.Holds(e.optionalSound[2], SOUND_RESONATOR_DAMPING, "sound resonator damping");
+  check.Holds(e.optionalSound[3], SOUND_OUTPUT_SCALE, "sound output scale");
+  return check.Ok();
+}
+
+bool SamplesUsable(const Engine& e, LimitCheck& check) {
+  for (const EngineSoundCurve& c : e.curves) {
+    for (int k = 0; k < c.sampleLength; ++k) {
+      if (c.samples[k] > car_limits::SOUND_SAMPLE_LIMIT || c.samples[k] < -car_limits::SOUND_SAMPLE_LIMIT) {
+        return check.Fail("a sound shape swings far past full scale");
+      }
+    }
+  }
+  return check.Ok();
+}
+
+}  // namespace
+
+bool Engine::Read(DataFile& file, std::string* fault) {
   // Read into a copy so that a short or refused block leaves the engine as
   // it was.
   auto e = std::make_unique<Engine>(*this);
@@ -37,8 +81,19 @@ bool Engine::Read(DataFile& file) {
   e->peakSpeedFactor = file.ReadFloat();
   e->inertiaFactor = file.ReadFloat();
   e->ReadSound(file, optionalCount);
-  if (file.Overrun()) return false;
+  LimitCheck check(fault);
+  if (file.Overrun()) return check.Fail("the engine block is cut short");
+  using namespace car_limits;
+  check.Holds(e->capacity, ENGINE_CAPACITY, "engine capacity");
+  check.Holds(e->maxBoost, ENGINE_BOOST, "engine boost");
+  check.Holds(e->torqueFactor, ENGINE_TORQUE_FACTOR, "engine torque factor");
+  check.Holds(e->widthFactor, ENGINE_WIDTH_FACTOR, "engine width factor");
+  check.Holds(e->revLimitFactor, ENGINE_REV_LIMIT_FACTOR, "engine rev limit factor");
+  check.Holds(e->peakSpeedFactor, ENGINE_PEAK_SPEED_FACTOR, "engine peak speed factor");
+  check.Holds(e->inertiaFactor, ENGINE_INERTIA_FACTOR, "engine inertia factor");
+  if (!SoundUsable(*e, check)) return false;
   e->BuildSoundTables();
+  if (!SamplesUsable(*e, check)) return false;
   *this = *e;
   return true;
 }
@@ -75,10 +130,17 @@ void Engine::TakeSound(const Engine& from) {
 int Engine::Load(const char* path, Engine& target) {
   DataFile file;
   int version = 0;
-  if (!file.Open(nullptr, path, "KWENGI", nullptr, &version, ENGINE_FILE_VERSION)) return 0;
+  if (!file.Open(nullptr, path, "KWENGI", nullptr, &version, ENGINE_FILE_VERSION)) {
+    ReportCarFileFault(file.FailureText(), path);
+    return 0;
+  }
   auto scratch = std::make_unique<Engine>();
   scratch->SetDefaults();
-  if (!scratch->Read(file)) return 0;
+  std::string fault;
+  if (!scratch->Read(file, &fault)) {
+    ReportCarFileFault(TX_3a_corruptf, path, fault.c_str());
+    return 0;
+  }
   target.TakeSound(*scratch);
   return 1;
 }

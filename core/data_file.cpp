@@ -54,14 +54,16 @@ bool DataFile::CheckHeader(Screen* screen, const char* path, const char* magic, 
   // version reads as -1 and passes every version limit.
   if (!same || header[6] < 0 || header[7] < 0) {
     Close();
-    Report(screen, "File failed header check :", path);
+    failure_ = "File failed header check :";
+    Report(screen, failure_, path);
     return false;
   }
   if (headerByte) *headerByte = header[6];
   if (version) *version = header[7];
   if (header[7] > maxVersion) {
     Close();
-    Report(screen, "File was created by a later version :", path);
+    failure_ = "File was created by a later version :";
+    Report(screen, failure_, path);
     return false;
   }
   return true;
@@ -70,10 +72,12 @@ bool DataFile::CheckHeader(Screen* screen, const char* path, const char* magic, 
 bool DataFile::Open(Screen* screen, const char* path, const char* magic, int* headerByte, int* version,
                     int maxVersion, bool keepOpen) {
   Close();
+  failure_ = nullptr;
   mode_ = DATAFILE_STREAM;
   file_ = OpenFile(path, "rb");
   if (!file_) {
-    Report(screen, "Could not open file :", path);
+    failure_ = "Could not open file :";
+    Report(screen, failure_, path);
     return false;
   }
   open_ = true;
@@ -85,7 +89,8 @@ bool DataFile::Open(Screen* screen, const char* path, const char* magic, int* he
   if (fseek(file_, 0, SEEK_END) == 0) length = ftell(file_);
   if (length < 8 || fseek(file_, 8, SEEK_SET) != 0) {
     Close();
-    Report(screen, "Could not open file :", path);
+    failure_ = "Could not open file :";
+    Report(screen, failure_, path);
     return false;
   }
   image_.resize(static_cast<size_t>(length - 8));
@@ -101,6 +106,7 @@ bool DataFile::Open(Screen* screen, const char* path, const char* magic, int* he
 bool DataFile::OpenImage(const void* data, size_t size, const char* magic, int* headerByte, int* version,
                          int maxVersion) {
   Close();
+  failure_ = nullptr;
   open_ = true;
   headerSource_ = static_cast<const uint8_t*>(data);
   headerSize_ = data ? size : 0;

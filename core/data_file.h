@@ -50,6 +50,11 @@ class DataFile {
   bool Close();
 
   bool IsOpen() const { return open_; }
+  // Why the last Open or OpenImage failed, with or without a screen for
+  // the message box: its text ("Could not open file :", "File failed header
+  // check :", "File was created by a later version :"); null after one that
+  // succeeded.
+  const char* FailureText() const { return failure_; }
   int Mode() const { return mode_; }
   bool Overrun() const { return overrun_; }
   // Bytes left to read (both modes).
@@ -100,6 +105,7 @@ class DataFile {
   bool writing_ = false;
   bool overrun_ = false;
   bool refuseNonFinite_ = false;
+  const char* failure_ = nullptr;
   std::vector<uint8_t> image_;
   size_t cursor_ = 0;
   // Header bytes of an image being checked (OpenImage).

@@ -371,9 +371,11 @@ bool LoadVehicleModels(StartupRun& run) {
     node->Clear();
     VehicleModels[i] = node;
     if (!LoadObjectModel(*node, path, 1)) {
+      // A file that is there but cannot be read is not a missing one.
+      bool there = FileExists(path);
       char text[128];
-      snprintf(text, sizeof text, "%s %s", "Could not open file :", path);
-      return run.Fail(text, FileExists(path) ? "" : SAMPLE_DATA_HINT);
+      snprintf(text, sizeof text, "%s %s", there ? "Corrupted file :" : "Could not open file :", path);
+      return run.Fail(text, there ? "" : SAMPLE_DATA_HINT);
     }
   }
   if (RunMode < RUN_NOGFX) {

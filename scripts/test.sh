@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test; then builds the fuzz
-# targets and runs each for QOV_FUZZ_SECONDS (20 by default).
+# targets and runs each over its seeds and regression inputs and for a
+# fixed count of inputs from a fixed seed (scripts/fuzz.sh --ci): the same
+# lines on every run of one commit.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -16,4 +18,4 @@ export SDL_AUDIODRIVER=dummy
 cd "$build"
 ctest --output-on-failure -j "$jobs"
 cd "$root"
-QOV_FUZZ_FRESH=1 bash "$root/scripts/fuzz.sh" "${QOV_FUZZ_SECONDS:-20}"
+bash "$root/scripts/fuzz.sh" --ci

@@ -409,10 +409,14 @@ void PlayLap(int, uint8_t* p, int) {
   }
 }
 
+// 40: the host's wind and the state of the world's wind generator, only
+// with a wind the host's draw can make.
 void PlayWorldState(int, uint8_t* p, int) {
   if (!CurrentWorld) return;
+  const float strength = F32(p + 4), heading = F32(p + 8);
+  if (!WindInRange(strength, heading)) return;
   WorldRandom = GetU16(p + 2);
-  CurrentWorld->SetWind(F32(p + 4), F32(p + 8));
+  CurrentWorld->SetWind(strength, heading);
 }
 
 void PlayLayoutEdit(int user, uint8_t* p, int n) { ApplyLayoutEdit(p, static_cast<size_t>(n), user); }

@@ -26,6 +26,10 @@ constexpr int SPR_FORMAT = 6;
 constexpr long SPR_SUMMARY_OFFSET = 64;
 constexpr int SPR_SUMMARY_SIZE = 128;
 constexpr int SPR_CHAT_SIZE = 64;
+// A check record follows the controls of every step whose counter is a
+// multiple of this, so no record of a file lies further ahead of the one
+// before it.
+constexpr uint32_t SPR_CHECK_STEPS = 256;
 
 // Stream records: u16 step (the low 16 bits of the race step counter),
 // byte type, byte player index, then the body of the type.
@@ -115,7 +119,10 @@ const SprPlaybackState& GetSprPlaybackState();
 void CloseSprPlayback();
 // Called with the race step counter before it advances: every record of
 // this step. A check value that differs marks the replay out of sync; the
-// end record tells the session the replay has ended.
+// end record tells the session the replay has ended. A record whose step
+// lies behind this one, or further ahead than a check record can be, is
+// corrupt: it is passed over with "Corrupted file", so that a replay plays
+// to its end within SPR_CHECK_STEPS steps of each record.
 void PlaySprStep(uint32_t step);
 
 }  // namespace qov

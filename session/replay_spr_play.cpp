@@ -102,16 +102,17 @@ void Corrupt() {
   playback.reportedCorrupt = true;
 }
 
-void ApplyControls(Race& race) {
+void ApplyControls(Race* race) {
   DataFile& file = playback.file;
   int first[4];
   for (int& b : first) b = file.ReadByte();
   int count = first[0] < 1 ? 1 : first[0];
   // Bounded by the player table and the car's 17 controls: a value for a
   // player or control that does not exist is passed over.
-  const bool player = playback.player < race.playerCount;
-  if (!player) Corrupt();
-  Car* car = player ? race.players[playback.player].car.get() : nullptr;
+  // Without a race the record is read and passed over.
+  const bool player = race && playback.player < race->playerCount;
+  if (race && !player) Corrupt();
+  Car* car = player ? race->players[playback.player].car.get() : nullptr;
   for (int i = 0; i < count && !file.Overrun(); ++i) {
     int index, value;
     if (i == 0) {
@@ -302,15 +303,30 @@ void ReadSprRaceSetup(Screen* owner) {
   playback.ready = true;
 }
 
+namespace {
+
+// The waiting record's step is this step or within a check's reach ahead
+// of it (16-bit steps, counted on from this one).
+bool RecordInReach(uint32_t step) {
+  const uint32_t ahead = (static_cast<uint32_t>(playback.step) - step) & 0xFFFF;
+  return ahead <= SPR_CHECK_STEPS;
+}
+
+}  // namespace
+
 void PlaySprStep(uint32_t step) {
   Race* race = CurrentRace;
   if (!playback.open || !playback.ready || !race) return;
   DataFile& file = playback.file;
-  while (playback.type != SPR_END && playback.step == static_cast<int>(step & 0xFFFF)) {
+  while (playback.type != SPR_END &&
+         (playback.step == static_cast<int>(step & 0xFFFF) || !RecordInReach(step))) {
+    // A record out of reach is read like any other and dropped.
+    const bool play = playback.step == static_cast<int>(step & 0xFFFF);
+    if (!play) Corrupt();
     switch (playback.type) {
       case SPR_CHECK: {
         const uint32_t value = static_cast<uint32_t>(file.ReadInt());
-        if (!file.Overrun() && value != race->ConsistencyValue()) {
+        if (play && !file.Overrun() && value != race->ConsistencyValue()) {
           ++playback.state.mismatches;
           MarkReplayOutOfSync();
         }
@@ -320,14 +336,14 @@ void PlaySprStep(uint32_t step) {
         char text[SPR_CHAT_SIZE];
         file.ReadBlock(text, SPR_CHAT_SIZE);
         text[SPR_CHAT_SIZE - 1] = 0;
-        if (!file.Overrun()) {
+        if (play && !file.Overrun()) {
           ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], 0);
           PlaySound(SAMPLE_MESSAGE, 0.5f, 0.5f);
         }
         break;
       }
       case SPR_CONTROLS:
-        ApplyControls(*race);
+        ApplyControls(play ? race : nullptr);
         break;
       default:
         // The length of a record of another type is not known: what

@@ -173,7 +173,7 @@ void RecordSprStep(const Race& race) {
     }
     WriteSprControls(changes, n, i);
   }
-  if ((race.stepCounter & 0xFF) == 0) WriteSprCheck(race.ConsistencyValue());
+  if (race.stepCounter % SPR_CHECK_STEPS == 0) WriteSprCheck(race.ConsistencyValue());
 }
 
 void KeepSprControls(Race& race) {

@@ -89,6 +89,13 @@ struct BodyGridNode {
   LayoutObject* object = nullptr;
 };
 
+// The strongest base wind the draw makes (m/s): high wind adds 8 to up to 8.
+constexpr float WIND_STRENGTH_LIMIT = 16.0f;
+// A base wind the draw could have made: strength finite in [0, 16] m/s,
+// heading finite in [-pi, pi]. Any other would drive the cars with a wind
+// no race has (or with none at all: the square root of a negative one).
+bool WindInRange(float strength, float heading);
+
 class TrackWorld {
  public:
   TrackWorld();
@@ -159,8 +166,12 @@ class TrackWorld {
 
   // The race step: wind and start lights.
   void ResetForRace();
+  // A base wind drawn from WorldRandom: strength (m/s) within
+  // [0, WIND_STRENGTH_LIMIT), heading (rad) within [-pi, pi).
   void RandomWind(float& strength, float& heading);
-  void SetWind(float strength, float heading);
+  // Takes a base wind; false (the wind as it was) for one the wind draw
+  // cannot make (WindInRange), such as a host's packet may carry.
+  bool SetWind(float strength, float heading);
   void Step();
   void SetStartLight(int n, bool on);
   void StartLightsOff();

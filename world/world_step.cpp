@@ -61,11 +61,17 @@ void TrackWorld::RandomWind(float& strength, float& heading) {
   heading = (static_cast<float>(r) - 32767.0f) * PI_F / 32768.0f;
 }
 
-void TrackWorld::SetWind(float strength, float heading) {
+bool WindInRange(float strength, float heading) {
+  return strength >= 0.0f && strength <= WIND_STRENGTH_LIMIT && heading >= -PI_F && heading <= PI_F;
+}
+
+bool TrackWorld::SetWind(float strength, float heading) {
+  if (!WindInRange(strength, heading)) return false;
   windBaseStrength = windStrength = strength;
   windBaseHeading = windHeading = heading;
   windStrengthRate = windHeadingRate = 0;
   windStrengthRoot = std::sqrt(strength);
+  return true;
 }
 
 void TrackWorld::Step() {

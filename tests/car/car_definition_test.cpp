@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <limits>
 #include <string>
@@ -328,6 +330,206 @@ TEST_F(CarDefinitionTest, RefusesDefinitionsItCannotBuild) {
   ASSERT_TRUE(content::WriteCarDefinition("data/veh/VZA.veh", data));
   Car car;
   EXPECT_EQ(CarDefinition::Load(car, Request()), 1);
+}
+
+// A value no car has, one of each group of the file, refused with the
+// reader's message: the file and what was wrong with it.
+TEST_F(CarDefinitionTest, RefusesMeasuresNoCarHasAndSaysWhich) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(content::CarDefinitionData&)> change;
+    const char* fault;  // begins the bracketed part of the message
+  };
+  const Case cases[] = {
+      // The engine block.
+      {"a torque factor that is not a number", [&](auto& c) { c.engine.torqueFactor = nan; }, "engine torque factor"},
+      {"a width factor that is not a number", [&](auto& c) { c.engine.widthFactor = nan; }, "engine width factor"},
+      {"a rev limit factor that is not a number", [&](auto& c) { c.engine.revLimitFactor = nan; },
+       "engine rev limit factor"},
+      {"a peak speed factor that is not a number", [&](auto& c) { c.engine.peakSpeedFactor = nan; },
+       "engine peak speed factor"},
+      {"an inertia factor that is not a number", [&](auto& c) { c.engine.inertiaFactor = nan; },
+       "engine inertia factor"},
+      {"a thousand-litre engine", [](auto& c) { c.engine.capacity = 1e6f; }, "engine capacity"},
+      {"a sound level of 1e8", [](auto& c) { c.engine.soundBase = 1e8f; }, "engine sound level"},
+      // The body and the mass model's places.
+      {"a panel of a tonne per square metre", [](auto& c) { c.panelMass = 1000.0f; }, "panel mass"},
+      {"a view point that is not a number", [&](auto& c) { c.viewPoints[0].z = nan; }, "view point"},
+      {"an engine placed at NaN", [&](auto& c) { c.enginePosition.y = nan; }, "engine position"},
+      {"a driver seat 100 m aside", [](auto& c) { c.driverSeat.x = 100.0f; }, "driver seat"},
+      {"a ballast of NaN kg", [&](auto& c) { c.ballastMass = nan; }, "ballast mass"},
+      {"a steering wheel value that is not a number", [&](auto& c) { c.steeringWheel[2] = nan; },
+       "steering wheel value"},
+      {"a tank capacity that is not a number", [&](auto& c) { c.tankCapacity = nan; }, "fuel tank capacity"},
+      {"a tank of no capacity", [](auto& c) { c.tankCapacity = 0.0f; }, "fuel tank capacity"},
+      {"a stored shift time that is not a number", [&](auto& c) { c.shiftTimes[1] = nan; }, "shift time"},
+      {"a traction limiter constant that is not a number",
+       [&](auto& c) {
+         c.tractionLimiter = 1;
+         c.tractionConstants[0] = nan;
+       },
+       "traction limiter slip"},
+      {"a reverse ratio that is not a number", [&](auto& c) { c.reverseRatio = nan; }, "reverse gear ratio"},
+      // The frame: one point moved 2 km out made a car of 2538 t.
+      {"a frame part point 2 km out", [](auto& c) { c.parts[0].position.x = 2000 * 65536; }, "part point"},
+      {"a part point of -2147483648 (its mirror image overflows)",
+       [](auto& c) { c.parts[1].position.x = std::numeric_limits<int32_t>::min(); }, "part point"},
+      {"a part strength that is not a number", [&](auto& c) { c.parts[0].strength = nan; }, "part strength"},
+      // Wheels and tyres.
+      {"a wheel placed at NaN", [&](auto& c) { c.wheels[2].z = nan; }, "wheel position"},
+      {"a rim of 0.7 m radius (its heat is infinite at load)", [](auto& c) { c.tyres[1].rimRadius = 0.7f; },
+       "rim radius"},
+      {"a suspension travel that is not a number", [&](auto& c) { c.tyres[0].travel = nan; },
+       "suspension travel"},
+      {"a kingpin angle of 10 rad", [](auto& c) { c.tyres[1].kingpin = 10.0f; }, "kingpin angle"},
+      {"a track that is not a number", [&](auto& c) { c.tyres[1].trackOffset = nan; }, "track"},
+      {"a base camber that is not a number", [&](auto& c) { c.tyres[0].baseCamber = nan; }, "base camber"},
+      // The wheel at y = 0 is the rear axle's third and takes the left
+      // wheel's place; the front axle is left with one wheel.
+      {"a wheel at y = 0", [](auto& c) { c.wheels[0].y = 0.0f; }, "its wheels are not two on each axle"},
+      {"a wheel on the centre line beside another", [](auto& c) { c.wheels[1].x = 0.0f; },
+       "its wheels are not two on each axle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMessageLines();
+    content::CarDefinitionData data = content::SampleCarDefinition(0);
+    c.change(data);
+    ASSERT_TRUE(content::WriteCarDefinition("data/veh/VZA.veh", data));
+    Car car;
+    EXPECT_EQ(CarDefinition::Load(car, Request()), 0);
+    EXPECT_EQ(LastLine().rfind(std::string("Corrupted file : data\\veh\\VZA.veh (") + c.fault, 0), 0u) << LastLine();
+  }
+}
+
+// The set-ups a car file brings are used as they stand and are the
+// reference of the player's own ranges: each is held to its class's.
+TEST_F(CarDefinitionTest, BuiltInSetUpsAreHeldToTheirClasssRanges) {
+  struct Case {
+    const char* what;
+    std::function<void(CarSetup&)> change;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"a ride height of 3e38 m", [](CarSetup& s) { s.axles[0].rideHeight = 3e38f; }, "set-up ride height"},
+      {"a tyre pressure of 65408 kPa", [](CarSetup& s) { s.axles[1].pressure[1] = 65408; }, "set-up tyre pressure"},
+      {"a brake torque of 1e30 N m", [](CarSetup& s) { s.brakeTorque = 1e30f; }, "set-up brake torque"},
+      {"a spring of 1e12 N/m", [](CarSetup& s) { s.axles[1].springRate = 1e12f; }, "set-up spring rate"},
+      {"a damper of 1e9 N s/m", [](CarSetup& s) { s.axles[0].reboundDamping = 1e9f; }, "set-up rebound damping"},
+  };
+  for (const Case& c : cases) {
+    for (size_t which : {size_t{0}, size_t{1}}) {
+      SCOPED_TRACE(std::string(c.what) + (which ? " in the second set-up" : " in the first set-up"));
+      ResetMessageLines();
+      content::CarDefinitionData data = content::SampleCarDefinition(0);
+      c.change(data.setups[which].setup);
+      ASSERT_TRUE(content::WriteCarDefinition("data/veh/VZA.veh", data));
+      Car car;
+      EXPECT_EQ(CarDefinition::Load(car, Request()), 0);
+      EXPECT_NE(LastLine().find(c.fault), std::string::npos) << LastLine();
+      // The garage's header-only read refuses it too.
+      DataFile file;
+      int version = 0;
+      ASSERT_TRUE(file.Open(nullptr, "data/veh/VZA.veh", "KWVEHI", nullptr, &version, 250));
+      Car header;
+      CarLoadRequest r = Request();
+      r.headerOnly = true;
+      EXPECT_EQ(CarDefinition::Read(header, file, version, r), 0);
+    }
+  }
+}
+
+// A saloon runs road tyres, compounds 5 to 7: a built-in set-up of slicks
+// is held to them, as the player's own is.
+TEST_F(CarDefinitionTest, BuiltInSetUpsTakeTheirClasssTyres) {
+  content::CarDefinitionData data = content::SampleCarDefinition(0);
+  ASSERT_EQ(data.carClass, CLASS_SALOON);
+  data.setups[1].setup.axles[0].compound = 0;
+  data.setups[1].setup.axles[1].compound = 7;
+  ASSERT_TRUE(content::WriteCarDefinition("data/veh/VZA.veh", data));
+  Car car;
+  ASSERT_EQ(CarDefinition::Load(car, Request(1)), 1);
+  EXPECT_EQ(car.setup->axles[0].compound, 5);
+  EXPECT_EQ(car.setup->axles[1].compound, 7);
+}
+
+// The layouts the set-up can place: two wheels on each axle, or a bike's
+// one on the centre line of each.
+TEST_F(CarDefinitionTest, ABikeHasOneWheelOnEachAxle) {
+  content::CarDefinitionData data = content::SampleCarDefinition(0);
+  data.carClass = CLASS_BIKE;
+  data.wheels = {{0.0f, 0.7f, 0.3f}, {0.0f, -0.7f, 0.3f}};
+  for (content::NamedSetup& n : data.setups) {
+    for (AxleSetup& a : n.setup.axles) a.compound = 4;
+  }
+  ASSERT_TRUE(content::WriteCarDefinition("data/veh/VZA.veh", data));
+  Car car;
+  ASSERT_EQ(CarDefinition::Load(car, Request()), 1) << LastLine();
+  EXPECT_EQ(car.tyreSpecs[0].left, &car.wheels[1]);
+  EXPECT_EQ(car.tyreSpecs[1].left, &car.wheels[0]);
+  EXPECT_EQ(car.tyreSpecs[1].right, nullptr);
+}
+
+// The first input kept from fuzzing: a sample car whose first frame point
+// lies at -2147483648 in 16.16 (the mirror image negated it past the
+// integers).
+TEST_F(CarDefinitionTest, TheFuzzersPartPointIsRefusedWithTheReadersMessage) {
+  std::ifstream in(QOV_SOURCE_DIR "/tests/fuzz/regressions/car_definition_fuzz/part-point-int-min.veh",
+                   std::ios::binary);
+  ASSERT_TRUE(in);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  testing::WriteFileBytes("data/veh/VZA.veh", bytes);
+  Car car;
+  EXPECT_EQ(CarDefinition::Load(car, Request()), 0);
+  EXPECT_EQ(LastLine(), "Corrupted file : data\\veh\\VZA.veh (part point -32768 is outside -2.5..2.5)");
+}
+
+// Every file the car reads says what is wrong with it; the car is still
+// built with its definition's sound when only the engine file fails.
+TEST_F(CarDefinitionTest, EngineFilesThatCannotBeReadAreNamed) {
+  content::CarDefinitionData data = content::SampleCarDefinition(0);
+  const content::EngineBlock engineFile = data.engine;
+  data.engine.soundBase = 2.5f;  // the definition's own sound, kept when the file fails
+  ASSERT_TRUE(content::WriteCarDefinition("data/veh/VZA.veh", data));
+  const std::string path = "data/eng/" + data.engineName + ".eng";
+  const std::string shown = "data\\eng\\" + data.engineName + ".eng";
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;  // empty: no file
+    std::string line;
+  };
+  std::vector<uint8_t> whole;
+  {
+    ASSERT_TRUE(content::WriteEngineFile(path, engineFile));
+    std::ifstream in(path, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::vector<uint8_t> later = whole;
+  later[7] = 251;
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+  const Case cases[] = {
+      {"no engine file", {}, "Could not open file : " + shown},
+      {"a later version", later, "File was created by a later version : " + shown},
+      {"a file cut short", cut, "Corrupted file : " + shown + " (the engine block is cut short)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMessageLines();
+    RemoveFile(path.c_str());
+    if (!c.bytes.empty()) testing::WriteFileBytes(path, c.bytes);
+    Car car;
+    ASSERT_EQ(CarDefinition::Load(car, Request()), 1);
+    EXPECT_EQ(car.engine.soundBase, 2.5f);
+    bool said = false;
+    for (int i = 0; i < MessageLines.count; ++i) said |= c.line == MessageLines.lines[i].text;
+    EXPECT_TRUE(said) << LastLine();
+  }
+  // A definition that cannot be opened says so too.
+  RemoveFile("data/veh/VZA.veh");
+  Car none;
+  EXPECT_EQ(CarDefinition::Load(none, Request()), 0);
+  EXPECT_EQ(LastLine(), "Could not open file : data\\veh\\VZA.veh");
 }
 
 TEST_F(CarDefinitionTest, RefusesShortAndLaterFiles) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/data_file.h"
 #include "tests/support/byte_builder.h"
@@ -382,17 +383,26 @@ TEST_F(CarSetupFileTest, RefusesFormat247WithItsMessage) {
   EXPECT_NE(line.find("old.set"), std::string::npos) << line;
 }
 
+// Each refusal names the file and what is wrong with it.
 TEST_F(CarSetupFileTest, RefusesLaterFormatsSubVersionsAndShortFiles) {
   CarSetup s = InRange();
   testing::WriteFileBytes("v251.set", testing::HeaderBytes("KWSETT", 251, CurrentBody(2).data));
-  EXPECT_EQ(s.Load("v251.set"), 0);
   testing::WriteFileBytes("sub3.set", testing::HeaderBytes("KWSETT", 250, CurrentBody(3).data));
-  EXPECT_EQ(s.Load("sub3.set"), 0);
   Bytes shortBody = CurrentBody(2);
   shortBody.data.resize(100);
   testing::WriteFileBytes("short.set", testing::HeaderBytes("KWSETT", 250, shortBody.data));
-  EXPECT_EQ(s.Load("short.set"), 0);
-  EXPECT_EQ(s.Load("missing.set"), 0);
+  const std::pair<const char*, const char*> rows[] = {
+      {"v251.set", "File was created by a later version : v251.set"},
+      {"sub3.set", "Corrupted file : sub3.set (of a later sub-version)"},
+      {"short.set", "Corrupted file : short.set (cut short)"},
+      {"missing.set", "Could not open file : missing.set"},
+  };
+  for (const auto& [path, message] : rows) {
+    ResetMessageLines();
+    EXPECT_EQ(s.Load(path), 0) << path;
+    ASSERT_GE(MessageLines.count, 1) << path;
+    EXPECT_STREQ(MessageLines.lines[MessageLines.count - 1].text, message);
+  }
   EXPECT_EQ(CarSetup::Differs(s, InRange()), 0);
 }
 

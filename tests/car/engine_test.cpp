@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 
+#include "core/car_tables.h"
 #include "core/data_file.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
+#include "tools/content/car_writer.h"
+#include "tools/content/sample_cars.h"
+#include "ui/message_lines.h"
 
 namespace qov {
 namespace {
@@ -297,6 +303,55 @@ TEST_F(EngineLoadTest, Version251IsRefusedAndTheSoundStays) {
   EXPECT_EQ(Engine::Load("none.eng", car), 0);
   testing::WriteFileBytes("bad.eng", testing::HeaderBytes("KWENGX", 250, EngineBlock(0).data));
   EXPECT_EQ(Engine::Load("bad.eng", car), 0);
+}
+
+// The sound part goes to the car's sound as it stands: a value that is not
+// a number or far outside its range would reach the samples (saturated
+// output: silence or clipping). Each is refused, and the engine keeps its
+// own sound.
+TEST_F(EngineLoadTest, SoundValuesOutsideTheirRangesAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::function<void(content::EngineBlock&)> change;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"a sound level that is not a number", [&](auto& e) { e.soundBase = nan; }, "engine sound level"},
+      {"a pulse divisor of 0", [](auto& e) { e.soundValues[1] = 0.0f; }, "sound pulse divisor"},
+      {"a pulse scale of 1e8", [](auto& e) { e.soundValues[0] = 1e8f; }, "sound pulse scale"},
+      {"a smoothing coefficient of 2", [](auto& e) { e.soundValues[2] = 2.0f; }, "sound noise smoothing"},
+      {"a noise level of 1e8", [](auto& e) { e.soundMix[1] = 1e8f; }, "sound noise level"},
+      {"a resonator stiffness of 1e8", [](auto& e) { e.optionalSound[0] = 1e8f; }, "sound resonator stiffness"},
+      {"a resonator of no mass", [](auto& e) { e.optionalSound[1] = 0.0f; }, "sound resonator mass"},
+      {"an output scale that is not a number", [&](auto& e) { e.optionalSound[3] = nan; }, "sound output scale"},
+      {"a shape value that is not a number", [&](auto& e) { e.curves[0] = {{0.001f, nan, 0, 0}}; },
+       "sound shape value"},
+      {"a shape slope of 1e8", [](auto& e) { e.curves[2] = {{0.001f, 0.5f, 1e8f, 0}}; }, "sound shape slope"},
+      {"a shape point 5 s into the pulse", [](auto& e) { e.curves[1] = {{5.0f, 0.5f, 0, 0}}; }, "sound shape time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMessageLines();
+    content::EngineBlock block = content::SampleEngine(0);
+    c.change(block);
+    ASSERT_TRUE(content::WriteEngineFile("e.eng", block));
+    Engine car;
+    car.SetDefaults();
+    car.soundBase = 2.0f;
+    EXPECT_EQ(Engine::Load("e.eng", car), 0);
+    EXPECT_EQ(car.soundBase, 2.0f);
+    ASSERT_GT(MessageLines.count, 0);
+    const std::string line = MessageLines.lines[MessageLines.count - 1].text;
+    EXPECT_EQ(line.rfind(std::string("Corrupted file : e.eng (") + c.fault, 0), 0u) << line;
+  }
+  // Every sample engine's sound is within them.
+  for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
+    ASSERT_TRUE(content::WriteEngineFile("e.eng", content::SampleEngine(i)));
+    Engine car;
+    car.SetDefaults();
+    EXPECT_EQ(Engine::Load("e.eng", car), 1) << i;
+  }
 }
 
 TEST(EngineTest, InfoLines) {

@@ -275,6 +275,9 @@ TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
        {"The font file <folder>/data/abc/abc.abc could not be read"}},
       {"no vehicle model", [] { RemoveFile("data/veh/JN.vob"); }, "Could not open file : data\\veh\\JN.vob",
        {"Could not open file : data\\veh\\JN.vob"}},
+      // One that is there but cut short is not missing.
+      {"a vehicle model cut short", [] { testing::WriteFileText("data/veh/JN.vob", "KWEOBJ"); },
+       "Corrupted file : data\\veh\\JN.vob", {"Corrupted file : data\\veh\\JN.vob"}},
       {"a data folder that cannot be made",
        [] {
          std::filesystem::remove_all("data/smx");

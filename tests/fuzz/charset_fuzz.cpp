@@ -1,4 +1,5 @@
 // seeds: data/abc/*.abc
+// ci-runs: 1000
 // The character set data\abc\abc.abc: a font that loads can measure, draw
 // and rasterise every character of every code page, and write the host
 // console's text.

@@ -86,4 +86,31 @@ inline void CheckCar(const Car& car) {
   }
 }
 
+// What a car that is driven must stay: every value of its motion, its
+// forces, its mass, its engine and its wheels a number, and its speed that
+// of a car (a crash at 83 m/s may throw it about, not past 300 m/s).
+inline void CheckCarDriven(const Car& car) {
+  auto finite = [](const FloatVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+  QOV_FUZZ_CHECK(finite(car.velocity) && finite(car.angularMomentum) && finite(car.angularVelocity));
+  QOV_FUZZ_CHECK(Length(car.velocity) <= 300.0f);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) QOV_FUZZ_CHECK(std::isfinite(car.orientation.m[r][c]));
+  }
+  QOV_FUZZ_CHECK(std::isfinite(car.mass) && car.mass > 0 && finite(car.centreOfMass));
+  QOV_FUZZ_CHECK(finite(car.aeroForce) && finite(car.aeroTorque) && finite(car.gForces));
+  QOV_FUZZ_CHECK(std::isfinite(car.speed) && std::isfinite(car.steerAngle) && std::isfinite(car.fuel));
+  const Engine& e = car.engine;
+  QOV_FUZZ_CHECK(std::isfinite(e.speed) && std::isfinite(e.turboSpeed) && std::isfinite(e.clutchAngle) &&
+                 std::isfinite(e.crankAngle) && std::isfinite(e.clutchTorque) && std::isfinite(e.health));
+  for (const ContactPoint& p : car.contacts) QOV_FUZZ_CHECK(finite(p.force));
+  for (const Wheel& w : car.wheels) {
+    QOV_FUZZ_CHECK(std::isfinite(w.spinSpeed) && std::isfinite(w.travel) && std::isfinite(w.travelSpeed) &&
+                   std::isfinite(w.load) && finite(w.force) && std::isfinite(w.combinedSlip));
+    QOV_FUZZ_CHECK(std::isfinite(w.airHeat) && std::isfinite(w.rimHeat) && std::isfinite(w.pressure));
+    for (const TreadSegment& s : w.segments) {
+      for (const TreadZone& z : s.zones) QOV_FUZZ_CHECK(std::isfinite(z.treadEnergy) && std::isfinite(z.surfaceEnergy));
+    }
+  }
+}
+
 }  // namespace qov::fuzz

@@ -1,4 +1,5 @@
 // seeds: data/wld/*.lgh
+// ci-runs: 600
 // The lighting file (driving paths and mesh lighting lists), with the
 // sample track's world file, through every load stage and the queries a
 // race makes of what was accepted.

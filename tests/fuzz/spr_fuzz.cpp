@@ -1,10 +1,12 @@
 // seeds: none
 // A single-player replay data\spr\FZ.spr opened, its race set up over a
-// world of 24 start places and played for 1000 steps. An input without the
-// file's magic is also tried behind a good header, so the search reaches
-// the player section and the records without seeds. Whatever it holds, the
-// race keeps at most 24 players with ended texts, every control written
-// lands in a car's 17 controls, and playback stops at its end.
+// world of 24 start places and played. An input without the file's magic is
+// also tried behind a good header, so the search reaches the player section
+// and the records without seeds. What the reader promises of every replay
+// it opens: the race keeps at most 24 players with ended texts, every
+// control written lands in a car's 17 controls, and the replay plays to its
+// end within a number of steps proportional to its length (each record
+// within a check's reach of the one before: 256 steps).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -48,10 +50,15 @@ void PlayOnce(const std::vector<uint8_t>& file) {
       QOV_FUZZ_CHECK(memchr(race->players[i].carData.carName, 0, CAR_NAME_SIZE));
       race->players[i].car = std::make_unique<Car>();
     }
-    for (uint32_t step = 0; step < 1000 && !GetSprPlaybackState().ended; ++step) {
-      race->stepCounter = step;
-      PlaySprStep(step);
+    // A record is at least 4 bytes: no more records than that, and the end
+    // within 256 steps of each.
+    const uint64_t bound = (file.size() / 4 + 2) * (SPR_CHECK_STEPS + 1);
+    uint64_t step = 0;
+    for (; step < bound && !GetSprPlaybackState().ended; ++step) {
+      race->stepCounter = static_cast<uint32_t>(step);
+      PlaySprStep(static_cast<uint32_t>(step));
     }
+    QOV_FUZZ_CHECK(GetSprPlaybackState().ended);
   }
   CloseSpReplay();
   CurrentRace = nullptr;

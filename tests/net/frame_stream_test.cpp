@@ -2,13 +2,17 @@
 // a frame come back through their handlers at the next network frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "world/track_world.h"
+#include "world/world.h"
 
 namespace qov::testing {
 namespace {
@@ -115,6 +119,80 @@ TEST_F(FrameStreamTest, DamagedBlocksAreReadNoFurtherThanTheyGo) {
   const uint8_t shortRequest[] = {2, 17, 0};
   ProcessGamePackets(0, shortRequest, sizeof shortRequest);
   EXPECT_EQ(RaceKind, RACE_KIND_RACE);
+}
+
+}  // namespace
+}  // namespace qov::testing
+
+namespace qov::testing {
+namespace {
+
+// The world state packet 40: [40][0][random u16][strength float][heading float].
+std::vector<uint8_t> WorldStateBlock(uint16_t random, float strength, float heading) {
+  std::vector<uint8_t> block = {12, 40, 0, static_cast<uint8_t>(random), static_cast<uint8_t>(random >> 8)};
+  for (float v : {strength, heading}) {
+    uint8_t bytes[4];
+    memcpy(bytes, &v, 4);
+    block.insert(block.end(), bytes, bytes + 4);
+  }
+  return block;
+}
+
+class WorldStatePacketTest : public FrameStreamTest {
+ protected:
+  void SetUp() override {
+    FrameStreamTest::SetUp();
+    CurrentWorld = &world;
+    world.SetWind(3.0f, 0.5f);
+    WorldRandom = 1234;
+  }
+  void TearDown() override {
+    CurrentWorld = nullptr;
+    FrameStreamTest::TearDown();
+  }
+  void ExpectUnchanged(const char* what) {
+    EXPECT_EQ(WorldRandom, 1234) << what;
+    EXPECT_EQ(world.windBaseStrength, 3.0f) << what;
+    EXPECT_EQ(world.windBaseHeading, 0.5f) << what;
+  }
+  TrackWorld world;
+};
+
+TEST_F(WorldStatePacketTest, OnlyTheHostsOwnWindOfTheDrawsRangeIsTaken) {
+  // The host's draw makes 0..16 m/s, headings within pi either way.
+  std::vector<uint8_t> good = WorldStateBlock(777, 12.5f, -3.0f);
+  ProcessGamePackets(HostConnectionId(), good.data(), good.size());
+  EXPECT_EQ(WorldRandom, 777);
+  EXPECT_EQ(world.windBaseStrength, 12.5f);
+  EXPECT_EQ(world.windHeading, -3.0f);
+  EXPECT_FLOAT_EQ(world.windStrengthRoot, std::sqrt(12.5f));
+
+  world.SetWind(3.0f, 0.5f);
+  WorldRandom = 1234;
+  struct Row {
+    const char* what;
+    int user;
+    float strength, heading;
+  } rows[] = {
+      {"a guest's, however good", 1, 5.0f, 1.0f},
+      {"a guest's in a multiplayer replay", 3, 5.0f, 1.0f},
+      {"a negative strength (its square root is not a number)", 0, -1.0f, 0.0f},
+      {"a strength the draw never makes", 0, 16.5f, 0.0f},
+      {"a strength that is not a number", 0, std::nanf(""), 0.0f},
+      {"an infinite strength", 0, std::numeric_limits<float>::infinity(), 0.0f},
+      {"a heading past pi", 0, 5.0f, 3.2f},
+      {"a heading that is not a number", 0, 5.0f, std::nanf("")},
+  };
+  for (const Row& row : rows) {
+    std::vector<uint8_t> block = WorldStateBlock(999, row.strength, row.heading);
+    ProcessGamePackets(row.user, block.data(), block.size());
+    ExpectUnchanged(row.what);
+  }
+  // A guest's block recorded in a multiplayer replay goes through the same
+  // handlers with the guest's connection.
+  std::vector<uint8_t> replayed = WorldStateBlock(999, 5.0f, 1.0f);
+  HandleReplayGamePackets(2, replayed.data(), static_cast<int>(replayed.size()));
+  ExpectUnchanged("a replayed guest's block");
 }
 
 }  // namespace

@@ -95,7 +95,9 @@ TEST_F(CarDataTest, MissingFilesFallBackToTheFirstBuiltIns) {
   strcpy(ColoursName, "NOPE");
   CarData data;
   CarDataPacket::SetLocal(data);
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"Could not load settings - using default",
+  // The set-up file's reader names the file it could not open.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"Could not open file : data\\settings\\VZA_NOPE.set",
+                                               "Could not load settings - using default",
                                                "Could not load colours - using default"}));
   EXPECT_EQ(SetupIndex, 0);
   EXPECT_EQ(ColoursIndex, 0);

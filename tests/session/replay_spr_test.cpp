@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "session/replay_blocks.h"
 #include "tests/session/replay_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "ui/message_lines.h"
 #include "world/world.h"
 
 namespace qov {
@@ -333,6 +335,51 @@ TEST_F(SprTest, RecordsOfPlayersAndControlsThatDoNotExistArePassedOver) {
   EXPECT_TRUE(GetSprPlaybackState().ended);
   PlaySprStep(2);
   EXPECT_EQ(played->players[0].car->controls[CTL_BRAKE], 77);
+}
+
+// Records are written step by step with a check at every 256th: one whose
+// step lies behind the play step, or further ahead than the next check, is
+// damage. Waiting for it would hold the replay up to 65536 steps.
+TEST_F(SprTest, ARecordOutOfStepIsPassedOverAndTheReplayPlaysOn) {
+  struct Row {
+    const char* what;
+    int badStep;  // the damaged record's step, between records of steps 10 and 20
+  } rows[] = {
+      {"a step behind the one before (5 after 10)", 5},
+      {"a step changed to 32768", 32768},
+      {"one step past a check's reach", 10 + 257},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ResetMessageLines();
+    Bytes records;
+    records.Append(ControlsRecord(10, 0, {{CTL_BRAKE, 11}}));
+    records.Append(ControlsRecord(row.badStep, 0, {{CTL_BRAKE, 66}}));
+    records.Append(ControlsRecord(20, 0, {{CTL_BRAKE, 22}}));
+    records.U16(0).U8(255).U8(0);
+    testing::WriteFileBytes("data/spr/step.spr", HandReplay(250, 6, 1, records));
+    OpenSpReplay(&owner, "step", 1);
+    ReadSprRaceSetup(&owner);
+    ASSERT_EQ(TakeBox(), "");
+    played.reset(CurrentRace);
+    played->players[0].car = std::make_unique<Car>();
+    int step = 0;
+    // Four records: the end comes at step 20, not after a wait of a
+    // 16-bit wrap.
+    for (; step < 600 && !GetSprPlaybackState().ended; ++step) {
+      PlaySprStep(static_cast<uint32_t>(step));
+      if (step == 10) {
+        EXPECT_EQ(played->players[0].car->controls[CTL_BRAKE], 11);
+      }
+    }
+    EXPECT_EQ(step, 21);
+    EXPECT_EQ(played->players[0].car->controls[CTL_BRAKE], 22);
+    const std::vector<std::string> lines = Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Corrupted file"), lines.end());
+    CloseSpReplay();
+    played.reset();
+    CurrentRace = race.get();
+  }
 }
 
 TEST_F(SprTest, NothingOpensWhileTheTrackLoads) {

@@ -114,9 +114,13 @@ TEST_F(WorldStepTest, WindStrengthRangesAndCalmRaces) {
       EXPECT_LE(world.windBaseHeading, PI_F);
     }
   }
-  // The host's values arrive.
+  // The host's values arrive; none the draw cannot make is taken.
   TrackWorld guest;
-  guest.SetWind(5.0f, 1.0f);
+  EXPECT_FALSE(guest.SetWind(-0.5f, 1.0f));
+  EXPECT_FALSE(guest.SetWind(16.01f, 1.0f));
+  EXPECT_FALSE(guest.SetWind(5.0f, -3.15f));
+  EXPECT_EQ(guest.windStrengthRoot, 0.0f);
+  EXPECT_TRUE(guest.SetWind(5.0f, 1.0f));
   EXPECT_EQ(guest.windBaseStrength, 5.0f);
   EXPECT_EQ(guest.windHeading, 1.0f);
   EXPECT_FLOAT_EQ(guest.windStrengthRoot, std::sqrt(5.0f));
