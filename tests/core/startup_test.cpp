@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 
@@ -67,35 +68,9 @@ class StartupTest : public testing::InTempDir {
   // to files. No display (message boxes go to stderr) and the C locale,
   // unless the changes say otherwise.
   pid_t Start(const std::vector<std::string>& options, const std::vector<EnvChange>& env = {}) {
-    std::string program = testing::BuildDir() + "/qov";
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("QOV_FOLDER", folder.c_str(), 1);
-      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LC_MESSAGES", "LC_CTYPE"}) {
-        unsetenv(name);
-      }
-      setenv("LC_ALL", "C", 1);
-      setenv("LANG", "C", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      for (const EnvChange& change : env) {
-        if (change.unset) {
-          unsetenv(change.name);
-        } else {
-          setenv(change.name, change.value.c_str(), 1);
-        }
-      }
-      int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
+    std::vector<testing::EnvironmentChange> changes;
+    for (const EnvChange& change : env) changes.push_back({change.name, change.value, change.unset});
+    return testing::StartProgram(folder, options, changes).pid;
   }
 
   // Waits for the program to end by itself; kills it after 60 s.

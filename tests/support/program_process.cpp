@@ -16,7 +16,7 @@
 namespace qov::testing {
 
 ProgramProcess StartProgram(const std::string& folder, const std::vector<std::string>& options,
-                            const std::vector<std::pair<std::string, std::string>>& environment) {
+                            const std::vector<EnvironmentChange>& environment) {
   ProgramProcess p;
   p.folder = folder;
   const std::string program = BuildDir() + "/qov";
@@ -30,7 +30,13 @@ ProgramProcess StartProgram(const std::string& folder, const std::vector<std::st
     setenv("LC_ALL", "C", 1);
     setenv("LANG", "C", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    for (const EnvironmentChange& change : environment) {
+      if (change.unset) {
+        unsetenv(change.name.c_str());
+      } else {
+        setenv(change.name.c_str(), change.value.c_str(), 1);
+      }
+    }
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);

@@ -10,6 +10,13 @@
 
 namespace qov::testing {
 
+// One change to the child's environment: a value set, or the name unset.
+struct EnvironmentChange {
+  std::string name;
+  std::string value;
+  bool unset = false;
+};
+
 struct ProgramProcess {
   pid_t pid = -1;
   std::string folder;  // program folder; stdout.txt and stderr.txt are written there
@@ -20,7 +27,7 @@ struct ProgramProcess {
 // Starts build/qov with the start options on `folder` (QOV_FOLDER), with
 // no display, the C locale, SDL's dummy audio and the extra environment.
 ProgramProcess StartProgram(const std::string& folder, const std::vector<std::string>& options,
-                            const std::vector<std::pair<std::string, std::string>>& environment);
+                            const std::vector<EnvironmentChange>& environment);
 // Waits for each to end by itself within `seconds`; those still running
 // then are killed. True when all ended with status 0.
 bool WaitForPrograms(std::vector<ProgramProcess*> processes, int seconds);
