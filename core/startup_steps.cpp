@@ -348,11 +348,10 @@ bool StartControllers(StartupRun&) {
   NoteStarted(CloseControllers);
   InitControllers();
 
-  FixedCamera::Init(&DefaultCamera, Metres(10, 10, 3), Metres(10, 10, 5), 1.0f, 10.0f, Metres(0.5, -1, 2));
-  DefaultCamera.colours[0] = GroundColour;
-  DefaultCamera.colours[1] = SkyHighColour;
-  DefaultCamera.colours[2] = SkyLowColour;
-  CurrentCamera = &DefaultCamera;
+  FixedCamera::Init(&DefaultCamera, Metres(10, 10, 3), Metres(10, 10, 5), FIXED_ONE, 10, Metres(0.5, -1, 2));
+  DefaultCamera.ambientColour = GroundColour;
+  DefaultCamera.secondColour = SkyHighColour;
+  DefaultCamera.lowSkyColour = SkyLowColour;
 
   WriteDebugLog("default light map");
   NoteStarted(ReleaseLightTexture);

@@ -176,6 +176,13 @@ void ForgetBatchMaterial() { CurrentBatchMaterial = nullptr; }
 
 void SelectBatchMaterial(Material* material) {
   if (!material) material = DefaultMaterial;
+  // Triangles queued under the material in force are drawn before its
+  // texture and states give way: the texture goes to the device at once,
+  // and the states would be flushed with the draw.
+  if (material != CurrentBatchMaterial) {
+    if (WorldBatch.triangleCount) DrawAndEmpty(WorldBatch);
+    if (ScreenBatch.triangleCount) DrawAndEmpty(ScreenBatch);
+  }
   CurrentBatchMaterial = material;
   GfxSetVertexShader(material ? GetVertexFvf(MaterialVertexType(*material)) : 0);
   GfxSetTextureStageState(0, TSS_COLOROP, material && material->doubleBrightness ? TOP_MODULATE2X : TOP_MODULATE);

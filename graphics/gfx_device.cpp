@@ -6,6 +6,8 @@
 #include "graphics/batches.h"
 #include "graphics/lighting.h"
 #include "graphics/material_registry.h"
+#include "graphics/mesh_group.h"
+#include "graphics/projectors.h"
 #include "graphics/render_states.h"
 #include "graphics/texture_registry.h"
 #include "graphics/transforms.h"
@@ -18,11 +20,11 @@ namespace qov {
 extern std::unique_ptr<GfxApi> GfxBackend;
 
 int GfxSceneOpen = 0;
+void* GfxDeviceWindow = nullptr;
 GfxViewport GfxCurrentViewport;
 
 namespace {
 
-void* deviceWindow = nullptr;
 GfxHandle backBuffer = 0;
 GfxHandle backDepth = 0;
 // The render-target override and the back buffer's size while it is active.
@@ -126,11 +128,10 @@ int GfxCreateDevice(void* window, int lockable, int modeIndex) {
     GfxState = 1;
   }
   if (GfxState == 2) return 0;
-  deviceWindow = window;
+  GfxDeviceWindow = window;
   GfxAdapter& adapter = CurrentGfxAdapter();
   if (modeIndex != -1) adapter.modeIndex = std::clamp(modeIndex, 0, std::max(adapter.modeCount - 1, 0));
   GfxFillPresentParameters(lockable);
-  GfxPresentParams.window = window;
   uint32_t behaviour = CREATE_SOFTWARE_VERTEXPROCESSING;
   if (adapter.modeIndex < static_cast<int>(adapter.modes.size())) {
     behaviour = adapter.modes[static_cast<size_t>(adapter.modeIndex)].behaviour;
@@ -191,22 +192,22 @@ void GfxResetDevice() {
   GfxSetViewport(0, 0, 0, 0);
 }
 
-void GfxChangeMode(int width, int height, int modeIndex, int windowed) {
-  if (GfxState != 2) return;
+bool GfxChangeMode(int width, int height, int modeIndex, int windowed) {
+  if (GfxState != 2) return false;
   GfxAdapter& adapter = CurrentGfxAdapter();
   if (modeIndex != -1 && modeIndex != adapter.modeIndex) {
     adapter.modeIndex = std::clamp(modeIndex, 0, std::max(adapter.modeCount - 1, 0));
   } else if (width == GfxScreenWidth && height == GfxScreenHeight && windowed == GfxWindowed) {
-    return;
+    return false;
   }
   ReleaseDefaultPoolObjects();
   GfxScreenWidth = width;
   GfxScreenHeight = height;
   GfxWindowed = windowed;
   GfxFillPresentParameters(LockableBackBuffer);
-  GfxPresentParams.window = deviceWindow;
   if (ResetDevice() && RestoreDefaultPoolObjects() != 0) resetPending = true;
   GfxSetViewport(0, 0, 0, 0);
+  return true;
 }
 
 bool GfxCheckDevice() {
@@ -227,6 +228,7 @@ void GfxBeginScene() {
   GfxDevice->BeginScene();
   UnbindTextureStage(0);
   UnbindTextureStage(1);
+  RestoreDefaultStageStates();
   SelectBatchMaterial(DefaultMaterial);
   GfxSetWorldMatrix(nullptr);
   DefaultLightingEnvironment.Apply();
@@ -331,6 +333,8 @@ void GfxReleaseResources(int recreate) {
   if (GfxState != 2) return;
   GfxEndScene();
   ReleaseBatchBuffers();
+  DeleteAllMeshGroups();
+  ForgetShadowTextures();
   ReleaseAllMaterials(recreate != 0);
   ReleaseAllTextures(recreate != 0);
   ReleaseAllVertexBuffers();
@@ -357,6 +361,7 @@ void GfxShutdown() {
   depthSurfaces.clear();
   resetPending = false;
   GfxSceneOpen = 0;
+  GfxDeviceWindow = nullptr;
   GfxState = 0;
 }
 

@@ -61,6 +61,9 @@ extern GfxPresentParameters GfxPresentParams;
 extern int LockableBackBuffer;
 extern GfxCaps GfxDeviceCaps;  // of the current adapter, copied at device creation
 extern int GfxSceneOpen;
+// The window the device was made for; every refill of the present
+// parameters names it, a Reset's as well as a mode change's.
+extern void* GfxDeviceWindow;
 extern GfxViewport GfxCurrentViewport;
 
 // Makes the backend when GfxInit needs one (null when no device layer can
@@ -76,7 +79,8 @@ void GfxFillPresentParameters(int lockableBackBuffer);
 GfxAdapter& CurrentGfxAdapter();
 
 int GfxCreateDevice(void* window, int lockableBackBuffer, int modeIndex);
-void GfxChangeMode(int width, int height, int modeIndex, int windowed);
+// True when the device was reset for the change (false: nothing changed).
+bool GfxChangeMode(int width, int height, int modeIndex, int windowed);
 void GfxResetDevice();
 bool GfxCheckDevice();
 void GfxBeginScene();

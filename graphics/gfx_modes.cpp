@@ -228,6 +228,7 @@ void GfxFillPresentParameters(int lockable) {
   GfxPresentParams.backBufferHeight = std::max(GfxScreenHeight, 8);
   GfxPresentParams.backBufferCount = 1;
   GfxPresentParams.swapEffect = SWAPEFFECT_DISCARD;
+  GfxPresentParams.window = GfxDeviceWindow;
   GfxPresentParams.windowed = GfxWindowed;
   GfxPresentParams.autoDepthStencil = 1;
   GfxDisplayMode mode;

@@ -1,14 +1,14 @@
 // The graphics engine's services to start-up, the main loop and the main
 // window: the device's start, frame bracket, mode changes and end.
 //
-// NOT YET (stand-ins, each replaced when its part is built): card_cfg.txt is
-// neither read nor written (the defaults apply); the background picture and
-// the sky; the driver and helmet models; the
-// arrow tables; the render textures and the world's graphics that a mode
-// change rebuilds.
+// NOT YET (stand-ins, each replaced when its part is built): the background
+// picture and the sky; the driver and helmet models; the arrow tables; the
+// mirror and clock render textures that a mode change clears
+// (ResetRenderTextures only begins the scene again).
 #include "graphics/gfx_services.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/config.h"
 #include "core/debug_log.h"
@@ -16,6 +16,7 @@
 #include "core/main_loop.h"
 #include "core/main_window.h"
 #include "graphics/font_batches.h"
+#include "graphics/graphics_links.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
 #include "platform/window.h"
@@ -24,12 +25,9 @@
 
 namespace qov {
 
-CardSettings CardConfig;
 int BackgroundDrawn = 0;
 Material* LargeBoxMaterial = nullptr;
 Material* SmallBoxMaterial = nullptr;
-FixedCamera DefaultCamera;
-FixedCamera* CurrentCamera = nullptr;
 
 namespace {
 
@@ -56,12 +54,10 @@ void ReadDeviceCaps() {
 
 }  // namespace
 
-void LoadCardConfig() { CardConfig = CardSettings(); }
-void SaveCardConfig() {}
-
 int GfxInit(CardSettings* settings, int verticalSync) {
   int result = GfxInit(settings->useHvs, settings->zbdSelect, settings->useHaze, verticalSync, settings->adapterSelect);
   if (result == 0) {
+    snprintf(CardAdapterName, sizeof CardAdapterName, "%s", CurrentGfxAdapter().identifier.description);
     settings->useHvs = UseHardwareVertexShaders;
     settings->zbdSelect = DepthFormatClass;
     settings->useHaze = GfxFogInShader;
@@ -120,6 +116,19 @@ int CreateStandardTextures() {
 }
 
 void BuildArrowTables() {}
+
+void ResetRenderTextures() { GfxBeginScene(); }
+
+namespace {
+
+// After the device took a new mode: the render textures start clear and a
+// loaded world builds its graphics again.
+void RebuildAfterModeChange() {
+  ResetRenderTextures();
+  ReloadWorldGraphics();
+}
+
+}  // namespace
 // The screen background stack: a base mode 0 and up to 15 stacked modes.
 namespace {
 constexpr int BACKGROUND_STACK_SIZE = 15;
@@ -170,7 +179,7 @@ int SetFullScreenMode(int modeIndex) {
     DisplayWidth = mode.width;
     DisplayHeight = mode.height;
     ApplyWindowStyle();
-    GfxChangeMode(DisplayWidth, DisplayHeight, modeIndex, 0);
+    if (GfxChangeMode(DisplayWidth, DisplayHeight, modeIndex, 0)) RebuildAfterModeChange();
     modeChanging = false;
   }
   GfxTripleScreen = IsTripleScreenMode();
@@ -192,7 +201,7 @@ int SetWindowedMode() {
       DisplayWidth = w;
       DisplayHeight = h;
     }
-    GfxChangeMode(DisplayWidth, DisplayHeight, -1, 1);
+    if (GfxChangeMode(DisplayWidth, DisplayHeight, -1, 1)) RebuildAfterModeChange();
     modeChanging = false;
   }
   GfxTripleScreen = 0;
@@ -209,7 +218,7 @@ int OnWindowSized() {
       if (w != 0 || h != 0) {
         DisplayWidth = w;
         DisplayHeight = h;
-        GfxChangeMode(w, h, -1, GfxWindowed);
+        if (GfxChangeMode(w, h, -1, GfxWindowed)) RebuildAfterModeChange();
       }
     } else if (w != 0 && h != 0 && (w != DisplayWidth || h != DisplayHeight)) {
       // Only a window that lost its full-screen size is put back: putting
@@ -258,14 +267,5 @@ void HumanModelSystem::Free() {}
 int HumanModelSystem::LastModelWithSkeleton(int) { return 0; }
 int LoadHelmetModel() { return 1; }
 void FreeHelmetModel() {}
-
-void FixedCamera::Init(FixedCamera* camera, const FixedVector& position, const FixedVector& direction, float zoom,
-                       float farZoom, const FixedVector& lightDirection) {
-  camera->position = position;
-  FixedVector::NormaliseTo(direction, camera->direction);
-  camera->zoom[0] = zoom;
-  camera->zoom[1] = farZoom;
-  FixedVector::NormaliseTo(lightDirection, camera->lightDirection);
-}
 
 }  // namespace qov

@@ -1,13 +1,15 @@
 // Services of the graphics engine that start-up, the main loop and the main
-// window call: the device starts, resets and ends behind them. The parts of
-// the engine not built yet (the card settings file, the background picture
-// and sky, the driver and helmet models) are stand-ins that do the
-// least their callers need.
+// window call: the device starts, resets and ends behind them, and the
+// display mode changes. The parts of the engine not built yet (the
+// background picture and sky, the shared textures, the driver and helmet
+// models) are stand-ins that do the least their callers need.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "core/fixed.h"
+#include "graphics/camera.h"
+#include "graphics/card_config.h"
 #include "graphics/colours.h"
 #include "graphics/device_caps.h"
 #include "graphics/gfx_device.h"
@@ -16,18 +18,6 @@
 namespace qov {
 
 struct Material;
-
-// card_cfg.txt: the adapter choice and hardware switches.
-struct CardSettings {
-  int adapterSelect = 0;
-  int useHvs = 1;
-  int zbdSelect = -1;
-  int simpleTrack = 0;
-  int useHaze = -1;
-};
-extern CardSettings CardConfig;
-void LoadCardConfig();
-void SaveCardConfig();
 
 // Pre-initialises the graphics layer with the card settings and lists the
 // adapters' modes: 0 on success, -1 when no device layer can start, -2 when
@@ -56,6 +46,9 @@ void PopBackgroundMode();
 void InsertBackgroundMode(int mode);
 void RemoveBackgroundMode();
 void SetBackgroundPicture(const char* name);
+// The mirror and clock render textures cleared and the scene begun again,
+// after a mode change or a device reset.
+void ResetRenderTextures();
 int SetFullScreenMode(int modeIndex);
 int SetWindowedMode();
 int OnWindowSized();
@@ -81,18 +74,5 @@ struct HumanModelSystem {
 };
 int LoadHelmetModel();
 void FreeHelmetModel();
-
-// The camera record, as far as start-up sets it up.
-struct FixedCamera {
-  FixedVector position;        // 16.16 m
-  FixedVector direction;       // unit, 16.16
-  float zoom[2] = {1.0f, 1.0f};
-  FixedVector lightDirection;  // unit, 16.16
-  Colour colours[3];           // ground, sky high, sky low
-  static void Init(FixedCamera* camera, const FixedVector& position, const FixedVector& direction, float zoom,
-                   float farZoom, const FixedVector& lightDirection);
-};
-extern FixedCamera DefaultCamera;
-extern FixedCamera* CurrentCamera;
 
 }  // namespace qov

@@ -8,6 +8,7 @@ namespace qov {
 
 LightingEnvironment DefaultLightingEnvironment;
 float EnvironmentMapA = 0.0f, EnvironmentMapB = 0.0f;
+float EnvironmentMapHeight = 0.0f;
 
 namespace {
 
@@ -149,6 +150,11 @@ void CarLightingEnvironment::Apply() {
   Normalise(sun);
   const float c10[4] = {sun[0], sun[1], sun[2], 0};
   SetConstants(10, c10, 1);
+}
+
+Texture* CarLightingEnvironment::SheetTexture() const {
+  if (!sheet || textureIndex < 0 || textureIndex >= static_cast<int>(sheet->textures.size())) return nullptr;
+  return sheet->textures[static_cast<size_t>(textureIndex)];
 }
 
 }  // namespace qov

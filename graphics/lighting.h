@@ -18,6 +18,9 @@ class LightingEnvironment {
   LightingEnvironment();
   virtual ~LightingEnvironment() = default;
   virtual void Apply();
+  // The picture of the surroundings that sheet-reflecting materials show;
+  // none without a sheet.
+  virtual Texture* SheetTexture() const { return nullptr; }
 
   float sunColour[4] = {1, 1, 1, 0};
   float secondColour[4] = {0.25f, 0.25f, 0.25f, 0};
@@ -41,12 +44,15 @@ struct ReflectionSheet {
   std::vector<Texture*> textures;
 };
 
-// The scene's two environment-map rotation values.
+// The scene's two environment-map rotation values and its height value
+// (the light scheme sets them).
 extern float EnvironmentMapA, EnvironmentMapB;
+extern float EnvironmentMapHeight;
 
 class CarLightingEnvironment : public LightingEnvironment {
  public:
   void Apply() override;
+  Texture* SheetTexture() const override;
 
   float cellOffset = 0;       // cell widths
   float place = 0;            // the car's place along the sheet, 0..1

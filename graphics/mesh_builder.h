@@ -15,7 +15,7 @@ namespace qov {
 class MeshObject;
 class ModelNode;
 struct LitVertex;
-struct LitVertexBatch;
+class LitVertexBatch;
 struct Material;
 
 constexpr uint8_t VERTEX_MIRROR_IMAGE = 0x01;

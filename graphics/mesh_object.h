@@ -1,7 +1,8 @@
 // Built meshes: the Object3D family with its common base (a transform
 // pair, level-of-detail limits, a bounding radius, a type and owned
 // children). MeshObject is the drawable mesh of one node at one level of
-// detail; its draw operations belong to the graphics engine.
+// detail, drawn through the world batch with its vertices lit in software,
+// or added to a mesh group that keeps it on the device.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,10 @@
 namespace qov {
 
 class DataFile;
+class MeshGroup;
+
+// The most bone transforms a posed draw takes.
+constexpr int MESH_MAX_BONES = 100;
 
 class Object3D {
  public:
@@ -41,6 +46,12 @@ class Object3D {
   virtual void SetMarkColour(int flag);
   // Smallest and largest vertex x in metres (0, 0 when empty).
   virtual void CoordinateRange(float& low, float& high) const;
+  // Drawing for the current camera; `parent` takes the object's axes into
+  // camera axes. A shape draws nothing.
+  virtual void Draw(int /*recurse*/, const FixedTransform& /*parent*/) {}
+  virtual void DrawPosed(const FixedTransform& /*parent*/, const FixedTransform* /*bones*/, int /*boneCount*/) {}
+  virtual void DrawLit(int /*recurse*/, const FixedTransform& /*parent*/, const FixedTransform* /*bones*/,
+                       int /*boneCount*/, int /*plainSkins*/) {}
 
   // Frees the geometry of the object and of its whole child tree.
   static void FreeTree(Object3D& object);
@@ -106,6 +117,22 @@ class MeshObject : public Object3D {
   int32_t ComputeBounds() override;
   void SetMarkColour(int flag) override;
   void CoordinateRange(float& low, float& high) const override;
+
+  // Culled by its bounding sphere, children first; only the triangles that
+  // face the camera, lit with the paint lighting. In the overhead view it
+  // is drawn as DrawLit.
+  void Draw(int recurse, const FixedTransform& parent) override;
+  // A driver body: each vertex moved by its bone (at most
+  // MESH_MAX_BONES), every triangle drawn.
+  void DrawPosed(const FixedTransform& parent, const FixedTransform* bones, int boneCount) override;
+  // Every triangle, lit without the highlight and lifted 1000 m (the
+  // overhead view and the previews); skins plain white with plainSkins.
+  void DrawLit(int recurse, const FixedTransform& parent, const FixedTransform* bones, int boneCount,
+               int plainSkins) override;
+  // The triangles of the solid ranges (alphaPass 0) or of the alpha ranges
+  // (1) as one new part of a mesh group that is being built; ranges whose
+  // material the group does not hold are left out.
+  static void BuildRendering(const MeshObject& mesh, MeshGroup& group, int alphaPass);
 
   // Replaces the geometry by `count` copies turned about the x axis by equal
   // steps (wheel spokes). The mesh must have one material range and the

@@ -24,7 +24,7 @@ class ModelNode;
 class Object3D;
 class ShapeMesh;
 struct CollisionShape;
-struct LitVertexBatch;
+class LitVertexBatch;
 struct Material;
 struct MeshSkeleton;
 struct MeshVertex;

@@ -192,4 +192,9 @@ void GfxSetProjection(float zoom, float nearZ, float farZ) {
   SendTransform(TS_PROJECTION, ProjectionMatrix);
 }
 
+void GfxSetProjectionMatrix(const Matrix4& matrix) {
+  ProjectionMatrix = matrix;
+  SendTransform(TS_PROJECTION, ProjectionMatrix);
+}
+
 }  // namespace qov

@@ -51,5 +51,7 @@ void GfxSetWorldMatrix(const Matrix4* matrix);
 void GfxSetViewMatrix(const Matrix4* matrix);
 // The horizontal field of view stays fixed when the viewport changes shape.
 void GfxSetProjection(float zoom, float nearZ, float farZ);
+// A projection given whole (the overhead view's orthographic one).
+void GfxSetProjectionMatrix(const Matrix4& matrix);
 
 }  // namespace qov

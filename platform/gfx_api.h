@@ -134,7 +134,9 @@ enum : uint32_t { CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3 };
 enum : uint32_t { FILL_POINT = 1, FILL_WIREFRAME = 2, FILL_SOLID = 3 };
 enum : uint32_t { FOG_NONE = 0, FOG_EXP = 1, FOG_EXP2 = 2, FOG_LINEAR = 3 };
 enum : uint32_t { TEXF_NONE = 0, TEXF_POINT = 1, TEXF_LINEAR = 2 };
-enum : uint32_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3 };
+enum : uint32_t { TADDRESS_WRAP = 1, TADDRESS_MIRROR = 2, TADDRESS_CLAMP = 3, TADDRESS_BORDER = 4 };
+// Texture coordinate flags: four coordinates, divided by the last one.
+enum : uint32_t { TTFF_DISABLE = 0, TTFF_COUNT4 = 4, TTFF_PROJECTED = 256 };
 
 // ---- Formats -------------------------------------------------------------
 enum : int32_t {
@@ -238,6 +240,7 @@ struct GfxCaps {
   bool modulate2x = false;
   int maxSimultaneousTextures = 0;
   bool dynamicTextures = false;
+  bool textureBorder = false;  // addressing can give a border colour outside 0..1
 };
 
 struct GfxPresentParameters {

@@ -77,6 +77,7 @@ RecordingGfxApi::RecordingGfxApi() {
   a.caps.sourceBlendDestColour = a.caps.destBlendSourceColour = a.caps.textureClamp = a.caps.modulate2x = true;
   a.caps.maxSimultaneousTextures = 4;
   a.caps.dynamicTextures = true;
+  a.caps.textureBorder = true;
   a.displayFormats = {FMT_R5G6B5, FMT_X8R8G8B8};
   a.depthFormats = {FMT_D16, FMT_D24X8, FMT_D24S8, FMT_D32};
   adapters.push_back(a);
@@ -87,6 +88,7 @@ RecordingGfxApi::RecordingGfxApi() {
 }
 
 void RecordingGfxApi::Log(const char* format, ...) {
+  if (!recordCalls) return;
   char text[256];
   va_list args;
   va_start(args, format);
@@ -427,6 +429,7 @@ int32_t RecordingGfxApi::SetRenderTarget(GfxHandle colour, GfxHandle depth) {
   Log("SetRenderTarget %u %u", colour, depth);
   if (!objects.count(colour)) return GFXERR_INVALIDCALL;
   target = colour;
+  targetTexture = objects[colour].of;
   return GFX_OK;
 }
 
@@ -471,7 +474,13 @@ int32_t RecordingGfxApi::DrawIndexedPrimitive(int type, uint32_t minIndex, uint3
   d.stride = stride;
   d.baseVertex = baseVertex;
   d.shader = currentShader;
-  draws.push_back(d);
+  d.texture1 = textures[1];
+  d.targetTexture = targetTexture;
+  d.alphaBlend = renderStates[RS_ALPHABLENDENABLE];
+  d.srcBlend = renderStates[RS_SRCBLEND];
+  d.destBlend = renderStates[RS_DESTBLEND];
+  d.zFunc = renderStates[RS_ZFUNC];
+  if (recordCalls) draws.push_back(d);
   return GFX_OK;
 }
 

@@ -43,6 +43,8 @@ class RecordingGfxApi : public GfxApi {
     uint32_t minIndex = 0, vertexCount = 0, startIndex = 0, primitiveCount = 0;
     GfxHandle stream = 0, indices = 0, texture0 = 0, target = 0;
     uint32_t stride = 0, baseVertex = 0, shader = 0;
+    GfxHandle texture1 = 0, targetTexture = 0;  // targetTexture: the texture whose level is the target
+    uint32_t alphaBlend = 0, srcBlend = 0, destBlend = 0, zFunc = 0;  // the blend and depth test in force
   };
 
   RecordingGfxApi();
@@ -55,6 +57,7 @@ class RecordingGfxApi : public GfxApi {
   bool failCreateBuffers = false;
   bool failCreateTextures = false;
   bool failCreateShaders = false;
+  bool recordCalls = true;          // false: keep the states and objects only (benchmarks)
 
   // What the device was sent.
   std::vector<std::string> calls;  // "SetRenderState 7 1", "Reset", "Release 12" ...
@@ -68,7 +71,7 @@ class RecordingGfxApi : public GfxApi {
   std::vector<VertexProgram> shaders;  // by handle >> 1
   uint32_t currentShader = 0;
   GfxHandle textures[TEXTURE_STAGES] = {};
-  GfxHandle stream = 0, indices = 0, target = 0;
+  GfxHandle stream = 0, indices = 0, target = 0, targetTexture = 0;
   uint32_t stride = 0, baseVertex = 0;
   bool deviceExists = false;
   bool sceneOpen = false;

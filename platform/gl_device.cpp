@@ -117,6 +117,7 @@ bool GlGfxApi::DeviceCaps(int adapter, GfxCaps* out) {
   out->sourceBlendDestColour = out->destBlendSourceColour = out->textureClamp = out->modulate2x = true;
   out->maxSimultaneousTextures = GL_STAGES;
   out->dynamicTextures = true;
+  out->textureBorder = true;
   return true;
 }
 

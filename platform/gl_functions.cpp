@@ -57,6 +57,7 @@ bool GlFunctions::Load() {
   LOAD(BindSampler);
   LOAD(SamplerParameteri);
   LOAD(SamplerParameterf);
+  LOAD(SamplerParameterfv);
   LOAD(CreateShader);
   LOAD(ShaderSource);
   LOAD(CompileShader);

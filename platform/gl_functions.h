@@ -52,6 +52,7 @@ struct GlFunctions {
   PFNGLBINDSAMPLERPROC BindSampler = nullptr;
   PFNGLSAMPLERPARAMETERIPROC SamplerParameteri = nullptr;
   PFNGLSAMPLERPARAMETERFPROC SamplerParameterf = nullptr;
+  PFNGLSAMPLERPARAMETERFVPROC SamplerParameterfv = nullptr;
   PFNGLCREATESHADERPROC CreateShader = nullptr;
   PFNGLSHADERSOURCEPROC ShaderSource = nullptr;
   PFNGLCOMPILESHADERPROC CompileShader = nullptr;

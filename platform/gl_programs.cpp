@@ -152,8 +152,8 @@ std::string GlFragmentKey::Name() const {
   std::string s;
   for (int i = 0; i < stageCount; ++i) {
     const GlStageKey& k = stages[i];
-    snprintf(text, sizeof text, "s%u,%u,%u,%u,%u,%u,%u,%u;", k.colourOp, k.colourArg1, k.colourArg2, k.alphaOp,
-             k.alphaArg1, k.alphaArg2, k.texture, k.coordIndex);
+    snprintf(text, sizeof text, "s%u,%u,%u,%u,%u,%u,%u,%u,%d;", k.colourOp, k.colourArg1, k.colourArg2, k.alphaOp,
+             k.alphaArg1, k.alphaArg2, k.texture, k.coordIndex, k.projected ? 1 : 0);
     s += text;
   }
   snprintf(text, sizeof text, "a%d,%u f%d s%d", alphaTest, alphaFunc, fog, specular);
@@ -255,6 +255,9 @@ std::string FragmentShaderText(const GlFragmentKey& key) {
     char line[128];
     if (k.texture == 2) {
       snprintf(line, sizeof line, "  t%d = texture(uCube%d, %s.xyz);\n", i, i, coords);
+      s += line;
+    } else if (k.texture == 1 && k.projected) {
+      snprintf(line, sizeof line, "  t%d = textureProj(uTex%d, %s);\n", i, i, coords);
       s += line;
     } else if (k.texture == 1) {
       snprintf(line, sizeof line, "  t%d = texture(uTex%d, %s.xy);\n", i, i, coords);

@@ -17,6 +17,7 @@ struct GlStageKey {
   uint32_t alphaOp = 0, alphaArg1 = 0, alphaArg2 = 0;
   uint8_t texture = 0;     // 0 none bound, 1 a 2D texture, 2 a cube
   uint8_t coordIndex = 0;  // which texture coordinates the stage reads
+  bool projected = false;  // the coordinates are divided by their w first
 };
 
 struct GlFragmentKey {

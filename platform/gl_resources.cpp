@@ -58,7 +58,14 @@ GLint MinFilter(uint32_t min, uint32_t mip) {
   return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
 }
 
-GLint Address(uint32_t a) { return a == TADDRESS_MIRROR ? GL_MIRRORED_REPEAT : a == TADDRESS_CLAMP ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
+GLint Address(uint32_t a) {
+  switch (a) {
+    case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+  }
+}
 
 void Colour(uint32_t argb, float out[4]) {
   out[0] = float((argb >> 16) & 0xFF) / 255.0f;
@@ -430,6 +437,7 @@ const GlGfxApi::Program* GlGfxApi::ProgramFor(const std::vector<uint32_t>& decla
     const Object* t = Find(textures_[i], TEXTURE);
     k.texture = t ? (t->cube ? 2 : 1) : 0;
     k.coordIndex = static_cast<uint8_t>(s[TSS_TEXCOORDINDEX] & 1);
+    k.projected = (s[TSS_TEXTURETRANSFORMFLAGS] & TTFF_PROJECTED) != 0;
     key.stageCount = i + 1;
   }
   key.alphaTest = renderStates_[RS_ALPHATESTENABLE] != 0;
@@ -583,6 +591,9 @@ void GlGfxApi::BindStages() {
     gl.SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[TSS_MAGFILTER] == TEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, Address(s[TSS_ADDRESSU]));
     gl.SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, Address(s[TSS_ADDRESSV]));
+    float border[4];
+    Colour(s[TSS_BORDERCOLOR], border);
+    gl.SamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
     gl.SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, Float(s[TSS_MIPMAPLODBIAS]));
     gl.BindSampler(GLuint(i), sampler);
   }

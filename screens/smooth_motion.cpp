@@ -8,8 +8,12 @@ void SmoothMotion::Start(float targetValue, float finalRate, float seconds) {
   startRate = rate;
   target = targetValue;
   duration = seconds;
-  if (seconds <= 0) {
+  if (!(seconds > 0)) {
+    // No time to move in: the channel stands at the target.
     a = b = c = 0;
+    value = target;
+    rate = 0;
+    elapsed = duration = 0;
     return;
   }
   float t = seconds;

@@ -20,7 +20,8 @@ struct SmoothMotion {
   float c = 0;         // fourth-order coefficient
 
   // Plans a move from the present value and rate; value and rate stay.
-  // A duration of 0 or below ends the move at once.
+  // A duration of 0 or below (or not a number) ends the move at once: the
+  // value is the target, the rate 0.
   void Start(float targetValue, float finalRate, float seconds);
   // Advances by dt seconds; past the end the channel rests at the target
   // with rate 0.

@@ -69,7 +69,7 @@ struct HeardCar {
 
 // The camera's frame: it looks along minus its back vector, upright.
 Matrix3 CameraFrame(const FixedCamera& camera) {
-  FloatVector back = MetresBetween(camera.direction, {0, 0, 0});
+  FloatVector back = MetresBetween(camera.backVector, {0, 0, 0});
   float length = Length(back);
   FloatVector forward = length > 0 ? back * (-1.0f / length) : FloatVector{0, 1, 0};
   FloatVector right = Cross(forward, {0, 0, 1});

@@ -1,8 +1,8 @@
 // qov-fuzz-seeds DIR: beside the content builder's sample data in DIR, the
 // files the program writes for itself, each made by the program's own
-// writer: cfg.txt, interface_cfg.txt, English.txt, a player profile, the
-// user list, a car colour file, a layout of the sample track and a host
-// configuration file. The fuzz targets start from them.
+// writer: cfg.txt, card_cfg.txt, interface_cfg.txt, English.txt, a player
+// profile, the user list, a car colour file, a layout of the sample track
+// and a host configuration file. The fuzz targets start from them.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "core/player_profile.h"
 #include "core/user_list.h"
 #include "graphics/car_colours.h"
+#include "graphics/card_config.h"
 #include "net/ban_list.h"
 #include "net/game_packets.h"
 #include "platform/files.h"
@@ -37,6 +38,8 @@ bool WriteSettings() {
   LoadConfig();
   SaveConfig();
   if (!PathExists("cfg.txt")) return Fail("cfg.txt");
+  LoadCardConfig();
+  if (!SaveCardConfig()) return Fail("card_cfg.txt");
   LoadInterfaceConfig();
   if (!SaveInterfaceConfig()) return Fail("interface_cfg.txt");
   WriteEnglishFile();

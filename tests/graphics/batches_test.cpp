@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "graphics/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/material_registry.h"
 #include "graphics/render_states.h"
+#include "graphics/texture_registry.h"
 #include "tests/support/recording_device.h"
 
 namespace qov {
@@ -82,6 +85,53 @@ TEST_F(BatchesTest, OpeningTheOtherBatchDrawsThePendingOne) {
   EXPECT_EQ(api.draws[0].stride, 28u);
   EXPECT_EQ(ScreenBatch.triangleCount, 0u);
   EXPECT_EQ(CurrentBatch, &WorldBatch);
+}
+
+// Triangles queued under one material are drawn with it when another is
+// selected, for either batch; selecting the same one again draws nothing.
+TEST_F(BatchesTest, AMaterialChangeDrawsWhatWasQueuedUnderTheOldOne) {
+  Material* a = CreateMaterial(CreateTexture("a", 8, 8, FMT_A8R8G8B8, false, 1, false), 0, 0, 1, 0);
+  Material* b = GetMaterial("", 1, 0, 1, 0);  // untextured, doubled
+  ASSERT_TRUE(a->texture && a->texture->picture);
+  const GfxHandle textureA = a->texture->picture;
+  struct Case {
+    const char* name;
+    bool queueInWorld;     // the batch that holds the triangles
+    bool selectForWorld;   // the batch the next material is selected for
+    bool sameMaterial;
+  } cases[] = {
+      {"screen, then screen", false, false, false},
+      {"screen, then world", false, true, false},
+      {"world, then world", true, true, false},
+      {"world, then screen", true, false, false},
+      {"the same material again", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlushBatches();
+    (c.queueInWorld ? SetWorldBatchMaterial : SetScreenBatchMaterial)(a);
+    int v0 = c.queueInWorld ? BatchWorldVertex(0, 0, 0, 0, 0, ~0u) : BatchScreenVertex(0, 0, 0, 0, ~0u);
+    int v1 = c.queueInWorld ? BatchWorldVertex(1, 0, 0, 1, 0, ~0u) : BatchScreenVertex(1, 0, 1, 0, ~0u);
+    int v2 = c.queueInWorld ? BatchWorldVertex(1, 1, 0, 1, 1, ~0u) : BatchScreenVertex(1, 1, 1, 1, ~0u);
+    BatchTriangle(v0, v1, v2);
+    BatchTriangle(v0, v2, v1);
+    api.ClearCalls();
+    (c.selectForWorld ? SetWorldBatchMaterial : SetScreenBatchMaterial)(c.sameMaterial ? a : b);
+    if (c.sameMaterial) {
+      EXPECT_TRUE(api.draws.empty());
+      continue;
+    }
+    ASSERT_EQ(api.draws.size(), 1u);
+    EXPECT_EQ(api.draws[0].primitiveCount, 2u);
+    EXPECT_EQ(api.draws[0].texture0, textureA);
+    // The new material's doubled stage 0 reaches the device only after the
+    // draw of the old triangles.
+    auto draw = std::find_if(api.calls.begin(), api.calls.end(),
+                             [](const std::string& call) { return call.rfind("DrawIndexedPrimitive", 0) == 0; });
+    EXPECT_EQ(std::find(api.calls.begin(), draw, "SetTextureStageState 0 1 5"), draw);
+    EXPECT_EQ(WorldBatch.triangleCount + ScreenBatch.triangleCount, 0u);
+    EXPECT_EQ(CurrentBatchMaterial, b);
+  }
 }
 
 TEST_F(BatchesTest, VerticesWithoutTrianglesDrawNothing) {

@@ -62,7 +62,7 @@ class SessionSoundTest : public SessionTest {
   // A car `metres` east of the camera, which looks north.
   void PlaceEastOfCamera(int i, float metres) {
     camera.position = {0, 0, 0};
-    camera.direction = {0, -65536, 0};
+    camera.backVector = {0, -65536, 0};
     CarAt(i).position = {static_cast<int32_t>(metres * 65536), 0, 0};
     CarAt(i).velocity = {};
   }
