@@ -42,15 +42,18 @@ bool Take(const uint8_t* packet, int32_t raceStep, int userFilter, const char* s
 }
 
 // The age of a packet for its use: -1 when it is stamped in the future
-// (it would wait for a step no sender has reached) or `limit` frames old
-// or more, else its age.
+// (it would wait for a step no sender has reached, and hold back every
+// packet after it) or `limit` frames old or more, else its age. Clocks
+// kept on the host's still differ by a frame or two: a packet that little
+// ahead counts as made now.
 int UsableAge(int32_t local, const uint8_t* p, int limit) {
   ++PositionStats.received;
   const int16_t age = PositionAge(local, GetU16(p));
-  if (age < 0) {
+  if (age < -POSITION_CLOCK_TOLERANCE) {
     ++PositionStats.future;
     return -1;
   }
+  if (age < 0) return 0;
   if (age >= limit) {
     ++PositionStats.tooOld;
     return -1;

@@ -19,6 +19,8 @@ constexpr int MAX_POSITIONS_PER_DATAGRAM = 3;
 constexpr int HOST_POSITION_AGE_LIMIT = 50;
 constexpr int GUEST_POSITION_AGE_LIMIT = 100;
 constexpr uint32_t KEEP_ALIVE_MS = 2000;
+// Frames by which a sender's clock may run ahead of this one's.
+constexpr int POSITION_CLOCK_TOLERANCE = 5;
 
 // 1, 2 or 3 for a datagram of 68, 136 or 204 bytes; 0 for any other size.
 int PositionPacketCount(int bytes);

@@ -90,12 +90,12 @@ void HostFrame(int, int length, const uint8_t* payload) { HostHello(helloSlot, l
 void AcceptTestGuests() {
   SocketAddress peer;
   SocketError error;
-  while (EnumSocketEvents(ListenSocket) & NET_ACCEPT) {
+  // Guests beyond the connecting places wait in the listener's queue.
+  while (ConnectingGuestCount < MAX_CONNECTING_GUESTS && (EnumSocketEvents(ListenSocket) & NET_ACCEPT)) {
     const int socket = AcceptTcp(ListenSocket, peer, error);
     if (socket == NO_SOCKET) break;
     // Only guests of this machine, and none whose address is banned.
-    if (peer.address != LoopbackAddress() || IsAddressBanned(peer.address) ||
-        ConnectingGuestCount >= MAX_CONNECTING_GUESTS) {
+    if (peer.address != LoopbackAddress() || IsAddressBanned(peer.address)) {
       CloseSocket(socket);
       continue;
     }

@@ -99,17 +99,18 @@ TEST_F(PositionTest, AGuestTakesPacketsUpTo99FramesOldAndNoneFromTheFuture) {
   MultiplayerHost = 0;
   const std::vector<uint8_t> a = Packets({{1000, 1}, {901, 2}, {900, 3}});
   ReceiveTCPPositions(a.data(), static_cast<int>(a.size()));
-  const std::vector<uint8_t> b = Packets({{1001, 4}});
+  // A sender's clock a few frames ahead: made now. Further ahead: refused.
+  const std::vector<uint8_t> b = Packets({{1005, 4}, {1006, 5}, {static_cast<uint16_t>(1000 + 30000), 6}});
   const uint32_t future = PositionStats.future;
   ReceiveTCPPositions(b.data(), static_cast<int>(b.size()));
   // Packets of 0 and 99 frames; each for the race step it was made at.
-  EXPECT_EQ(takenSteps, (std::vector<int32_t>{1000, 901}));
-  EXPECT_EQ(PositionStats.future, future + 1);
+  EXPECT_EQ(takenSteps, (std::vector<int32_t>{1000, 901, 1000}));
+  EXPECT_EQ(PositionStats.future, future + 2);
   // A datagram of another size carries nothing.
   std::vector<uint8_t> odd = Packets({{1000, 5}});
   odd.push_back(0);
   ReceiveTCPPositions(odd.data(), static_cast<int>(odd.size()));
-  EXPECT_EQ(takenSteps.size(), 2u);
+  EXPECT_EQ(takenSteps.size(), 3u);
 }
 
 TEST_F(PositionTest, TheHostRelaysAGuestsFreshPacketsToTheOthersThreeADatagram) {
@@ -132,7 +133,7 @@ TEST_F(PositionTest, TheHostRelaysAGuestsFreshPacketsToTheOthersThreeADatagram) 
   // one from the future.
   const std::vector<uint8_t> first = Packets({{1000, 1}, {1000, 2}, {999, 3}}, 0xA0);
   const std::vector<uint8_t> second = Packets({{1000, 4}, {1000, 1}}, 0xB0);
-  const std::vector<uint8_t> stale = Packets({{950, 6}, {1002, 7}}, 0xC0);
+  const std::vector<uint8_t> stale = Packets({{950, 6}, {1010, 7}}, 0xC0);
   for (const auto* d : {&first, &second, &stale}) ASSERT_EQ(SendToSocket(guests[0], d->data(), d->size(), host, e),
                                                             static_cast<long>(d->size()));
   for (int k = 0; k < 100 && !(EnumSocketEvents(GameUdpSocket) & NET_READ); ++k) {
