@@ -42,13 +42,7 @@ Screen owner;
 constexpr int GUEST = 1;
 
 // The host's driver and one driver of each guest, players 1 to 3.
-void StartRace() {
-  if (GameSession* s = CurrentSession) {
-    s->running = 0;
-    GameSession::Frame(s);
-  }
-  delete CurrentRace;
-  CurrentRace = new Race();
+void ThreeUsers() {
   StartMultiplayerSession(3, 0);
   for (int i = 0; i < 3; ++i) {
     UserTable[i].ucid = static_cast<uint8_t>(i + 1);
@@ -61,22 +55,9 @@ void StartRace() {
   RacePlayerLimit = RACE_MAX_PLAYERS;
   AllowedCarsMask = 0x3FFFF;
   HostFlags = 1;
-  content::CarDefinitionData data = content::SampleCarDefinition(0);
-  for (int i = 0; i < 3; i++) {
-    PlayerInfo info;
-    snprintf(info.name, sizeof info.name, "Driver %d", i);
-    info.kind = i == 0 ? PLAYER_LOCAL : PLAYER_REMOTE;
-    info.connection = static_cast<uint8_t>(i);
-    info.playerId = static_cast<uint8_t>(i + 1);
-    RacePlayer* p = CurrentRace->AddPlayer(info, TRUSTED_SENDER);
-    QOV_FUZZ_CHECK(p);
-    snprintf(p->carData.carName, sizeof p->carData.carName, "%s", CarNames[0]);
-    p->carData.setup = data.setups[0].setup;
-    p->carData.colours = data.colourSets[0];
-  }
-  Screen::Init(&owner, nullptr, nullptr, nullptr, nullptr, 0);
-  GameSession::Create(&owner, SESSION_KIND_RACE, 0);
 }
+
+void StartRace() { fuzz::StartSampleRace(owner, 3, CarNames[0], ThreeUsers); }
 
 // Everything outside the guest's own fields, as bytes.
 struct Outside {

@@ -38,28 +38,7 @@ Screen owner;
 
 // A race of this program's driver and a guest's, both in sample cars.
 void StartRace() {
-  if (GameSession* s = CurrentSession) {
-    s->running = 0;
-    GameSession::Frame(s);
-  }
-  delete CurrentRace;
-  CurrentRace = new Race();
-  UserTableCount = 2;
-  content::CarDefinitionData data = content::SampleCarDefinition(0);
-  for (int i = 0; i < 2; i++) {
-    PlayerInfo info;
-    snprintf(info.name, sizeof info.name, "Driver %d", i);
-    info.kind = i == 0 ? PLAYER_LOCAL : PLAYER_REMOTE;
-    info.connection = static_cast<uint8_t>(i);
-    info.playerId = static_cast<uint8_t>(i + 1);
-    RacePlayer* p = CurrentRace->AddPlayer(info, TRUSTED_SENDER);
-    QOV_FUZZ_CHECK(p);
-    snprintf(p->carData.carName, sizeof p->carData.carName, "%s", CarCodes[0]);
-    p->carData.setup = data.setups[0].setup;
-    p->carData.colours = data.colourSets[0];
-  }
-  Screen::Init(&owner, nullptr, nullptr, nullptr, nullptr, 0);
-  GameSession::Create(&owner, SESSION_KIND_RACE, 0);
+  fuzz::StartSampleRace(owner, 2, CarCodes[0], [] { UserTableCount = 2; });
 }
 
 // Everything a guest's block may not touch.
