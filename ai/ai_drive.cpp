@@ -10,7 +10,7 @@
 #include "ai/racing_line.h"
 #include "car/car.h"
 #include "car/car_class.h"
-#include "session/game_session.h"
+#include "core/game_mode.h"
 #include "session/race.h"
 #include "ui/message_lines.h"
 #include "world/track_world.h"
@@ -141,7 +141,9 @@ bool AiDriver::CheckStuckAndDamage() {
 bool AiDriver::LeaveNeutral() {
   Car& c = *car;
   c.controls[CTL_SHIFT_UP] = 0;
-  if (c.gear >= 2) return true;
+  // The selected gear, not the engaged one: an automatic gearbox passes
+  // through neutral on every shift, and a press then would shift again.
+  if (c.targetGear >= 2) return true;
   if (GetCarClass(c.carClass).noReverse) {
     c.controls[CTL_SHIFT_DOWN] = c.shiftDownLatch ? 0 : 1;
   } else {
@@ -196,10 +198,20 @@ void AiDriver::WatchOtherCars(const TrackPath& route) {
       AssessOpponent(*other, i, d, distance);
     }
   }
-  ChooseOffset(leftA, rightA, leftB, rightB);
+  // The road's room for a step aside at the AI node: the car's band, its
+  // half width and the line's margin either side, stays within the road
+  // edges, as the line itself does.
+  float roadLeft = 0, roadRight = 0;
+  if (aiNode >= 0 && aiNode < count) {
+    const PathNode& n = route.nodes[static_cast<size_t>(aiNode)];
+    const float margin = c.halfWidth + AI_EDGE_MARGIN;
+    roadLeft = std::min(0.0f, n.leftLimit + margin - lineOffset);
+    roadRight = std::max(0.0f, n.rightLimit - margin - lineOffset);
+  }
+  ChooseOffset(leftA, rightA, leftB, rightB, roadLeft, roadRight);
 }
 
-void AiDriver::ChooseOffset(float leftA, float rightA, float leftB, float rightB) {
+void AiDriver::ChooseOffset(float leftA, float rightA, float leftB, float rightB, float roadLeft, float roadRight) {
   // 6. The pass records agree on a side, or the driver must hold back.
   bool fromPass = false;
   if (!avoid) {
@@ -239,7 +251,9 @@ void AiDriver::ChooseOffset(float leftA, float rightA, float leftB, float rightB
       fromPass = false;
     }
   }
-  if (!avoid) speedCap = AI_FREE_SPEED;
+  // Without a car to avoid, the cap stays as the assessments left it: 200
+  // from the start of the watch, or the follow cap of a car just ahead
+  // that is no slower, which keeps the gap behind it.
   // 8.
   float rate = 0.01f;
   if (blocked) {
@@ -262,7 +276,12 @@ void AiDriver::ChooseOffset(float leftA, float rightA, float leftB, float rightB
       rate = 0.08f;
     }
   }
+  // A car alongside never pushes the driver off the road: it steps aside
+  // as far as the road goes and no further. Nor does the line running
+  // towards an edge while the driver is still aside of it.
+  desiredOffset = std::clamp(desiredOffset, roadLeft, roadRight);
   currentOffset += std::clamp(desiredOffset - currentOffset, -rate, rate);
+  currentOffset = std::clamp(currentOffset, roadLeft, roadRight);
   // Back on the line the pull-in is done.
   if (pullIn && currentOffset == 0 && desiredOffset == 0) pullIn = 0;
 }
@@ -353,7 +372,7 @@ int AiDriver::SideIsClear(int node, float offset, float look) const {
   const TrackPath* route = CurrentWorld ? CurrentWorld->aiPath : nullptr;
   if (!route || node < 0 || node >= route->nodeCount || line.NodeCount() != route->nodeCount) return 1;
   const int count = route->nodeCount;
-  const float half = car->halfWidth + 0.8f;
+  const float half = car->halfWidth + AI_EDGE_MARGIN;
   float time = 0;
   int previous = node;
   for (int step = 1; step <= count; step++) {
@@ -376,7 +395,7 @@ int AiDriver::CheckOffsetPath(int node, float offset, float look) const {
   const TrackPath* route = CurrentWorld ? CurrentWorld->aiPath : nullptr;
   if (!route || node < 0 || node >= route->nodeCount || line.NodeCount() != route->nodeCount) return 1;
   const int count = route->nodeCount;
-  const float half = car->halfWidth + 0.8f;
+  const float half = car->halfWidth + AI_EDGE_MARGIN;
   float time = 0;
   int previous = node;
   bool leftLimits = false;

@@ -13,9 +13,9 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "car/tyre_tables.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
+#include "core/game_mode.h"
 #include "core/rounding.h"
-#include "session/game_session.h"
 #include "session/race.h"
 #include "ui/message_lines.h"
 #include "world/track_world.h"
@@ -38,15 +38,13 @@ constexpr int64_t STUCK_DISTANCE = 8191;  // 16.16: 0.125 m
 
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
-// The active aerodynamic elements' drag and lift factors before the wing
-// angles: they stand for the car whatever its speed.
+// The car's drag and lift factors as its set-up left them, wing angles
+// applied: the totals the car's air forces come from (force = factor x
+// speed squared), so that the line plans with the downforce the car
+// really gets.
 void AeroFactors(const Car& car, float& drag, float& lift) {
-  drag = lift = 0;
-  for (const AeroElement& e : car.aero) {
-    if (!(e.flags & AERO_ACTIVE)) continue;
-    drag += e.dragArea;
-    lift += e.liftArea;
-  }
+  drag = car.dragTotal;
+  lift = car.liftTotal;
 }
 
 }  // namespace

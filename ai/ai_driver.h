@@ -117,7 +117,7 @@ class AiDriver {
   bool CheckStuckAndDamage();
   bool LeaveNeutral();
   void WatchOtherCars(const TrackPath& route);
-  void ChooseOffset(float leftA, float rightA, float leftB, float rightB);
+  void ChooseOffset(float leftA, float rightA, float leftB, float rightB, float roadLeft, float roadRight);
   bool Predict(const TrackPath& route, PathInfoNode& r, float& slope, FloatVector& h, FixedVector& p);
   void SetPedals(const PathInfoNode& r, float slope);
   void Steer(const PathInfoNode& r, const FloatVector& h, const FixedVector& p);

@@ -6,7 +6,7 @@
 #include "ai/ai.h"
 #include "ai/path_info.h"
 #include "ai/racing_line.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "ui/message_lines.h"
 #include "world/track_path.h"
 

@@ -4,7 +4,7 @@
 
 #include "ai/ai.h"
 #include "ai/racing_line.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

@@ -4,7 +4,7 @@
 
 #include "ai/path_info.h"
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "world/track_path.h"
 
 namespace qov {

@@ -3,7 +3,7 @@
 #include "ai/ai.h"
 #include "ai/path_info.h"
 #include "ai/racing_line.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "tools/content/track_dqarrin.h"
 #include "world/track_world.h"
 

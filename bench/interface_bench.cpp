@@ -9,7 +9,6 @@
 #include <string>
 
 #include "graphics/batches.h"
-#include "graphics/font_batches.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "graphics/material_registry.h"
@@ -18,6 +17,7 @@
 #include "tools/content/font.h"
 #include "tools/content/font_writer.h"
 #include "ui/font.h"
+#include "ui/font_device.h"
 #include "ui/font_draw.h"
 #include "ui/font_raster.h"
 

@@ -15,7 +15,7 @@
 #include "car/car_packets.h"
 #include "car/tyre_slip_curve.h"
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "tools/content/content.h"

@@ -13,7 +13,7 @@
 #include "car/car.h"
 #include "car/car_definition.h"
 #include "core/car_tables.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "sound/car_sound.h"
 #include "tools/content/content.h"
 

@@ -7,11 +7,9 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/display_mode.h"
-#include "core/main_window.h"
-#include "core/screen.h"
+#include "core/display.h"
+#include "core/input_state.h"
 #include "core/start_options.h"
-#include "graphics/font_batches.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "graphics/material_registry.h"
@@ -22,12 +20,14 @@
 #include "tools/content/interface_pictures.h"
 #include "ui/controls.h"
 #include "ui/font.h"
+#include "ui/font_device.h"
 #include "ui/font_raster.h"
 #include "ui/interface_colours.h"
 #include "ui/interface_draw.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
 #include "ui/popups.h"
+#include "ui/screen.h"
 #include "ui/text_entry.h"
 
 namespace qov {

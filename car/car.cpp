@@ -6,15 +6,16 @@
 
 #include "car/car_class.h"
 #include "car/car_packets.h"
+#include "car/car_race_links.h"
 #include "car/raf_recorder.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
+#include "core/safe_round.h"
 #include "graphics/mesh_object.h"
 #include "net/net_services.h"
 #include "session/race.h"
 #include "sound/car_sound.h"
 #include "world/path_follower.h"
 #include "world/rim_outline.h"
-#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_material.h"
@@ -325,7 +326,7 @@ int Car::UpdateStoppedState() {
   return 1;
 }
 
-RacePlayer* Car::FindRacePlayer() const { return FindPlayerOfCar(*this); }
+RacePlayer* Car::FindRacePlayer() const { return CarFindPlayerOfCar(*this); }
 
 float Car::WantedFuel(const RacePlayer* player) const {
   if (!player) return tankCapacity;

@@ -138,6 +138,9 @@ class Car : public PhysicsObject {
   // a position from a packet's 4-bit field beyond the list counts as the
   // last one.
   float GearRatio(int position) const;
+  // The engine speed (rad/s) the driven wheels give through gear
+  // `position`: their spin weighted by the axles' drive shares.
+  float WheelDrivenEngineSpeed(int position) const;
   // One sub-step of the drivetrain (h = dt / 20), or the single step of
   // reduced physics: torque to the wheels, their steering, brakes and
   // tyres, and their turn back into the clutch.
@@ -286,6 +289,9 @@ class Car : public PhysicsObject {
   // Body model and damage.
   int LoadModel(const ModelNode& source);
   bool IsSkinMissing() const;
+  // Unless `keepSkin`: the car's skin, when not the default, and the
+  // helmet's, when not "DEFAULT", go on the race's list of skins to fetch.
+  void ReloadSkin(bool keepSkin);
   void PrepareModel(bool skinMissing, bool keepHelmet);
   void BuildLodMeshes();
   void DeformMeshes();
@@ -390,6 +396,7 @@ class Car : public PhysicsObject {
   uint8_t blueFlags = 0, yellowFlags = 0;
   uint8_t remotePitHold = 0, pitRequestSent = 0;
   uint8_t raceSpare[2] = {};
+  uint8_t startedOnGrid = 0;       // 1 placed on the grid at the race start, 0 in the pits
   int32_t pitWorkFlags = 0;
   int32_t stoppedStep = 0, pitWorkEndStep = 0;
   int32_t wrongWayCount = 0;

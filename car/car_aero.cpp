@@ -4,11 +4,10 @@
 #include <cmath>
 
 #include "car/car.h"
-#include "session/game_session.h"
-#include "session/race.h"
 #include "core/rounding.h"
+#include "core/safe_round.h"
 #include "net/net_services.h"
-#include "world/safe_round.h"
+#include "session/race.h"
 
 namespace qov {
 

@@ -11,6 +11,7 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "core/data_file.h"
+#include "core/safe_round.h"
 #include "graphics/mesh_object.h"
 #include "graphics/shape_mesh.h"
 #include "net/net_services.h"
@@ -18,7 +19,6 @@
 #include "ui/text_helpers.h"
 #include "ui/text_table.h"
 #include "world/rim_outline.h"
-#include "world/safe_round.h"
 
 namespace qov {
 
@@ -84,6 +84,19 @@ bool Car::IsSkinMissing() const {
   // A downloaded skin is there; whether it is the one in use is the skin
   // downloader's to say, and without downloads it is.
   return !FileExists(path);
+}
+
+void Car::ReloadSkin(bool keepSkin) {
+  if (keepSkin) return;
+  char name[40];
+  if (skinName[0] && strcasecmp(skinName, defaultSkin) != 0) {
+    snprintf(name, sizeof name, "%s_%s", carCode, skinName);
+    QueueMissingSkin(name);
+  }
+  if (helmetSkin[0] && strcasecmp(helmetSkin, "DEFAULT") != 0) {
+    snprintf(name, sizeof name, "HEL_%s", helmetSkin);
+    QueueMissingSkin(name);
+  }
 }
 
 void Car::PrepareModel(bool skinMissing, bool /*keepHelmet*/) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "world/surface_table.h"
+
 namespace qov {
 
 constexpr int CAR_CLASS_COUNT = 12;
@@ -55,10 +57,6 @@ struct CarClass {
 extern const CarClass CarClassTable[CAR_CLASS_COUNT];
 
 constexpr int TYRE_COMPOUND_COUNT = 8;
-constexpr int SURFACE_KIND_COUNT = 17;
-// The surface column of a wheel whose contact met no surface object (a
-// body or the ground plane).
-constexpr int SURFACE_KIND_NONE = 13;
 
 // Grip factor of compound c on surface kind s: TyreCompoundTable[c][s].
 extern const float TyreCompoundTable[TYRE_COMPOUND_COUNT][SURFACE_KIND_COUNT];

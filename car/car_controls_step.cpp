@@ -8,11 +8,11 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
-#include "session/race.h"
+#include "core/sample_numbers.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "sound/effects.h"
-#include "sound/sample_numbers.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/figure_area.h"
@@ -136,13 +136,7 @@ void Car::EngageTargetGear() {
     gear = targetGear;
     return;
   }
-  float w = 0;
-  for (const Wheel& wheel : wheels) {
-    if (wheel.driven) w += driveShare[wheel.axle ? 1 : 0] * wheel.spinSpeed;
-  }
-  const float n = static_cast<float>(drivenWheelCount > 0 ? drivenWheelCount : 1);
-  const float wheelDriven = GearRatio(targetGear) * w / n;
-  if (std::fabs((engine.speed - wheelDriven) / engine.speed) < 0.02f) gear = targetGear;
+  if (std::fabs((engine.speed - WheelDrivenEngineSpeed(targetGear)) / engine.speed) < 0.02f) gear = targetGear;
 }
 
 float Car::ClutchTarget(float dt) {

@@ -13,6 +13,7 @@
 #include "core/car_tables.h"
 #include "core/data_file.h"
 #include "graphics/car_colours.h"
+#include "graphics/vehicle_models.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "ui/text_helpers.h"

@@ -50,25 +50,39 @@ bool DrivenAxle(const Car& car, const int sliding[2], const int* also = nullptr)
 
 }  // namespace
 
+float Car::WheelDrivenEngineSpeed(int position) const {
+  float w = 0;
+  for (const Wheel& wheel : wheels) {
+    if (wheel.driven) w += driveShare[wheel.axle ? 1 : 0] * wheel.spinSpeed;
+  }
+  const float n = static_cast<float>(drivenWheelCount > 0 ? drivenWheelCount : 1);
+  return GearRatio(position) * w / n;
+}
+
 int Car::DecideGearChange() const {
-  // 1-2.
+  // Nothing while a shift is under way.
   if (gear != targetGear) return 0;
   const Engine& e = engine;
   const float w = e.speed;
   if (w < 0.75f * e.idleSpeed && gear > 2 && e.throttle > 0.5f) return 1;
-  // 3. Never while a driven tyre slides or is in the air.
+  // Never in neutral, with the clutch open, or while a driven tyre slides
+  // or is in the air.
   if (gear == 1 || e.clutchEngagement < 0.25f) return 0;
   for (const Wheel& wheel : wheels) {
     if (wheel.driven && (wheel.combinedSlip > wheel.peakSlip || !wheel.groundContact)) return 0;
   }
   auto ratio = [&](int g) { return gearRatios[std::clamp(g, 0, CAR_GEAR_POSITIONS - 1)]; };
   const float now = PowerAt(e, w);
-  // 4. Up past the power peak when the next gear gives more.
+  // Up past the power peak when the next gear gives more, once the clutch
+  // has closed and holds: an engine that still turns faster than the
+  // wheels it drives is the flare of the shift just made, and deciding on
+  // it would shift again at once, gear after gear.
   if (gear > 1 && gear < gearCount - 1 && w > e.maxPowerSpeed) {
     if (e.clutchEngagement < 0.95f) return 0;
+    if (w - WheelDrivenEngineSpeed(gear) > 0.02f * w) return 0;
     return PowerAt(e, w * ratio(gear + 1) / ratio(gear)) > now ? 2 : 0;
   }
-  // 5. Down below the power peak when the gear below gives more: 10% more
+  // Down below the power peak when the gear below gives more: 10% more
   // at full throttle, and at part throttle only when two below is better
   // still.
   if (shiftLockout > 0.0f || gear < 3 || w >= e.maxPowerSpeed) return 0;

@@ -7,8 +7,8 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
+#include "core/safe_round.h"
 #include "graphics/mesh_object.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

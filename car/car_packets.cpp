@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "car/car.h"
+#include "car/car_race_links.h"
 #include "car/pit_lane.h"
 #include "net/net_services.h"
 #include "session/race.h"
@@ -28,7 +29,7 @@ constexpr int SAMPLE_WARNING = 15;
 // The player a packet names, with a car, when the sender may speak for
 // it; null otherwise.
 RacePlayer* PlayerToChange(const uint8_t* packet, int sender) {
-  RacePlayer* player = CurrentRace ? CurrentRace->FindPlayerById(packet[1]) : nullptr;
+  RacePlayer* player = CurrentRace ? CarFindPlayerById(*CurrentRace, packet[1]) : nullptr;
   if (!player || !player->car) return nullptr;
   if (sender != HostConnectionId() && sender != player->info.connection) return nullptr;
   return player;
@@ -134,7 +135,7 @@ bool ReceiveCarSettingsPacket(const uint8_t* packet, size_t length, int sender) 
 
 bool ReceiveWrongWayPacket(const uint8_t* packet, size_t length, int sender) {
   if (!packet || length != 4 || packet[0] != MPT_WRONG_WAY || sender != HostConnectionId()) return false;
-  RacePlayer* player = CurrentRace ? CurrentRace->FindPlayerById(packet[1]) : nullptr;
+  RacePlayer* player = CurrentRace ? CarFindPlayerById(*CurrentRace, packet[1]) : nullptr;
   if (!player) return false;
   if (player->info.kind == PLAYER_LOCAL) {
     if (!player->car) return false;

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "car/car.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
-#include "session/race.h"
+#include "car/car_race_links.h"
+#include "core/game_mode.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "world/path_follower.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -93,7 +93,7 @@ void Car::ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter) {
   if (!MultiplayerGameOn || !player || pitRequestSent || !IsVoteSettled()) return;
   const int32_t m = pitWorkItem ? 0xFF : 0x3FF;
   const int count = CurrentRace ? CurrentRace->playerCount : 0;
-  const int32_t slot = count > 0 ? CurrentRace->IndexOf(player) * m / count : 0;
+  const int32_t slot = count > 0 ? CarPlayerIndex(*CurrentRace, player) * m / count : 0;
   if (flatsBefore == flatsAfter && (stepCounter & m) != slot) return;
   uint8_t packet[52];
   WriteConditionPacket(packet, player->info.playerId);

@@ -6,7 +6,7 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

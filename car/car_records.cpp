@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/data_file.h"
+#include "core/safe_round.h"
 #include "ui/text_helpers.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

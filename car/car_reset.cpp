@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "core/safe_round.h"
 #include "graphics/colours.h"
 #include "net/net_services.h"
 #include "ui/message_lines.h"
 #include "world/path_follower.h"
-#include "world/safe_round.h"
 #include "world/track_queries.h"
 
 namespace qov {

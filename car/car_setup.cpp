@@ -6,10 +6,10 @@
 
 #include "car/car_file_report.h"
 #include "core/data_file.h"
+#include "core/safe_round.h"
 #include "graphics/colours.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -8,8 +8,9 @@
 
 #include "car/car.h"
 #include "car/car_class.h"
-#include "session/race.h"
+#include "car/car_race_links.h"
 #include "net/net_services.h"
+#include "session/race.h"
 #include "world/path_follower.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -123,7 +124,7 @@ void Car::Integrate(float dt, float gravity) {
   gForces = RotateBack(orientation, filteredForce) * (1.0f / (mass * 9.81f));
   // 31-32.
   UpdateTrackProgress(dt);
-  if (CurrentRace && CurrentRace->znopOn && HasFewOffRoadWheels() == 0) CurrentRace->ReportZnopFailure(0);
+  if (CurrentRace && CurrentRace->znopOn && HasFewOffRoadWheels() == 0) CarReportZnopFailure(*CurrentRace, 0);
 }
 
 bool Car::StepRemoteLink(float dt) {

@@ -6,9 +6,9 @@
 #include "car/tyre_tables.h"
 #include "core/config.h"
 #include "core/rounding.h"
+#include "core/safe_round.h"
 #include "graphics/tyre_marks.h"
 #include "world/path_follower.h"
-#include "world/safe_round.h"
 #include "world/world_material.h"
 
 namespace qov {

@@ -8,7 +8,7 @@
 #include "car/car.h"
 #include "car/car_packets.h"
 #include "car/tyre_tables.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

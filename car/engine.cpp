@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "car/car_class.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 
 namespace qov {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "car/engine_sound_curve.h"
+#include "sound/engine_sound_curve.h"
 
 namespace qov {
 

@@ -5,12 +5,11 @@
 
 #include "car/car.h"
 #include "car/car_packets.h"
+#include "car/car_race_links.h"
 #include "car/pit_lane.h"
 #include "car/raf_recorder.h"
-#include "ai/ai.h"
 #include "core/config.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
+#include "core/game_mode.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "session/race.h"
@@ -96,7 +95,7 @@ int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
     UpdateNetwork();
   }
   car.lapDone = 0;
-  if (index == count && CurrentRace) CurrentRace->SetZnopPending(car.HasFewOffRoadWheels() != 0);
+  if (index == count && CurrentRace) CarSetZnopPending(*CurrentRace, car.HasFewOffRoadWheels() != 0);
   car.splitTimes[SplitSlot(car.nextCheckPoint)] = car.lastTime;
   car.lineArmed = 1;
   ++car.nextCheckPoint;
@@ -108,7 +107,7 @@ int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
 void StartFirstLap(Car& car) {
   const int32_t step = car.stepCounter;
   car.raceTimeAtLine = step - car.raceStartStep;
-  CurrentRace->StartZnopLap();
+  CarStartZnopLap(*CurrentRace);
   car.lapStartStep = car.raceStartStep = step;
   car.nextCheckPoint = 2;
   car.lineArmed = 1;
@@ -135,7 +134,7 @@ void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
   }
   if (Qualifying() && QualifyingTimeOver()) car.MarkSessionOver();
   if (!MultiplayerGameOn) {
-    if (Qualifying()) CurrentRace->UpdateResult(player, lap, 0);
+    if (Qualifying()) CarUpdateResult(*CurrentRace, player, lap, 0);
     if (car.bestLap < 0 || lap < car.bestLap) car.bestLap = lap;
   }
   car.lapDone = 1;
@@ -159,19 +158,21 @@ void FinishIfDone(Car& car, RacePlayer& player) {
   if (!LayoutStartSet) {
     if (car.resultFinal || !(HasRaceFinished(car.lapsDone, car.totalTime) || CurrentRace->resultsCount != 0)) return;
     car.MarkFinished();
-    if (!MultiplayerGameOn) CurrentRace->FinishPlayer(CurrentRace->IndexOf(&player), car.totalTime, car.lapsDone);
+    if (!MultiplayerGameOn) CarFinishPlayer(*CurrentRace, CarPlayerIndex(*CurrentRace, &player), car.totalTime, car.lapsDone);
   } else if (car.lapsDone == CurrentRace->NumLaps()) {
     car.MarkFinished();
-    if (!MultiplayerGameOn) CurrentRace->UpdateResult(player, car.bestLap, car.totalTime + car.penaltyTime);
+    if (!MultiplayerGameOn) CarUpdateResult(*CurrentRace, player, car.bestLap, car.totalTime + car.penaltyTime);
   }
 }
 
 // 13. Single player publishes the lap at once; multiplayer through packet
-// 39, which every computer (this one too) takes into laps known.
+// 39, which every computer (this one too) takes into laps known and the
+// published total time.
 void PublishLap(Car& car, const RacePlayer& player) {
   if (!MultiplayerGameOn) {
     if (Karvo::IsConnected()) Karvo::SendLap(0, player, car.lastTime);
     car.lapsKnown = car.lapsDone;
+    car.publishedTotalTime = car.totalTime;
     return;
   }
   uint8_t packet[12] = {MPT_LAP, player.info.playerId, static_cast<uint8_t>(car.lapsDone),
@@ -208,8 +209,8 @@ int Car::HandleCheckPoint(int index) {
   TimeLap(*this, *player, lap, slot);
   OfferBestValidLap(*this, lap, slot);
   // 11. The next lap.
-  CurrentRace->StartZnopLap();
-  if (player->aiDriver) RequestNewLine(*player->aiDriver);
+  CarStartZnopLap(*CurrentRace);
+  if (player->aiDriver) CarRequestNewLine(*player->aiDriver);
   if (CurrentWorld) CurrentWorld->pathKnowledgeChanged = 1;
   nextCheckPoint = 2;
   lineArmed = 1;

@@ -7,15 +7,14 @@
 
 #include "car/car.h"
 #include "car/car_packets.h"
+#include "car/car_race_links.h"
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
+#include "core/frame_clock.h"
+#include "core/safe_round.h"
 #include "core/start_options.h"
 #include "net/net_services.h"
 #include "session/race.h"
 #include "world/path_follower.h"
-#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -189,14 +188,14 @@ void ChooseRemotePhysics(Car& car, int force) {
     const bool asked = car.activationRequest != 0;
     car.enabled = 0;
     car.activationRequest = 0;
-    car.enabled = asked || force || IsExternalView() || NearLocalCar(car) ? 1 : 0;
+    car.enabled = asked || force || CarExternalView() || NearLocalCar(car) ? 1 : 0;
   } else {
     car.enabled = 1;
   }
-  const Car* viewed = GetViewedCar();
-  if (RunMode == RUN_GAME && !IsUserView() && viewed && viewed != &car) {
+  const Car* viewed = CarViewedCar();
+  if (RunMode == RUN_GAME && !CarUserView() && viewed && viewed != &car) {
     const FloatVector d = MetresBetween(car.position, viewed->position);
-    const bool heard = d.x * d.x + d.y * d.y < HEARD_DISTANCE_SQ && IsHeardCar(car);
+    const bool heard = d.x * d.x + d.y * d.y < HEARD_DISTANCE_SQ && CarHeard(car);
     car.reducedPhysics = heard ? 0 : 1;
   } else {
     car.reducedPhysics = 0;

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "car/car_race_links.h"
 #include "car/raf_recorder.h"
 #include "core/config.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
+#include "core/game_mode.h"
 #include "world/path_follower.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -123,7 +123,7 @@ void PassCheckPointNodes(Car& car, const TrackWorld& world, int node) {
   const int highest = std::min(world.highestCheckpoint, 4);
   for (int k = 0; k < highest; ++k) {
     const int checkNode = k == 0 ? path.finishNode : path.splitNodes[k - 1];
-    if (checkNode >= 0 && checkNode == node) car.PassCheckPoint(k + 1, 1);
+    if (checkNode >= 0 && checkNode == node) CarPassCheckPoint(car, k + 1, 1);
   }
 }
 
@@ -183,7 +183,7 @@ void WatchLayoutLine(Car& car) {
   const LayoutCheckLine& l = LayoutCheckLines[line];
   if (line == 0 && l.width == 0) {
     // A finish box, not a line: the car stops in it.
-    if (car.stopped) car.PassCheckPoint(1, 0);
+    if (car.stopped) CarPassCheckPoint(car, 1, 0);
     return;
   }
   const int64_t dx = int64_t{car.position.x} - l.x, dy = int64_t{car.position.y} - l.y;
@@ -194,7 +194,7 @@ void WatchLayoutLine(Car& car) {
   } else if (car.lineArmed) {
     car.lineArmed = 0;
     if (along < l.width && std::llabs(across) < l.width) {
-      car.PassCheckPoint(line + 1, 0);
+      CarPassCheckPoint(car, line + 1, 0);
       car.speedAtLine = car.speed;
     }
   }

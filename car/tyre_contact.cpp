@@ -13,8 +13,8 @@
 #include "car/tyre_slip_curve.h"
 #include "car/tyre_tables.h"
 #include "core/rounding.h"
+#include "core/safe_round.h"
 #include "world/physics_object.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

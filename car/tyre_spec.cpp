@@ -6,10 +6,10 @@
 
 #include "car/tyre_tables.h"
 #include "core/data_file.h"
+#include "core/safe_round.h"
 #include "graphics/colours.h"
 #include "graphics/mesh_object.h"
 #include "world/rim_outline.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -14,7 +14,7 @@
 #include "car/wheel.h"
 #include "core/fixed.h"
 #include "core/rounding.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

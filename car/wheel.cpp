@@ -5,7 +5,7 @@
 #include "car/tyre_spec.h"
 #include "car/tyre_tables.h"
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

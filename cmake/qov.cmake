@@ -1,24 +1,35 @@
-# qov_subsystem(<folder> [DEPS libs...]): one static library per folder,
-# built from every .cpp in the folder (main.cpp excepted). DEPS names outside
-# libraries only. The subsystems call each other both ways (start-up calls the
-# graphics services, graphics reads the configuration), so executables link
-# them all at once through qov_all, as one group the linker rescans.
-set(QOV_ALL_LIBS "" CACHE INTERNAL "")
+# qov_subsystem(<folder> [USES folders...] [REACHES_UP folders...] [DEPS libs...]):
+# one static library per folder, qov_<name of the folder>, built from every
+# .cpp in the folder (main.cpp excepted). USES names the lower folders whose
+# code it may call: the libraries link downhill in one order, so a call into
+# a folder it does not name does not link. REACHES_UP names the higher
+# folders it still calls until that call goes through a service header of
+# its own; each is listed in the README's layout section. DEPS names outside
+# libraries.
 function(qov_subsystem folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "USES;REACHES_UP;DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   set(lib qov_${folder})
-  if(sources)
-    add_library(${lib} STATIC ${sources})
-    target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${lib} PUBLIC ${ARG_DEPS})
-  else()
-    add_library(${lib} INTERFACE)
-    target_include_directories(${lib} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${lib} INTERFACE ${ARG_DEPS})
-  endif()
-  set(QOV_ALL_LIBS ${QOV_ALL_LIBS} ${lib} CACHE INTERNAL "")
+  set(uses "")
+  foreach(used ${ARG_USES})
+    list(APPEND uses qov_${used})
+  endforeach()
+  add_library(${lib} STATIC ${sources})
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC ${uses} ${ARG_DEPS})
+  set(QOV_REACHES_UP_${folder} ${ARG_REACHES_UP} CACHE INTERNAL "")
+endfunction()
+
+# qov_finish_libraries(): once every folder is added, the calls that still
+# run uphill are linked in (CMake repeats the libraries of such a cycle on
+# the link line).
+function(qov_finish_libraries)
+  foreach(folder platform core karvo graphics ui sound net world car ai controls session screens program)
+    foreach(higher ${QOV_REACHES_UP_${folder}})
+      target_link_libraries(qov_${folder} PUBLIC qov_${higher})
+    endforeach()
+  endforeach()
 endfunction()
 
 # qov_test_folder(<folder> [DEPS libs...]): one test executable per folder of
@@ -31,7 +42,7 @@ function(qov_test_folder folder)
   endif()
   set(exe qov_tests_${folder})
   add_executable(${exe} ${sources})
-  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} qov_testing GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   # GCC 12's optimiser warns inside libstdc++'s own inlined copies (a
   # std::string built by operator+, a std::vector from an initializer list)
   # in some test bodies at -O3: false alarms that name no line of ours. The
@@ -41,21 +52,13 @@ function(qov_test_folder folder)
                            -Wno-stringop-overread)
   endif()
   gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "-*.LongForm*"
                        PROPERTIES ENVIRONMENT "QOV_BUILD_DIR=${PROJECT_BINARY_DIR}"
                        DISCOVERY_TIMEOUT 60)
-endfunction()
-
-# qov_finish_libraries(): defines qov_all once every folder is added.
-function(qov_finish_libraries)
-  set(real "")
-  foreach(lib ${QOV_ALL_LIBS})
-    get_target_property(type ${lib} TYPE)
-    if(type STREQUAL "STATIC_LIBRARY")
-      list(APPEND real ${lib})
-    endif()
-  endforeach()
-  list(JOIN real "," joined)
-  add_library(qov_all INTERFACE)
-  target_include_directories(qov_all INTERFACE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(qov_all INTERFACE "$<LINK_GROUP:RESCAN,${joined}>")
+  # Tests named LongForm... are the long forms of others (whole tables, long
+  # races): labelled "slow", which scripts/test.sh leaves out unless asked.
+  gtest_discover_tests(${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                       TEST_FILTER "*.LongForm*" TEST_LIST ${exe}_SLOW_TESTS
+                       PROPERTIES ENVIRONMENT "QOV_BUILD_DIR=${PROJECT_BINARY_DIR}" LABELS slow
+                       DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,8 +1,8 @@
 #include "controls/control_functions.h"
 
+#include "controls/controllers_pending.h"
 #include "core/config.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/input_state.h"
 #include "platform/events.h"
 
 namespace qov {
@@ -14,6 +14,8 @@ namespace {
 // The state of the buttons bound to Ctrl+F9 .. Ctrl+F12 at the last
 // reading: a message is sent when one goes down, not while it is held.
 int lastMessageButtons[4];
+
+FunctionKeyHandler functionKeyHandler = nullptr;
 
 float Centred(int axis) {
   int index = AxisBinding[axis];
@@ -40,7 +42,7 @@ void SendMessageButtons() {
       int ctrl = CtrlHeld, shift = ShiftHeld;
       CtrlHeld = 1;
       ShiftHeld = 0;
-      OnKeyDown(nullptr, WM_KEYDOWN, static_cast<WParam>(VK_F9 + i), 0);
+      if (functionKeyHandler) functionKeyHandler(VK_F9 + i);
       CtrlHeld = ctrl;
       ShiftHeld = shift;
     }
@@ -49,6 +51,8 @@ void SendMessageButtons() {
 }
 
 }  // namespace
+
+void SetFunctionKeyHandler(FunctionKeyHandler handler) { functionKeyHandler = handler; }
 
 int IsControlDown(int function, int keyboardAllowed) {
   if (function < 0 || function >= CONTROL_FUNCTION_COUNT) return 0;

@@ -69,6 +69,12 @@ int IsControlDown(int function, int keyboardAllowed);
 // send their stored chat messages once per press.
 void ReadGameControllers();
 
+// The keyboard's own handling of a key press (the main window's, above the
+// controls), to which those buttons hand their function key; installed at
+// start-up. Without one the buttons send nothing.
+using FunctionKeyHandler = void (*)(int virtualKey);
+void SetFunctionKeyHandler(FunctionKeyHandler handler);
+
 // The pedal curve of "Combined Non Linear " k: k t^3 + (1 - k) t.
 void ApplyPedalNonLinear();
 

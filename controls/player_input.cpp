@@ -6,19 +6,19 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "controls/control_functions.h"
+#include "controls/controllers_pending.h"
 #include "core/config.h"
-#include "core/display_mode.h"
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/device_caps.h"
+#include "core/display.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
 #include "core/player_profile.h"
 #include "core/rounding.h"
-#include "core/screen.h"
-#include "graphics/device_caps.h"
 #include "graphics/gfx_services.h"
 #include "graphics/race_scene.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
+#include "ui/screen.h"
 
 namespace qov {
 
@@ -75,9 +75,15 @@ SteerWindow SlideHelpWindow(const Car& car, float lock) {
   FloatVector f = Rotate(car.orientation, FloatVector{0, 1, 0});
   const FloatVector& v = car.velocity;
   float forwardSpeed = f.x * v.x + f.y * v.y + f.z * v.z;
-  float horizontal = v.x * v.x + v.y * v.y;
+  // The slide is that of the centre of mass: the body origin's velocity
+  // without the part the yaw adds about it (yaw rate x the centre's offset
+  // from the origin), which would read a turn as a slide.
+  const FloatVector c = Rotate(car.orientation, car.centreOfMass);
+  const float yaw = car.angularVelocity.z;
+  const float vx = v.x - yaw * c.y, vy = v.y + yaw * c.x;
+  float horizontal = vx * vx + vy * vy;
   if (horizontal < 1.0f || forwardSpeed < 1.0f) return plain;
-  float s = (f.x * v.y - f.y * v.x) / std::sqrt(horizontal);
+  float s = (f.x * vy - f.y * vx) / std::sqrt(horizontal);
   float drift = (s >= -1.0f && s <= 1.0f) ? std::asin(s) : 0.0f;
   float grip = 0;
   for (const Wheel& w : car.wheels) {

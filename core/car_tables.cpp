@@ -1,7 +1,5 @@
 #include "core/car_tables.h"
 
-#include "graphics/model_node.h"
-
 #include <strings.h>
 
 #include <cstring>
@@ -15,7 +13,6 @@ const char* const CarNames[CAR_MODEL_COUNT] = {
     "ZK9",       "SOLVEK",    "HOBRIN 800",     "JE",            "GORLAN",         "FORMULA QUARN",
     "TOVIN GTR", "HOBRIN GTR", "FORMULA TREVAN", "DURVO GTR",    "QUARN GTR",      "GORLAN GTR"};
 const char* const CarFamilyCodes[CAR_FAMILY_COUNT] = {"VZ", "VQ", "JN", "WY", "ZK", "YH", "QW", "JE", "HJ", "WQ", "Y3"};
-ModelNode* VehicleModels[CAR_FAMILY_COUNT] = {};
 const char* const HELMET_CODE = "HEL";
 
 namespace {
@@ -31,26 +28,5 @@ int FindInTable(const char* const* table, int count, const char* text) {
 int FindCarCode(const char* text) { return FindInTable(CarCodes, CAR_MODEL_COUNT, text); }
 
 int FindCarName(const char* text) { return FindInTable(CarNames, CAR_MODEL_COUNT, text); }
-
-ModelNode* FindVehicleModel(const char* text) {
-  if (!text) return nullptr;
-  for (int i = 0; i < CAR_FAMILY_COUNT; ++i) {
-    if (strcmp(CarFamilyCodes[i], text) == 0) return VehicleModels[i];
-  }
-  return nullptr;
-}
-
-}  // namespace qov
-
-namespace qov {
-
-void FreeVehicleModels() {
-  for (ModelNode*& node : VehicleModels) {
-    if (!node) continue;
-    node->Free();
-    delete node;
-    node = nullptr;
-  }
-}
 
 }  // namespace qov

@@ -1,10 +1,9 @@
-// The car models and the vehicle object families. A car's index in CarCodes
+// The car models and the vehicle object families (their loaded models are
+// graphics/vehicle_models.h). A car's index in CarCodes
 // is its model number everywhere: car masks, profile records, packets.
 #pragma once
 
 namespace qov {
-
-class ModelNode;
 
 constexpr int CAR_MODEL_COUNT = 18;
 constexpr int CAR_FAMILY_COUNT = 11;
@@ -13,9 +12,6 @@ extern const char* const CarCodes[CAR_MODEL_COUNT];
 extern const char* const CarNames[CAR_MODEL_COUNT];
 // Each names the object file data\veh\<code>.vob.
 extern const char* const CarFamilyCodes[CAR_FAMILY_COUNT];
-// The loaded object model of each family; created at start-up, freed at
-// shutdown.
-extern ModelNode* VehicleModels[CAR_FAMILY_COUNT];
 // The code of the helmet skins ("HEL_DEFAULT.jpg").
 extern const char* const HELMET_CODE;
 
@@ -23,14 +19,5 @@ extern const char* const HELMET_CODE;
 // case; -1 when absent.
 int FindCarCode(const char* text);
 int FindCarName(const char* text);
-// The loaded model of a family code (exact comparison), or null.
-ModelNode* FindVehicleModel(const char* text);
-
-}  // namespace qov
-
-namespace qov {
-
-// Frees every loaded vehicle model (shutdown, and a failed load).
-void FreeVehicleModels();
 
 }  // namespace qov

@@ -9,16 +9,18 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "core/config_language.h"
 #include "core/config_table.h"
 #include "core/core.h"
+#include "core/damaged_settings.h"
 #include "core/debug_log.h"
+#include "core/device_caps.h"
+#include "core/text_fields.h"
 #include "core/version.h"
-#include "graphics/device_caps.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
-#include "ui/text_helpers.h"
 
 namespace qov {
 
@@ -225,9 +227,12 @@ void SetConfigDefaults() {
   if (ConfigHooks.resetCustomView) ConfigHooks.resetCustomView();
 }
 
-void ReadConfigFile(FILE* file) {
+// Returns how many different keys the file holds.
+int ReadConfigFile(FILE* file) {
   char window[WINDOW_SIZE];
   int length = 0;
+  std::vector<bool> seen(static_cast<size_t>(CONFIG_KEY_COUNT));
+  int found = 0;
   for (int c = getc(file); c != EOF; c = getc(file)) {
     if (length == WINDOW_SIZE) {
       memmove(window, window + 1, WINDOW_SIZE - 1);
@@ -235,8 +240,12 @@ void ReadConfigFile(FILE* file) {
     }
     window[length++] = static_cast<char>(c);
     int key = MatchConfigKey(window, length);
-    if (key < CONFIG_KEY_COUNT) ReadValue(file, ConfigKeys[key]);
+    if (key >= CONFIG_KEY_COUNT) continue;
+    ReadValue(file, ConfigKeys[key]);
+    if (!seen[static_cast<size_t>(key)]) found++;
+    seen[static_cast<size_t>(key)] = true;
   }
+  return found;
 }
 
 float ViewFactor(float fovDegrees) { return static_cast<float>(2.0 * tan(fovDegrees * 0.5 * DEGREES)); }
@@ -331,14 +340,26 @@ void WriteValue(FILE* file, const ConfigKeyEntry& e) {
 int MatchConfigKey(const char* window, int length) {
   int best = CONFIG_KEY_COUNT;
   // Every key ends in a blank, so a key can only be complete at one.
-  if (length <= 0 || window[length - 1] != ' ') return best;
-  size_t bestLength = 0;
-  for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
-    size_t keyLength = strlen(ConfigKeys[i].key);
-    if (keyLength > bestLength && keyLength <= static_cast<size_t>(length) &&
-        memcmp(window + length - keyLength, ConfigKeys[i].key, keyLength) == 0) {
-      best = i;
-      bestLength = keyLength;
+  if (length < 2 || window[length - 1] != ' ') return best;
+  // This runs at every blank read, so the keys are looked up by the
+  // character before their blank, in table order, with their lengths.
+  struct Candidate {
+    int index, length;
+  };
+  static const std::vector<std::vector<Candidate>> byLastLetter = [] {
+    std::vector<std::vector<Candidate>> table(256);
+    for (int i = 0; i < CONFIG_KEY_COUNT; i++) {
+      const int n = static_cast<int>(strlen(ConfigKeys[i].key));
+      if (n >= 2) table[static_cast<unsigned char>(ConfigKeys[i].key[n - 2])].push_back({i, n});
+    }
+    return table;
+  }();
+  int bestLength = 0;
+  for (const Candidate& c : byLastLetter[static_cast<unsigned char>(window[length - 2])]) {
+    if (c.length <= bestLength || c.length > length) continue;
+    if (memcmp(window + length - c.length, ConfigKeys[c.index].key, static_cast<size_t>(c.length)) == 0) {
+      best = c.index;
+      bestLength = c.length;
     }
   }
   return best;
@@ -368,9 +389,15 @@ void ResetPitStrategy() {
 void LoadConfig() {
   SetConfigDefaults();
   if (FILE* file = OpenFile(CONFIG_PATH, "rb")) {
-    ReadConfigFile(file);
+    int found = ReadConfigFile(file);
+    bool sameVersion = strcasecmp(ConfigVersion, VERSION_TEXT) == 0;
+    if (!sameVersion) WindowedLink = 1;
+    // A file this version saved begins with its version and holds every
+    // key; one written by hand, or by another version, need not.
+    bool writtenWhole = sameVersion && FileBeginsWith(file, ConfigKeys[0].key);
+    const char* fault = TextSettingsFault(file, writtenWhole, found, CONFIG_KEY_COUNT);
     fclose(file);
-    if (strcasecmp(ConfigVersion, VERSION_TEXT) != 0) WindowedLink = 1;
+    if (fault) KeepDamagedSettingsFile(CONFIG_PATH, fault);
   }
   CopyText(ConfigVersion, sizeof ConfigVersion, VERSION_TEXT);
   ComputeDerivedValues();

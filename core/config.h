@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "graphics/colours.h"
+#include "core/colour.h"
 
 namespace qov {
 
@@ -305,7 +305,7 @@ void ResetPitStrategy();
 // The bindings of the control functions as the program starts with them.
 void SetDefaultControlBindings();
 
-// Writes the device capabilities (graphics/device_caps.h) to deb.log and
+// Writes the device capabilities (core/device_caps.h) to deb.log and
 // lowers the graphics options and settings to what the device can do.
 void LogDeviceCaps();
 // ViewScaleFactor from "Wide FOV " on three screens, else "Driver FOV ".

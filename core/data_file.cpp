@@ -6,22 +6,12 @@
 
 #include "core/debug_log.h"
 #include "platform/files.h"
-#include "ui/popups.h"
 
 namespace qov {
 
 namespace {
 
-// A message box over the screen that asked for messages.
-void MessageBoxHook(Screen* screen, const char* text, const char* path) {
-  if (path) {
-    ShowMessageBox2(screen, text, path);
-  } else {
-    ShowMessageBox(screen, text);
-  }
-}
-
-DataFileMessageHook messageHook = MessageBoxHook;
+DataFileMessageHook messageHook = nullptr;
 
 void Report(Screen* screen, const char* text, const char* path) {
   if (screen && messageHook) messageHook(screen, text, path);
@@ -29,7 +19,11 @@ void Report(Screen* screen, const char* text, const char* path) {
 
 }  // namespace
 
-void SetDataFileMessageHook(DataFileMessageHook hook) { messageHook = hook ? hook : MessageBoxHook; }
+DataFileMessageHook SetDataFileMessageHook(DataFileMessageHook hook) {
+  DataFileMessageHook previous = messageHook;
+  messageHook = hook;
+  return previous;
+}
 
 int DataFile::NextByte() {
   if (headerSource_) return headerPos_ < headerSize_ ? headerSource_[headerPos_++] : -1;
@@ -197,13 +191,30 @@ namespace {
 uint32_t ByteForWide(int c) { return static_cast<uint32_t>(c < 0 ? 255 : c); }
 }  // namespace
 
+// Whether the next n bytes of an image are all there: then a wide read
+// takes them in one piece, as its byte reads would (the readers spend most
+// of their time in these reads).
+bool DataFile::HasInMemory(size_t n) const {
+  return mode_ == DATAFILE_MEMORY && !overrun_ && cursor_ <= image_.size() && image_.size() - cursor_ >= n;
+}
+
 int DataFile::ReadShort() {
+  if (HasInMemory(2)) {
+    const uint8_t* b = image_.data() + cursor_;
+    cursor_ += 2;
+    return static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8));
+  }
   uint32_t lo = ByteForWide(ReadByte());
   uint32_t hi = ByteForWide(ReadByte());
   return static_cast<int16_t>(static_cast<uint16_t>(lo | hi << 8));
 }
 
 int32_t DataFile::ReadInt() {
+  if (HasInMemory(4)) {
+    const uint8_t* b = image_.data() + cursor_;
+    cursor_ += 4;
+    return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  }
   uint32_t v = 0;
   for (int i = 0; i < 4; ++i) v |= ByteForWide(ReadByte()) << (8 * i);
   return static_cast<int32_t>(v);
@@ -222,6 +233,11 @@ float DataFile::ReadFloat() {
 
 int DataFile::ReadBytes(void* buffer, int n) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (n > 0 && HasInMemory(static_cast<size_t>(n))) {
+    memcpy(out, image_.data() + cursor_, static_cast<size_t>(n));
+    cursor_ += static_cast<size_t>(n);
+    return n;
+  }
   int got = 0;
   for (int i = 0; i < n; ++i) {
     int c = ReadByte();

@@ -98,6 +98,7 @@ class DataFile {
  private:
   bool CheckHeader(Screen* screen, const char* path, const char* magic, int* headerByte, int* version, int maxVersion);
   int NextByte();  // -1 past the end
+  bool HasInMemory(size_t n) const;
 
   int mode_ = DATAFILE_STREAM;
   FILE* file_ = nullptr;
@@ -114,12 +115,13 @@ class DataFile {
   size_t headerPos_ = 0;
 };
 
-// The message boxes of DataFile::Open and DataFile::Create ("%s %s" of the
-// text and the path, or the text alone when `path` is null) open over the
-// screen that asked for messages. Tests put a recorder here; null restores
-// the message boxes.
+// The refusals of DataFile::Open and DataFile::Create ("%s %s" of the text
+// and the path, or the text alone when `path` is null) go to the screen that
+// asked for messages through this hook: the interface installs its message
+// boxes at start-up, tests put a recorder here. Without a hook nothing is
+// shown. Returns the hook it replaces.
 using DataFileMessageHook = void (*)(Screen* screen, const char* text, const char* path);
-void SetDataFileMessageHook(DataFileMessageHook hook);
+DataFileMessageHook SetDataFileMessageHook(DataFileMessageHook hook);
 
 // 1 when the file can be opened for binary reading.
 int FileExists(const char* path);

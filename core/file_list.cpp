@@ -8,8 +8,6 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "ui/language.h"
-#include "ui/text_helpers.h"
 
 namespace qov {
 
@@ -68,14 +66,6 @@ void FileList::Build(const char* pattern, int mode, int maxLength, const char* s
       while (at < entries.size() && entries[at].lastWrite > e.lastWrite) ++at;
     }
     entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), e);
-  }
-}
-
-void FileList::SetLanguageNames() {
-  for (FileListEntry& e : entries) {
-    if (!ReadLanguageHeader(e.name, e.displayName, sizeof e.displayName)) {
-      CopyStringPadded(e.displayName, e.name, sizeof e.displayName);
-    }
   }
 }
 

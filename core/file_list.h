@@ -29,9 +29,6 @@ class FileList {
   // extension; -1 when none.
   void Find(const char* fileName);
   void Clear();
-  // For a list of language files: each display name becomes the language's
-  // own name from its file header, or stays the file name without one.
-  void SetLanguageNames();
 
   int Count() const { return static_cast<int>(entries.size()); }
 

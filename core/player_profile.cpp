@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/damaged_settings.h"
 #include "core/data_file.h"
 
 namespace qov {
@@ -72,6 +73,16 @@ void ReadProfile(DataFile& file, int version, PlayerProfileRecord& p) {
   }
 }
 
+// Why a profile that exists could not be read, from what DataFile::Open
+// said (null: there is no file), or, when it opened, its records ran out.
+const char* ProfileFault(const DataFile& file, bool opened) {
+  if (opened) return "is cut short";
+  const char* failure = file.FailureText();
+  if (!failure || strcmp(failure, "Could not open file :") == 0) return nullptr;
+  if (strcmp(failure, "File was created by a later version :") == 0) return "was written by a later version";
+  return "is not a player profile";
+}
+
 }  // namespace
 
 void SetDefaultPlayerProfile() {
@@ -92,15 +103,18 @@ int LoadPlayerProfile(bool defaultsWhenMissing) {
   int version = 0;
   bool read = false;
   PlayerProfileRecord p = PlayerProfile;
-  if (file.Open(nullptr, path, PROFILE_MAGIC, &headerByte, &version, PLAYER_PROFILE_VERSION)) {
+  const bool opened = file.Open(nullptr, path, PROFILE_MAGIC, &headerByte, &version, PLAYER_PROFILE_VERSION);
+  if (opened) {
     ReadProfile(file, version, p);
     read = !file.Overrun();
-    file.Close();
   }
   if (!read) {
     if (defaultsWhenMissing) SetDefaultPlayerProfile();
+    // Saving would replace it with the defaults.
+    if (const char* fault = ProfileFault(file, opened)) KeepDamagedSettingsFile(path, fault);
     return 0;
   }
+  file.Close();
   // The driver name is the file's own name; everything else comes from it.
   memcpy(p.name.name, PlayerProfile.name.name, sizeof p.name.name);
   PlayerProfile = p;

@@ -1,12 +1,15 @@
 #include "core/start_options.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/car_tables.h"
 #include "core/config.h"
@@ -17,6 +20,7 @@ namespace qov {
 int RunMode = RUN_GAME;
 int StartKind = START_NORMAL;
 char StartErrorText[128];
+char StartErrorDetail[512];
 char StartWarningText[64];
 HostStartSettings HostStart = {{}, -1, -1, -1, -1, -1, -1, -1, -1};
 char KarvoPort[8];
@@ -47,48 +51,113 @@ constexpr int MAX_WORD = 96;            // keyword and value, terminator include
 constexpr long MAX_CONFIG_FILE = 2048;  // bytes
 constexpr int ALL_CARS = (1 << CAR_MODEL_COUNT) - 1;
 
+// "a, b and c" of a word list.
+std::string WordList(const char* const* words, int count) {
+  std::string list;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 == count ? " and " : ", ";
+    list += words[i];
+  }
+  return list;
+}
+
+std::string FirstWordDetail(const char* text, size_t length) {
+  size_t end = 0;
+  while (end < length && end < 40 && text[end] != ' ' && text[end] != '\r' && text[end] != '\n') end++;
+  return "start options begin with /, as in /host=NAME; the first word was " + std::string(text, end);
+}
+
+std::string TooLongDetail(int k) {
+  return "the value of /" + std::string(KEYWORDS[k]) + " is longer than 95 characters";
+}
+
+std::string CurrentFolder() {
+  char* folder = getcwd(nullptr, 0);
+  std::string name = folder ? folder : ".";
+  free(folder);
+  return name;
+}
+
+// A game port: digits only, 1 .. 65535.
+bool IsPortNumber(const char* text) {
+  if (!*text) return false;
+  long port = 0;
+  for (const char* c = text; *c; ++c) {
+    if (!isdigit(static_cast<unsigned char>(*c))) return false;
+    port = port * 10 + (*c - '0');
+  }
+  return port >= 1 && port <= 65535;
+}
+
+// Whether data\wld holds the world file of the track; `known` lists those
+// that it holds.
+bool IsKnownTrack(const char* track, std::string* known) {
+  bool found = false;
+  for (const FoundFile& f : FindFiles("data\\wld\\*.wld")) {
+    std::string name = f.name.substr(0, f.name.size() - 4);
+    if (strcasecmp(name.c_str(), track) == 0) found = true;
+    if (!known->empty()) *known += ", ";
+    *known += name;
+  }
+  return found;
+}
+
 struct Parser {
   int n = 0;               // parameter counter; messages name n + 1
   bool startSeen = false;  // a start keyword (or karvo) came already
   bool inFile = false;     // parsing a host configuration file
   bool done = false;       // an error or kill ended parsing
   int karvoPort = 0;
+  std::string firstStart;  // the start option that began the options, for messages
 
-  void Fail(const char* text) {
+  // The first error ends parsing. `text` is the system's own message; the
+  // detail says what was given and what is allowed.
+  void Fail(const char* text, const std::string& detail = "") {
     snprintf(StartErrorText, sizeof StartErrorText, "%s", text);
+    snprintf(StartErrorDetail, sizeof StartErrorDetail, "%s", detail.c_str());
     StartKind = START_INVALID;
     done = true;
   }
-  void FailParameter(const char* format) {
+  void FailParameter(const char* format, const std::string& detail) {
     char text[64];
     snprintf(text, sizeof text, format, n + 1);
-    Fail(text);
+    Fail(text, detail);
   }
 
   // Steps 3 and 4: the keyword's index, after the order rule; -1 when
   // parsing ended here.
   int Keyword(const char* word, size_t length, bool endsText) {
     char keyword[MAX_WORD + 1];
-    if (endsText || length >= MAX_WORD) {
-      FailParameter("Parameter %d is invalid");
+    if (length >= MAX_WORD) {
+      FailParameter("Parameter %d is invalid", "an option name is at most 95 characters long");
       return -1;
     }
     memcpy(keyword, word, length);
     keyword[length] = 0;
     int k = FindNameIndex(keyword, KEYWORDS, KEYWORD_COUNT);
     if (k < 0) {
-      FailParameter("Parameter %d is invalid");
+      FailParameter("Parameter %d is invalid",
+                    "/" + std::string(keyword) + " is not a start option; the options are " + WordList(KEYWORDS, KEYWORD_COUNT));
+      return -1;
+    }
+    if (endsText) {
+      FailParameter("Parameter %d is invalid", "/" + std::string(keyword) + " needs an equals sign and a value: /" +
+                                                   keyword + "=VALUE");
       return -1;
     }
     bool start = k == KW_CFG || k == KW_HOST || k == KW_JOIN || k == KW_KILL;
     if (start && startSeen) {
-      Fail("Too many start parameters");
+      Fail("Too many start parameters", "/" + std::string(keyword) + " comes after " + firstStart +
+                                            ": one of /cfg, /host, /join, /kill or /karvo begins the options, once");
       return -1;
     }
     if (!start && k != KW_KARVO && !startSeen) {
-      Fail("Info parameter before start parameter");
+      Fail("Info parameter before start parameter",
+           "/" + std::string(keyword) + " comes before any of /cfg, /host, /join, /kill or /karvo, which begin the "
+                                        "options, as in /host=NAME /" + keyword + "=...");
       return -1;
     }
+    if (!startSeen) firstStart = "/" + std::string(KEYWORDS[k]);
     startSeen = true;
     if (k == KW_KILL) {
       StartKind = START_KILL;
@@ -104,7 +173,8 @@ struct Parser {
     size_t length = strlen(value);
     while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t')) value[--length] = 0;
     if (length == 0 && k != KW_PASS && k != KW_ADMIN) {
-      FailParameter("Parameter %d contains no info");
+      FailParameter("Parameter %d contains no info",
+                    "/" + std::string(KEYWORDS[k]) + "= is empty: it needs a value");
       return;
     }
     Apply(k, value, length);
@@ -134,12 +204,19 @@ void CopyField(char* field, size_t size, const char* value) { snprintf(field, si
 
 void SetFlag(int bit, int on) { MpFlags = on ? (MpFlags | bit) : (MpFlags & ~bit); }
 
+std::string Range(int min, int max) { return std::to_string(min) + " .. " + std::to_string(max); }
+
 void Parser::Apply(int k, const char* value, size_t length) {
+  const std::string given = "/" + std::string(KEYWORDS[k]) + "=" + value;
   // A number option: its range and its error text.
   auto number = [&](int min, int max, const char* error, int* out) {
     int v = 0;
-    if (!ParseNumber(value, &v) || v < min || v > max) {
-      Fail(error);
+    if (!ParseNumber(value, &v)) {
+      Fail(error, given + " is not a number; allowed " + Range(min, max));
+      return false;
+    }
+    if (v < min || v > max) {
+      Fail(error, given + "; allowed " + Range(min, max));
       return false;
     }
     *out = v;
@@ -148,28 +225,31 @@ void Parser::Apply(int k, const char* value, size_t length) {
   auto word = [&](const char* const* words, int count, const char* error, int* out) {
     int v = FindNameIndex(value, words, count);
     if (v < 0) {
-      Fail(error);
+      Fail(error, given + "; allowed " + WordList(words, count));
       return false;
     }
     *out = v;
     return true;
   };
-  auto text = [&](size_t max, const char* error, char* field, size_t size) {
+  // A text option. A password is never repeated in a message.
+  auto text = [&](size_t max, const char* error, char* field, size_t size, bool secret = false) {
     if (length > max) {
-      Fail(error);
-      return;
+      std::string what = secret ? "/" + std::string(KEYWORDS[k]) + "=" : given;
+      Fail(error, what + " has " + std::to_string(length) + " characters; at most " + std::to_string(max));
+      return false;
     }
     CopyField(field, size, value);
+    return true;
   };
   bool join = StartKind == START_JOIN;
   int v = 0;
   switch (k) {
     case KW_CFG:
       if (length > 31) {
-        Fail("Config name is too long");
+        Fail("Config name is too long", given + " has " + std::to_string(length) + " characters; at most 31");
       } else if (inFile) {
         // A file naming another (or itself) would never end.
-        Fail("Too many start parameters");
+        Fail("Too many start parameters", "a host configuration file cannot name another with /cfg");
       } else {
         ParseConfigFile(value);
       }
@@ -185,12 +265,8 @@ void Parser::Apply(int k, const char* value, size_t length) {
       MpRules = ALL_CARS;
       return;
     case KW_JOIN:
-      if (length > 31) {
-        Fail("Host name is too long");
-        return;
-      }
+      if (!text(31, "Host name is too long", ServerName, sizeof ServerName)) return;
       StartKind = START_JOIN;
-      CopyField(ServerName, sizeof ServerName, value);
       ServerPass[0] = 0;
       AddressName = 1;
       return;
@@ -198,25 +274,41 @@ void Parser::Apply(int k, const char* value, size_t length) {
       word(USEMASTER_WORDS, 3, "Unknown usemaster option", &ConnToMaster);
       return;
     case KW_PASS:
-      text(15, "Password is too long", join ? ServerPass : GamePass, sizeof GamePass);
+      text(15, "Password is too long", join ? ServerPass : GamePass, sizeof GamePass, true);
       return;
     case KW_ADMIN:
-      text(15, "Admin password is too long", join ? ServerPass : GameAdmin, sizeof GameAdmin);
+      text(15, "Admin password is too long", join ? ServerPass : GameAdmin, sizeof GameAdmin, true);
       return;
     case KW_IP:
       text(15, "IP address is too long", GameIp, sizeof GameIp);
       return;
     case KW_PORT:
-      text(5, "Port is too long", GamePort, sizeof GamePort);
+      if (length > 5) {
+        text(5, "Port is too long", GamePort, sizeof GamePort);
+        return;
+      }
+      // A port that cannot be opened would be saved as the game port and
+      // fail every later host.
+      if (!IsPortNumber(value)) {
+        Fail("Port out of bounds", given + "; a port is a number " + Range(1, 65535));
+        return;
+      }
+      CopyField(GamePort, sizeof GamePort, value);
       return;
-    case KW_TRACK:
+    case KW_TRACK: {
       if (length > 15) {
-        Fail("Track name is too long");
+        Fail("Track name is too long", given + " has " + std::to_string(length) + " characters; at most 15");
+        return;
+      }
+      std::string known;
+      if (!IsKnownTrack(value, &known)) {
+        Fail("Unknown track", given + (known.empty() ? "; there are no tracks in data\\wld" : "; the tracks are " + known));
         return;
       }
       CopyField(HostStart.track, sizeof HostStart.track, value);
       CopyField(MapName, sizeof MapName, value);
       return;
+    }
     case KW_CONFIG:
       number(1, 15, "Track config out of bounds", &HostStart.config);
       return;
@@ -228,7 +320,8 @@ void Parser::Apply(int k, const char* value, size_t length) {
       return;
     case KW_CARS:
       if (!ParseCarList(value, &v)) {
-        Fail("Invalid cars option");
+        Fail("Invalid cars option", given + "; a car list joins car codes (" + WordList(CarCodes, CAR_MODEL_COUNT) +
+                                        ") and the groups ALL, ROAD, RACE, TBO, LRF, GTR with + and -, as in ROAD-VZA");
         return;
       }
       MpRules = v;
@@ -299,15 +392,19 @@ void Parser::ParseConfigFile(const char* name) {
   if (!file) {
     char text[80];
     snprintf(text, sizeof text, "Config file not found : %s", name);
-    Fail(text);
+    Fail(text, "the name is read in the program folder " + CurrentFolder());
     return;
   }
   char contents[MAX_CONFIG_FILE + 1];
   size_t size = fread(contents, 1, sizeof contents, file);
   fclose(file);
-  if (size > static_cast<size_t>(MAX_CONFIG_FILE)) return Fail("Config file is too long");
-  if (size == 0) return Fail("Config file is empty");
-  if (contents[0] != '/') return Fail("Config file is not valid");
+  if (size > static_cast<size_t>(MAX_CONFIG_FILE)) {
+    return Fail("Config file is too long", std::string(name) + " holds more than 2048 bytes");
+  }
+  if (size == 0) return Fail("Config file is empty", std::string(name) + " holds no options");
+  if (contents[0] != '/') {
+    return Fail("Config file is not valid", std::string(name) + " must begin with an option, as in /host=NAME");
+  }
   // The file's text takes the place of the rest of the command line; its
   // first option must be a start option again, and it goes on counting from
   // the cfg option's number.
@@ -319,7 +416,7 @@ void Parser::ParseConfigFile(const char* name) {
 
 void Parser::ParseText(const char* text, size_t length) {
   if (length == 0) return;
-  if (text[0] != '/') return Fail("Invalid command line");
+  if (text[0] != '/') return Fail("Invalid command line", FirstWordDetail(text, length));
   size_t pos = 1;
   while (!done) {
     size_t begin = pos;
@@ -331,7 +428,7 @@ void Parser::ParseText(const char* text, size_t length) {
     size_t count = 0;
     for (; pos < length && text[pos] != '/'; pos++) {
       if (text[pos] == '\r' || text[pos] == '\n') continue;
-      if (count == MAX_WORD - 1) return FailParameter("Parameter %d is too long");
+      if (count == MAX_WORD - 1) return FailParameter("Parameter %d is too long", TooLongDetail(k));
       value[count++] = text[pos];
     }
     value[count] = 0;
@@ -419,8 +516,7 @@ void ParseStartArguments(int argc, const char* const* argv) {
     if (argv[i][0] == '/') {
       options.emplace_back(argv[i] + 1);
     } else if (options.empty()) {
-      snprintf(StartErrorText, sizeof StartErrorText, "%s", "Invalid command line");
-      StartKind = START_INVALID;
+      Parser().Fail("Invalid command line", FirstWordDetail(argv[i], strlen(argv[i])));
       return;
     } else {
       options.back() += ' ';
@@ -439,7 +535,7 @@ void ParseStartArguments(int argc, const char* const* argv) {
     for (size_t i = equals + 1; i < option.size(); i++) {
       if (option[i] == '\r' || option[i] == '\n') continue;
       if (count == MAX_WORD - 1) {
-        parser.FailParameter("Parameter %d is too long");
+        parser.FailParameter("Parameter %d is too long", TooLongDetail(k));
         break;
       }
       value[count++] = option[i];

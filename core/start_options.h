@@ -14,8 +14,11 @@ enum StartKindValue { START_INVALID = 0, START_NORMAL = 1, START_HOST = 2, START
 // Graphics run only below RUN_NOGFX, sound only at RUN_GAME.
 extern int RunMode;
 extern int StartKind;
-// The message of the first invalid option (START_INVALID).
+// The message of the first invalid option (START_INVALID): the system's own
+// text, and what was given and what is allowed (empty when nothing more can
+// be said).
 extern char StartErrorText[128];
+extern char StartErrorDetail[512];
 // A warning that start-up shows as a message line in pastel red once the
 // interface runs ("Host name truncated to 31 characters"); empty for none.
 extern char StartWarningText[64];

@@ -12,7 +12,7 @@
 #include "core/fixed.h"
 #include "graphics/colours.h"
 #include "graphics/transforms.h"
-#include "screens/smooth_motion.h"
+#include "core/smooth_motion.h"
 
 namespace qov {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/damaged_settings.h"
 #include "core/debug_log.h"
 #include "graphics/gfx_device.h"
 #include "platform/files.h"
@@ -184,6 +185,14 @@ void LoadCardConfig() {
     text.resize(static_cast<size_t>(FILE_LIMIT));
   }
   ParseCardConfig(text.data(), static_cast<int>(text.size()), &CardConfig);
+  // The program writes its keys from the first, each on a line of its own
+  // (one is left out while the fog is undecided, so their count says
+  // nothing); a file written by hand may hold any of them.
+  const size_t first = strlen(CardConfigKeys[0]);
+  const bool writtenWhole = text.size() >= first && memcmp(text.data(), CardConfigKeys[0], first) == 0;
+  if (const char* fault = TextSettingsFault(text.data(), text.size(), writtenWhole, 0, 0)) {
+    KeepDamagedSettingsFile(CARD_CONFIG_PATH, fault);
+  }
 }
 
 void FormatCardConfig(const CardSettings& s, const char* adapterName, char* out, int outSize) {

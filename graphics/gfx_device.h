@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "graphics/device_caps.h"
+#include "core/device_caps.h"
 #include "platform/gfx_api.h"
 
 namespace qov {

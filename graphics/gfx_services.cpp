@@ -11,17 +11,15 @@
 #include <cstdio>
 
 #include "core/config.h"
+#include "core/core.h"
 #include "core/debug_log.h"
-#include "core/display_mode.h"
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "graphics/font_batches.h"
+#include "core/display.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
 #include "graphics/graphics_links.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
 #include "platform/window.h"
-#include "ui/font_raster.h"
-#include "ui/message_lines.h"
 
 namespace qov {
 
@@ -76,7 +74,7 @@ int RefuseWindowedMode() {
     refusal = "This adapter can't render in windowed mode";
   }
   if (!refusal) return 0;
-  ShowMessage(refusal, &NamedColours[COLOUR_PASTEL_RED], -1);
+  if (GfxAbove.showRefusal) GfxAbove.showRefusal(refusal);
   return 1;
 }
 
@@ -94,22 +92,21 @@ int InitialiseGraphics() {
     return 0;
   }
   ReadDeviceCaps();
-  InstallDeviceFontLinks();
+  if (GfxAbove.deviceStarted) GfxAbove.deviceStarted();
   modeChanging = false;
   return 1;
 }
 
 void ShutdownGraphics() {
   modeChanging = true;
-  RemoveDeviceFontLinks();
+  if (GfxAbove.deviceEnding) GfxAbove.deviceEnding();
   LargeBoxMaterial = SmallBoxMaterial = nullptr;
   GfxShutdown();
   modeChanging = false;
 }
 
 int CreateStandardTextures() {
-  ClearFontTextures();
-  CreateFontTextures();
+  if (GfxAbove.buildFontTextures) GfxAbove.buildFontTextures();
   LargeBoxMaterial = GetMaterial("BUTTALPHA", 0, 0, 1, 0);
   SmallBoxMaterial = GetMaterial("SMLBALPHA", 0, 0, 1, 0);
   return 1;
@@ -125,7 +122,7 @@ namespace {
 // loaded world builds its graphics again.
 void RebuildAfterModeChange() {
   ResetRenderTextures();
-  ReloadWorldGraphics();
+  if (GfxAbove.reloadWorldGraphics) GfxAbove.reloadWorldGraphics();
 }
 
 }  // namespace

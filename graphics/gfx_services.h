@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/device_caps.h"
 #include "core/fixed.h"
 #include "graphics/camera.h"
 #include "graphics/card_config.h"
 #include "graphics/colours.h"
-#include "graphics/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/render_states.h"
 

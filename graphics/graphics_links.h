@@ -1,12 +1,22 @@
-// What the graphics engine asks of the parts above it, implemented there:
-// after a display mode change the loaded track world builds its graphics
-// again (its textures, meshes and buffers went with the old mode).
+// What the graphics engine asks of the parts above it, which install their
+// answers at start-up; without them the device runs alone and asks nothing.
+// The interface's font puts its glyph batches on the device once the device
+// exists and takes them back before it goes, and its page textures are
+// built anew with the standard textures; a refused display change is said
+// on a message line; after a display mode change the loaded track world
+// builds its graphics again (its textures, meshes and buffers went with the
+// old mode).
 #pragma once
 
 namespace qov {
 
-// Sends a loaded, fully built world back to its graphics load stage;
-// nothing without a world or while it loads (the track world).
-void ReloadWorldGraphics();
+struct GfxLinks {
+  void (*deviceStarted)() = nullptr;
+  void (*deviceEnding)() = nullptr;
+  void (*buildFontTextures)() = nullptr;
+  void (*showRefusal)(const char* text) = nullptr;
+  void (*reloadWorldGraphics)() = nullptr;
+};
+extern GfxLinks GfxAbove;
 
 }  // namespace qov

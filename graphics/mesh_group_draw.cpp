@@ -7,7 +7,7 @@
 
 #include "graphics/batches.h"
 #include "graphics/camera.h"
-#include "graphics/device_caps.h"
+#include "core/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/lighting.h"
 #include "graphics/material_registry.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/device_caps.h"
 #include "graphics/dds_file.h"
-#include "graphics/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/jpeg_image.h"
 #include "graphics/texture_files.h"

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "core/rounding.h"
-#include "world/safe_round.h"
-#include "world/track_world.h"
-#include "world/world.h"
+#include "core/safe_round.h"
 
 namespace qov {
 
@@ -27,9 +25,7 @@ void AddSmoke(const FixedVector& position, const FixedVector& velocity, int32_t 
   p.life = life;
 }
 
-void UpdateSmoke() {
-  FixedVector wind;
-  if (CurrentWorld) wind = {FixedOfMetres(CurrentWorld->windX), FixedOfMetres(CurrentWorld->windY), 0};
+void UpdateSmoke(const FixedVector& wind) {
   for (int i = 0; i < Smoke.count;) {
     SmokeParticle& p = Smoke.particles[i];
     p.age += 10;

@@ -56,8 +56,8 @@ void ClearSmoke();
 void AddSmoke(const FixedVector& position, const FixedVector& velocity, int32_t startRadius, int32_t endRadius,
               const uint8_t colour[4], int32_t life);
 // One race step: the particles age, drift from their start velocity
-// towards the wind, and die at the end of their life.
-void UpdateSmoke();
+// towards the world's wind (16.16 m/s), and die at the end of their life.
+void UpdateSmoke(const FixedVector& wind);
 
 void ClearSkidMarks();
 // A rung from `a` to `b` continuing the mark whose newest rung is

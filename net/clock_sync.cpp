@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/control_packets.h"

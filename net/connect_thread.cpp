@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/net_services.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/little_endian.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/frame_stream.h"

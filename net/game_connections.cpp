@@ -2,7 +2,7 @@
 // reassembled into frames for the frame stream; a closed connection, a
 // failed read or a zero length byte leaves the record fatal, and the frame
 // update drops its user.
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"

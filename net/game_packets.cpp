@@ -197,6 +197,7 @@ GamePacketHandler RegisteredGamePacketHandler(int type) {
 }
 
 void SetPlayerOwnerFunction(PlayerOwnerFunction function) { playerOwner = function; }
+PlayerOwnerFunction GetPlayerOwnerFunction() { return playerOwner; }
 int PlayerOwner(int playerId) { return playerOwner ? playerOwner(playerId) : -1; }
 
 bool AcceptGamePacket(int user, const uint8_t* packet, int length) {

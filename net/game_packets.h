@@ -147,6 +147,7 @@ bool AcceptGamePacket(int user, const uint8_t* packet, int length);
 // id: the race registers it.
 using PlayerOwnerFunction = int (*)(int playerId);
 void SetPlayerOwnerFunction(PlayerOwnerFunction function);
+PlayerOwnerFunction GetPlayerOwnerFunction();
 int PlayerOwner(int playerId);
 
 // Every packet the dispatcher skipped, for the tests that show a refusal.

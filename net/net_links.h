@@ -71,6 +71,11 @@ struct NetGameLinks {
   void (*networkLost)() = nullptr;
   // The track finished loading everywhere: the changing-track flags clear.
   void (*trackLoaded)() = nullptr;
+  // The race's answers to the cars' questions below it (IsVoteSettled,
+  // IsRaceRunning, HasRaceFinished of net/net_services.h).
+  bool (*voteSettled)() = nullptr;
+  bool (*raceRunning)() = nullptr;
+  bool (*raceFinished)(int laps, int32_t totalTime) = nullptr;
 };
 extern NetGameLinks NetLinks;
 

@@ -5,6 +5,10 @@
 // typed for it are dropped; nothing is reported to a master server and no
 // skin is downloaded.
 #include "net/net_pending.h"
+
+#include <cstdio>
+
+#include "core/config.h"
 #include "net/net_services.h"
 #include "net/frame_stream.h"
 
@@ -23,5 +27,12 @@ bool CanReportToMaster() { return false; }
 void ReportResultToMaster(const uint8_t*, int) {}
 void ReportRaceStart(int, int) {}
 void ServiceMasterLink() {}
+
+void SayHostingIsNotBuilt() {
+  printf("QOV host \"%s\": hosts nothing yet: the host's handshake is not built, so no port is opened and no one "
+         "can join (the network test mode aside)\n",
+         GameName);
+  fflush(stdout);
+}
 
 }  // namespace qov

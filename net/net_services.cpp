@@ -55,6 +55,12 @@ bool IsMultiplayerGuest() {
 }
 void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
 
+bool IsVoteSettled() { return !NetLinks.voteSettled || NetLinks.voteSettled(); }
+bool IsRaceRunning() { return NetLinks.raceRunning && NetLinks.raceRunning(); }
+bool HasRaceFinished(int laps, int32_t totalTime) {
+  return NetLinks.raceFinished && NetLinks.raceFinished(laps, totalTime);
+}
+
 SessionValues CurrentSessionValues() {
   SessionValues v;
   if (NetLinks.sessionValues) NetLinks.sessionValues(v);

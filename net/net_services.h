@@ -62,6 +62,14 @@ extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
 // Set while a guest joins the game: cars hold back their option packets.
 extern int GuestJoining;
+// False while a passed race vote counts down below 200 frames: cars then
+// send no condition, damage or flag packets.
+bool IsVoteSettled();
+// A race (not qualifying) with laps is under way.
+bool IsRaceRunning();
+// The race distance is complete at `laps` laps and `totalTime`
+// hundredths: the race's laps, or for a race of hours its time.
+bool HasRaceFinished(int laps, int32_t totalTime);
 
 // What the race record reads and asks of the multiplayer state: this
 // program's user index (its connection id) and the host's (0), the race's
@@ -148,5 +156,10 @@ void CheckResultsResync();
 using ReplayHandlerObserver = void (*)(const char* handler, int connection, const uint8_t* data, int length);
 void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer);
 void NotifyReplayHandler(const char* handler, int connection, const uint8_t* data, int length);
+
+// Until the network is built a host opens no port: a host's first line on
+// stdout says so, where the user of a dedicated host looks. Goes with the
+// network.
+void SayHostingIsNotBuilt();
 
 }  // namespace qov

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/little_endian.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"

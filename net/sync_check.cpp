@@ -8,7 +8,7 @@
 
 #include "core/little_endian.h"
 #include "core/crc_tea.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/control_packets.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "net/ban_list.h"
 #include "net/connection.h"

@@ -1,6 +1,7 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
@@ -13,6 +14,29 @@ namespace {
 // 1024 frames (23 ms): small enough that the mixer's 0.1 s lead is never
 // overtaken by the device.
 constexpr int DEVICE_BUFFER_FRAMES = 1024;
+
+// The sound library under SDL's ALSA driver prints every failed attempt to
+// open a device ("ALSA lib ...") on stderr, which is the program's own: on
+// a machine without a sound device that is eight lines at every start,
+// though the dummy driver then plays on silently and the reason is logged.
+// Its messages go nowhere instead. The library is the one SDL uses (already
+// loaded with SDL, or loaded here first and kept so that SDL gets the same
+// one); without it there is nothing to quiet.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaMessages() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* library = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (!library) library = dlopen("libasound.so.2", RTLD_LAZY);
+  if (!library) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+  if (set) set(DropAlsaMessage);
+}
 
 class SdlSink : public AudioSink {
  public:
@@ -97,6 +121,7 @@ bool SdlSink::Open(const int16_t* ring, int frames) {
   cursor_.store(0);
   // The program ends its main loop itself on SIGINT and SIGTERM.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  QuietAlsaMessages();
   error_[0] = 0;
   if (OpenWithDriver(nullptr)) return true;
   // No device here (a server, a container): the dummy driver keeps time as

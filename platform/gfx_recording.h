@@ -85,57 +85,8 @@ class RecordingGfxApi : public GfxApi {
   // Runs the vertex shader last set on one vertex.
   bool RunShader(VpRegisters* registers) const;
 
-  int AdapterCount() override;
-  bool AdapterIdentifier(int adapter, GfxAdapterIdentifier* out) override;
-  bool DesktopMode(int adapter, GfxMode* out) override;
-  int ModeCount(int adapter) override;
-  bool Mode(int adapter, int index, GfxMode* out) override;
-  bool DeviceCaps(int adapter, GfxCaps* out) override;
-  bool CheckDeviceType(int adapter, int32_t displayFormat, int32_t backBufferFormat, bool windowed) override;
-  bool CheckDeviceFormat(int adapter, int32_t adapterFormat, uint32_t usage, int resourceType,
-                         int32_t format) override;
-  bool CheckDepthStencilMatch(int adapter, int32_t adapterFormat, int32_t renderTargetFormat,
-                              int32_t depthFormat) override;
-  int32_t CreateDevice(int adapter, void* window, uint32_t behaviour, const GfxPresentParameters& p) override;
-  int32_t Reset(const GfxPresentParameters& p) override;
-  int32_t TestCooperativeLevel() override;
-  void ReleaseDevice() override;
-  int32_t BeginScene() override;
-  int32_t EndScene() override;
-  int32_t Clear(uint32_t flags, uint32_t colour, float z, uint32_t stencil) override;
-  int32_t Present() override;
-  void SetRenderState(uint32_t state, uint32_t value) override;
-  uint32_t GetRenderState(uint32_t state) override;
-  void SetTextureStageState(int stage, uint32_t state, uint32_t value) override;
-  uint32_t GetTextureStageState(int stage, uint32_t state) override;
-  void SetTransform(uint32_t kind, const float matrix[16]) override;
-  void SetViewport(const GfxViewport& viewport) override;
-  void SetVertexShaderConstant(int reg, const float* values, int count) override;
-  GfxHandle CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t fvf, int pool) override;
-  GfxHandle CreateIndexBuffer(uint32_t bytes, uint32_t usage, int32_t format, int pool) override;
-  uint8_t* LockBuffer(GfxHandle buffer, uint32_t offset, uint32_t bytes, uint32_t flags) override;
-  void UnlockBuffer(GfxHandle buffer) override;
-  GfxHandle CreateTexture(int width, int height, int levels, uint32_t usage, int32_t format, int pool,
-                          bool cube) override;
-  int TextureLevelCount(GfxHandle texture) override;
-  bool LockTexture(GfxHandle texture, int face, int level, GfxLockedRect* out) override;
-  void UnlockTexture(GfxHandle texture, int face, int level) override;
-  GfxHandle TextureSurface(GfxHandle texture, int level) override;
-  GfxHandle BackBuffer() override;
-  GfxHandle DepthStencilSurface() override;
-  GfxHandle CreateDepthStencilSurface(int width, int height, int32_t format) override;
-  GfxHandle CreateRenderTarget(int width, int height, int32_t format, bool lockable) override;
-  int32_t SetRenderTarget(GfxHandle colour, GfxHandle depth) override;
-  void Release(GfxHandle object) override;
-  void SetTexture(int stage, GfxHandle texture) override;
-  void SetStreamSource(GfxHandle buffer, uint32_t stride) override;
-  void SetIndices(GfxHandle buffer, uint32_t baseVertex) override;
-  int32_t DrawIndexedPrimitive(int type, uint32_t minIndex, uint32_t vertexCount, uint32_t startIndex,
-                               uint32_t primitiveCount) override;
-  int32_t CreateVertexShader(const uint32_t* declaration, const VertexProgram& program, uint32_t* handle) override;
-  void DeleteVertexShader(uint32_t handle) override;
-  void SetVertexShader(uint32_t handleOrFvf) override;
-  bool ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) override;
+  // Every operation of GfxApi (platform/gfx_api.h), overridden.
+#include "platform/gfx_api_overrides.inc"
 
  private:
   GfxHandle nextHandle = 1;

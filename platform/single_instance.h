@@ -4,13 +4,19 @@
 
 namespace qov {
 
-// Tries to take the lock on `path` (a program path). Returns true when
-// another process holds it. The lock, once taken, is kept until the process
-// ends (or ReleaseInstanceLock). A lock file that cannot be opened (no data
-// folder yet) counts as no other copy.
+// Takes the first free one of `slots` copy slots of a folder and returns its
+// number: slot 1 is the lock on `path` (a program path), slot n > 1 the lock
+// on the same name with n before its extension ("data\qov2.lock"). Returns 0
+// when every slot is held by another process. The lock, once taken, is kept
+// until the process ends (or ReleaseInstanceLock). A lock file that cannot
+// be opened (no data folder yet) counts as a free slot.
+int TakeCopySlot(const char* path, int slots);
+
+// Tries to take the lock on `path`. Returns true when another process holds
+// it (TakeCopySlot with one slot).
 bool AnotherInstanceRunning(const char* path);
 
-// Drops the lock taken by AnotherInstanceRunning (tests).
+// Drops the lock taken by TakeCopySlot (tests).
 void ReleaseInstanceLock();
 
 }  // namespace qov

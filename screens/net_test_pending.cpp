@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/screen.h"
+#include "core/frame_clock.h"
+#include "ui/screen.h"
 #include "core/start_options.h"
 #include "net/ban_list.h"
 #include "net/connection.h"

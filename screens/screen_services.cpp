@@ -1,6 +1,8 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
-// runs until it is closed (Escape, Enter, Q or X end the program) and draws
-// nothing. There is no help screen and no race view.
+// runs until it is closed and draws nothing: it takes typed characters, so
+// Escape, Enter, Shift+Q and Shift+X end the program (q and x alone type
+// characters of their own and do not). There is no help screen and no race
+// view.
 #include "screens/screen_services.h"
 
 #include "screens/net_test.h"
@@ -9,9 +11,10 @@
 #include <cstdio>
 
 #include "core/config.h"
-#include "core/screen.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "ui/screen.h"
+#include "sound/radio.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -21,6 +24,9 @@ namespace {
 
 Screen* EntryFrame(Screen* screen) {
   if (!screen->alive) {
+    // The stations as the radio list file holds them now: the options
+    // may have changed it while the entry screen ran.
+    LoadRadioList("data\\ogg\\radio.rad");
     delete screen;
     return nullptr;
   }

@@ -16,6 +16,10 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy
 cd "$build"
-ctest --output-on-failure -j "$jobs"
+# The long forms of some tests carry the label "slow": QOV_SLOW_TESTS=1 runs
+# them too.
+slow=(-LE slow)
+if [ "${QOV_SLOW_TESTS:-0}" = 1 ]; then slow=(); fi
+ctest --output-on-failure -j "$jobs" "${slow[@]}"
 cd "$root"
 bash "$root/scripts/fuzz.sh" --ci

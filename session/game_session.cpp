@@ -9,15 +9,14 @@
 #include "ai/ai.h"
 #include "car/car.h"
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/display.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
 #include "core/rounding.h"
-#include "core/screen.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
-#include "graphics/tyre_marks.h"
+#include "graphics/light_texture_pending.h"
 #include "graphics/race_scene.h"
 #include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"
@@ -31,6 +30,7 @@
 #include "sound/music.h"
 #include "sound/radio.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
 #include "world/path_follower.h"
@@ -92,6 +92,18 @@ int SetCreationClock(int resume, int carsBuilt) {
   return StepDue - RaceStartFrame;
 }
 
+// A record of the initial game state that arrived: the condition packet
+// begins with its type, a damage record with a non-zero byte, and a race
+// state that never arrived is all zeros (one that did holds at least the
+// take-over bytes of 255 or a best lap).
+bool ConditionReceived(const RacePlayer& p) { return p.condition[0] != 0; }
+bool RaceStateReceived(const RacePlayer& p) {
+  for (uint8_t b : p.raceState) {
+    if (b) return true;
+  }
+  return false;
+}
+
 // Step 9: a race joined in progress takes the state its cars had.
 void ResumeCars(GameSession&) {
   Race& race = *CurrentRace;
@@ -101,8 +113,13 @@ void ResumeCars(GameSession&) {
     RacePlayer& p = race.players[i];
     Car* car = p.car.get();
     if (!car) continue;
+    // The flag counters start again: the flags shown before this program
+    // joined are not its to count.
+    car->blueFlags = car->yellowFlags = 0;
     car->stepCounter = static_cast<int32_t>(race.stepCounter);
+    // Every split passed: the car's next crossing of the line is a lap.
     car->nextCheckPoint = checkpoints + 1;
+    if (ConditionReceived(p)) car->ReadConditionPacket(p.condition);
     if (p.damage[0]) {
       for (int k = 0; k < MAX_DAMAGE_IMPACTS; k++) {
         const uint8_t* bytes = p.damage + 4 + 4 * k;
@@ -113,6 +130,12 @@ void ResumeCars(GameSession&) {
       }
       car->meshRebuild = 1;
     }
+    if (RaceStateReceived(p)) car->ReadRaceState(p.raceState);
+    // A car whose result is final had finished before this program joined.
+    if (car->resultFinal) car->MarkFinished();
+    // The published times and laps are the car's own from here on.
+    car->totalTime = car->publishedTotalTime;
+    car->lapsDone = car->lapsKnown;
   }
   race.orderCount = 0;
   if (NetworkGame && !MultiplayerReplayPlaying) {
@@ -343,6 +366,7 @@ void GameSession::PlaceCarOnGrid(GameSession* s, int index, int pit) {
   RacePlayer& p = race.players[index];
   Car* car = p.car.get();
   if (!car) return;
+  if (!s->replayPlayback) car->ReloadSkin(false);
   car->stepCounter = static_cast<int32_t>(race.stepCounter);
   if (car->pathFollower) car->pathFollower->Reset();
   FixedVector at;
@@ -353,10 +377,13 @@ void GameSession::PlaceCarOnGrid(GameSession* s, int index, int pit) {
     GridPosition(s, at, heading, p.info.gridPlace, car);
   }
   car->ApplyPlayerFlags(p.info.flags);
+  // A recording of the race before does not run on into this one.
+  car->StopRecorder();
   car->ResetRaceState(p.info.tyreLimit);
   car->SetPosition(at.x, at.y, at.z);
   car->ResetAtPosition(heading, 1, 0);
   car->engine.Start();
+  car->startedOnGrid = pit ? 0 : 1;
   if (car->setup) car->wantedSetup = *car->setup;
   // A car added to a race that already has results takes no part in them.
   if (IsRaceRunning() && LayoutSource == 0 && race.resultsCount != 0) car->finished = 1;

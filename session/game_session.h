@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "car/car_records.h"
-#include "screens/dashboard_dial.h"
-#include "screens/smooth_motion.h"
+#include "core/game_mode.h"
+#include "core/smooth_motion.h"
+#include "session/dashboard_dial.h"
 #include "world/physics_world.h"
 
 namespace qov {
@@ -24,10 +25,6 @@ class AreaObject;
 class Car;
 struct Screen;
 
-// The game phase.
-enum SessionStateValue { SESSION_NONE = 1, SESSION_RACE = 2, SESSION_REPLAY = 3 };
-// 0 none, 1 race (a practice while the race has no laps), 2 qualifying.
-enum RaceKindValue { RACE_KIND_NONE = 0, RACE_KIND_RACE = 1, RACE_KIND_QUALIFYING = 2 };
 // Session kinds at creation.
 enum SessionKind { SESSION_KIND_RACE = 0, SESSION_KIND_INTRO = 1, SESSION_KIND_MENU_REPLAY = 2 };
 
@@ -142,17 +139,11 @@ struct GameSession {
   static void SetRaceStepObserverForTesting(RaceStepObserver observer);
 };
 
-// ---- Global session state ----
+// ---- Global session state (the flags every room reads: core/game_mode.h) ----
 extern GameSession* CurrentSession;
-extern int SessionState;       // SessionStateValue
-extern int RaceKind;           // RaceKindValue
 extern uint32_t RaceStartMs;   // GameClockMs of race step 0
 extern int32_t StepDue;        // (GameClockMs - RaceStartMs) / 10, 0 before the start
-extern int NetworkGame;        // the game runs through the network layer
 extern int SessionPaused;
-extern int AutoKickActive;
-extern int ViewMode;           // 0 chase, 1 high chase, 2 track cameras, 3 in car, 4 custom in car
-extern int LessonPhase;        // 0 outside lessons
 // Set by the frame while it steps a race, read by the main loop's frame
 // limiter.
 extern int SessionSteppedLastFrame;
@@ -224,6 +215,13 @@ void KeepDrivingWhileTyping();
 void OnReplayEnd();
 void MarkReplayOutOfSync();
 void AskLapDataFileName();
+// The names entered for the replays to keep ("Name of SPR replay to SAVE",
+// "Name of MPR replay to SAVE"): the single-player recording is kept
+// under the name and played back at once; the multiplayer one is kept and
+// the race goes on. An empty name keeps nothing ("Can't save with no
+// name").
+void SaveSpReplayAs(GameSession* session, const char* name);
+void SaveMpReplayAs(GameSession* session, const char* name);
 void LeaveRaceMenu();
 void ReadControllersOutsideSession();
 void ShowTimeSpeed();
@@ -238,14 +236,13 @@ void ClearSessionPhysics();
 void SetRaceClockBase();
 // The host's settings give qualifying and a race length, on a closed path.
 bool IsQualifyingRunning();
-// False while a passed race vote counts down below 200 frames: cars then
-// send no condition, damage or flag packets.
-bool IsVoteSettled();
-// A race (not qualifying) with laps is under way.
-bool IsRaceRunning();
-// The race distance is complete at `laps` laps and `totalTime`
-// hundredths: the race's laps, or for a race of hours its time.
-bool HasRaceFinished(int laps, int32_t totalTime);
+// The race's answers to the network's questions of the cars: no vote
+// counts down below 200 frames; a race (not qualifying) with laps is under
+// way; the race distance is complete at `laps` laps and `totalTime`
+// hundredths (the race's laps, or for a race of hours its time).
+bool RaceVoteSettled();
+bool RaceRunning();
+bool RaceDistanceDone(int laps, int32_t totalTime);
 // Every user's vote cleared and no race action pending.
 void CancelAllVotes();
 // Race requests of the keys: each queues its game packet 17 unless it is
@@ -261,7 +258,7 @@ void SetControlLetters(RacePlayer& player);
 // 18: every local or remote player of the user goes to the pits.
 void PitUserCars(int user);
 // The session's answers to the network and its packet handlers
-// (session/session_net.cpp); done once, by start-up or the first race.
+// (session/session_net.cpp), installed with the program's links.
 void InstallSessionNetLinks();
 
 // How many steps a position packet's step lies before the race step (a

@@ -6,7 +6,6 @@
 #include "car/car.h"
 #include "core/config.h"
 #include "core/crc_tea.h"
-#include "core/pending_steps.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "ui/message_lines.h"
@@ -16,8 +15,6 @@
 #include "world/world.h"
 
 namespace qov {
-
-Race* CurrentRace = nullptr;
 
 // ---- RacePlayer ----
 
@@ -49,8 +46,6 @@ RacePlayer* FindPlayerOfCar(const Car& car) {
 // ---- Life and reset ----
 
 Race::Race() {
-  // Packets about the race reach it through the network's dispatcher.
-  InstallSessionNetLinks();
   selectionTimer = 4000;
   qualifyingMinutes = 0;
   laps = 5;
@@ -118,13 +113,6 @@ uint32_t Race::ConsistencyValue() const {
     crc = Crc32AddDword(crc, static_cast<uint32_t>(car->position.z));
   }
   return crc;
-}
-
-int LapsOfLapsByte(int n) {
-  if (n <= 100) return n;
-  if (n <= 190) return (n - 90) * 10;
-  // A race of (n - 190) hours: one lap until the time runs out.
-  return 1;
 }
 
 void Race::SortPositions() {

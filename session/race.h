@@ -11,6 +11,7 @@
 
 #include "car/car_records.h"
 #include "core/fixed.h"
+#include "core/game_mode.h"
 #include "session/player_info.h"
 
 namespace qov {
@@ -104,9 +105,6 @@ struct RacePlayer {
   void Read(const uint8_t in[BLOCK_SIZE], const uint32_t* key);
 };
 
-// Laps of a laps byte: 0..100 as they are, 101..190 in tens up to 1000,
-// above that a race of (n - 190) hours, which counts as 1.
-int LapsOfLapsByte(int n);
 
 // The start place of a player: X, Y, Z in 16.16.
 using StartPlace = FixedVector;
@@ -219,8 +217,6 @@ struct Race {
   void SetResultTimer();
   void CheckStalledCars();
 };
-
-extern Race* CurrentRace;
 
 // Player kind names by kind 0..3 (translated): "local", "remote",
 // "ai (L)", "ai (R)". The driver skill labels are the AI's (AiSkillLabel).

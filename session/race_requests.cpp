@@ -4,7 +4,7 @@
 // a race runs, whether its distance is done, whether a vote is settled.
 #include <cstdio>
 
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "net/frame_stream.h"
@@ -59,11 +59,11 @@ bool IsQualifyingRunning() {
   return HostStart.qualifyingMinutes > 0 && HostStart.raceLength > 0 && path && path->IsClosed();
 }
 
-bool IsVoteSettled() { return !(PendingRaceAction != 0 && PendingRaceCountdown < 200); }
+bool RaceVoteSettled() { return !(PendingRaceAction != 0 && PendingRaceCountdown < 200); }
 
-bool IsRaceRunning() { return CurrentRace && RaceKind != RACE_KIND_QUALIFYING && CurrentRace->laps != 0; }
+bool RaceRunning() { return CurrentRace && RaceKind != RACE_KIND_QUALIFYING && CurrentRace->laps != 0; }
 
-bool HasRaceFinished(int laps, int32_t totalTime) {
+bool RaceDistanceDone(int laps, int32_t totalTime) {
   const Race* race = CurrentRace;
   if (!race || race->laps == 0) return false;
   // Above 190 the laps byte gives hours.

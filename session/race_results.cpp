@@ -11,7 +11,6 @@
 
 #include "car/car.h"
 #include "core/little_endian.h"
-#include "core/pending_steps.h"
 #include "core/player_profile.h"
 #include "graphics/colours.h"
 #include "karvo/karvo.h"

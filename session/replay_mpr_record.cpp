@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/data_file.h"
-#include "core/pending_steps.h"
 #include "graphics/colours.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
@@ -13,8 +12,8 @@
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"
-#include "session/replay_mpr.h"
 #include "session/replay_files.h"
+#include "session/replay_mpr.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/world_links.h"

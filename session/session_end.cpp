@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "car/car.h"
+#include "controls/controllers_pending.h"
 #include "core/config.h"
 #include "core/debug_log.h"
-#include "core/main_loop.h"
-#include "core/pending_steps.h"
-#include "core/screen.h"
+#include "core/frame_clock.h"
 #include "graphics/gfx_services.h"
+#include "graphics/light_texture_pending.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
@@ -22,6 +22,7 @@
 #include "sound/music.h"
 #include "sound/radio.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
 #include "world/track_world.h"
@@ -102,7 +103,8 @@ void EndSession(GameSession* s) {
   CurrentSession = nullptr;
   // 7. A race that stays keeps its results for the setup screen.
   if (Race* race = CurrentRace) {
-    // distance reports: Race::SendDistanceReports once the race defines it
+    // The distance and fuel of every car go out before the cars do.
+    race->SendDistanceReports();
     race->FreePlayerObjects();
     if (NetworkGame) {
       for (MultiplayerUser& u : UserTable) u.inRace = 0;

@@ -6,14 +6,14 @@
 
 #include "car/car.h"
 #include "controls/control_functions.h"
+#include "controls/controllers_pending.h"
 #include "controls/player_input.h"
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
 #include "core/player_profile.h"
 #include "core/rounding.h"
-#include "core/screen.h"
+#include "core/safe_round.h"
 #include "core/start_options.h"
 #include "graphics/gfx_services.h"
 #include "graphics/race_scene.h"
@@ -29,6 +29,7 @@
 #include "sound/car_sound.h"
 #include "sound/output.h"
 #include "ui/popups.h"
+#include "ui/screen.h"
 #include "ui/text_table.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -354,7 +355,9 @@ void GameSession::RaceStep(GameSession* s, int lastOfFrame) {
     return;
   }
   // 7.
-  UpdateSmoke();
+  FixedVector wind;
+  if (CurrentWorld) wind = {FixedOfMetres(CurrentWorld->windX), FixedOfMetres(CurrentWorld->windY), 0};
+  UpdateSmoke(wind);
   s->physics.Step(lastOfFrame);
   // 8.
   if (recording) KeepSprControls(*race);

@@ -9,11 +9,12 @@
 
 #include "car/car.h"
 #include "controls/control_functions.h"
+#include "controls/controllers_pending.h"
 #include "core/config.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/display.h"
+#include "core/input_state.h"
 #include "core/player_profile.h"
-#include "core/screen.h"
+#include "core/sample_numbers.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/race_scene.h"
@@ -28,12 +29,13 @@
 #include "sound/effects.h"
 #include "sound/music.h"
 #include "sound/output.h"
-#include "sound/sample_numbers.h"
 #include "sound/samples.h"
 #include "sound/sound_services.h"
 #include "ui/controls.h"
+#include "ui/interface_sound.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
+#include "ui/screen.h"
 #include "ui/text_table.h"
 
 namespace qov {
@@ -87,7 +89,13 @@ void OpenChat(GameSession* s, const char* initial) {
   s->keepDrivingWhileTyping = 1;
 }
 
-void SaveReplayNamed(Screen*, const char*, int) {}
+void SaveReplayNamed(Screen*, const char* name, int) {
+  if (CurrentSession) SaveSpReplayAs(CurrentSession, name);
+}
+
+void SaveMpReplayNamed(Screen*, const char* name, int) {
+  if (CurrentSession) SaveMpReplayAs(CurrentSession, name);
+}
 
 // ---- First stage: every session ----
 
@@ -202,7 +210,7 @@ void SaveReplayKey(GameSession* s) {
     return;
   }
   if (!IsMprRecording()) return Info(TX_3a_replnotr);
-  OpenTextEntryBox(s->owner, SaveReplayNamed, TX_3a_namemprs, SPR_NAME_LENGTH, 0, "", 0, 0);
+  OpenTextEntryBox(s->owner, SaveMpReplayNamed, TX_3a_namemprs, SPR_NAME_LENGTH, 0, "", 0, 0);
 }
 
 void EscapeKey(GameSession* s) {
@@ -372,6 +380,21 @@ void GameSession::Key(GameSession* s, int type, void* data) {
     result = ThirdStage(s, code);
   }
   if (result == KEY_REFUSED) Refuse();
+}
+
+void SaveSpReplayAs(GameSession* s, const char* name) {
+  if (!name || !name[0]) return ShowMessageBox(s->owner, TX_3a_nosvnonm);
+  CloseSpReplay();
+  // Kept under the name, the replay just driven plays at once.
+  if (RenameTempSpr(name)) StartReplayPlayback();
+}
+
+void SaveMpReplayAs(GameSession* s, const char* name) {
+  if (!IsMprRecording()) return ShowMessageBox(s->owner, TX_3a_replnotr);
+  if (!name || !name[0]) return ShowMessageBox(s->owner, TX_3a_nosvnonm);
+  // The race goes on; the replay so far is kept.
+  StopMpReplay();
+  RenameTempMpr(name);
 }
 
 }  // namespace qov

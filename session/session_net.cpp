@@ -10,7 +10,8 @@
 #include "core/config.h"
 #include "core/crc_tea.h"
 #include "core/little_endian.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
+#include "core/start_options.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/control_packets.h"
@@ -330,6 +331,9 @@ void InstallSessionNetLinks() {
   NetLinks.userJoined = UserJoined;
   NetLinks.userRemoved = UsersChanged;
   NetLinks.networkLost = NetworkLost;
+  NetLinks.voteSettled = RaceVoteSettled;
+  NetLinks.raceRunning = RaceRunning;
+  NetLinks.raceFinished = RaceDistanceDone;
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;
   RegisterRacePacketHandlers();

@@ -141,10 +141,13 @@ int AddPlayerCar(RacePlayer& player) {
     } else if (!s->viewedCar && !race->HasLocalPlayer()) {
       SetViewedCar(s, car);
     }
-    // 5.
+    // 5. A car that joins after the start lights is timed from the start
+    // like the others.
     if (LayoutSource != 0) {
       car->stepCounter = static_cast<int32_t>(race->stepCounter);
       car->raceStartStep = car->lapStartStep = static_cast<int32_t>(race->stepCounter) + 600;
+    } else if (CurrentWorld && CurrentWorld->startLightState == START_LIGHTS_GREEN) {
+      car->PrepareRaceStart();
     }
     // 6.
     if (pitStart && CurrentWorld->areaCount > 0 && HasPitLimiter(car->carClass)) {
@@ -267,13 +270,27 @@ int GameSession::DashboardLights(GameSession* s) {
   Car* car = s->viewedCar;
   if (!car) return 0;
   int bits = 0;
+  // The shift light of a driver who shifts by hand: lit when the gearbox
+  // would go up, and with "Shift Indicator " 2 also when it would go down.
+  if (ShiftIndicator && car == s->ownCar && !car->autoGears) {
+    const int decision = car->DecideGearChange();
+    if (decision == 2 || (decision == 1 && ShiftIndicator == 2)) bits |= 1;
+  }
   if (car->lights[LIGHT_INDICATOR_LEFT].on || car->lights[LIGHT_INDICATOR_RIGHT].on) bits |= 2;
   if (car->handbrake > 0) bits |= 4;
   if (car->pitLimiterKmh != 0) bits |= 8;
   return bits;
 }
 
-void ApplyCarViewOption(RacePlayer&) {}
+void ApplyCarViewOption(RacePlayer& player) {
+  Car* car = player.car.get();
+  if (!car) return;
+  // "Update Path ": which cars lay rubber on the path, 1 the local
+  // players', 2 every car; a replay lays none.
+  car->laysRubber = 0;
+  if (SessionState == SESSION_REPLAY || MultiplayerReplayPlaying) return;
+  if (UpdatePath == 2 || (UpdatePath == 1 && player.info.kind == PLAYER_LOCAL)) car->laysRubber = 1;
+}
 
 void EndSessionDrivers() {
   Race* race = CurrentRace;

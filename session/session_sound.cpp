@@ -9,14 +9,14 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "car/car_sound_inputs.h"
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/rounding.h"
 #include "graphics/gfx_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "sound/car_sound.h"
-#include "sound/car_sound_inputs.h"
 #include "sound/output.h"
 
 namespace qov {

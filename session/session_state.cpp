@@ -3,27 +3,21 @@
 #include <cmath>
 
 #include "controls/control_functions.h"
-#include "core/main_loop.h"
-#include "core/screen.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "session/game_session.h"
 #include "session/session_sound.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
 #include "ui/text_table.h"
 #include "world/physics_world.h"
 
 namespace qov {
 
 GameSession* CurrentSession = nullptr;
-int SessionState = SESSION_NONE;
-int RaceKind = RACE_KIND_NONE;
 uint32_t RaceStartMs = 0;
 int32_t StepDue = 0;
-int NetworkGame = 0;
 int SessionPaused = 0;
-int AutoKickActive = 0;
-int ViewMode = 2;
-int LessonPhase = 0;
 int SessionSteppedLastFrame = 0;
 
 void RequestSessionEnd() {

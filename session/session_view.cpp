@@ -4,15 +4,16 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "controls/controllers_pending.h"
 #include "core/config.h"
 #include "core/debug_log.h"
-#include "core/pending_steps.h"
+#include "core/sample_numbers.h"
 #include "core/start_options.h"
 #include "graphics/race_scene.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
-#include "sound/sample_numbers.h"
 #include "sound/effects.h"
+#include "ui/screen.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

@@ -6,7 +6,6 @@
 
 #include "car/car.h"
 #include "core/config.h"
-#include "core/screen.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
@@ -18,6 +17,7 @@
 #include "session/replay_spr.h"
 #include "session/session_pending.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
 #include "ui/text_table.h"
 #include "world/world.h"
 

@@ -1,16 +1,17 @@
 // What the track world asks of the race session and its cars: whether a
 // session runs, the race's laps, wind and step, its cars, the knocks and
 // check points they cause, hot-lap validity and the race state a layout
-// changes. Tests of the world stand in for the race with
-// SetWorldRaceForTesting.
+// changes; start-up installs these answers in the world. Tests of the world
+// stand in for the race with SetWorldRaceForTesting.
 #include "car/car.h"
+#include "core/sample_numbers.h"
 #include "graphics/race_scene.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/world_answers.h"
 #include "sound/effects.h"
-#include "sound/sample_numbers.h"
 #include "world/physics_object.h"
 #include "world/world_links.h"
 
@@ -31,6 +32,9 @@ Car* PlayerCar(int n) {
 constexpr int KNOCK_PENALTY_SECONDS = 2;
 
 }  // namespace
+
+// The answers, under the names of the questions they answer.
+namespace answers {
 
 bool WorldSessionRunning() { return testRace ? testRace->sessionRunning : CurrentSession != nullptr; }
 
@@ -167,6 +171,34 @@ void WorldClearAutoKick() {
 bool WorldLessonRunning() { return false; }
 bool WorldLessonAllowsNoFinish() { return false; }
 
+}  // namespace answers
+
 void SetWorldRaceForTesting(WorldRaceForTesting* race) { testRace = race; }
+
+void InstallWorldRaceAnswers() {
+  static const WorldRaceAnswers SESSION_ANSWERS = {
+    answers::WorldSessionRunning,
+    answers::WorldRaceLaps,
+    answers::WorldRaceWind,
+    answers::WorldMultiplayerGame,
+    answers::WorldSignalRaceStart,
+    answers::WorldRaceCarCount,
+    answers::WorldRaceCar,
+    answers::WorldChargeKnock,
+    answers::WorldPassCheckPoint,
+    answers::WorldRaceStep,
+    answers::WorldRaceCarBody,
+    answers::WorldRaceChecksZnop,
+    answers::WorldReportZnopFailure,
+    answers::WorldEndSessionDrivers,
+    answers::WorldNoteCarTouch,
+    answers::WorldClearRaceResults,
+    answers::WorldClearQualifying,
+    answers::WorldClearAutoKick,
+    answers::WorldLessonRunning,
+    answers::WorldLessonAllowsNoFinish,
+  };
+  SetWorldRaceAnswers(&SESSION_ANSWERS);
+}
 
 }  // namespace qov

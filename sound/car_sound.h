@@ -7,9 +7,9 @@
 #pragma once
 #include <cstdint>
 
-#include "car/engine_sound_curve.h"
 #include "core/fixed.h"
 #include "sound/effects.h"
+#include "sound/engine_sound_curve.h"
 #include "world/float_vector.h"
 
 namespace qov {

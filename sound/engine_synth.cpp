@@ -3,7 +3,7 @@
 // resonator bank; the banks' exhaust ends are what is heard.
 #include <cmath>
 
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/rounding.h"
 #include "sound/car_sound.h"
 #include "sound/output.h"

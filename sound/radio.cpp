@@ -6,10 +6,9 @@
 
 #include "core/config.h"
 #include "core/data_file.h"
-#include "core/main_loop.h"
-#include "core/pending_steps.h"
+#include "core/frame_clock.h"
+#include "core/game_mode.h"
 #include "graphics/colours.h"
-#include "session/game_session.h"
 #include "sound/music.h"
 #include "sound/output.h"
 #include "ui/message_lines.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sound/sample_numbers.h"
+#include "core/sample_numbers.h"
 
 namespace qov {
 

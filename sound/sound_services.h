@@ -6,9 +6,9 @@
 // and every function returns at once.
 #pragma once
 
+#include "core/sample_numbers.h"
 #include "sound/effects.h"
 #include "sound/output.h"
-#include "sound/sample_numbers.h"
 
 namespace qov {
 

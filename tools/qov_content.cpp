@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/program/program_links.h"
 #include "tools/content/content.h"
 
 int main(int argc, char** argv) {
@@ -9,6 +10,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: qov-content DIR\n");
     return 2;
   }
+  // The program's parts joined as start-up joins them, for whatever of
+  // them the writers use.
+  qov::InstallProgramLinks();
   std::string error;
   if (!qov::content::BuildSampleData(argv[1], error)) {
     fprintf(stderr, "qov-content: %s\n", error.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/crc_tea.h"
+#include "core/program/program_links.h"
 #include "core/fixed.h"
 #include "graphics/colours.h"
 #include "tools/content/content.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   // The outputs are named from where the tool was started.
   const std::string wav = std::filesystem::absolute(argv[2]).string();
   const std::string png = argc > 3 ? std::filesystem::absolute(argv[3]).string() : "";
+  // The race runs the program's parts joined as start-up joins them.
+  qov::InstallProgramLinks();
   std::string error;
   if (!qov::content::BuildSampleData(argv[1], error) || chdir(argv[1]) != 0) {
     fprintf(stderr, "qov-listen: %s\n", error.empty() ? "cannot enter the folder" : error.c_str());

@@ -1,10 +1,10 @@
 // Button boxes, flat rectangles and the heading tab in the screen batch.
 // A box is a nine-slice of the box texture: its edges form the bevel and the
 // middle 2 % of the texture is stretched over the inside.
-#include "core/display_mode.h"
+#include "core/device_caps.h"
+#include "core/display.h"
 #include "graphics/batches.h"
 #include "graphics/colours.h"
-#include "graphics/device_caps.h"
 #include "graphics/gfx_services.h"
 #include "graphics/material_registry.h"
 #include "graphics/render_states.h"

@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "core/config.h"
-#include "core/pending_steps.h"
+#include "core/game_mode.h"
 #include "core/rounding.h"
 #include "graphics/batches.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
 #include "graphics/render_states.h"
-#include "session/game_session.h"
 #include "ui/controls.h"
 #include "ui/font.h"
 #include "ui/font_draw.h"
@@ -20,6 +19,7 @@
 #include "ui/interface_draw.h"
 #include "ui/message_lines.h"
 #include "ui/text_entry.h"
+#include "ui/text_helpers.h"
 
 namespace qov {
 

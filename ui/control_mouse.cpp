@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/display_mode.h"
-#include "core/main_window.h"
+#include "core/device_caps.h"
+#include "core/display.h"
+#include "core/input_state.h"
 #include "core/rounding.h"
+#include "core/sample_numbers.h"
 #include "core/start_options.h"
-#include "graphics/device_caps.h"
-#include "sound/sound_services.h"
 #include "ui/controls.h"
+#include "ui/interface_sound.h"
 #include "ui/option_rows.h"
 #include "ui/popups.h"
 #include "ui/text_helpers.h"
@@ -343,7 +344,7 @@ void ClickControl(const InterfaceControl& c, int press) {
 // release acts when it comes over the same control.
 int PressOrRelease(const InterfaceControl& c, const MouseEvent& e, float x, float y) {
   if (e.press) {
-    PlaySound(SAMPLE_BUTTON_CLICK, 0.5f - 0.25f * x, 0.5f + 0.25f * x);
+    PlayInterfaceSound(SAMPLE_BUTTON_CLICK, 0.5f - 0.25f * x, 0.5f + 0.25f * x);
     ControlPress = {e.press, x, y};
     return 1;
   }

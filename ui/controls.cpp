@@ -1,7 +1,7 @@
 #include "ui/controls.h"
 
-#include "core/display_mode.h"
-#include "graphics/device_caps.h"
+#include "core/device_caps.h"
+#include "core/display.h"
 #include "ui/font.h"
 
 namespace qov {

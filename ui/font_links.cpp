@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "core/config.h"
-#include "core/display_mode.h"
-#include "core/main_loop.h"
+#include "core/display.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"

@@ -93,8 +93,13 @@ struct Packer {
 };
 
 bool MakePage(int page, const std::vector<uint16_t>& coverage) {
+  // White everywhere; the coverage, 0 or COVERED (0xFFFF), shifted into the
+  // top two bytes is the alpha (a loop without a branch: a page is a
+  // million pixels).
   std::vector<uint32_t> image(coverage.size());
-  for (size_t i = 0; i < coverage.size(); ++i) image[i] = coverage[i] ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  const uint16_t* covered = coverage.data();
+  uint32_t* out = image.data();
+  for (size_t i = 0, n = coverage.size(); i < n; ++i) out[i] = 0x00FFFFFFu | uint32_t{covered[i]} << 16;
   char name[32];
   snprintf(name, sizeof name, "FONT%dALPHA", page);
   bool made;

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "core/damaged_settings.h"
 #include "core/rounding.h"
 #include "platform/files.h"
 
@@ -77,6 +79,8 @@ void LoadInterfaceConfig() {
   if (f) {
     char window[64];
     int length = 0;
+    bool seen[INTERFACE_KEY_COUNT] = {};
+    int found = 0;
     int c;
     while ((c = getc(f)) != EOF) {
       if (length == 64) {
@@ -86,6 +90,8 @@ void LoadInterfaceConfig() {
       window[length++] = static_cast<char>(c);
       int k = MatchInterfaceKey(window, length);
       if (k == INTERFACE_KEY_COUNT) continue;
+      if (!seen[k]) found++;
+      seen[k] = true;
       if (KEYS[k].opacity) {
         float value;
         if (fscanf(f, "%f", &value) == 1) *KEYS[k].opacity = ClampOpacity(value);
@@ -99,14 +105,20 @@ void LoadInterfaceConfig() {
         }
       }
     }
+    // The program writes every key, the first one first; a file written by
+    // hand may hold any of them.
+    const char* fault = TextSettingsFault(f, FileBeginsWith(f, KEYS[0].key), found, INTERFACE_KEY_COUNT);
     fclose(f);
+    if (fault) KeepDamagedSettingsFile(INTERFACE_CONFIG_NAME, fault);
   }
   ButtonAlpha = AlphaOf(InterfaceColours.buttonOpacity);
   BigAlpha = AlphaOf(InterfaceColours.bigOpacity);
 }
 
 int SaveInterfaceConfig() {
-  FILE* f = OpenFile(INTERFACE_CONFIG_NAME, "w");
+  // The old file stays whole until the new one is complete.
+  const std::string temp = std::string(INTERFACE_CONFIG_NAME) + ".new";
+  FILE* f = OpenFile(temp.c_str(), "w");
   if (!f) return 0;
   for (const InterfaceKey& k : KEYS) {
     if (k.opacity) {
@@ -115,7 +127,11 @@ int SaveInterfaceConfig() {
       fprintf(f, "%s%d %d %d\n", k.key, k.colour->red, k.colour->green, k.colour->blue);
     }
   }
-  return fclose(f) == 0 ? 1 : 0;
+  bool written = !ferror(f);
+  if (fclose(f) != 0) written = false;
+  if (written && ReplaceFile(temp.c_str(), INTERFACE_CONFIG_NAME)) return 1;
+  RemoveFile(temp.c_str());
+  return 0;
 }
 
 }  // namespace qov

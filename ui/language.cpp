@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/file_list.h"
 #include "platform/files.h"
 #include "ui/message_lines.h"
 #include "ui/text_helpers.h"
@@ -213,6 +214,14 @@ int ReadLanguageHeader(const char* name, char* out, int size) {
   });
   delete[] block;
   return written;
+}
+
+void SetLanguageNames(FileList& list) {
+  for (FileListEntry& e : list.entries) {
+    if (!ReadLanguageHeader(e.name, e.displayName, sizeof e.displayName)) {
+      CopyStringPadded(e.displayName, e.name, sizeof e.displayName);
+    }
+  }
 }
 
 void WriteEnglishFile() {

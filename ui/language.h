@@ -8,6 +8,8 @@
 
 namespace qov {
 
+class FileList;
+
 constexpr int LANGUAGE_LINE_MAX = 127;
 
 // The loaded language is CurrentLanguage (the "Translation " setting),
@@ -31,6 +33,9 @@ void ChangeLanguage(const char* name);
 // at most `size` bytes to `out`, and nothing when the language is English or
 // its file lacks either header key. Returns 1 when `out` was written.
 int ReadLanguageHeader(const char* name, char* out, int size);
+// For a list of language files: each display name becomes the language's
+// own name from its file header, or stays the file name without one.
+void SetLanguageNames(FileList& list);
 // Writes every English text to data\language\English.txt, a template for
 // translators ("Could not create English file" when it cannot be made).
 void WriteEnglishFile();

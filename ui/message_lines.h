@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/sample_numbers.h"
 #include "graphics/colours.h"
-#include "sound/sample_numbers.h"
 
 namespace qov {
 

@@ -1,9 +1,8 @@
 #include "ui/option_rows.h"
 
-#include "core/screen.h"
-#include "screens/screen_services.h"
 #include "ui/interface_colours.h"
 #include "ui/popups.h"
+#include "ui/screen.h"
 #include "ui/text_helpers.h"
 #include "ui/text_table.h"
 
@@ -37,8 +36,10 @@ void Label(const char* text, float y, int warning) {
              warning ? &NamedColours[COLOUR_MUTED_RED] : Unselected(), nullptr);
 }
 
+HelpScreenOpener helpScreenOpener = nullptr;
+
 void OpenRowHelp(Screen* owner, ControlWord key, ControlWord label) {
-  Screen::SetChild(owner, OpenHelpScreen(owner, label.Text(), key.Text(), 0));
+  if (helpScreenOpener) Screen::SetChild(owner, helpScreenOpener(owner, label.Text(), key.Text(), 0));
 }
 
 void HelpButton(Screen* owner, const char* label, float y, const char* helpKey) {
@@ -89,6 +90,8 @@ void TextRow(Screen* owner, const char* label, float y, char* buffer, int maxLen
 }
 
 }  // namespace
+
+void SetHelpScreenOpener(HelpScreenOpener opener) { helpScreenOpener = opener; }
 
 const TextList OffOnNames = OFF_ON;
 const TextList OnOffNames = ON_OFF;

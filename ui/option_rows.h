@@ -23,6 +23,12 @@ extern RowLayout CurrentRowLayout;
 // The buffer the text entry box of a text field writes into.
 extern char* EditedTextTarget;
 
+// The help screens belong to the front-end screens above the interface,
+// which install their opener at start-up: the help of `key` titled
+// `label`, to become the owner's child (null: none opens).
+using HelpScreenOpener = Screen* (*)(Screen* owner, const char* label, const char* key, int flag);
+void SetHelpScreenOpener(HelpScreenOpener opener);
+
 // A list of text variables: each entry points to a variable that points to
 // the current translation.
 using TextList = const char** const*;

@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
-#include "sound/sound_services.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
+#include "core/sample_numbers.h"
+#include "ui/chat_line.h"
 #include "ui/code_page.h"
 #include "ui/controls.h"
 #include "ui/font.h"
 #include "ui/interface_colours.h"
+#include "ui/interface_sound.h"
 #include "ui/message_lines.h"
 #include "ui/text_helpers.h"
 #include "ui/text_table.h"
@@ -335,7 +336,7 @@ bool Refused(Screen* popup, Screen* parent, Screen** result) {
     return true;
   }
   if (InUseElsewhere(popup, parent)) {
-    PlaySound(SAMPLE_INVALID_KEY, 0.5f, 0.5f);
+    PlayInterfaceSound(SAMPLE_INVALID_KEY, 0.5f, 0.5f);
     *result = nullptr;
     return true;
   }
@@ -360,6 +361,14 @@ void ShowMessageBox2(Screen* parent, const char* a, const char* b) {
   char text[POPUP_TEXT_SIZE];
   snprintf(text, sizeof text, "%s %s", a ? a : "", b ? b : "");
   ShowMessageBox(parent, text);
+}
+
+void DataFileMessageBox(Screen* screen, const char* text, const char* path) {
+  if (path) {
+    ShowMessageBox2(screen, text, path);
+  } else {
+    ShowMessageBox(screen, text);
+  }
 }
 
 void ShowMessageBoxParen(Screen* parent, const char* a, const char* b) {

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/screen.h"
+#include "ui/screen.h"
 #include "ui/text_entry.h"
 
 namespace qov {
@@ -66,6 +66,10 @@ extern ChoiceBoxScreen ChoiceBoxPopup;
 void ShowMessageBox(Screen* parent, const char* text);
 // "%s %s" and "%s (%s)" of the two texts, cut to the box's 127 characters.
 void ShowMessageBox2(Screen* parent, const char* a, const char* b);
+// A data file's refusal as a message box over the screen that asked for
+// messages (the text and the path, or the text alone when `path` is null):
+// the hook that start-up gives the data file layer.
+void DataFileMessageBox(Screen* screen, const char* text, const char* path);
 void ShowMessageBoxParen(Screen* parent, const char* a, const char* b);
 
 // Each returns the parent's existing child (and opens nothing) when it has

@@ -3,16 +3,17 @@
 #include <cstring>
 #include <vector>
 
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/input_state.h"
+#include "core/sample_numbers.h"
 #include "platform/clipboard.h"
-#include "session/stored_messages.h"
-#include "sound/sound_services.h"
+#include "platform/events.h"
 #include "ui/code_page.h"
 #include "ui/code_page_unicode.h"
 #include "ui/font.h"
+#include "ui/interface_sound.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
+#include "ui/stored_messages.h"
 #include "ui/text_helpers.h"
 
 namespace qov {
@@ -21,7 +22,7 @@ EntryCell EntryClipboardCells[ENTRY_CELLS];
 
 namespace {
 
-void Refuse() { PlaySound(SAMPLE_INVALID_KEY, 0.5f, 0.5f); }
+void Refuse() { PlayInterfaceSound(SAMPLE_INVALID_KEY, 0.5f, 0.5f); }
 
 // The Windows code page number of a code page index.
 int CodePageNumber(int index) {

@@ -84,31 +84,6 @@ int StartsWithNoCase(const char* text, const char* prefix) {
   return 1;
 }
 
-char FileNameEscapeLetter(char c) {
-  static const char characters[] = "\\/:*?\"<>|";
-  static const char letters[] = "dscaqtlrv";
-  if (c == 0) return 0;
-  const char* at = strchr(characters, c);
-  return at ? letters[at - characters] : 0;
-}
-
-void StripFileNameChars(char* text) {
-  char* w = text;
-  for (const char* r = text; *r; ++r) {
-    if (!FileNameEscapeLetter(*r)) *w++ = *r;
-  }
-  *w = 0;
-}
-
-void CopyStringPadded(char* destination, const char* source, int n) {
-  if (n <= 0) return;
-  int i = 0;
-  if (source) {
-    for (; i < n - 1 && source[i]; ++i) destination[i] = source[i];
-  }
-  memset(destination + i, 0, static_cast<size_t>(n - i));
-}
-
 void WriteTextLatin(DataFile& file, const char* text, int n) {
   if (n <= 0) return;
   std::vector<char> field(static_cast<size_t>(n));
@@ -167,6 +142,18 @@ int ChatCommandCode(const char* word) {
     if (strcasecmp(word, words[i]) == 0) return i + 1;
   }
   return 0;
+}
+
+void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths) {
+  if (hundredths < 0) hundredths = 0;
+  int h = hundredths / 360000, m = hundredths / 6000 % 60, s = hundredths / 100 % 60, c = hundredths % 100;
+  const char* gap = spaced ? " " : "";
+  if (!prefix) prefix = "";
+  if (h > 0) {
+    snprintf(out, static_cast<size_t>(size), "%s%s%d:%02d:%02d.%02d", prefix, gap, h, m, s, c);
+  } else {
+    snprintf(out, static_cast<size_t>(size), "%s%s%d:%02d.%02d", prefix, gap, hundredths / 6000, s, c);
+  }
 }
 
 }  // namespace qov

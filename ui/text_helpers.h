@@ -1,11 +1,13 @@
 // Small helpers around caret-coded texts: names inside translated messages,
-// code page prefixes for typed text, file-name escapes, fixed-width fields,
-// chat command words. The caret codes themselves are described in
-// core/text_codes.h, where StripColourCodes lives.
+// code page prefixes for typed text, fixed-width fields of data files, chat
+// command words, lap times. The caret codes themselves are described in
+// core/text_codes.h, where StripColourCodes lives; the plain field and
+// file-name helpers are core/text_fields.h.
 #pragma once
 #include <cstdint>
 
 #include "core/text_codes.h"
+#include "core/text_fields.h"
 
 namespace qov {
 
@@ -51,15 +53,6 @@ void AddCodePagePrefix(char* text, int size, int codePage);
 // 1 when text begins with prefix, letters compared without case.
 int StartsWithNoCase(const char* text, const char* prefix);
 
-// The escape letter of a character that file names cannot hold, else 0.
-char FileNameEscapeLetter(char c);
-// Removes in place every character that has an escape letter.
-void StripFileNameChars(char* text);
-
-// Copies at most n - 1 characters and fills the rest of the n bytes with
-// zeros: the result is always terminated.
-void CopyStringPadded(char* destination, const char* source, int n);
-
 // Exactly n bytes to a data file: the text converted as by StripColourCodes.
 void WriteTextLatin(DataFile& file, const char* text, int n);
 // Exactly n bytes to a data file: at most n - 1 characters, then zeros.
@@ -83,5 +76,10 @@ const char* SplitCommandWord(char* word, const char* text);
 
 // Without regard to case: 1 "m", 2 "find", 3 "w", 4 "ws", else 0.
 int ChatCommandCode(const char* word);
+
+// A race time of hundredths as "%s%s%d:%02d.%02d" (with hours
+// "%s%s%d:%02d:%02d.%02d") of the prefix, a blank when `spaced`, and the
+// time; a negative time counts as 0.
+void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths);
 
 }  // namespace qov

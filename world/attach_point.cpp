@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "world/fixed_ops.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "graphics/mesh_builder.h"
+#include "world/fixed_ops.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/safe_round.h"
 #include "world/fixed_ops.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/safe_round.h"
 #include "world/curve_surface.h"
 #include "world/fixed_ops.h"
-#include "world/safe_round.h"
 #include "world/track_path.h"
 #include "world/track_world.h"
 #include "world/world.h"

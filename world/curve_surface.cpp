@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/data_file.h"
+#include "core/safe_round.h"
 #include "world/attach_point.h"
 #include "world/fixed_ops.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -7,7 +7,7 @@
 
 #include "core/cubic_curve.h"
 #include "core/fixed.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

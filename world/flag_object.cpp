@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

@@ -11,7 +11,7 @@
 #endif
 
 #include "core/fixed.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "platform/files.h"
 #include "world/layout_object.h"
 #include "world/physics_object.h"

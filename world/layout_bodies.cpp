@@ -4,10 +4,10 @@
 // visibility lists need.
 #include <algorithm>
 
+#include "core/safe_round.h"
 #include "world/layout_object.h"
 #include "world/physics_object.h"
 #include "world/physics_world.h"
-#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world_links.h"
 

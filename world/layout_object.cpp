@@ -5,15 +5,15 @@
 #include <cstdio>
 
 #include "core/data_file.h"
-#include "world/fixed_ops.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "graphics/model_node.h"
+#include "world/fixed_ops.h"
 #include "world/physics_object.h"
 #include "world/physics_world.h"
 #include "world/point_set_shape.h"
 #include "world/track_world.h"
-#include "world/world_links.h"
 #include "world/world.h"
+#include "world/world_links.h"
 
 namespace qov {
 

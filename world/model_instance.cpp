@@ -1,7 +1,7 @@
 #include "world/model_instance.h"
 
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/safe_round.h"
 #include "world/fixed_ops.h"
 #include "world/layout.h"
 #include "world/physics_object.h"
 #include "world/physics_world.h"
-#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world_links.h"
 #include "world/world_material.h"

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/safe_round.h"
 #include "world/layout_object.h"
 #include "world/physics_object.h"
-#include "world/safe_round.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"

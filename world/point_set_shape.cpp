@@ -5,8 +5,8 @@
 
 #include "core/data_file.h"
 #include "core/fixed.h"
+#include "core/safe_round.h"
 #include "graphics/shape_mesh.h"
-#include "world/safe_round.h"
 
 namespace qov {
 

@@ -1,6 +1,6 @@
 #include "world/skeleton_rig.h"
 
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 
 namespace qov {
 

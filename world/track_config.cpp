@@ -8,7 +8,6 @@
 #include <memory>
 #include <strings.h>
 
-#include "ai/ai.h"
 #include "graphics/model_node.h"
 #include "world/crowd_start_grid.h"
 #include "world/curve_surface.h"
@@ -97,7 +96,7 @@ void TrackWorld::SelectConfiguration(int n, int reverse) {
   RebuildObjectLists(false);
   BuildObjectGrid();
   if (configIndex >= 1 && configIndex <= configCount) {
-    if (aiPath) LoadPathKnowledge(*this);
+    if (aiPath) WorldLoadPathKnowledge(*this);
     if (currentPath) currentPath->IndexCheckpoints();
   }
 }

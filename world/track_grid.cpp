@@ -3,13 +3,15 @@
 // a point, and the bump texture of the drivable surfaces.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/cubic_curve.h"
+#include "core/safe_round.h"
 #include "world/curve_surface.h"
 #include "world/figure_area.h"
 #include "world/fixed_ops.h"
-#include "world/safe_round.h"
 #include "world/track_queries.h"
 #include "world/track_world.h"
 #include "world/world_links.h"
@@ -40,28 +42,48 @@ void TrackWorld::BuildObjectGrid() {
   }
   const uint32_t configBit = configIndex >= 0 && configIndex < 16 ? 1u << configIndex : 0;
 
-  // Each object's tests against one cell; `fill` appends to the cell's lists.
-  auto visit = [&](bool fill) {
-    for (int row = 0; row < GRID_CELLS; ++row) {
+  // The cells whose box meets the given one, in row order: only those near
+  // its own columns and rows are tested.
+  auto forCells = [&](int64_t bx0, int64_t bx1, int64_t by0, int64_t by1, auto&& each) {
+    const auto span = [](int64_t low, int64_t high, int64_t origin, int64_t size, int* first, int* last) {
+      *first = 0;
+      *last = GRID_CELLS - 1;
+      if (size <= 0) return;
+      // A cell c spans origin + c size .. origin + (c + 1) size; one more
+      // on either side covers the rounding of the divisions.
+      const auto floorDiv = [](int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); };
+      *first = static_cast<int>(std::clamp<int64_t>(floorDiv(low - origin - size, size) - 1, 0, GRID_CELLS - 1));
+      *last = static_cast<int>(std::clamp<int64_t>(floorDiv(high - origin, size) + 1, 0, GRID_CELLS - 1));
+    };
+    int column0, column1, row0, row1;
+    span(bx0, bx1, gridOrigin[0], cellWidth, &column0, &column1);
+    span(by0, by1, gridOrigin[1], cellHeight, &row0, &row1);
+    for (int row = row0; row <= row1; ++row) {
       const int64_t y0 = int64_t{gridOrigin[1]} + int64_t{row} * cellHeight, y1 = y0 + cellHeight;
-      for (int column = 0; column < GRID_CELLS; ++column) {
+      for (int column = column0; column <= column1; ++column) {
         const int64_t x0 = int64_t{gridOrigin[0]} + int64_t{column} * cellWidth, x1 = x0 + cellWidth;
-        GridCell& cell = gridCells[column + GRID_CELLS * row];
-        for (int i = 0; i < objectCount; ++i) {
-          WorldObject* o = objects[i];
-          if (!(o->configMask & configBit)) continue;
-          if (o->InTrackArea() && BoxesMeet(x0, x1, y0, y1, o->boxMinX, o->boxMaxX, o->boxMinY, o->boxMaxY)) {
-            if (fill) cell.areaObjects[cell.areaObjectCount] = o;
-            ++cell.areaObjectCount;
-          }
-          if (o->collisionRadius != 0) {
-            const int64_t r = int64_t{o->collisionRadius} * COLLISION_RADIUS_UNIT;
-            if (BoxesMeet(x0, x1, y0, y1, o->x - r, o->x + r, o->y - r, o->y + r)) {
-              if (fill) cell.radiusObjects[cell.radiusObjectCount] = o;
-              ++cell.radiusObjectCount;
-            }
-          }
-        }
+        if (BoxesMeet(x0, x1, y0, y1, bx0, bx1, by0, by1)) each(gridCells[column + GRID_CELLS * row]);
+      }
+    }
+  };
+  // Each object into the cells it meets; object by object, so each cell's
+  // lists keep the objects' order. `fill` appends to the lists.
+  auto visit = [&](bool fill) {
+    for (int i = 0; i < objectCount; ++i) {
+      WorldObject* o = objects[i];
+      if (!(o->configMask & configBit)) continue;
+      if (o->InTrackArea()) {
+        forCells(o->boxMinX, o->boxMaxX, o->boxMinY, o->boxMaxY, [&](GridCell& cell) {
+          if (fill) cell.areaObjects[cell.areaObjectCount] = o;
+          ++cell.areaObjectCount;
+        });
+      }
+      if (o->collisionRadius != 0) {
+        const int64_t r = int64_t{o->collisionRadius} * COLLISION_RADIUS_UNIT;
+        forCells(o->x - r, o->x + r, o->y - r, o->y + r, [&](GridCell& cell) {
+          if (fill) cell.radiusObjects[cell.radiusObjectCount] = o;
+          ++cell.radiusObjectCount;
+        });
       }
     }
   };
@@ -203,23 +225,30 @@ void TrackWorld::BuildBumpTexture() {
     s = (u2 * 5 + 1) & 0xFFFF;
     bumps.push_back({static_cast<int32_t>(u1 % 65) - 32, static_cast<int32_t>(u2 >> 8), static_cast<int32_t>(s >> 8)});
   }
-  for (int y = 0; y < 256; ++y) {
-    for (int x = 0; x < 256; ++x) {
-      int32_t value = 0;
-      for (const Bump& b : bumps) {
-        int32_t dx = b.x - x, dy = b.y - y;
-        if (dx > 127) dx -= 256;
-        if (dx < -128) dx += 256;
-        if (dy > 127) dy -= 256;
-        if (dy < -128) dy += 256;
-        const int64_t d2 = int64_t{dx} * dx + int64_t{dy} * dy;
-        if (r2 <= 0 || d2 >= r2) continue;
-        const int32_t t = Low32(d2 * FIXED_ONE / r2);
-        value = std::clamp(value + FixedMul(b.height, CubicValue(fall, t)), -32, 32);
+  // Bump by bump over the texels it reaches, each texel's sum taken (and
+  // held to +-32) in bump order as ever: a texel beyond a bump's radius
+  // gets nothing from it, so only the square about the bump is visited.
+  // The texture wraps: dx and dy run over -128 .. 127 at most.
+  std::vector<int32_t> sum(256 * 256, 0);
+  const int64_t reach = std::min<int64_t>(std::llabs(int64_t{bumpRadius}), 129);
+  if (r2 > 0) {
+    const int low = static_cast<int>(std::max<int64_t>(-128, 1 - reach));
+    const int high = static_cast<int>(std::min<int64_t>(127, reach - 1));
+    for (const Bump& b : bumps) {
+      for (int dy = low; dy <= high; ++dy) {
+        const int y = (b.y - dy) & 255;
+        for (int dx = low; dx <= high; ++dx) {
+          const int64_t d2 = int64_t{dx} * dx + int64_t{dy} * dy;
+          if (d2 >= r2) continue;
+          const int x = (b.x - dx) & 255;
+          int32_t& value = sum[static_cast<size_t>(y * 256 + x)];
+          const int32_t t = Low32(d2 * FIXED_ONE / r2);
+          value = std::clamp(value + FixedMul(b.height, CubicValue(fall, t)), -32, 32);
+        }
       }
-      bumpTexture[y * 256 + x] = static_cast<int8_t>(value);
     }
   }
+  for (int i = 0; i < 256 * 256; ++i) bumpTexture[i] = static_cast<int8_t>(sum[static_cast<size_t>(i)]);
   for (int i = 0; i < 256; ++i) {
     bumpProfile[i] = static_cast<int8_t>(Rounded((1.0 - std::cos(i * 2.0 * 3.14159265358979323846 / 256.0)) * 32.0));
   }

@@ -9,10 +9,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "car/tyre_tables.h"
 #include "core/config.h"
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
+#include "world/surface_table.h"
 #include "world/track_queries.h"
 #include "world/track_world.h"
 #include "world/world.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "world/world_links.h"
 
 namespace qov {

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "net/net_services.h"
 #include "sound/sound_services.h"
-#include "world/track_world.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
+#include "world/track_world.h"
 
 namespace qov {
 
@@ -103,6 +103,16 @@ void WorldSendToHost(const uint8_t* data, size_t length) { SendToHost(data, leng
 void WorldUpdateNetwork() { UpdateNetwork(); }
 bool WorldIsMultiplayerGuest() { return IsMultiplayerGuest(); }
 void WorldPlaySample(int sample, float left, float right) { PlaySound(sample, left, right); }
+
+namespace {
+PathKnowledgeLoader pathKnowledgeLoader = nullptr;
+}  // namespace
+
+void SetPathKnowledgeLoader(PathKnowledgeLoader loader) { pathKnowledgeLoader = loader; }
+
+void WorldLoadPathKnowledge(TrackWorld& world) {
+  if (pathKnowledgeLoader) pathKnowledgeLoader(world);
+}
 
 
 }  // namespace qov

@@ -133,6 +133,41 @@ bool WorldIsMultiplayerGuest();
 // A sound effect (sample number, left and right volume).
 void WorldPlaySample(int sample, float left, float right);
 
+// The AI's knowledge of a configuration's path, loaded once the path is:
+// the AI above the world installs the loader at start-up; without one no
+// knowledge loads.
+using PathKnowledgeLoader = void (*)(TrackWorld& world);
+void SetPathKnowledgeLoader(PathKnowledgeLoader loader);
+void WorldLoadPathKnowledge(TrackWorld& world);
+
+// The session answers the questions above from its own records; start-up
+// installs its answers (session/world_answers.h). Without them the world
+// runs as for a practice without a race: no session and no cars, and
+// nothing is charged, passed or cleared.
+struct WorldRaceAnswers {
+  bool (*sessionRunning)();
+  int (*raceLaps)();
+  int (*raceWind)();
+  bool (*multiplayerGame)();
+  void (*signalRaceStart)();
+  int (*raceCarCount)();
+  bool (*raceCar)(int, FixedVector&, float&);
+  void (*chargeKnock)(int);
+  void (*passCheckPoint)(int);
+  int32_t (*raceStep)();
+  PhysicsObject* (*raceCarBody)(int);
+  bool (*raceChecksZnop)();
+  void (*reportZnopFailure)(int);
+  void (*endSessionDrivers)();
+  void (*noteCarTouch)(PhysicsObject*, PhysicsObject*);
+  void (*clearRaceResults)();
+  void (*clearQualifying)();
+  void (*clearAutoKick)();
+  bool (*lessonRunning)();
+  bool (*lessonAllowsNoFinish)();
+};
+void SetWorldRaceAnswers(const WorldRaceAnswers* answers);
+
 // Tests stand in for the session and its cars.
 struct WorldRaceForTesting {
   bool sessionRunning = false;

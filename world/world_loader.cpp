@@ -3,7 +3,6 @@
 // over several calls by the per-frame time budget.
 #include <cstdio>
 
-#include "ai/ai.h"
 #include "core/config.h"
 #include "platform/clock.h"
 #include "world/attach_point.h"
@@ -105,7 +104,7 @@ bool TrackWorld::ReadConfigurations() {
     const int32_t aiFlags = PATH_DRIVING | PATH_CLOSED;
     if (path.HasNodes() && (path.pathFlags & aiFlags) == aiFlags) {
       aiPath = &path;
-      LoadPathKnowledge(*this);
+      WorldLoadPathKnowledge(*this);
     }
   }
   return true;

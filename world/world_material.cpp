@@ -7,15 +7,15 @@
 #include <string>
 
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
+#include "graphics/material_registry.h"
+#include "graphics/mesh_builder.h"
+#include "graphics/texture_registry.h"
 #include "world/attach_point.h"
 #include "world/curve_surface.h"
 #include "world/flag_object.h"
 #include "world/point_set_shape.h"
-#include "graphics/mesh_builder.h"
 #include "world/track_world.h"
-#include "graphics/material_registry.h"
-#include "graphics/texture_registry.h"
 #include "world/world_links.h"
 
 namespace qov {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/data_file.h"
-#include "world/safe_round.h"
+#include "core/safe_round.h"
 #include "world/attach_point.h"
 #include "world/crowd_start_grid.h"
 #include "world/curve_surface.h"

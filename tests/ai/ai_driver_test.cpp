@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "ai/ai_driver.h"
 #include "car/car.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "session/race.h"
 #include "tests/ai/ai_fixture.h"
 #include "world/track_world.h"
@@ -374,7 +375,7 @@ TEST_F(AiDriverTest, PredictionStillPastTheNextNodeKeepsTheLastTargets) {
   UseOval();
   driver->follower.currentNode = 4;
   PlaceAt(*car, Route(), 4, 0, 0);
-  car->gear = 3;
+  car->gear = car->targetGear = 3;
   race->stepCounter = 1;
   driver->state = AIS_DRIVE;
   // 1000 m/s north: 0.2 s ahead is 200 m up the road, far past the node
@@ -390,6 +391,113 @@ TEST_F(AiDriverTest, PredictionStillPastTheNextNodeKeepsTheLastTargets) {
   EXPECT_EQ(driver->steeringTarget, 0.3f);
   EXPECT_EQ(driver->AiNode(), 5);  // one advance per step
   EXPECT_EQ(car->controls[CTL_HANDBRAKE], 0);
+}
+
+// ---- Gears ----
+
+// The driver leaves neutral for first gear, and only then: the selected
+// gear decides, not the engaged one, which passes through neutral on
+// every shift of the gearbox.
+TEST_F(AiDriverTest, TheDriverPressesShiftOnlyToLeaveNeutral) {
+  UseOval();
+  struct Case {
+    const char* what;
+    int carClass, gear, targetGear;
+    uint16_t upLatch, downLatch;
+    uint16_t up, down;
+  } cases[] = {
+      {"in neutral", CLASS_WITH_REVERSE, 1, 1, 0, 0, 1, 0},
+      {"in neutral, the press still latched", CLASS_WITH_REVERSE, 1, 1, 1, 0, 0, 0},
+      {"in reverse", CLASS_WITH_REVERSE, 0, 0, 0, 0, 1, 0},
+      {"through neutral from second to third", CLASS_WITH_REVERSE, 1, 4, 0, 0, 0, 0},
+      {"through neutral from third to second", CLASS_WITH_REVERSE, 1, 3, 0, 0, 0, 0},
+      {"in third", CLASS_WITH_REVERSE, 4, 4, 0, 0, 0, 0},
+      {"no reverse gear, in neutral: down to first", CLASS_WITHOUT_REVERSE, 1, 1, 0, 0, 0, 1},
+      {"no reverse gear, between gears", CLASS_WITHOUT_REVERSE, 1, 3, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    driver->follower.currentNode = 4;
+    PlaceAt(*car, Route(), 4, 0, 20);
+    race->stepCounter = 1;
+    driver->state = AIS_DRIVE;
+    car->carClass = c.carClass;
+    car->gear = c.gear;
+    car->targetGear = c.targetGear;
+    car->shiftUpLatch = c.upLatch;
+    car->shiftDownLatch = c.downLatch;
+    car->controls[CTL_SHIFT_UP] = car->controls[CTL_SHIFT_DOWN] = 0;
+    driver->Drive();
+    EXPECT_EQ(car->controls[CTL_SHIFT_UP], c.up) << c.what;
+    EXPECT_EQ(car->controls[CTL_SHIFT_DOWN], c.down) << c.what;
+  }
+}
+
+// ---- A car alongside ----
+
+// Two cars of half width 1 m side by side at node 4, the other 1 m to the
+// right of the line: it narrows the room on the right to its place less
+// 1.4 x (1 + 1) = 2.8 m, so the driver's offset moves to 1 - 2.8 = -1.8 m,
+// 0.08 m a step; once the other car is no longer alongside the offset
+// comes back to the line at 0.01 m a step. On a road of 3 m either side it
+// steps aside only as far as its band (half width + 0.8 m) stays on the
+// road: -3 + 1.8 = -1.2 m.
+class AiAlongsideTest : public AiDriverTest {
+ protected:
+  void SetUp() override {
+    AiDriverTest::SetUp();
+    PlayerInfo info;
+    for (int i = 0; i < 2; i++) {
+      info.playerId = static_cast<uint8_t>(i + 1);
+      snprintf(info.name, sizeof info.name, "Driver %d", i + 1);
+      ASSERT_NE(race->AddPlayer(info, TRUSTED_SENDER), nullptr);
+    }
+    other = MakeCar().release();
+    for (Car* c : {car.get(), other}) {
+      c->contactBox[0] = 2.0f;   // front, m
+      c->contactBox[1] = -2.0f;  // rear
+    }
+    race->players[0].car = std::move(car);
+    race->players[1].car.reset(other);
+    own = race->players[0].car.get();
+    driver->car = own;
+    driver->Reset();
+  }
+  void Place(float halfRoad, float otherAlong) {
+    UseOval(halfRoad);
+    driver->follower.currentNode = 4;
+    PlaceAt(*own, Route(), 4, 0, 20);
+    PlaceAt(*other, Route(), 4, 1.0f, 20);
+    other->position.y += static_cast<int32_t>(otherAlong * 65536.0f);
+    own->gear = own->targetGear = 4;
+    race->stepCounter = 1;
+    driver->state = AIS_DRIVE;
+  }
+  Car* own = nullptr;
+  Car* other = nullptr;
+};
+
+TEST_F(AiAlongsideTest, TheDriverStepsAsideEightCentimetresAStepUntilClear) {
+  Place(6.0f, 0);
+  struct Step {
+    int steps;      // Drive calls so far
+    float offset;   // m
+  } steps[] = {{1, -0.08f}, {10, -0.8f}, {22, -1.76f}, {23, -1.8f}, {40, -1.8f}};
+  int done = 0;
+  for (const Step& s : steps) {
+    for (; done < s.steps; done++) driver->Drive();
+    EXPECT_NEAR(driver->currentOffset, s.offset, 1e-4f) << s.steps;
+  }
+  // 4.5 m ahead the other car's rear (2 m behind its centre) is past the
+  // own front: no longer alongside.
+  other->position.y += static_cast<int32_t>(4.5f * 65536.0f);
+  for (int i = 0; i < 10; i++) driver->Drive();
+  EXPECT_NEAR(driver->currentOffset, -1.7f, 1e-4f);
+}
+
+TEST_F(AiAlongsideTest, OnANarrowRoadTheDriverStepsAsideOnlyAsFarAsTheRoadGoes) {
+  Place(3.0f, 0);
+  for (int i = 0; i < 40; i++) driver->Drive();
+  EXPECT_NEAR(driver->currentOffset, -1.2f, 1e-4f);
 }
 
 // ---- Stopping and backing out ----

@@ -12,7 +12,7 @@
 
 #include "ai/ai.h"
 #include "ai/path_info.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "tests/ai/ai_fixture.h"
 #include "tools/content/track_dqarrin.h"
 #include "world/track_world.h"

@@ -119,5 +119,33 @@ TEST_F(CarBodyTest, SpokesTurnAboutTheAxle) {
   }
 }
 
+// A dent's direction is kept in the car's own axes: a car turned 90
+// degrees to the left (its nose to -x) struck by a surface pushing along
+// +x is dented towards its rear, body -y, wherever it points when the dent
+// is drawn or sent.
+TEST_F(CarBodyTest, ADentsDirectionIsTurnedIntoTheCarsAxes) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  Matrix3 turned;
+  turned.m[0][1] = -1;  // body y (forward) is world -x
+  turned.m[1][0] = 1;   // body x (right) is world +y
+  turned.m[2][2] = 1;
+  car->orientation = turned;
+  ContactPoint& c = car->contacts[0];
+  c.pressState = 2;
+  c.stepNormal = {1, 0, 0};
+  c.force = {car->bodyMass * 9.81f * 10.0f, 0, 0};
+  c.lastPenetration = 0.02f;
+  c.trace.body = nullptr;
+  car->impactCount = 0;
+  car->ApplyDamageImpacts();
+  ASSERT_EQ(car->impactCount, 1);
+  const FloatVector d = DamageImpact::UnpackDirection(car->impacts[0].direction);
+  // Five bits an axis: within 1/16 of each component.
+  EXPECT_NEAR(d.x, 0.0f, 1.0f / 16);
+  EXPECT_NEAR(d.y, -1.0f, 1.0f / 16);
+  EXPECT_NEAR(d.z, 0.0f, 1.0f / 16);
+}
+
 }  // namespace
 }  // namespace qov

@@ -8,11 +8,17 @@ namespace qov {
 namespace {
 
 TEST(CarClassTable, RefuellingRatesByClass) {
-  // Formula 1 cars refuel at 10 litres a second, GT cars at 6, the rest at 2.
-  for (int c = 0; c < CAR_CLASS_COUNT; ++c) {
-    float expected = c == CLASS_FORMULA_1 ? 10.0f : c == CLASS_GT ? 6.0f : 2.0f;
-    EXPECT_EQ(CarClassTable[c].refuellingRate, expected) << CarClassTable[c].name;
-  }
+  // Litres a second in the pit box: formula 1 cars 10, GT cars 6, the rest 2.
+  struct Row {
+    int carClass;
+    float rate;
+  } rows[] = {
+      {CLASS_BIKE, 2},     {CLASS_TOURING_CAR, 2}, {CLASS_SALOON, 2},   {CLASS_BUGGY, 2},
+      {CLASS_FORMULA_1, 10}, {CLASS_GT, 6},        {CLASS_HIRE_KART, 2}, {CLASS_KART_100, 2},
+      {CLASS_KART_125, 2}, {CLASS_KART_250, 2},    {CLASS_FSAE_DF, 2},  {CLASS_FSAE, 2},
+  };
+  ASSERT_EQ(static_cast<int>(sizeof rows / sizeof rows[0]), CAR_CLASS_COUNT);
+  for (const Row& r : rows) EXPECT_EQ(CarClassTable[r.carClass].refuellingRate, r.rate) << CarClassTable[r.carClass].name;
 }
 
 TEST(CarClassTable, KartsAndFormulaStudentHaveNoReverse) {

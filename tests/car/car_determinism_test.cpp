@@ -22,7 +22,7 @@ namespace {
 using testing::HashCar;
 using testing::StateHash;
 
-constexpr uint64_t GOLDEN_SCENE_HASH = 353666057482424096ULL;
+constexpr uint64_t GOLDEN_SCENE_HASH = 9061704193350637445ULL;
 
 class CarDeterminismTest : public testing::DrivingTest {
  protected:

@@ -154,12 +154,12 @@ TEST_F(CarSetupApplyTest, LinksSetTheirPartsAndAnchorsTheirFlags) {
       CarLinkRecord l;
       l.parts[0] = 0;
       l.parts[1] = c.anchor;
-      l.massPerMetre = 25.0f;
+      l.massPerMetre = 50.0f;
       d.links.push_back(l);
     });
     ASSERT_TRUE(car);
     EXPECT_EQ(car->flags & c.flags, c.flags) << c.anchor;
-    // The strongest link at part 0 is the engine bay's: 48 kg/m, held to 40.
+    // The strongest link at part 0 is the one added: 50 kg/m, held to 40.
     EXPECT_FLOAT_EQ(car->parts[0].strength, std::sqrt(40.0f) * 0.01f);
   }
 }
@@ -215,7 +215,7 @@ TEST_F(CarSetupApplyTest, APlayersSetUpIsHeldToTheCarsRanges) {
   int plo, phi;
   car->GetAxleValueRange(0, plo, phi);
   EXPECT_EQ(own.axles[0].pressure[0], phi);
-  EXPECT_EQ(phi, 315);  // 1.5 x the built-in 210 kPa
+  EXPECT_EQ(phi, 345);  // 1.5 x the built-in 230 kPa
 }
 
 // The set-up ranges count the downforce at the car's top speed, worked
@@ -250,13 +250,15 @@ TEST_F(CarSetupApplyTest, RangesOfTheSetUpEditor) {
     EXPECT_EQ(low, c.low) << c.carClass;
     EXPECT_EQ(high, c.high) << c.carClass;
   }
-  // A formula car keeps within one compound of its first set-up's.
+  // A formula car keeps within one compound of its first set-up's, the
+  // softest (0) here, and none below the first.
   auto f1 = Load("WQ6");
   ASSERT_TRUE(f1);
+  ASSERT_EQ(f1->setups[0].setup.axles[0].compound, 0);
   int low, high;
   f1->GetTyreCompoundRange(low, high);
   EXPECT_EQ(low, 0);
-  EXPECT_EQ(high, 2);
+  EXPECT_EQ(high, 1);
   float lo, hi;
   f1->GetAxleOffsetRange(1, lo, hi);
   float d = f1->setups[0].setup.axles[1].rideHeight;

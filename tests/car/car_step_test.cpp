@@ -8,6 +8,7 @@
 
 #include "car/car_class.h"
 #include "core/car_tables.h"
+#include "tests/car/car_figures.h"
 #include "tests/car/driving_fixture.h"
 
 namespace qov {
@@ -30,10 +31,76 @@ TEST_F(CarStepTest, AutomaticGearsLaunchThroughTheGears) {
     if (to100 == 0 && car->speed >= 100 / 3.6f) to100 = t * 0.01f;
   }
   EXPECT_GE(highest, 5);  // fourth gear at least
-  EXPECT_GT(to100, 6.0f);
-  EXPECT_LT(to100, 14.0f);
+  // Inside the hatch's real-world band (tests/car/car_figures.cpp, for the
+  // car with a driver and half a tank), scaled by the mass this car has
+  // without the driver and with a full tank: a run limited by power takes
+  // time in proportion to the mass it moves.
+  const testing::FigureBand* band = testing::BandOf("VZA");
+  ASSERT_NE(band, nullptr);
+  const float roadTestMass = car->mass + 70.0f - car->tankCapacity * 0.5f * 0.74f;
+  EXPECT_GE(to100, band->to100[0] * car->mass / roadTestMass);
+  EXPECT_LE(to100, band->to100[1] * car->mass / roadTestMass);
 }
 
+TEST_F(CarStepTest, TheAutomaticGearboxShiftsUpOnceTheClutchHoldsAgain) {
+  // The single-seater: a shift of 0.1 s, after which the engine flares
+  // past the wheels' speed while the clutch closes. Without the up-shift
+  // throttle cut the flare used to look like revs for the next gear, and
+  // it went from third to sixth in half a second.
+  auto car = Ready("WQ6");
+  ASSERT_TRUE(car);
+  ASSERT_EQ(car->upShiftCut, 0);
+  car->gear = car->targetGear = 2;
+  float engaged = 0;
+  int upShifts = 0;
+  testing::Launcher driver;  // no wheelspin in first, flat out from second
+  for (int t = 0; t < 1500 && car->gear < car->gearCount - 1; ++t) {
+    driver.Drive(*car);
+    if (car->gear > 2) Drive(*car, 1, 0);
+    const int gear = car->gear;
+    const bool steady = car->gear == car->targetGear;
+    const float engine = car->engine.speed, wheels = car->WheelDrivenEngineSpeed(car->gear);
+    Step(*car);
+    if (steady && car->targetGear == gear + 1) {
+      ++upShifts;
+      EXPECT_LT(engine - wheels, 0.02f * engine) << "shift from position " << gear << " with the clutch slipping";
+      // After each shift the engine drops by the ratio step (at least 11 %
+      // here) and takes a while to climb back past its power peak: more
+      // than 0.2 s even with the tyres spun up by the flare (shifting on
+      // the flare, each gear lasted 0.1 s).
+      EXPECT_GT(t * 0.01f - engaged, 0.2f) << "position " << gear << " held " << t * 0.01f - engaged << " s";
+    }
+    if (car->gear != gear && car->gear != 1) engaged = t * 0.01f;
+  }
+  EXPECT_EQ(car->gear, car->gearCount - 1);
+  EXPECT_EQ(upShifts, car->gearCount - 3);  // first to top, one gear at a time
+}
+
+TEST_F(CarStepTest, TheGearboxWaitsForAnEngineFlaringPastItsWheels) {
+  // Third gear, the clutch closed, the engine near its rev limit and so
+  // well past its power peak: fourth gives more power, so up, but not
+  // while the engine still turns a tenth faster than the wheels it
+  // drives (the flare after a shift), only once the clutch holds it.
+  auto car = Ready("WQ6");
+  ASSERT_TRUE(car);
+  car->gear = car->targetGear = 4;
+  car->engine.clutchEngagement = 1.0f;
+  const float w = 0.95f * car->engine.revLimit;
+  ASSERT_GT(w, car->engine.maxPowerSpeed);
+  car->engine.speed = w;
+  auto wheelsAt = [&](float engine) {
+    for (Wheel& wheel : car->wheels) {
+      wheel.groundContact = 1;
+      wheel.combinedSlip = 0;
+      if (wheel.driven) wheel.spinSpeed = engine / car->GearRatio(car->gear);  // one driven axle
+    }
+  };
+  wheelsAt(w / 1.1f);
+  EXPECT_NEAR(car->WheelDrivenEngineSpeed(car->gear), w / 1.1f, w * 1e-5f);
+  EXPECT_EQ(car->DecideGearChange(), 0);
+  wheelsAt(w);
+  EXPECT_EQ(car->DecideGearChange(), 2);
+}
 
 // Sequential shifting by hand, the car moving in third.
 class ShiftTest : public CarStepTest {

@@ -6,11 +6,11 @@
 #include <set>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "tests/car/car_fixture.h"
 #include "world/track_queries.h"
-#include "world/world_material.h"
 #include "world/world_links.h"
+#include "world/world_material.h"
 #include "world/world_object.h"
 
 namespace qov {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "car/tyre_slip_curve.h"
+#include "tests/car/car_figures.h"
 #include "tests/car/test_ground.h"
-#include "world/physics_world.h"
 #include "world/world.h"
 #include "world/world_links.h"
 
@@ -37,14 +37,7 @@ std::unique_ptr<Car> DrivingTest::Ready(const char* code, float x, float y, floa
   return car;
 }
 
-void DrivingTest::Step(Car& car, int steps) {
-  for (int i = 0; i < steps; ++i) {
-    car.CollideFixed(0.01f);
-    car.Collide(0.01f, 0);
-    car.Integrate(0.01f, DEFAULT_GRAVITY);
-    ++car.stepCounter;
-  }
-}
+void DrivingTest::Step(Car& car, int steps) { StepAlone(car, steps); }
 
 void DrivingTest::Drive(Car& car, float throttle, float brake, float steer) {
   auto pedal = [](float v) { return static_cast<uint16_t>(std::clamp(v, 0.0f, 1.0f) * 65535.0f + 0.5f); };

@@ -6,9 +6,8 @@
 
 #include "car/car.h"
 #include "car/pit_lane.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "tests/car/race_fixture.h"
 #include "world/world.h"
@@ -44,6 +43,8 @@ TEST_F(LapTimingTest, TheFirstRaceLapCountsFromTheEndOfTheStartDelay) {
   EXPECT_EQ(car->lastTime, 11400);
   EXPECT_EQ(car->bestLap, 11400);
   EXPECT_EQ(car->totalTime, 11400);
+  // Single player publishes the total time at once, as it does the laps.
+  EXPECT_EQ(car->publishedTotalTime, 11400);
   EXPECT_EQ(car->sectorTime, 3000);
   const int32_t splits[4] = {2400, 5400, 8400, 11400};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(car->splitTimes[i], splits[i]) << i;
@@ -57,6 +58,7 @@ TEST_F(LapTimingTest, TheFirstRaceLapCountsFromTheEndOfTheStartDelay) {
   EXPECT_EQ(car->lastTime, 10000);
   EXPECT_EQ(car->bestLap, 10000);
   EXPECT_EQ(car->totalTime, 21400);
+  EXPECT_EQ(car->publishedTotalTime, 21400);
 }
 
 TEST_F(LapTimingTest, InPracticeTheFirstCrossingStartsATimedLap) {

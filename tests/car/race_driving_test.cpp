@@ -9,10 +9,9 @@
 
 #include "car/car.h"
 #include "car/tyre_slip_curve.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
 #include "core/config.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "tests/car/car_fixture.h"
 #include "world/curve_surface.h"

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "core/main_loop.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
+#include "core/frame_clock.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "sound/effects.h"
 #include "ui/message_lines.h"
 #include "world/world.h"

@@ -8,11 +8,10 @@
 #include "car/car.h"
 #include "car/car_packets.h"
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/start_options.h"
-#include "core/pending_steps.h"
-#include "session/game_session.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "tests/car/race_fixture.h"
 #include "tests/support/byte_builder.h"
 

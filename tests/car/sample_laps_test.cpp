@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "car/car_class.h"
 #include "core/car_tables.h"
+#include "tests/car/car_figures.h"
 #include "tests/car/driving_fixture.h"
 #include "tests/support/path_driver.h"
 #include "tests/car/test_ground.h"
@@ -15,29 +15,6 @@
 
 namespace qov {
 namespace {
-
-// What a car of each class does on a level straight: 0-100 km/h (s) and
-// top speed (km/h), from the cars of the kind in the real world.
-struct ClassBand {
-  int carClass;
-  float to100Low, to100High, topLow, topHigh;
-};
-const ClassBand BANDS[] = {
-    {CLASS_TOURING_CAR, 4.5f, 12.0f, 180, 280},  // club and touring racers, a V6 coupe
-    {CLASS_SALOON, 4.5f, 14.0f, 170, 270},       // road cars of 90 to 180 kW
-    {CLASS_BUGGY, 8.0f, 20.0f, 140, 200},        // an 800 cc small car
-    {CLASS_FORMULA_1, 2.0f, 4.5f, 250, 360},  // wings at their grip settings
-    {CLASS_GT, 2.5f, 7.0f, 230, 340},
-    {CLASS_FSAE, 3.0f, 7.0f, 170, 260},          // a junior single-seater
-};
-
-const ClassBand& BandOf(int carClass) {
-  for (const ClassBand& b : BANDS) {
-    if (b.carClass == carClass) return b;
-  }
-  static const ClassBand none{-1, 0, 0, 0, 0};
-  return none;
-}
 
 class SampleCarDriveTest : public testing::DrivingTest, public ::testing::WithParamInterface<int> {
  protected:
@@ -56,7 +33,7 @@ class SampleCarDriveTest : public testing::DrivingTest, public ::testing::WithPa
   }
 };
 
-TEST_P(SampleCarDriveTest, AcceleratesToItsTopSpeedWithinItsClassBand) {
+TEST_P(SampleCarDriveTest, AcceleratesToItsTopSpeedWithinItsRealWorldBand) {
   TrackWorld pad;
   testing::GroundShape shape;
   shape.length = 9000;
@@ -77,12 +54,21 @@ TEST_P(SampleCarDriveTest, AcceleratesToItsTopSpeedWithinItsClassBand) {
       second = top;
     }
   }
-  const ClassBand& band = BandOf(car->carClass);
-  ASSERT_NE(band.carClass, -1) << "class " << car->carClass;
-  EXPECT_GE(to100, band.to100Low);
-  EXPECT_LE(to100, band.to100High);
-  EXPECT_GE(top, band.topLow);
-  EXPECT_LE(top, band.topHigh);
+  // Inside the car's real-world band (tests/car/car_figures.cpp, for the
+  // car with a driver and half a tank): the time to 100 km/h scaled by
+  // the mass this car has without the driver and with a full tank (a run
+  // limited by power or grip takes time in proportion to the mass it
+  // moves), and 5 % either way for this driver, who eases the throttle
+  // by the tyres' slip against their peak where the road test's driver
+  // eases it by their spin; the top speed, which the mass barely moves,
+  // as it stands.
+  const testing::FigureBand* band = testing::BandOf(Code());
+  ASSERT_NE(band, nullptr);
+  const float scale = car->mass / (car->mass + 70.0f - car->tankCapacity * 0.5f * 0.74f);
+  EXPECT_GE(to100, band->to100[0] * scale * 0.95f);
+  EXPECT_LE(to100, band->to100[1] * scale * 1.05f);
+  EXPECT_GE(top, band->top[0]);
+  EXPECT_LE(top, band->top[1]);
   printf("%s class %d 0-100 %.1f s top %.0f km/h\n", Code(), car->carClass, to100, top);
 }
 

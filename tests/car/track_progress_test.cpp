@@ -6,7 +6,6 @@
 
 #include "car/car.h"
 #include "core/config.h"
-#include "core/pending_steps.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/car/race_fixture.h"

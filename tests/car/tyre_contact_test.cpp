@@ -1,8 +1,10 @@
 // The tyre's grip: the two slip curves against the cubics they are made
-// of, where a leaning tyre's crown meets the ground, and the steering
-// column's pull in the two physics modes and from the two axles.
+// of, where a leaning tyre's crown meets the ground, the steering column's
+// pull in the two physics modes and from the two axles, and the tread that
+// sliding wears away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "car/tyre_slip_curve.h"
@@ -191,6 +193,172 @@ TEST_F(WheelOnGroundTest, OnlyTheFrontAxlePullsTheSteering) {
   EXPECT_GT(std::fabs(force[0].x), 1.0f);
   EXPECT_EQ(torque[0], 3.0f);
   EXPECT_GT(std::fabs(torque[1] - 3.0f), 0.01f);
+}
+
+TEST_F(WheelOnGroundTest, SlidingWearsTheTreadByTheCompoundsRate) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  // The wheel's centre moves 5 cm sideways in one sub-step: far past what
+  // the holding tread takes, so it slides the rest of the way. The work
+  // of friction, force x sliding distance, is shared by the zones by their
+  // loads and wears each by the compound's rate in metres per joule.
+  constexpr float MOVE = 0.05f;
+  struct Case {
+    const char* what;
+    int compound;
+    int surface;      // 4: gravel, loose
+    bool elsewhere;   // a car driven on another computer
+    double rate;      // m of tread per J of friction work
+  };
+  const Case cases[] = {
+      {"compound 0 on tarmac", 0, 0, false, 3.5e-8}, {"compound 1", 1, 0, false, 3.0e-8},
+      {"compound 2", 2, 0, false, 2.5e-8},           {"compound 3", 3, 0, false, 2.0e-8},
+      {"compound 4", 4, 0, false, 1.5e-8},           {"compound 5", 5, 0, false, 1.0e-8},
+      {"compound 6", 6, 0, false, 2.0e-8},           {"compound 7", 7, 0, false, 1.0e-8},
+      // Loose ground gives dirt, not wear; another computer's car keeps
+      // the tread its packets give.
+      {"compound 0 on gravel", 0, 4, false, 0},      {"driven elsewhere", 0, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TyreSpec& spec = car->tyreSpecs[1];
+    spec.compound = c.compound;
+    car->drivenElsewhere = c.elsewhere ? 1 : 0;
+    Wheel w = Standing(*car, 1, 0);
+    w.surfaceType = c.surface;
+    w.previousCentre = pivot - FloatVector{MOVE, 0, 0};
+    const Wheel before = w;
+    float torque = 0;
+    Step(w, spec, *car, &torque);
+    ASSERT_GT(w.frictionLimit, 0.0f);
+    // The tread held at the limit: what is left of the move slid.
+    ASSERT_LT(std::fabs(w.lateralDeflection), MOVE);
+    const double work = w.frictionLimit * (MOVE - std::fabs(w.lateralDeflection));
+    const double loads = w.zoneLoad[0] + w.zoneLoad[1] + w.zoneLoad[2];
+    ASSERT_GT(loads, 0.0);
+    int worn = 0;
+    for (int g = 0; g < TREAD_SEGMENTS; ++g) {
+      for (int z = 0; z < TREAD_ZONES; ++z) {
+        const double lost = before.segments[g].zones[z].thickness - w.segments[g].zones[z].thickness;
+        if (lost != 0) ++worn;
+        if (g != 0 || c.rate == 0) {
+          EXPECT_EQ(lost, 0.0) << "segment " << g << " zone " << z;
+          continue;
+        }
+        // Segment 0 is on the ground: the wheel has not turned.
+        const double expected = w.zoneLoad[z] / loads * work * c.rate;
+        EXPECT_NEAR(lost, expected, expected * 0.002 + 1e-12) << "zone " << z;
+      }
+    }
+    if (c.rate > 0) {
+      EXPECT_GT(worn, 0);
+    }
+  }
+  car->drivenElsewhere = 0;
+}
+
+// A wheel lying flat on the ground (its axle along the ground's normal)
+// has no rolling direction to take a contact from: it carries nothing and
+// the car's body points take its weight, with every value a number. One
+// degree short of flat it still touches at the centre of its tread.
+TEST_F(WheelOnGroundTest, AWheelLyingFlatCarriesNothing) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  struct Case {
+    float degrees;
+    bool touches;
+  } cases[] = {{89, true}, {90, false}};
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, c.degrees);
+    float torque = 0;
+    Step(w, car->tyreSpecs[1], *car, &torque);
+    EXPECT_EQ(w.contactWidth > 0.0f, c.touches) << c.degrees;
+    EXPECT_EQ(w.load > 0.0f, c.touches) << c.degrees;
+    EXPECT_TRUE(std::isfinite(w.force.x) && std::isfinite(w.force.y) && std::isfinite(w.force.z)) << c.degrees;
+    EXPECT_TRUE(std::isfinite(torque)) << c.degrees;
+  }
+}
+
+// A tyre's radial stiffness is its stiffness factor times its pressure,
+// and never less than 1000 N/m: a flat tyre runs at a tenth of its set
+// pressure, and a flat one set to nothing would have no spring at all,
+// while the tread's deflection divides by it.
+TEST_F(WheelOnGroundTest, TheRadialStiffnessNeverFallsBelow1000NPerMetre) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  const TyreSpec& spec = car->tyreSpecs[1];
+  struct Case {
+    const char* what;
+    float setPressure;  // Pa
+    float k;            // N/m
+  } cases[] = {
+      // 200 kPa run flat: 20 kPa.
+      {"flat at 200 kPa", 200000.0f, spec.stiffnessFactor * 20000.0f},
+      {"flat at nothing", 0.0f, 1000.0f},
+  };
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, 0);
+    w.flat = 1;
+    w.setPressure = c.setPressure;
+    float torque = 0;
+    Step(w, spec, *car, &torque);
+    EXPECT_FLOAT_EQ(w.cache.k, std::max(c.k, 1000.0f)) << c.what;
+    EXPECT_TRUE(std::isfinite(w.force.z) && std::isfinite(w.tyreDeflection)) << c.what;
+  }
+}
+
+// A strut of no strength (a wheel beyond its axle's share of the car)
+// takes no damage: measured against nothing, any load would break it at
+// once. The same load bends a strut of 1 N.
+TEST_F(WheelOnGroundTest, AStrutOfNoStrengthTakesNoDamage) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  struct Case {
+    float strength;  // N
+    bool bends;
+  } cases[] = {{0.0f, false}, {1.0f, true}};
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, 0);
+    w.strutStrength = c.strength;
+    float torque = 0;
+    for (int i = 0; i < 20; i++) Step(w, car->tyreSpecs[1], *car, &torque);
+    ASSERT_GT(w.load, 1.0f) << c.strength;
+    EXPECT_EQ(w.strutBend > 0.0f, c.bends) << c.strength;
+    EXPECT_EQ(w.damage[PART_STRUT] != DAMAGE_NONE, c.bends) << c.strength;
+    EXPECT_TRUE(std::isfinite(w.strutBend)) << c.strength;
+  }
+}
+
+// A sliding tyre wears its tread and heats the tread's surface only on a
+// firm surface (tarmac, kind 0); on a loose one (gravel, kind 2) the same
+// slide neither wears nor heats it: the ground gives way under it.
+TEST_F(WheelOnGroundTest, TreadWearsAndHeatsFromSlidingOnFirmGroundOnly) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  struct Case {
+    const char* what;
+    int surface;
+    bool wears;
+  } cases[] = {{"tarmac", 0, true}, {"gravel", 2, false}};
+  for (const Case& c : cases) {
+    Wheel w = Standing(*car, 1, 0);
+    w.surfaceType = static_cast<uint8_t>(c.surface);
+    w.ground.stepGrip = 1;
+    const TreadSegment before = w.segments[0];
+    float torque = 0;
+    // Sliding sideways at 10 m/s: 5 mm a sub-step, far past what the tread
+    // holds.
+    for (int i = 0; i < 20; i++) {
+      w.previousCentre = pivot - FloatVector{0.005f, 0, 0};
+      Step(w, car->tyreSpecs[1], *car, &torque);
+    }
+    ASSERT_GT(w.load, 1.0f) << c.what;
+    const TreadSegment& after = w.segments[0];
+    for (int z = 0; z < 3; z++) {
+      EXPECT_EQ(after.zones[z].thickness < before.zones[z].thickness, c.wears) << c.what << " zone " << z;
+      EXPECT_EQ(after.zones[z].surfaceEnergy > before.zones[z].surfaceEnergy, c.wears) << c.what << " zone " << z;
+    }
+  }
 }
 
 }  // namespace

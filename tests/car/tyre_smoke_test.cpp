@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "graphics/tyre_marks.h"
 #include "tests/car/car_fixture.h"
+#include "world/path_follower.h"
 
 namespace qov {
 namespace {
@@ -46,6 +47,52 @@ TEST_F(TyreSmokeTest, ABurningTyrePuffsByTheSmokeDetail) {
     EXPECT_EQ(Smoke.particles[0].colour[0], 255);
     EXPECT_EQ(Smoke.particles[0].colour[3], 128);
   }
+}
+
+// A sliding tyre starts its mark: the first step it slides only keeps
+// its contact point (there is no segment before it to continue), the
+// second lays the mark's first rung, which starts a new mark, and the
+// third continues that mark. Read literally, a wheel with no current
+// segment would keep only the point at every step and never start one.
+TEST_F(TyreSmokeTest, ASlidingTyreStartsItsMarkOnItsSecondStep) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  const int savedNoRubber = NoRubber;
+  NoRubber = 0;
+  ClearSkidMarks();
+  car->pathFollower->currentNode = 7;
+  car->speed = 10;
+  Wheel& w = car->wheels[0];
+  w.skidSegment = -1;
+  w.skidPointSet = 0;
+  w.referenceSlip = 1;
+  w.slipUsed = 3;                           // q = min(3 - 1.2, 1) = 1
+  w.load = car->mass * 9.81f * 0.25f;       // intensity 0.25
+  w.ground.trace.body = nullptr;
+  w.ground.stepNormal = {0, 0, 1};
+  w.gripGate = 0.1f;
+  w.contactWidth = 0.1f;
+  w.surfaceType = 0;
+  w.forward = {0, 1, 0};
+  struct Step {
+    bool rung;          // a rung stands for the wheel afterwards
+    int rungsWritten;   // of the ring
+    int previous;       // the wheel's rung's previous rung
+  } steps[] = {{false, 0, -1}, {true, 1, -1}, {true, 2, 0}};
+  float y = 0;
+  for (const Step& s : steps) {
+    w.contactPosition = {0.8f, y, -0.3f};
+    y += 0.1f;  // 0.1 m a step: within 0.02 .. 10 x 0.01 + 0.4 m
+    car->LayTyreMark(w);
+    EXPECT_EQ(w.skidSegment >= 0, s.rung) << y;
+    EXPECT_EQ(SkidMarks.write, s.rungsWritten) << y;
+    if (s.rung) {
+      EXPECT_EQ(SkidMarks.rungs[w.skidSegment].previous, s.previous) << y;
+    }
+    EXPECT_EQ(w.skidPointSet, 1) << y;
+  }
+  NoRubber = savedNoRubber;
+  ClearSkidMarks();
 }
 
 }  // namespace

@@ -158,6 +158,17 @@ TEST(WheelGeometryTest, UnknownTypesAndImpossibleArmsChangeNothing) {
   reach.pivot = {1, 2, 3};
   reach.UpdateGeometry(tyre);
   EXPECT_EQ(reach.pivot, (FloatVector{1, 2, 3}));
+  // The shortest arm that still swings is 0.1 mm: one damaged to 0.05 mm
+  // is as good as gone, one of 0.2 mm still places the wheel.
+  Mounts(tyre, 3);
+  for (float left : {0.00005f, 0.0002f}) {
+    Wheel shortArm = Mounted(3, 1);
+    shortArm.pivot = {1, 2, 3};
+    shortArm.lowerArmDamage = tyre.lowerArmLength - left;
+    shortArm.UpdateGeometry(tyre);
+    EXPECT_EQ(shortArm.pivot == (FloatVector{1, 2, 3}), left < 0.0001f) << left;
+    EXPECT_TRUE(std::isfinite(shortArm.pivot.x) && std::isfinite(shortArm.pivot.z)) << left;
+  }
 }
 
 TEST(WheelTest, NeedsTyresByWearAndLimit) {

@@ -6,10 +6,11 @@
 #include <cstring>
 
 #include "controls/control_functions.h"
+#include "controls/controllers_pending.h"
 #include "core/config.h"
-#include "core/display_mode.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/display.h"
+#include "core/input_state.h"
+#include "core/program/main_window.h"
 
 namespace qov::testing {
 namespace {

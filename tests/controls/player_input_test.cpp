@@ -8,25 +8,27 @@
 #include <vector>
 
 #include "car/car.h"
+#include "car/car_definition.h"
 #include "controls/control_functions.h"
+#include "controls/controllers_pending.h"
 #include "controls/player_input.h"
 #include "core/config.h"
-#include "core/display_mode.h"
+#include "core/device_caps.h"
+#include "core/display.h"
 #include "core/fixed.h"
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
 #include "core/player_profile.h"
-#include "core/screen.h"
-#include "net/net_services.h"
-#include "session/game_session.h"
-#include "car/car_definition.h"
+#include "core/program/main_window.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
+#include "net/net_services.h"
+#include "session/game_session.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
 
 namespace qov::testing {
 namespace {
@@ -256,6 +258,37 @@ TEST_F(PlayerInputTest, SlideHelpWidensTheKeyboardWindowWithSpeed) {
   float kept = session->keyboardSteerAngle;
   Word(CTL_STEER);
   EXPECT_EQ(session->keyboardSteerAngle, kept);
+}
+
+// The slide is the centre of mass's: a car turning at 0.5 rad/s with its
+// centre of mass 1.2 m ahead of the body origin, the centre going straight
+// ahead at 20 m/s, does not slide, though its origin moves at 0.6 m/s
+// sideways (0.5 x 1.2). The window is then the plain 0.62832 either side;
+// read from the origin it would lean 0.03 rad (0.6 / 20) and give
+// 0.6283 + 0.015 to the left.
+TEST_F(PlayerInputTest, SlideHelpReadsTheSlideAtTheCentreOfMass) {
+  ControlType = 0;
+  SteerKb = 2;
+  KbLimitMul = 0.8f;
+  KbSteerRate = 1;
+  SpeedSteerReductionKb = 0;
+  FrameGameMs = 1000;
+  car->setup->steerLock = 45;
+  const float lock = 45 * PI / 180;
+  car->orientation = IdentityMatrix3();
+  for (Wheel& w : car->wheels) {
+    w.groundContact = 1;
+    w.ground.grip = 1.0f;
+  }
+  car->centreOfMass = {0, 1.2f, 0};
+  car->angularVelocity = {0, 0, 0.5f};
+  car->velocity = {0.6f, 20.0f, 0};
+  car->speed = std::sqrt(0.36f + 400.0f);
+  car->steerAngle = 0;
+  session->keyboardSteerAngle = 0;
+  KeyDown[ControlKey[KAC_KBS_L]] = 1;
+  const float angle = std::atan(1.0f) * 0.8f;
+  EXPECT_NEAR(Word(CTL_STEER), std::round(-(angle / lock) * 32767) + 32768, 2);
 }
 
 TEST_F(PlayerInputTest, KeyboardSteeringLeadsTheWheelByALimitedAngle) {

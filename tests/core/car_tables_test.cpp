@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "graphics/model_node.h"
-
 namespace qov {
 namespace {
 
@@ -23,18 +21,6 @@ TEST(CarTablesTest, Lookups) {
     EXPECT_EQ(FindCarName(row.text), row.name) << row.text;
   }
   EXPECT_EQ(FindCarCode(nullptr), -1);
-}
-
-TEST(CarTablesTest, VehicleModelsByExactFamilyCode) {
-  ModelNode a, b;
-  VehicleModels[0] = &a;
-  VehicleModels[10] = &b;
-  EXPECT_EQ(FindVehicleModel("VZ"), &a);
-  EXPECT_EQ(FindVehicleModel("Y3"), &b);
-  EXPECT_EQ(FindVehicleModel("vz"), nullptr);
-  EXPECT_EQ(FindVehicleModel("VQ"), nullptr);  // not loaded
-  EXPECT_EQ(FindVehicleModel("XX"), nullptr);
-  VehicleModels[0] = VehicleModels[10] = nullptr;
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 
 #include "core/core.h"
 #include "core/debug_log.h"
+#include "core/device_caps.h"
 #include "core/player_profile.h"
 #include "core/version.h"
-#include "graphics/device_caps.h"
 #include "platform/files.h"
 #include "platform/secrets.h"
 #include "tests/support/mutate.h"
@@ -200,7 +200,7 @@ TEST_F(ConfigTest, PasswordsAreStoredProtected) {
   LoadConfig();
   EXPECT_STREQ(GamePass, "s3cret pw");
   EXPECT_STREQ(GameAdmin, "adm");
-  EXPECT_EQ(testing::ReadFileText(DEBUG_LOG_NAME).find("s3cret"), std::string::npos);
+  EXPECT_EQ(testing::ReadFileText(DebugLogName()).find("s3cret"), std::string::npos);
 
   // A plain value is read as it stands; one protected with another key
   // gives no password rather than its stored form.
@@ -280,7 +280,7 @@ TEST_F(ConfigTest, DeviceCapabilitiesLowerTheOptions) {
     ClearDebugLog();
     DeviceCaps = r.caps;
     LogDeviceCaps();
-    EXPECT_EQ(testing::ReadFileText(DEBUG_LOG_NAME), r.log);
+    EXPECT_EQ(testing::ReadFileText(DebugLogName()), r.log);
     EXPECT_EQ(MaxTextureSize, r.maxTexture);
     EXPECT_EQ(ShadowMode, r.shadowMode);
     EXPECT_EQ(ShadowTextureSize, 64);

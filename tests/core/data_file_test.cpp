@@ -30,9 +30,10 @@ class DataFileTest : public testing::InTempDir {
  protected:
   void SetUp() override {
     reports.clear();
-    SetDataFileMessageHook(RecordReport);
+    previousHook = SetDataFileMessageHook(RecordReport);
   }
-  void TearDown() override { SetDataFileMessageHook(nullptr); }
+  void TearDown() override { SetDataFileMessageHook(previousHook); }
+  DataFileMessageHook previousHook = nullptr;
   // Any non-null screen asks for messages.
   Screen* screen() { return reinterpret_cast<Screen*>(this); }
 };
@@ -88,6 +89,19 @@ TEST_F(DataFileTest, MissingFileAndQuietCallers) {
   EXPECT_FALSE(f.Open(nullptr, "none.ply", "QOVPLY", &h, &v, 4));
   EXPECT_TRUE(reports.empty());
   f.Close();  // safe after a failed open
+}
+
+// The base has no message box of its own: until the interface installs one,
+// a refusal over a screen is still a refusal, shown nowhere, and the hook
+// that replaces it is handed back.
+TEST_F(DataFileTest, WithoutAHookARefusalIsShownNowhere) {
+  EXPECT_EQ(SetDataFileMessageHook(nullptr), RecordReport);
+  DataFile f;
+  int h, v;
+  EXPECT_FALSE(f.Open(screen(), "none.ply", "QOVPLY", &h, &v, 4));
+  EXPECT_FALSE(f.Create(screen(), "no/such/folder/x.ply", "QOVPLY", 0, 4));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(SetDataFileMessageHook(RecordReport), nullptr);
 }
 
 TEST_F(DataFileTest, EightByteFileHasEmptyImage) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -34,6 +35,7 @@ class StartOptionsTest : public testing::InTempDir {
     RunMode = RUN_GAME;
     StartKind = START_NORMAL;
     StartErrorText[0] = 0;
+    StartErrorDetail[0] = 0;
     StartWarningText[0] = 0;
     HostStart = {{}, -1, -1, -1, -1, -1, -1, -1, -1};
     KarvoPort[0] = 0;
@@ -61,6 +63,8 @@ void Check(const Case& c) {
 std::string Str(int v) { return std::to_string(v); }
 
 TEST_F(StartOptionsTest, CommandLines) {
+  ASSERT_TRUE(MakeDirectories("data/wld"));
+  testing::WriteFileText("data/wld/BL1.wld", "");
   const Case cases[] = {
       {"/host=My Race /pps=4 /qual=10", START_HOST, "",
        [] { return std::string(GameName) + "," + Str(PacksPerSec) + "," + Str(HostStart.qualifyingMinutes); },
@@ -135,6 +139,63 @@ TEST_F(StartOptionsTest, CommandLines) {
     ParseStartOptions(c.options.c_str());
     Check(c);
   }
+}
+
+TEST_F(StartOptionsTest, ErrorsSayWhatWasGivenAndWhatIsAllowed) {
+  ASSERT_TRUE(MakeDirectories("data/wld"));
+  testing::WriteFileText("data/wld/DQ1.wld", "");
+  testing::WriteFileText("data/wld/dq2.WLD", "");
+  struct Row {
+    const char* options;
+    const char* error;  // the system's own text, unchanged
+    std::vector<std::string> told;  // parts of the detail
+  };
+  const Row rows[] = {
+      {"/hots=Test", "Parameter 1 is invalid", {"/hots is not a start option", "cfg, host, join", "and windowed"}},
+      {"/host=x /kill", "Parameter 2 is invalid", {"/kill needs an equals sign and a value: /kill=VALUE"}},
+      {"/host=x /dedicated=maybe", "Unknown dedicated option", {"/dedicated=maybe", "no, yes, nogfx and invisible"}},
+      {"/host=x /pps=7", "Packs per sec out of bounds", {"/pps=7", "allowed 3 .. 6"}},
+      {"/host=x /laps=abc", "Number of laps out of bounds", {"/laps=abc is not a number", "allowed 0 .. 1000"}},
+      {"/host=x /port=99999", "Port out of bounds", {"/port=99999", "1 .. 65535"}},
+      {"/host=x /port=0", "Port out of bounds", {"/port=0"}},
+      {"/host=x /port=8o80", "Port out of bounds", {"/port=8o80"}},
+      {"/host=x /track=NOPE", "Unknown track", {"/track=NOPE", "the tracks are DQ1, dq2"}},
+      {"/host=x /cars=XY", "Invalid cars option", {"/cars=XY", "VZA, VQA", "ROAD-VZA"}},
+      {"/host=x /track=", "Parameter 2 contains no info", {"/track= is empty"}},
+      {"/host=a /join=b", "Too many start parameters", {"/join comes after /host"}},
+      {"/pps=4", "Info parameter before start parameter", {"/pps comes before"}},
+      {"host=x", "Invalid command line", {"begin with /", "the first word was host=x"}},
+      {"/host=x /ip=123.123.123.1234", "IP address is too long", {"/ip=123.123.123.1234 has 16 characters; at most 15"}},
+      {"/join=0123456789012345678901234567890123", "Host name is too long", {"has 34 characters; at most 31"}},
+      {"/host=x /karvo=70000", "Karvo port out of bounds", {"/karvo=70000", "allowed 0 .. 65535"}},
+      {"/cfg=missing.txt", "Config file not found : missing.txt", {"program folder"}},
+  };
+  for (const Row& row : rows) {
+    Reset();
+    ParseStartOptions(row.options);
+    EXPECT_EQ(StartKind, START_INVALID) << row.options;
+    EXPECT_STREQ(StartErrorText, row.error) << row.options;
+    for (const std::string& part : row.told) {
+      EXPECT_NE(std::string(StartErrorDetail).find(part), std::string::npos) << row.options << ": " << StartErrorDetail;
+    }
+  }
+  // A password is never repeated in a message.
+  Reset();
+  ParseStartOptions("/host=x /pass=0123456789secret");
+  EXPECT_STREQ(StartErrorText, "Password is too long");
+  EXPECT_EQ(std::string(StartErrorDetail).find("secret"), std::string::npos) << StartErrorDetail;
+  EXPECT_NE(std::string(StartErrorDetail).find("at most 15"), std::string::npos) << StartErrorDetail;
+  // A known track in any case, and a port at the top of the range.
+  Reset();
+  ParseStartOptions("/host=x /track=dq1 /port=65535");
+  EXPECT_EQ(StartKind, START_HOST) << StartErrorText;
+  EXPECT_STREQ(GamePort, "65535");
+  // Without world files there is nothing to choose from.
+  std::filesystem::remove_all("data/wld");
+  Reset();
+  ParseStartOptions("/host=x /track=DQ1");
+  EXPECT_STREQ(StartErrorText, "Unknown track");
+  EXPECT_NE(std::string(StartErrorDetail).find("there are no tracks"), std::string::npos) << StartErrorDetail;
 }
 
 TEST_F(StartOptionsTest, KarvoCountsAsAStartOption) {

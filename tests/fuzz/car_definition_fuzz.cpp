@@ -17,7 +17,7 @@
 #include "car/tyre_slip_curve.h"
 #include "core/config.h"
 #include "core/data_file.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"

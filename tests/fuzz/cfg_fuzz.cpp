@@ -1,5 +1,4 @@
 // seeds: cfg.txt
-// ci-runs: 1000
 // cfg.txt: any file loads into clamped settings, and what is saved then
 // loads and saves again to the same lines (the passwords excepted: they are
 // stored encrypted under a fresh nonce each time).

@@ -5,7 +5,7 @@
 
 #include "core/crc_tea.h"
 #include "core/fixed.h"
-#include "core/screen.h"
+#include "ui/screen.h"
 #include "graphics/colours.h"
 #include "session/game_session.h"
 #include "session/race.h"

@@ -19,7 +19,6 @@
 #include "core/car_tables.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
-#include "core/screen.h"
 #include "graphics/colours.h"
 #include "net/frame_stream.h"
 #include "session/game_session.h"
@@ -27,6 +26,7 @@
 #include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/content/sample_cars.h"
+#include "ui/screen.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

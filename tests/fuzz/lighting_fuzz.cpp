@@ -1,5 +1,5 @@
 // seeds: data/wld/*.lgh
-// ci-runs: 600
+// ci-runs: 1200
 // The lighting file (driving paths and mesh lighting lists), with the
 // sample track's world file, through every load stage and the queries a
 // race makes of what was accepted.

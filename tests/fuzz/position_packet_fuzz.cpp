@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "car/car_packets.h"
+#include "core/config.h"
 #include "core/start_options.h"
 #include "tests/fuzz/fuzz_car.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "session/stored_messages.h"
+#include "ui/stored_messages.h"
 #include "tests/fuzz/behind_header.h"
 #include "tests/fuzz/fuzz_support.h"
 

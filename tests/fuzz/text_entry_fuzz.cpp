@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/main_window.h"
+#include "core/input_state.h"
 #include "platform/clipboard.h"
 #include "ui/text_entry.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "graphics/dds_file.h"
-#include "graphics/device_caps.h"
+#include "core/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/texture_files.h"
 #include "graphics/texture_registry.h"

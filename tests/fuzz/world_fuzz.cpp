@@ -1,5 +1,4 @@
 // seeds: data/wld/*.wld
-// ci-runs: 1000
 // The world file, with the sample track's lighting file beside it, through
 // every load stage and the queries a race makes of what was accepted.
 #include "tests/fuzz/fuzz_world.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/device_caps.h"
+#include "core/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/material_registry.h"
 #include "graphics/render_states.h"

@@ -20,7 +20,7 @@ class CardConfigTest : public testing::InTempDir {
     CardConfig = CardSettings();
     CardAdapterName[0] = 0;
   }
-  static std::string Log() { return testing::ReadFileText(DEBUG_LOG_NAME); }
+  static std::string Log() { return testing::ReadFileText(DebugLogName()); }
   static CardSettings Parse(const std::string& text) {
     CardSettings s;
     ParseCardConfig(text.data(), static_cast<int>(text.size()), &s);

@@ -113,7 +113,7 @@ void RecordReport(Screen*, const char* text, const char* path) { reports.push_ba
 // named in a message box over it.
 TEST_F(CarColoursTest, FailuresAreReportedOverTheCallersScreen) {
   reports.clear();
-  SetDataFileMessageHook(RecordReport);
+  DataFileMessageHook previousHook = SetDataFileMessageHook(RecordReport);
   Screen* screen = reinterpret_cast<Screen*>(&reports);
   testing::WriteFileBytes("later.col", testing::HeaderBytes("QOVCFG", 251, ColourBody("NEW", std::vector<uint8_t>(32, 50))));
   CarColours c;
@@ -127,7 +127,7 @@ TEST_F(CarColoursTest, FailuresAreReportedOverTheCallersScreen) {
   reports.clear();
   EXPECT_EQ(CarColours::Load(c, "missing.col", nullptr), 0);
   EXPECT_TRUE(reports.empty());
-  SetDataFileMessageHook(nullptr);
+  SetDataFileMessageHook(previousHook);
 }
 
 }  // namespace

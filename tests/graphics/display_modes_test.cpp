@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/config.h"
-#include "core/display_mode.h"
+#include "core/display.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "tests/support/recording_device.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "graphics/device_caps.h"
+#include "core/device_caps.h"
 #include "graphics/gfx_device.h"
 #include "graphics/material_registry.h"
 #include "graphics/projectors.h"

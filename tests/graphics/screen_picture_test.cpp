@@ -9,9 +9,8 @@
 
 #include "core/version.h"
 #include "graphics/batches.h"
-#include "graphics/font_batches.h"
-#include "graphics/gfx_services.h"
 #include "graphics/gfx_device.h"
+#include "graphics/gfx_services.h"
 #include "graphics/lighting.h"
 #include "graphics/material_registry.h"
 #include "graphics/render_states.h"
@@ -23,6 +22,7 @@
 #include "tests/support/temp_dir.h"
 #include "tools/content/font.h"
 #include "ui/font.h"
+#include "ui/font_device.h"
 #include "ui/font_draw.h"
 #include "ui/font_raster.h"
 

@@ -45,13 +45,15 @@ class DispatcherTest : public ::testing::Test {
   void SetUp() override {
     StartMultiplayerSession(3, 0);
     for (int i = 0; i < 3; ++i) UserTable[i].ucid = static_cast<uint8_t>(10 + i);
+    savedOwner = GetPlayerOwnerFunction();
     SetPlayerOwnerFunction(Owner);
     GuestJoining = 0;
   }
   void TearDown() override {
-    SetPlayerOwnerFunction(nullptr);
+    SetPlayerOwnerFunction(savedOwner);
     StartMultiplayerSession(1, 0);
   }
+  PlayerOwnerFunction savedOwner = nullptr;
 };
 
 TEST_F(DispatcherTest, WhatASenderMayClaim) {

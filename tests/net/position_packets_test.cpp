@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "net/connection.h"
 #include "net/frame_stream.h"
 #include "net/net_links.h"

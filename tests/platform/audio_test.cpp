@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
@@ -51,6 +55,36 @@ TEST(AudioTest, ADriverThatCannotOpenFallsBackToSilence) {
   EXPECT_STRNE(SdlAudioError(), "");
   sink.Close();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// The sound library under SDL's ALSA driver prints each failed attempt on
+// stderr, which is the program's own. A device name that no machine has
+// makes every attempt fail, here as on a server without a sound card.
+TEST(AudioTest, ADeviceThatCannotOpenLeavesStderrToTheProgram) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "qov_no_such_device", 1);
+  fflush(stderr);
+  int saved = dup(2);
+  FILE* captured = tmpfile();
+  ASSERT_NE(captured, nullptr);
+  dup2(fileno(captured), 2);
+  std::vector<int16_t> ring(1024 * 2, 0);
+  AudioSink& sink = SdlAudioSink();
+  bool opened = sink.Open(ring.data(), 1024);
+  std::string driver = SdlAudioDriverName();
+  sink.Close();
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  unsetenv("AUDIODEV");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string told;
+  rewind(captured);
+  for (int c; (c = fgetc(captured)) != EOF;) told += static_cast<char>(c);
+  fclose(captured);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(driver, "dummy");
+  EXPECT_EQ(told, "");
 }
 
 TEST(AudioTest, TheFakeSinkMovesOnlyWhenToldAndWhileStarted) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/signals.h"
@@ -36,6 +37,33 @@ TEST_F(SingleInstanceTest, LockTellsASecondCopy) {
   int second = open("data/qov.lock", O_RDWR);
   EXPECT_NE(flock(second, LOCK_EX | LOCK_NB), 0);
   close(second);
+}
+
+TEST_F(SingleInstanceTest, LaterCopiesTakeNumberedSlots) {
+  MakeDirectory("data");
+  // Other copies hold the first slots, one open file each.
+  std::vector<int> others;
+  auto holdNext = [&](const char* name) {
+    int fd = open(name, O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    others.push_back(fd);
+  };
+  EXPECT_EQ(TakeCopySlot("data\\qov.lock", 3), 1);
+  ReleaseInstanceLock();
+  holdNext("data/qov.lock");
+  EXPECT_EQ(TakeCopySlot("data\\qov.lock", 3), 2);
+  EXPECT_TRUE(PathExists("data/qov2.lock"));
+  ReleaseInstanceLock();
+  holdNext("data/qov2.lock");
+  EXPECT_EQ(TakeCopySlot("data\\qov.lock", 3), 3);
+  ReleaseInstanceLock();
+  holdNext("data/qov3.lock");
+  EXPECT_EQ(TakeCopySlot("data\\qov.lock", 3), 0);
+  // The first copy ends: its slot is the next copy's.
+  close(others[0]);
+  EXPECT_EQ(TakeCopySlot("data\\qov.lock", 3), 1);
+  for (size_t i = 1; i < others.size(); ++i) close(others[i]);
 }
 
 TEST_F(SingleInstanceTest, NoDataFolderCountsAsNoOtherCopy) {

@@ -5,7 +5,6 @@
 
 #include "car/car.h"
 #include "core/config.h"
-#include "core/pending_steps.h"
 #include "session/game_session.h"
 #include "tests/session/race_fixture.h"
 #include "world/track_world.h"

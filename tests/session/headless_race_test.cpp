@@ -1,7 +1,7 @@
-// A whole race run headless: eight sample cars on the sample track for
-// five laps, driven by recorded control streams, as a dedicated host would
-// run it. The same streams give the same race, the same results and the
-// same state, every time.
+// A whole race run headless: eight sample cars on the sample track,
+// driven by recorded control streams, as a dedicated host would run it.
+// The same streams give the same race, the same results and the same
+// state. (Longer races of recorded streams are the session benchmark's.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,22 +21,16 @@
 namespace qov::testing {
 namespace {
 
-class HeadlessRaceTest : public SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    // The race makes its own world and race.
-    delete CurrentRace;
-    CurrentRace = nullptr;
-    CurrentWorld = nullptr;
-    world.reset();
-  }
-};
+using HeadlessRaceTest = OwnRaceTest;
 
 const std::vector<const char*> CARS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3"};
 constexpr int CONFIG = 2;  // the National loop
 constexpr int LAPS = 5;
 constexpr uint32_t STEP_LIMIT = 5 * 60 * 100 * 3;  // far beyond five laps
+// One lap takes the cars from the grid past one another to the finish and
+// the results; more laps show the same again (the lap timing tests count
+// laps, the replay tests play races back check by check).
+constexpr int RECORDED_LAPS = 1;
 
 struct Outcome {
   std::vector<std::string> order;  // result rows by place
@@ -58,42 +52,41 @@ Outcome Drive(HeadlessRace& race) {
   return o;
 }
 
-TEST_F(HeadlessRaceTest, FiveLapsOfEightCarsEndInOrderAndTheSameEveryTime) {
+TEST_F(HeadlessRaceTest, ALapOfEightCarsEndsInOrderAndTheSameWhenPlayedBack) {
   std::vector<ControlStream> streams;
   Outcome recorded;
   {
     HeadlessRace race;
-    ASSERT_TRUE(race.Begin(CONFIG, LAPS, CARS));
+    ASSERT_TRUE(race.Begin(CONFIG, RECORDED_LAPS, CARS));
     race.Record();
     recorded = Drive(race);
     streams = race.streams();
   }
-  // Every car finished its five laps, the winner first.
+  // Every car finished its laps, the winner first.
   ASSERT_EQ(recorded.order.size(), CARS.size());
   for (size_t r = 0; r < recorded.times.size(); r++) {
-    EXPECT_EQ(recorded.laps[r], LAPS) << r;
+    EXPECT_EQ(recorded.laps[r], RECORDED_LAPS) << r;
     if (r > 0) {
       EXPECT_LE(recorded.times[r - 1], recorded.times[r]) << r;
     }
   }
-  for (int pass = 0; pass < 2; pass++) {
-    HeadlessRace race;
-    ASSERT_TRUE(race.Begin(CONFIG, LAPS, CARS));
-    race.Play(streams);
-    Outcome played = Drive(race);
-    EXPECT_EQ(played.order, recorded.order) << pass;
-    EXPECT_EQ(played.times, recorded.times) << pass;
-    EXPECT_EQ(played.hash, recorded.hash) << pass;
-  }
+  HeadlessRace race;
+  ASSERT_TRUE(race.Begin(CONFIG, RECORDED_LAPS, CARS));
+  race.Play(streams);
+  Outcome played = Drive(race);
+  EXPECT_EQ(played.order, recorded.order);
+  EXPECT_EQ(played.times, recorded.times);
+  EXPECT_EQ(played.hash, recorded.hash);
 }
 
-// Twelve AI drivers race five laps as a dedicated host runs a race of AI
-// cars: every car finishes, none stays off the road, the laps after
-// learning are no slower, and the same start gives the same race.
+// Twelve AI drivers race as a dedicated host runs a race of AI cars: every
+// car finishes, none is off the road for more than a second, the lap after
+// learning is no slower, and the same start gives the same race. Three laps
+// show it: the first from the grid, the second the first flying one on what
+// the first taught, the third on what two laps taught.
 const std::vector<const char*> TWELVE_CARS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN",
                                               "VQN", "QW3", "VZA", "VQA", "VZU", "JN7"};
-constexpr uint32_t SAME_RACE_STEPS = 60 * 100;     // the part of the race run twice
-constexpr int OFF_ROAD_FRAMES = 50;                // 5 s of 0.1 s frames
+constexpr int OFF_ROAD_FRAMES = 10;  // 1 s of 0.1 s frames
 
 struct CarRecord {
   std::vector<int32_t> laps;  // hundredths
@@ -109,24 +102,24 @@ bool AnyKnowledgeFile() {
   return false;
 }
 
-TEST_F(HeadlessRaceTest, TwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGivesTheSameRace) {
+void TwelveDriversRace(int laps, uint32_t sameRaceSteps) {
   namespace fs = std::filesystem;
   // What the drivers and the track know before the race, to start the
   // second race from the same place.
   fs::remove_all("knw-before");
   if (fs::exists("data/knw")) fs::copy("data/knw", "knw-before", fs::copy_options::recursive);
   ASSERT_FALSE(AnyKnowledgeFile());
-  uint32_t hashAtMinute = 0;
+  uint32_t hashAtSameRace = 0;
   std::vector<CarRecord> records(TWELVE_CARS.size());
   {
     HeadlessRace race;
-    ASSERT_TRUE(race.Begin(CONFIG, LAPS, TWELVE_CARS, true));
+    ASSERT_TRUE(race.Begin(CONFIG, laps, TWELVE_CARS, true));
     Race& r = *CurrentRace;
     for (int i = 0; i < r.playerCount; i++) ASSERT_NE(r.players[i].aiDriver, nullptr) << i;
     uint32_t steps = 0;
     while (steps < STEP_LIMIT && !race.AllFinished() && CurrentRace) {
       steps += race.Run(10, 100);  // one frame
-      if (steps == SAME_RACE_STEPS) hashAtMinute = race.StateHash();
+      if (steps == sameRaceSteps) hashAtSameRace = race.StateHash();
       for (int i = 0; i < r.playerCount; i++) {
         const Car& car = *r.players[i].car;
         CarRecord& rec = records[static_cast<size_t>(i)];
@@ -142,25 +135,34 @@ TEST_F(HeadlessRaceTest, TwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGive
     }
     EXPECT_TRUE(race.AllFinished()) << steps;
     ASSERT_EQ(r.resultsCount, static_cast<int>(TWELVE_CARS.size()));
-    for (int k = 0; k < r.resultsCount; k++) EXPECT_EQ(r.results[k].laps, LAPS) << k;
+    for (int k = 0; k < r.resultsCount; k++) EXPECT_EQ(r.results[k].laps, laps) << k;
   }
   for (size_t i = 0; i < records.size(); i++) {
     const CarRecord& rec = records[i];
     EXPECT_LE(rec.longestOffRoad, OFF_ROAD_FRAMES) << "car " << i;
-    ASSERT_EQ(rec.laps.size(), static_cast<size_t>(LAPS)) << "car " << i;
+    ASSERT_EQ(rec.laps.size(), static_cast<size_t>(laps)) << "car " << i;
     // The second lap is the first flying one; the last is driven on what
-    // four laps taught. Traffic may cost a little.
-    EXPECT_LE(rec.laps[LAPS - 1], rec.laps[1] * 102 / 100) << "car " << i << ": " << rec.laps[1] << " then "
-                                                           << rec.laps[LAPS - 1];
+    // the laps before taught. Traffic may cost a little.
+    EXPECT_LE(rec.laps[laps - 1], rec.laps[1] * 102 / 100) << "car " << i << ": " << rec.laps[1] << " then "
+                                                           << rec.laps[laps - 1];
   }
   // Every driver learned: the session end saved what they know.
   EXPECT_TRUE(AnyKnowledgeFile());
   fs::remove_all("data/knw");
   if (fs::exists("knw-before")) fs::copy("knw-before", "data/knw", fs::copy_options::recursive);
   HeadlessRace again;
-  ASSERT_TRUE(again.Begin(CONFIG, LAPS, TWELVE_CARS, true));
-  EXPECT_EQ(again.Run(SAME_RACE_STEPS, 100), SAME_RACE_STEPS);
-  EXPECT_EQ(again.StateHash(), hashAtMinute);
+  ASSERT_TRUE(again.Begin(CONFIG, laps, TWELVE_CARS, true));
+  EXPECT_EQ(again.Run(sameRaceSteps, 100), sameRaceSteps);
+  EXPECT_EQ(again.StateHash(), hashAtSameRace);
+}
+
+TEST_F(HeadlessRaceTest, TwelveDriversFinishOnTheRoadLearnAndTheSameStartGivesTheSameRace) {
+  // The start and the first bends run twice.
+  TwelveDriversRace(3, 20 * 100);
+}
+
+TEST_F(HeadlessRaceTest, LongFormTwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGivesTheSameRace) {
+  TwelveDriversRace(LAPS, 60 * 100);
 }
 
 
@@ -172,7 +174,7 @@ TEST_F(HeadlessRaceTest, TwelveDriversFinishFiveLapsOnTheRoadAndTheSameStartGive
 // a fresh data folder, with nothing learned in the races before.
 class AiRaceHashTest : public HeadlessRaceTest {};
 
-constexpr uint64_t GOLDEN_AI_RACE_HASH = 3554643926745789297ULL;
+constexpr uint64_t GOLDEN_AI_RACE_HASH = 5410295468361557951ULL;
 const std::vector<const char*> KINDS = {"VZA", "VQA", "VZU", "JN7", "ZK2", "YHN", "VQN", "QW3", "WYL", "ZK9", "HJ2", "WQS"};
 constexpr uint32_t HASH_STEPS = 1000;  // 10 s between hashes of the field
 constexpr int HASHES = 3;

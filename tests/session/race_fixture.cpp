@@ -4,7 +4,6 @@
 
 #include "car/car.h"
 #include "core/crc_tea.h"
-#include "core/pending_steps.h"
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"

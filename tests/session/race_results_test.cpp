@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "car/car.h"
-#include "core/pending_steps.h"
 #include "core/player_profile.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "tests/session/race_fixture.h"
+#include "ui/message_lines.h"
 #include "world/track_world.h"
 #include "world/world.h"
 

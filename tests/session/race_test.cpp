@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "car/car.h"
-#include "core/pending_steps.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "tests/session/race_fixture.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/screen.h"
 #include "session/race.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
+#include "ui/screen.h"
 #include "world/track_world.h"
 
 namespace qov::testing {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "session/replay_blocks.h"
 #include "tests/session/replay_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "ui/popups.h"
 
 namespace qov {
 namespace {
@@ -271,6 +273,41 @@ TEST_F(MprTest, KeptNamesSayWhatKindOfRaceItWas) {
     ASSERT_TRUE(SaveMpReplay());
     EXPECT_EQ(Lines().back(), std::string("Saved MP replay - ") + expected);
     EXPECT_TRUE(PathExists((std::string("data/mpr/") + expected + ".mpr").c_str()));
+  }
+}
+
+// The name entered for the multiplayer replay keeps what was recorded so
+// far under it; the race goes on unrecorded.
+TEST_F(MprTest, TheNameEnteredKeepsTheRecordingSoFar) {
+  Screen owner{};
+  Screen::Init(&owner, nullptr, nullptr, nullptr, nullptr, 0);
+  auto session = std::make_unique<GameSession>();
+  session->owner = &owner;
+  struct Row {
+    const char* what;
+    bool recording;
+    const char* name;
+    const char* box;  // null: kept
+  } rows[] = {
+      {"no recording", false, "mine", "Replay is not being recorded"},
+      {"no name", true, "", "Can't save with no name"},
+      {"a name", true, "mine", nullptr},
+  };
+  for (const Row& row : rows) {
+    owner.child = nullptr;
+    MessageBoxPopup.text[0] = 0;
+    if (row.recording) StartMpRecording(0);
+    SaveMpReplayAs(session.get(), row.name);
+    if (row.box) {
+      EXPECT_STREQ(MessageBoxPopup.text, row.box) << row.what;
+      EXPECT_EQ(IsMprRecording(), row.recording) << row.what;
+    } else {
+      EXPECT_EQ(owner.child, nullptr) << row.what;
+      EXPECT_FALSE(IsMprRecording()) << row.what;
+      EXPECT_TRUE(PathExists("data/mpr/mine.mpr")) << row.what;
+      EXPECT_EQ(Lines().back(), "Saved MP replay - mine") << row.what;
+    }
+    StopMpReplay();
   }
 }
 

@@ -11,7 +11,7 @@
 
 #include "car/car.h"
 #include "core/config.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/race.h"

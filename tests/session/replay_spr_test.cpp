@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "car/car.h"
-#include "core/main_loop.h"
-#include "session/game_session.h"
+#include "core/frame_clock.h"
 #include "net/net_services.h"
 #include "platform/files.h"
+#include "session/game_session.h"
 #include "session/replay_blocks.h"
 #include "tests/session/replay_fixture.h"
 #include "tests/support/temp_dir.h"

@@ -6,13 +6,13 @@
 #include "controls/control_functions.h"
 #include "core/car_tables.h"
 #include "core/config.h"
-#include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
-#include "core/main_loop.h"
-#include "core/main_window.h"
-#include "core/pending_steps.h"
+#include "core/frame_clock.h"
+#include "core/input_state.h"
 #include "core/player_profile.h"
+#include "core/program/main_window.h"
+#include "core/sample_numbers.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
@@ -21,7 +21,6 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "sound/effects.h"
-#include "sound/sample_numbers.h"
 #include "tools/content/content.h"
 #include "tools/content/sample_cars.h"
 #include "ui/message_lines.h"
@@ -152,6 +151,14 @@ void SessionTest::Key(int code, bool shift) {
   ShiftHeld = shift ? 1 : 0;
   if (session) GameSession::Key(session, SCREEN_EVENT_KEY, &code);
   ShiftHeld = 0;
+}
+
+void OwnRaceTest::SetUp() {
+  SessionTest::SetUp();
+  delete CurrentRace;
+  CurrentRace = nullptr;
+  CurrentWorld = nullptr;
+  world.reset();
 }
 
 std::string SessionTest::LastMessage() {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/screen.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/support/temp_dir.h"
+#include "ui/screen.h"
 #include "world/track_world.h"
 
 namespace qov::testing {
@@ -46,6 +46,13 @@ class SessionTest : public ::testing::Test {
 
  private:
   static std::unique_ptr<TempDir> folder;
+};
+
+// For the tests whose races make their own world and race (the headless
+// races): the fixture's are freed first.
+class OwnRaceTest : public SessionTest {
+ protected:
+  void SetUp() override;
 };
 
 }  // namespace qov::testing

@@ -9,14 +9,17 @@
 #include "car/car.h"
 #include "controls/control_functions.h"
 #include "core/config.h"
-#include "core/main_window.h"
+#include "core/input_state.h"
 #include "core/player_profile.h"
-#include "core/screen.h"
 #include "platform/events.h"
 #include "session/game_session.h"
+#include "platform/files.h"
 #include "session/race.h"
+#include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
+#include "ui/popups.h"
 
 namespace qov::testing {
 namespace {
@@ -178,6 +181,69 @@ TEST_F(SessionKeysTest, LeavingOutsideALessonLeavesTheLessonPhaseAlone) {
   LeaveRaceMenu();
   EXPECT_EQ(session->running, 0);
   EXPECT_EQ(LessonPhase, 0);
+}
+
+// Key 2 asks for the name of the replay just driven; the name typed keeps
+// it under that name and plays it back, an empty one keeps nothing.
+class SaveReplayKeyTest : public SessionKeysTest {
+ protected:
+  void SetUp() override {
+    SessionKeysTest::SetUp();
+    SprAutoSave = 1;
+    AddPlayer("VZA", PLAYER_LOCAL);
+    ASSERT_TRUE(Create());
+    ASSERT_TRUE(IsSprRecording());
+    while (session->stepCount <= 400) Frame(100);
+  }
+  void TearDown() override {
+    SprAutoSave = 0;
+    SessionKeysTest::TearDown();
+  }
+  // Types into the focused dialog, then Enter.
+  static void Answer(const char* text) {
+    for (const char* p = text; *p; ++p) {
+      int code = static_cast<unsigned char>(*p);
+      Screen::Event(FocusScreen, SCREEN_EVENT_KEY, &code);
+    }
+    int enter = 13;
+    Screen::Event(FocusScreen, SCREEN_EVENT_KEY, &enter);
+  }
+};
+
+TEST_F(SaveReplayKeyTest, TheNameTypedKeepsTheReplayAndPlaysItBack) {
+  Key('2');
+  ASSERT_EQ(owner.child, &TextEntryBoxPopup.screen);
+  EXPECT_STREQ(TextEntryBoxPopup.title, "Name of SPR replay to SAVE");
+  EXPECT_EQ(TextEntryBoxPopup.field.maxLength, 28);
+  Answer("my lap");
+  EXPECT_TRUE(PathExists("data/spr/my lap.spr"));
+  EXPECT_FALSE(IsSprRecording());
+  EXPECT_EQ(SessionState, SESSION_REPLAY);
+  EXPECT_TRUE(IsSprOpenForPlayback());
+  EXPECT_EQ(session->replayPlayback, 1);
+}
+
+TEST_F(SaveReplayKeyTest, AnEmptyNameKeepsNothingAndTheRecordingGoesOn) {
+  Key('2');
+  ASSERT_EQ(owner.child, &TextEntryBoxPopup.screen);
+  Answer("");
+  ASSERT_EQ(owner.child, &MessageBoxPopup.screen);
+  EXPECT_STREQ(MessageBoxPopup.text, "Can't save with no name");
+  EXPECT_TRUE(IsSprRecording());
+  EXPECT_EQ(SessionState, SESSION_RACE);
+}
+
+TEST_F(SessionKeysTest, KeyTwoAfterFourHundredStepsOrFewerOpensNothing) {
+  SprAutoSave = 1;
+  AddPlayer("VZA", PLAYER_LOCAL);
+  ASSERT_TRUE(Create());
+  while (session->stepCount < 400) Frame(10);
+  ASSERT_EQ(session->stepCount, 400);
+  ResetMessageLines();
+  Key('2');
+  EXPECT_EQ(owner.child, nullptr);
+  EXPECT_EQ(MessageLines.count, 0);
+  SprAutoSave = 0;
 }
 
 }  // namespace

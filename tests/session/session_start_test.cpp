@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "car/car.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"

@@ -59,18 +59,22 @@ TEST_F(CarVoicesTest, AnApproachingCarIsHeardHigher) {
   car.engine.speed = 300;
   car.engine.soundMix[0] = 1;
   car.position = FixedOf({0, 50, 0});
+  // At rest, 300 rad/s is 47.7465 turns a second, 0.00108269 a frame of
+  // 44100 Hz: 0.1082687 samples of the 100-sample table. Closing at u m/s
+  // (held to +-200) raises that by 330 / (330 - u).
   struct Row {
     float closing;  // m/s
-    float pitch;
+    float steps;    // table samples per output frame
   };
-  const Row rows[] = {{0, 1.0f}, {20, 330.0f / 310.0f}, {-20, 330.0f / 350.0f}, {300, 330.0f / 130.0f},
-                      {-500, 330.0f / 530.0f}};
+  const Row rows[] = {{0, 0.1082687f},      // pitch 1
+                      {20, 0.1152537f},     // 330 / 310
+                      {-20, 0.1020819f},    // 330 / 350
+                      {300, 0.2748359f},    // held at 200: 330 / 130
+                      {-500, 0.0674126f}};  // held at -200: 330 / 530
   for (const Row& row : rows) {
     car.velocity = {0, -row.closing, 0};
     Mix(10);
-    float stepsPerFrame = car.sound->noise[0].rate;
-    float expected = row.pitch * 300 / (6.28318530718f * 44100) * 100;
-    EXPECT_NEAR(stepsPerFrame, expected, expected * 1e-5f) << row.closing;
+    EXPECT_NEAR(car.sound->noise[0].rate, row.steps, row.steps * 1e-5f) << row.closing;
   }
 }
 

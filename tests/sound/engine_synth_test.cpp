@@ -7,7 +7,7 @@
 #include "car/car_definition.h"
 #include "core/car_tables.h"
 #include "core/crc_tea.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/rounding.h"
 #include "sound/car_sound.h"
 #include "sound/samples.h"

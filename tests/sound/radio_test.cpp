@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "core/config.h"
-#include "core/main_loop.h"
-#include "core/pending_steps.h"
+#include "core/frame_clock.h"
+#include "ui/screen.h"
 #include "platform/files.h"
+#include "screens/screen_services.h"
 #include "sound/music.h"
 #include "tests/sound/ogg_fixture.h"
 #include "tests/sound/sound_fixture.h"
@@ -264,6 +265,25 @@ TEST_F(RadioTest, LeavingTheRaceKeepsATrackOnlyIfTheSetUpStationHasIt) {
   MusicSetup = 0;
   RadioNextTrack();
   EXPECT_EQ(RadioTrackChange, 1);
+}
+
+// The entry screen reads the radio list as it closes: the stations the
+// options may have changed while it ran are the radio's from then on.
+TEST_F(RadioTest, TheEntryScreenReadsTheRadioListAsItCloses) {
+  Radio.stationCount = 0;
+  Radio.trackCount = 0;
+  WriteFileBytes("data/ogg/radio.rad", HeaderBytes("KWRDIO", 246, ListBody({"Grid"}, {{"anthem", {5}}}, 40)));
+  Screen* entry = OpenEntryScreen();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(Screen::Frame(entry), entry);
+  EXPECT_EQ(Radio.stationCount, 0);  // not while it runs
+  entry->alive = 0;
+  EXPECT_EQ(Screen::Frame(entry), nullptr);
+  EXPECT_EQ(Radio.stationCount, 1);
+  EXPECT_STREQ(Radio.stations[0], "Grid");
+  ASSERT_EQ(Radio.trackCount, 1);
+  EXPECT_STREQ(Radio.tracks[0].name, "anthem");
+  SetFocusScreen(nullptr);  // it was the entry screen's, which is gone
 }
 
 }  // namespace

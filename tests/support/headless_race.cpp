@@ -7,15 +7,14 @@
 #include "car/car.h"
 #include "car/tyre_slip_curve.h"
 #include "core/car_tables.h"
-#include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
-#include "core/main_loop.h"
+#include "core/frame_clock.h"
 #include "core/rounding.h"
-#include "core/screen.h"
 #include "core/start_options.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tools/content/sample_cars.h"
+#include "ui/screen.h"
 #include "world/track_path.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -27,8 +26,12 @@ namespace {
 // The lateral grip (m/s^2) the drivers drive to, a little apart from car
 // to car so that the field spreads out.
 constexpr float DRIVER_GRIP = 6.0f;
-// Steps a car may stand before its driver asks for a reset.
+// Steps a car may stand, or crawl off the road, before its driver asks
+// for a reset: the drivers follow one line at one speed and nudge each
+// other, and one pushed off into the grass crawls there at its spinning
+// tyres' pace without ever standing still.
 constexpr int STUCK_STEPS = 300;
+constexpr float OFF_ROAD_METRES = 10.0f;
 
 HeadlessRace* running = nullptr;
 
@@ -37,7 +40,7 @@ HeadlessRace* running = nullptr;
 HeadlessRace::HeadlessRace() = default;
 HeadlessRace::~HeadlessRace() { End(); }
 
-bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers) {
+bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers, int aiSkill) {
   aiDrivers_ = aiDrivers;
   savedRunMode_ = RunMode;
   RunMode = RUN_INVISIBLE;
@@ -56,6 +59,7 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   CurrentRace = new Race();
   Race& race = *CurrentRace;
   race.laps = static_cast<uint8_t>(laps);
+  race.skillLevel = static_cast<uint8_t>(aiSkill);
   for (size_t i = 0; i < cars.size(); i++) {
     PlayerInfo info;
     snprintf(info.name, sizeof info.name, "Driver %d", static_cast<int>(i + 1));
@@ -123,7 +127,9 @@ void HeadlessRace::Play(const std::vector<ControlStream>& streams) {
 }
 
 void HeadlessRace::OnStep(GameSession*, int) {
-  if (running) running->ApplyControls();
+  if (!running) return;
+  if (running->watch_) running->watch_();
+  running->ApplyControls();
 }
 
 void HeadlessRace::ApplyControls() {
@@ -138,8 +144,10 @@ void HeadlessRace::ApplyControls() {
       car->controls = c;
       drivers_[i].Drive(*car);
       c = car->controls;
-      // A car that stands still for three seconds asks to be put back.
-      stuck_[i] = car->speed < 1.0f ? stuck_[i] + 1 : 0;
+      // A car that stands still, or crawls 10 m off its line, for three
+      // seconds asks to be put back.
+      const bool stuck = car->speed < 1.0f || (car->speed < 8.0f && drivers_[i].offLine() > OFF_ROAD_METRES);
+      stuck_[i] = stuck ? stuck_[i] + 1 : 0;
       c[CTL_RESET] = stuck_[i] > STUCK_STEPS ? 1 : 0;
       if (c[CTL_RESET]) stuck_[i] = 0;
       for (int k = 0; k < CAR_CONTROL_COUNT; k++) {

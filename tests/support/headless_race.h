@@ -6,6 +6,7 @@
 // playing the recording back drives the same race again.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,7 +45,8 @@ class HeadlessRace {
   // window. False when the world or a car does not load. With
   // `aiDrivers` the players keep the AI drivers the session gave them and
   // no stream drives their cars.
-  bool Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers = false);
+  // `aiSkill` is the race's AI skill level (0 newbie .. 4 pro).
+  bool Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers = false, int aiSkill = 0);
   // The session ends and the race and the world are freed.
   void End();
 
@@ -58,6 +60,9 @@ class HeadlessRace {
   bool AllFinished() const;
 
   const std::vector<ControlStream>& streams() const { return streams_; }
+  // Called at the start of every race step, before the drivers act: the
+  // controls the cars hold are those of the step before.
+  void WatchSteps(std::function<void()> watch) { watch_ = std::move(watch); }
   // A hash of every car's state and the race's results.
   uint32_t StateHash() const;
 
@@ -71,7 +76,8 @@ class HeadlessRace {
   std::vector<ControlStream> streams_;
   std::vector<size_t> playPosition_;
   std::vector<CarControls> last_;
-  std::vector<int> stuck_;  // steps each car has stood
+  std::vector<int> stuck_;  // steps each car has stood or crawled off the road
+  std::function<void()> watch_;
   bool recording_ = true;
   bool aiDrivers_ = false;
   int savedRunMode_ = 0;

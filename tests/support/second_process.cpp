@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -20,6 +21,8 @@ bool RunTestInSecondProcess(const std::string& testName, const std::string& vari
   for (char** e = environ; *e; ++e) env.push_back(*e);
   env.push_back(setting.data());
   env.push_back(nullptr);
+  // A result left by an earlier run must not pass for this one's.
+  std::remove(outFile.c_str());
   char exe[] = "/proc/self/exe";
   char* argv[] = {exe, filter.data(), nullptr};
   // The child's test report would interleave with ours.

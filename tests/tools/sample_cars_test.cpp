@@ -30,10 +30,10 @@ struct Expect {
 const Expect EXPECTED[CAR_MODEL_COUNT] = {
     {"VZA", 950, 1200, 70, 110},   {"VQA", 1100, 1350, 90, 130},  {"VQN", 1200, 1450, 140, 200},
     {"JN7", 1250, 1550, 130, 180}, {"WYL", 1300, 1600, 150, 220}, {"ZK2", 800, 1000, 80, 120},
-    {"ZK9", 850, 1050, 150, 220},  {"YHN", 1250, 1500, 80, 120},  {"QW3", 650, 850, 40, 70},
-    {"JEP", 850, 1100, 250, 350},  {"HJ2", 1250, 1550, 190, 260}, {"WQS", 480, 620, 90, 130},
-    {"VZU", 950, 1200, 100, 150},  {"QWU", 650, 850, 80, 120},    {"WQ6", 500, 650, 450, 600},
-    {"WYU", 1150, 1450, 280, 380}, {"VQU", 1100, 1400, 230, 320}, {"HJU", 1150, 1450, 320, 420},
+    {"ZK9", 850, 1050, 150, 220},  {"YHN", 1250, 1500, 80, 120},  {"QW3", 650, 850, 25, 45},
+    {"JEP", 850, 1100, 300, 420},  {"HJ2", 1250, 1550, 190, 260}, {"WQS", 480, 620, 90, 130},
+    {"VZU", 950, 1200, 100, 150},  {"QWU", 650, 850, 80, 120},    {"WQ6", 500, 650, 500, 650},
+    {"WYU", 1150, 1450, 300, 420}, {"VQU", 1100, 1400, 250, 350}, {"HJU", 1150, 1450, 350, 450},
 };
 
 class SampleCarsTest : public testing::InTempDir {
@@ -94,7 +94,7 @@ TEST_F(SampleCarsTest, EveryCarBuildsWithValuesOfARealCar) {
       double geared = car.engine.revLimit / (top * car.finalDrive) * rearRadius * 3.6;
       EXPECT_GT(geared, 150);
       EXPECT_LT(geared, 360);
-      EXPECT_GT(car.speedCap * 3.6f, 170);
+      EXPECT_GT(car.speedCap * 3.6f, 140);  // an 800 cc city car's 150 km/h
       EXPECT_LT(car.speedCap * 3.6f, 360);
       // Tyres that fill the body's wheel arches.
       for (const TyreSpec& t : car.tyreSpecs) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sound/sample_numbers.h"
+#include "core/sample_numbers.h"
 #include "tools/content/music.h"
 
 namespace qov {

@@ -9,9 +9,8 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/display_mode.h"
-#include "core/screen.h"
-#include "graphics/font_batches.h"
+#include "core/core.h"
+#include "core/display.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "graphics/material_registry.h"
@@ -23,12 +22,14 @@
 #include "tools/content/interface_pictures.h"
 #include "ui/controls.h"
 #include "ui/font.h"
+#include "ui/font_device.h"
 #include "ui/font_raster.h"
 #include "ui/interface_colours.h"
 #include "ui/interface_draw.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
 #include "ui/popups.h"
+#include "ui/screen.h"
 
 namespace qov {
 namespace {

@@ -9,17 +9,17 @@
 #include <cstring>
 #include <vector>
 
-#include "core/display_mode.h"
-#include "core/main_window.h"
-#include "core/screen.h"
+#include "core/device_caps.h"
+#include "core/display.h"
+#include "core/input_state.h"
 #include "core/start_options.h"
-#include "graphics/device_caps.h"
 #include "platform/clock.h"
 #include "sound/sound_services.h"
 #include "tests/support/temp_dir.h"
 #include "ui/controls.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
+#include "ui/screen.h"
 
 namespace qov::testing {
 

@@ -255,7 +255,7 @@ TEST_F(LanguageTest, HeaderNamesTheLanguageForTheList) {
 
   FileList list;
   list.Build("data\\language\\*.txt", FILELIST_BY_NAME, 32, nullptr, true);
-  list.SetLanguageNames();
+  SetLanguageNames(list);
   std::vector<std::string> names;
   for (const FileListEntry& e : list.entries) names.emplace_back(e.displayName);
   EXPECT_EQ(names, (std::vector<std::string>{"Deutsch", "^E" + std::string(29, 'n'), "NameOnly", "NoHeader",

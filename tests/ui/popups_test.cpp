@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "core/data_file.h"
-#include "core/pending_steps.h"
-#include "session/stored_messages.h"
 #include "tests/support/font_fixture.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/font.h"
 #include "ui/interface_colours.h"
 #include "ui/message_lines.h"
+#include "ui/stored_messages.h"
 
 namespace qov {
 namespace {

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "core/main_window.h"
-#include "core/pending_steps.h"
-#include "core/screen.h"
+#include "core/input_state.h"
 #include "platform/clipboard.h"
-#include "session/stored_messages.h"
+#include "platform/events.h"
 #include "sound/sound_services.h"
 #include "tests/support/font_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/font.h"
 #include "ui/message_lines.h"
+#include "ui/screen.h"
+#include "ui/stored_messages.h"
 
 namespace qov {
 namespace {

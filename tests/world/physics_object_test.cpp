@@ -404,13 +404,26 @@ class SlopeTest : public BodyTest {
   WorldMaterial tarmac;
 };
 
+// The speed along the slope after `t` seconds of sliding from speed `v0`,
+// for a body of `mass` kg pulled down the slope with `a0` m/s^2 against
+// air drag of coefficient 1 (|v| v newtons): dv/dt = a0 - v^2 / mass, so
+// v = V tanh(k t + atanh(v0 / V)) with V = sqrt(a0 mass), k = sqrt(a0 /
+// mass).
+double SlideSpeed(double a0, double mass, double v0, double t) {
+  const double top = std::sqrt(a0 * mass), k = std::sqrt(a0 / mass);
+  return top * std::tanh(k * t + std::atanh(v0 / top));
+}
+
 TEST_F(SlopeTest, StickOrSlipAtTheFrictionLimit) {
   // Friction 0.5: a box holds on slopes up to tan = 0.5 and slides on
-  // steeper ones with g (sin - 0.5 cos): 0.84 m/s^2 at tan 0.6.
+  // steeper ones with g (sin - 0.5 cos): at tan 0.6, sin 0.514496 and cos
+  // 0.857493, 9.81 x 0.085750 = 0.8412 m/s^2; at tan 0.8, sin 0.624695
+  // and cos 0.780869, 9.81 x 0.234261 = 2.2981 m/s^2. The air drags too,
+  // with |v| v newtons on the 6 kg box.
   struct Case {
     float slope;
-    bool slides;
-  } cases[] = {{0.0f, false}, {0.3f, false}, {0.45f, false}, {0.6f, true}, {0.8f, true}};
+    double pull;  // m/s^2 down the slope; 0: it holds
+  } cases[] = {{0.0f, 0}, {0.3f, 0}, {0.45f, 0}, {0.6f, 0.8412}, {0.8f, 2.2981}};
   for (const Case& c : cases) {
     for (int i = 0; i < world->objectCount; ++i) delete world->objects[i];
     world->objectCount = 0;
@@ -421,12 +434,19 @@ TEST_F(SlopeTest, StickOrSlipAtTheFrictionLimit) {
     v.damping = 350;
     PhysicsObject box;
     testing::MakeBody(box, CubeShape(1, {-0.5f, -0.5f, 0}), v, At(50, 50, 0), tilt);
+    ASSERT_NEAR(box.mass, 6.0f, 1e-5);
     const FixedVector start = box.position;
-    for (int step = 0; step < 150; ++step) StepAlone(box);
+    // Half a second to settle on the contacts, then one second measured.
+    for (int step = 0; step < 50; ++step) StepAlone(box);
+    const double v0 = Length(box.velocity);
+    for (int step = 0; step < 100; ++step) StepAlone(box);
     const float moved = FixedDistance(start, box.position);
-    if (c.slides) {
-      EXPECT_GT(moved, 0.5f) << c.slope;
+    if (c.pull > 0) {
       EXPECT_LT(box.position.x, start.x) << c.slope;  // downhill
+      // The contact springs keep the box riding a little on and off its
+      // rest depth: within 1 %.
+      const double expected = SlideSpeed(c.pull, 6.0, v0, 1.0);
+      EXPECT_NEAR(Length(box.velocity), expected, expected * 0.01) << c.slope << " from " << v0;
     } else {
       EXPECT_LT(moved, 0.01f) << c.slope;
     }

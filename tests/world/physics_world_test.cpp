@@ -112,10 +112,10 @@ TEST_F(PhysicsWorldTest, CarsRunTheirHooksAndFeelTheWakeAhead) {
   steep.wake = {{0, 0, -10}, {0, 0, 1}, 5.0f, 10.0f, -5.0f, 1.0f};
   steep.position = {50 * M, 0, 0};
   physics.Step(0);
-  // 2 m behind on the centre line: q = (2 / 3.4)^2, f = (1 - q) x 0.5.
-  const float f = (1 - (2 / 3.4f) * (2 / 3.4f)) * 0.5f;
-  EXPECT_NEAR(b.weight, f, 1e-6);
-  EXPECT_NEAR(b.wind.y, 10 * f, 1e-5);
+  // 2 m behind on the centre line: q = (2 / 3.4)^2 = 0.3460208, and the
+  // weight f = (1 - q) x 0.5 = 0.3269896 of the wake's 10 m/s.
+  EXPECT_NEAR(b.weight, 0.3269896f, 1e-6);
+  EXPECT_NEAR(b.wind.y, 3.269896f, 1e-5);
   EXPECT_EQ(beside.weight, 0.0f) << "a full half width aside";
   EXPECT_EQ(a.weight, 0.0f) << "a car is not in its own wake";
   for (FakeCar* car : {&a, &b, &beside, &steep}) {

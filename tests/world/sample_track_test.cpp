@@ -135,6 +135,26 @@ TEST_F(SampleTrackTest, ThePitLaneHasItsOwnSurfaceAndArea) {
   }
 }
 
+TEST_F(SampleTrackTest, EveryLoadPlacesThePitCameraOnThePath) {
+  // The pit lane's area camera watches the lane from beside the road; the
+  // follower must find it on the path of every configuration, both ways,
+  // or it says so on every load.
+  for (int config = 1; config <= 3; ++config) {
+    for (int reversed = 0; reversed <= 1; ++reversed) {
+      SCOPED_TRACE("configuration " + std::to_string(config) + (reversed ? " reversed" : ""));
+      ClearMessages();
+      TrackWorld world;
+      Load(world, config, reversed);
+      EXPECT_FALSE(Shown("Follower could not find position"));
+      AreaObject* area = world.FindAreaAt(content::Fixed(22.2), content::Fixed(300));
+      ASSERT_NE(area, nullptr);
+      EXPECT_TRUE(area->areaFlags & AREA_CAMERA_PLACED);
+      // Beside the road, not over it: an outer slot.
+      EXPECT_TRUE(area->cameraSlot <= 1 || area->cameraSlot >= 6) << area->cameraSlot;
+    }
+  }
+}
+
 TEST_F(SampleTrackTest, TimingLinesAreFoundOnLoadBothWays) {
   for (int reversed = 0; reversed <= 1; ++reversed) {
     SCOPED_TRACE(reversed ? "reversed" : "forwards");

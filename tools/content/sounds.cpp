@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "core/data_file.h"
-#include "sound/sample_numbers.h"
+#include "core/sample_numbers.h"
 #include "tools/content/synth.h"
 
 namespace qov::content {

@@ -312,7 +312,9 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   pitArea->halfWidth = 7.0f;
   pitArea->speedLimit = 60;
   pitArea->areaFlags = AREA_HAS_CAMERA;
-  pitArea->cameraPoint = {Fixed(40), Fixed(330), Fixed(6)};
+  // Above the kerb between the road and the lane: the race camera places it
+  // on the driving path, which reaches only 2 m past the road's edge.
+  pitArea->cameraPoint = {Fixed(7), Fixed(330), Fixed(6)};
   pitArea->cameraFov = 40.0f;
   AddObject(world, pitArea);
   AreaObject* paddock = new AreaObject(Fixed(60), Fixed(330));

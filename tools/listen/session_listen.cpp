@@ -6,15 +6,15 @@
 #include <memory>
 
 #include "car/car.h"
+#include "car/car_sound_inputs.h"
 #include "core/config.h"
+#include "core/frame_clock.h"
 #include "core/little_endian.h"
-#include "core/main_loop.h"
 #include "core/rounding.h"
 #include "platform/audio.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/session_sound.h"
-#include "sound/car_sound_inputs.h"
 #include "sound/sound_services.h"
 #include "tests/support/headless_race.h"
 #include "tests/support/png.h"

@@ -1,0 +1,55 @@
+#include "core/program/program_links.h"
+
+#include "ai/ai.h"
+#include "controls/control_functions.h"
+#include "core/data_file.h"
+#include "core/program/main_window.h"
+#include "graphics/colours.h"
+#include "graphics/graphics_links.h"
+#include "platform/events.h"
+#include "screens/screen_services.h"
+#include "session/car_answers.h"
+#include "session/game_session.h"
+#include "session/world_answers.h"
+#include "sound/effects.h"
+#include "ui/font_device.h"
+#include "ui/font_raster.h"
+#include "ui/interface_sound.h"
+#include "ui/message_lines.h"
+#include "ui/option_rows.h"
+#include "ui/popups.h"
+#include "world/world.h"
+#include "world/world_links.h"
+
+namespace qov {
+
+namespace {
+
+void PressFunctionKey(int virtualKey) { OnKeyDown(nullptr, WM_KEYDOWN, static_cast<WParam>(virtualKey), 0); }
+
+void BuildFontTextures() {
+  ClearFontTextures();
+  CreateFontTextures();
+}
+
+void ShowGraphicsRefusal(const char* text) { ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1); }
+
+}  // namespace
+
+void InstallProgramLinks() {
+  SetDataFileMessageHook(DataFileMessageBox);
+  SetInterfaceSoundPlayer(PlaySound);
+  SetFunctionKeyHandler(PressFunctionKey);
+  GfxAbove.deviceStarted = InstallDeviceFontLinks;
+  GfxAbove.deviceEnding = RemoveDeviceFontLinks;
+  GfxAbove.buildFontTextures = BuildFontTextures;
+  GfxAbove.showRefusal = ShowGraphicsRefusal;
+  GfxAbove.reloadWorldGraphics = ReloadWorldGraphics;
+  SetPathKnowledgeLoader(LoadPathKnowledge);
+  InstallWorldRaceAnswers();
+  InstallCarRaceAnswers();
+  InstallSessionNetLinks();
+  SetHelpScreenOpener(OpenHelpScreen);
+}
+
+}  // namespace qov

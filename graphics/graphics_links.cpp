@@ -1,0 +1,7 @@
+#include "graphics/graphics_links.h"
+
+namespace qov {
+
+GfxLinks GfxAbove;
+
+}  // namespace qov
