@@ -166,9 +166,13 @@ void SendBadInput(uint32_t f) {
       SendRaw(bye, sizeof bye);
       break;
     }
-    case 2050: {  // a penalty for another guest's player
-      const RacePlayer* victim = CurrentRace && CurrentRace->playerCount > 0 ? &CurrentRace->players[0] : nullptr;
-      if (victim && victim->info.connection != OwnConnectionId) Queue({MPT_PENALTY, victim->info.playerId, 1, 0});
+    case 2050: {  // a penalty for another guest's player (whichever joined first)
+      const Race* race = CurrentRace;
+      for (int i = 0; race && i < race->playerCount; ++i) {
+        if (race->players[i].info.connection == OwnConnectionId) continue;
+        Queue({MPT_PENALTY, race->players[i].info.playerId, 1, 0});
+        break;
+      }
       break;
     }
     case 2060:  // another user's leaving mark
