@@ -12,7 +12,7 @@ namespace qov {
 
 class DataFile;
 struct Material;
-struct MeshGroup;
+class MeshGroup;
 struct ModelColourEntry;
 
 // The 17 control words a car reads each step.

@@ -1,6 +1,6 @@
 #include "controls/control_functions.h"
 
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
 #include "core/config.h"
 #include "core/input_state.h"
 #include "platform/events.h"
@@ -17,16 +17,18 @@ int lastMessageButtons[4];
 
 FunctionKeyHandler functionKeyHandler = nullptr;
 
+// An axis of a controller that was pulled out reads as an unbound one, so
+// a pedal it held is let go.
 float Centred(int axis) {
   int index = AxisBinding[axis];
-  if (index == -1) return 0;
+  if (index == -1 || !IsAxisLive(index)) return 0;
   float value = GetAxisCentred(index);
   return AxisInvert[axis] ? -value : value;
 }
 
 float Positive(int axis) {
   int index = AxisBinding[axis];
-  if (index == -1) return 0;
+  if (index == -1 || !IsAxisLive(index)) return 0;
   float value = GetAxisPositive(index);
   return AxisInvert[axis] ? 1 - value : value;
 }
@@ -54,6 +56,10 @@ void SendMessageButtons() {
 
 void SetFunctionKeyHandler(FunctionKeyHandler handler) { functionKeyHandler = handler; }
 
+void HoldMessageButtons() {
+  for (int& held : lastMessageButtons) held = 1;
+}
+
 int IsControlDown(int function, int keyboardAllowed) {
   if (function < 0 || function >= CONTROL_FUNCTION_COUNT) return 0;
   int button = ControlButton[function];
@@ -80,7 +86,7 @@ void ReadGameControllers() {
   in.shiftY = Centred(AXIS_SHIFT_Y);
   switch (DualAxis) {
     case 0:
-      if (AxisBinding[AXIS_COMBINED] == -1) {
+      if (AxisBinding[AXIS_COMBINED] == -1 || !IsAxisLive(AxisBinding[AXIS_COMBINED])) {
         in.throttle = in.brake = 0;
         return;
       } else {

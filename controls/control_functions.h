@@ -75,6 +75,10 @@ void ReadGameControllers();
 using FunctionKeyHandler = void (*)(int virtualKey);
 void SetFunctionKeyHandler(FunctionKeyHandler handler);
 
+// The buttons bound to Ctrl+F9 .. Ctrl+F12 count as held, so that one just
+// bound sends nothing until it is released and pressed again.
+void HoldMessageButtons();
+
 // The pedal curve of "Combined Non Linear " k: k t^3 + (1 - k) t.
 void ApplyPedalNonLinear();
 

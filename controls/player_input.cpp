@@ -6,8 +6,10 @@
 #include "car/car.h"
 #include "car/car_class.h"
 #include "controls/control_functions.h"
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
+#include "controls/head_tracking.h"
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/device_caps.h"
 #include "core/display.h"
 #include "core/frame_clock.h"
@@ -45,6 +47,35 @@ float SteeringLock(const Car& car) {
   const CarSetup defaults;
   const CarSetup& setup = car.setup ? *car.setup : defaults;
   return setup.steerLock * PI / 180.0f;
+}
+
+// The head-tracking device's data of this frame: the in-car view's look
+// angles follow it while it is fresh. A reading that fails closes the
+// client; one with a non-zero status is stale at once; one with the last
+// frame's signature counts a stale frame.
+void ReadHeadTracking(HeadTrackingState& state) {
+  HeadTrackingData data;
+  if (TrackIrGetData(&data) != 0) {
+    WriteDebugLog("TrackIR : could not get data");
+    CloseTrackIR();
+    return;
+  }
+  state.status = data.status;
+  state.signature = data.frameSignature;
+  state.word = data.word;
+  if (data.status != 0) {
+    state.staleFrames = HEAD_TRACKING_STALE;
+    return;
+  }
+  if (data.frameSignature == state.lastSignature) {
+    if (state.staleFrames < HEAD_TRACKING_STALE) state.staleFrames++;
+    return;
+  }
+  state.lastSignature = data.frameSignature;
+  state.staleFrames = 0;
+  state.roll = data.roll;
+  state.pitch = data.pitch;
+  state.yaw = data.yaw;
 }
 
 // Moves `value` toward `target` by at most `step`.
@@ -180,7 +211,7 @@ float LookAngleOf(GameSession& session) {
   float width = static_cast<float>(DisplayWidth);
   switch (SteerLook) {
     case 0:
-      if (TrackIrState == 0) {
+      if (TrackIrState == TRACKIR_RUNNING) {
         if (session.headTracking.staleFrames >= HEAD_TRACKING_STALE) return session.lookTarget;
         return Clamp(session.headTracking.yaw / 16383.0f, -1, 1) * PI;
       }
@@ -320,6 +351,7 @@ void ReadPlayerControls(GameSession& session) {
   c[CTL_HANDBRAKE] = RampHandbrake(session, dt);
   c[CTL_INDICATORS] = pending[CTL_INDICATORS];
   c[CTL_GEAR] = static_cast<uint16_t>(ReadGearButtons(session));
+  if (SteerLook == 0 && TrackIrState == TRACKIR_RUNNING) ReadHeadTracking(session.headTracking);
   c[CTL_LOOK] = static_cast<uint16_t>(ReadLookDirection(session));
   Zoom(session, dt);
   c[CTL_HORN] = static_cast<uint16_t>(ReadHorn(session) ? PlayerProfile.hornNumber + 1 : 0);

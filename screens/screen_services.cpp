@@ -1,8 +1,9 @@
 // NOT YET: the front-end screens. The entry screen is a bare screen that
 // runs until it is closed and draws nothing: it takes typed characters, so
 // Escape, Enter, Shift+Q and Shift+X end the program (q and x alone type
-// characters of their own and do not). There is no help screen and no race
-// view.
+// characters of their own and do not); Shift+O opens the options, which
+// are the controls screen alone until the options screen exists. There is
+// no help screen and no race view.
 #include "screens/screen_services.h"
 
 #include "screens/net_test.h"
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "controls/controls_screen.h"
 #include "core/config.h"
 #include "session/game_session.h"
 #include "session/race.h"
@@ -30,7 +32,18 @@ Screen* EntryFrame(Screen* screen) {
     delete screen;
     return nullptr;
   }
+  bool hadChild = screen->child != nullptr;
+  Screen::RunChild(screen);
+  if (hadChild && !screen->child) Screen::ChildClosed(screen);
   return screen;
+}
+
+int EntryEvent(Screen* screen, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY && *static_cast<int*>(data) == 'O' && !screen->child) {
+    OpenOptionsScreen(screen, 0);
+    return 0;
+  }
+  return Screen::DefaultEvent(screen, type, data);
 }
 
 }  // namespace
@@ -40,10 +53,12 @@ int InfoPanelScroll = 0;
 Screen* OpenEntryScreen() {
   if (Screen* test = OpenNetTestScreen()) return test;
   Screen* screen = new Screen();
-  Screen::Init(screen, nullptr, EntryFrame, Screen::DefaultEvent, nullptr, 0);
+  Screen::Init(screen, nullptr, EntryFrame, EntryEvent, nullptr, 0);
   SetFocusScreen(screen);
   return screen;
 }
+
+Screen* OpenOptionsScreen(Screen* owner, int) { return Screen::SetChild(owner, OpenControlsScreen(owner, 0)); }
 
 Screen* OpenHelpScreen(Screen*, const char*, const char*, int) { return nullptr; }
 Screen* OpenRaceView(Screen*, const FixedVector&, int) { return nullptr; }

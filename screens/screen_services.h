@@ -9,6 +9,10 @@ struct Screen;
 
 // Creates the entry screen: the first top screen of the main loop.
 Screen* OpenEntryScreen();
+// The options screen as the owner's child, on tab `tab` (Shift+O on the
+// entry screen). No options screen yet: its Controls tab, the controls
+// screen, opens alone.
+Screen* OpenOptionsScreen(Screen* owner, int tab);
 // The help screen with the section of the help file under `key`; it becomes
 // the owner's child. No help screen yet: null.
 Screen* OpenHelpScreen(Screen* owner, const char* label, const char* key, int flag);

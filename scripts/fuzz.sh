@@ -175,8 +175,11 @@ if [ "$ci" = 1 ]; then
 else
   echo "fuzzing ${#targets[@]} targets for ${seconds} s each, ${jobs} at once"
 fi
-status_dir="$(mktemp -d)"
-trap 'rm -rf "$status_dir"' EXIT
+# Each target's result, kept in the build folder: a shared /tmp may be
+# swept by others while the targets run.
+status_dir="$build/status"
+rm -rf "$status_dir"
+mkdir -p "$status_dir"
 for name in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   ( if run_target "$name"; then echo ok >"$status_dir/$name"; else echo failed >"$status_dir/$name"; fi ) &

@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "car/car.h"
-#include "controls/controllers_pending.h"
+#include "controls/force_feedback.h"
+#include "controls/head_tracking.h"
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/frame_clock.h"

@@ -6,7 +6,7 @@
 
 #include "car/car.h"
 #include "controls/control_functions.h"
-#include "controls/controllers_pending.h"
+#include "controls/force_feedback.h"
 #include "controls/player_input.h"
 #include "core/config.h"
 #include "core/frame_clock.h"

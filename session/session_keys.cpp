@@ -9,7 +9,7 @@
 
 #include "car/car.h"
 #include "controls/control_functions.h"
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
 #include "core/config.h"
 #include "core/display.h"
 #include "core/input_state.h"

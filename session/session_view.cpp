@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "car/car.h"
-#include "controls/controllers_pending.h"
+#include "controls/head_tracking.h"
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/sample_numbers.h"

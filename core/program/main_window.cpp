@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
 #include "core/core.h"
 #include "core/program/display_mode.h"
 #include "core/program/main_loop.h"

@@ -2,7 +2,9 @@
 
 #include "ai/ai.h"
 #include "controls/control_functions.h"
+#include "controls/controls_links.h"
 #include "core/data_file.h"
+#include "core/program/startup.h"
 #include "core/program/main_window.h"
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
@@ -10,6 +12,8 @@
 #include "screens/screen_services.h"
 #include "session/car_answers.h"
 #include "session/game_session.h"
+#include "session/race.h"
+#include "session/replay_spr.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
 #include "ui/font_device.h"
@@ -32,6 +36,16 @@ void BuildFontTextures() {
   CreateFontTextures();
 }
 
+void SaveSettingsNow() { SaveAllSettings(); }
+
+void SendPlayerInfoAgain() {
+  if (CurrentSession && CurrentRace) CurrentRace->SendLocalPlayerInfo();
+}
+
+void StopSprRecording() {
+  if (IsSprRecording()) CloseSpReplay();
+}
+
 void ShowGraphicsRefusal(const char* text) { ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1); }
 
 }  // namespace
@@ -50,6 +64,10 @@ void InstallProgramLinks() {
   InstallCarRaceAnswers();
   InstallSessionNetLinks();
   SetHelpScreenOpener(OpenHelpScreen);
+  ControlsAbove.saveAllSettings = SaveSettingsNow;
+  ControlsAbove.sendLocalPlayerInfo = SendPlayerInfoAgain;
+  ControlsAbove.stopReplayRecording = StopSprRecording;
+  ControlsAbove.startHeadTracking = StartTrackIr;
 }
 
 }  // namespace qov

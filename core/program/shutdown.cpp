@@ -1,5 +1,6 @@
 // The steps after the main loop ends, each logged before it runs.
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
+#include "controls/head_tracking.h"
 #include "core/car_tables.h"
 #include "core/debug_log.h"
 #include "core/program/display_mode.h"

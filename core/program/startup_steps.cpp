@@ -8,7 +8,7 @@
 
 #include "ai/ai.h"
 #include "car/tyre_slip_curve.h"
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
 #include "core/car_tables.h"
 #include "core/config_language.h"
 #include "core/crc_tea.h"

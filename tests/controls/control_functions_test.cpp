@@ -1,12 +1,12 @@
 // The control functions' bindings and the analogue inputs read from the
-// controllers. The controller layer's own axes are not read yet; the mouse
-// axes (-3 across, -2 down) stand in for them here.
+// bound axes; the mouse axes (-3 across, -2 down) serve as the axes here
+// (tests/controls/controllers_test.cpp reads controllers' own).
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "controls/control_functions.h"
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
 #include "core/config.h"
 #include "core/display.h"
 #include "core/input_state.h"

@@ -10,7 +10,7 @@
 #include "car/car.h"
 #include "car/car_definition.h"
 #include "controls/control_functions.h"
-#include "controls/controllers_pending.h"
+#include "controls/controllers.h"
 #include "controls/player_input.h"
 #include "core/config.h"
 #include "core/device_caps.h"

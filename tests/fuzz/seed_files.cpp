@@ -1,13 +1,16 @@
 // qov-fuzz-seeds DIR: beside the content builder's sample data in DIR, the
 // files the program writes for itself, each made by the program's own
 // writer: cfg.txt, card_cfg.txt, interface_cfg.txt, English.txt, a player
-// profile, the user list, a car colour file, a layout of the sample track
-// and a host configuration file. The fuzz targets start from them.
+// profile, the user list, a car colour file, a layout of the sample track,
+// a host configuration file, a controller calibration and a keyboard
+// steering set. The fuzz targets start from them.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
+#include "controls/controllers.h"
+#include "controls/keyboard_steering.h"
 #include "core/config.h"
 #include "core/fixed.h"
 #include "core/player_profile.h"
@@ -154,6 +157,22 @@ bool WriteFrameBlocks() {
   return true;
 }
 
+// Two axes learned, the rest as reset, and the lock set; the keyboard
+// steering set of the defaults with a quicker return.
+bool WriteControlsFiles() {
+  ResetAxisCalibration();
+  AxisEntries[0].lowest = -950;
+  AxisEntries[0].highest = 980;
+  AxisEntries[1].lowest = -20;
+  AxisEntries[1].highest = 1000;
+  CalibrationLocked = 1;
+  NoteCalibrationChanged();
+  SaveCalibration();
+  if (!PathExists("data\\misc\\cfg.clb")) return Fail("cfg.clb");
+  KbReturnRate = 0.35f;
+  return SaveKeyboardSteering("Seed") ? true : Fail("Seed.kbs");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,7 +184,7 @@ int main(int argc, char** argv) {
   // Empty passwords need no key; a key made anyway stays in DIR.
   SetSecretKeyFile("seed-secret.key");
   bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration() && WriteBans() &&
-            WriteFrameBlocks();
+            WriteFrameBlocks() && WriteControlsFiles();
   RemoveFile("seed-secret.key");
   return ok ? 0 : 1;
 }

@@ -23,6 +23,7 @@
 #include "core/program/startup_undo.h"
 #include "graphics/vehicle_models.h"
 #include "platform/files.h"
+#include "platform/joysticks.h"
 #include "platform/window.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
@@ -104,9 +105,27 @@ int LeftStanding() {
 
 int Nothing() { return 0; }
 
+// The controllers this machine has (none where the tests usually run).
+size_t AttachedControllers() {
+  JoystickBackend& devices = SdlJoysticks();
+  if (!devices.Start()) return 0;
+  size_t n = devices.List().size();
+  devices.Stop();
+  return n;
+}
+
 TEST_F(OffscreenGameTest, EscapeEndsTheGame) {
+  size_t controllers = AttachedControllers();
   EXPECT_EQ(RunGame(Nothing), 0);
   std::vector<std::string> lines = LogLines();
+  // Without a controller the game runs and says so.
+  auto controllersLine = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("game controller", 0) == 0;
+  });
+  ASSERT_NE(controllersLine, lines.end());
+  EXPECT_EQ(*controllersLine, controllers == 0 ? "game controllers : none found" : *controllersLine);
+  EXPECT_GT(controllersLine - lines.begin(),
+            std::find(lines.begin(), lines.end(), "init controllers") - lines.begin());
   for (const char* step : {"preinit d3d", "human system", "init sound", "helmet", "end of initialisation"}) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), step), lines.end()) << step;
   }

@@ -5,27 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 
-#include "core/config.h"
-#include "core/core.h"
-#include "core/display.h"
-#include "graphics/gfx_device.h"
-#include "graphics/gfx_services.h"
-#include "graphics/material_registry.h"
-#include "graphics/texture_registry.h"
-#include "platform/files.h"
-#include "tests/support/picture_match.h"
-#include "tests/support/temp_dir.h"
-#include "tools/content/font.h"
-#include "tools/content/interface_pictures.h"
-#include "ui/controls.h"
-#include "ui/font.h"
-#include "ui/font_device.h"
-#include "ui/font_raster.h"
-#include "ui/interface_colours.h"
-#include "ui/interface_draw.h"
+#include "tests/support/interface_picture.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
 #include "ui/popups.h"
@@ -42,40 +24,9 @@ Screen* RunDialog(Screen* s) {
 }
 void NoAnswer(Screen*, int, int) {}
 
-class DialogPictureTest : public testing::InTempDir {
+class DialogPictureTest : public testing::InterfacePictureTest {
  protected:
-  void SetUp() override {
-    const char* why = "";
-    if (!testing::StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
-    DisplayWidth = WIDTH;
-    DisplayHeight = HEIGHT;
-    InstallDeviceFontLinks();
-    std::string error;
-    ASSERT_TRUE(MakeDirectories("data\\abc") && MakeDirectories("data\\pic"));
-    ASSERT_TRUE(content::WriteSampleFont("data", error)) << error;
-    ASSERT_TRUE(content::WriteInterfacePictures("data", error)) << error;
-    ASSERT_EQ(LoadCharacterSet("data\\abc\\abc.abc"), 1);
-    ASSERT_EQ(CreateStandardTextures(), 1);
-    LoadInterfaceConfig();
-    MsgTextSize = 0.045f;  // the setting's default
-    InitTextColours();
-    RunMode = RUN_GAME;
-    ResetControlState();
-    ResetPopups();
-    ResetMessageLines();
-    FocusScreen = nullptr;
-  }
-  void TearDown() override {
-    ResetPopups();
-    ClearControls();
-    ShutdownGraphics();
-    ReleaseAllMaterials(false);
-    ReleaseAllTextures(false);
-    ClearFontTextures();
-    FreeCharacterSet();
-    GfxFogInShader = 0;
-    DisplayWidth = DisplayHeight = 0;
-  }
+  void SetUp() override { StartPictures(WIDTH, HEIGHT); }
 };
 
 TEST_F(DialogPictureTest, AYesNoQuestionOverAScreen) {
@@ -84,15 +35,13 @@ TEST_F(DialogPictureTest, AYesNoQuestionOverAScreen) {
   OpenYesNoBox(&parent, NoAnswer, "Exit program?", "Unsaved laps are lost", 0, 0, 0);
   ShowMessage("^3Host^7 : ready to race", &NamedColours[COLOUR_LIGHT_GREY], -1);
 
-  GfxBeginScene();
-  GfxClear(0xFF203040, 1, 1);
-  ClearControls();
-  SetScreenTitle("Options", 0, 0.3f, 0);
-  Screen::Frame(&parent);
-  DrawInterface();
-  GfxEndScene();
-  GfxPresent();
-  testing::ColourImage drawn = testing::ReadBackBufferImage(*GfxDevice);
+  testing::ColourImage drawn = DrawnFrame(
+      0xFF203040,
+      [](void* p) {
+        SetScreenTitle("Options", 0, 0.3f, 0);
+        Screen::Frame(static_cast<Screen*>(p));
+      },
+      &parent);
   ASSERT_EQ(drawn.width, WIDTH);
   ASSERT_EQ(drawn.height, HEIGHT);
 
