@@ -12,6 +12,7 @@
 #include "net/game_packets.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "tests/net/net_session_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov::testing {
@@ -23,33 +24,18 @@ void Record(uint32_t, int, int length, const uint8_t* packet) { recorded.emplace
 int votesCarried = 0;
 void Carry(int, int) { ++votesCarried; }
 
-class ControlTest : public ::testing::Test {
+class ControlTest : public NetSessionTest {
  protected:
   void SetUp() override {
-    saved = NetLinks;
-    NetLinks = NetGameLinks();
-    StartMultiplayerSession(3, 1);
-    for (int i = 0; i < 3; ++i) UserTable[i].ucid = static_cast<uint8_t>(i + 1);
-    MultiplayerGameOn = 1;
+    NetSessionTest::SetUp();
     // A guest: the network runs and this program does not host.
-    MultiplayerHost = 0;
+    StartSession(3, 1, false);
     NetworkRunning = 1;
-    OwnConnectionId = 1;
-  }
-  void TearDown() override {
-    NetworkRunning = 0;
-    MultiplayerGameOn = 0;
-    MultiplayerHost = 0;
-    OwnConnectionId = 0;
-    HostFlags = 0;
-    StartMultiplayerSession(1, 0);
-    NetLinks = saved;
   }
   void BecomeHost() {
     MultiplayerHost = 1;
     OwnConnectionId = 0;
   }
-  NetGameLinks saved;
 };
 
 std::vector<uint8_t> Control(std::initializer_list<int> head) {

@@ -15,6 +15,7 @@
 #include "net/net_services.h"
 #include "net/position_packets.h"
 #include "platform/net_socket.h"
+#include "tests/net/net_session_fixture.h"
 
 namespace qov::testing {
 namespace {
@@ -38,16 +39,14 @@ std::vector<uint8_t> Packets(std::initializer_list<std::pair<uint16_t, uint8_t>>
   return d;
 }
 
-class PositionTest : public ::testing::Test {
+class PositionTest : public NetSessionTest {
  protected:
   void SetUp() override {
-    saved = NetLinks;
-    NetLinks = NetGameLinks();
+    NetSessionTest::SetUp();
     NetLinks.takePositionPacket = TakeAll;
     NetLinks.sessionValues = RaceRuns;
     takenSteps.clear();
-    StartMultiplayerSession(4, 0);
-    MultiplayerGameOn = 1;
+    StartSession(4, 0, false);
     NetworkRunning = 1;
     RaceStartFrame = 0;
     GameClockMs = 100000;
@@ -59,11 +58,7 @@ class PositionTest : public ::testing::Test {
     GameUdpSocket = NO_SOCKET;
     for (IPClientInfo& r : Connections.records) r = IPClientInfo();
     Connections.count = 0;
-    NetworkRunning = 0;
-    MultiplayerGameOn = 0;
-    MultiplayerHost = 0;
-    StartMultiplayerSession(1, 0);
-    NetLinks = saved;
+    NetSessionTest::TearDown();
   }
   int Udp() {
     SocketError e;
@@ -72,7 +67,6 @@ class PositionTest : public ::testing::Test {
     sockets.push_back(s);
     return s;
   }
-  NetGameLinks saved;
   std::vector<int> sockets;
 };
 

@@ -14,31 +14,19 @@
 #include "net/game_packets.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "tests/net/net_session_fixture.h"
 
 namespace qov::testing {
 namespace {
 
-class UsersTest : public ::testing::Test {
+class UsersTest : public NetSessionTest {
  protected:
   void SetUp() override {
     Crc32MakeTable();
-    saved = NetLinks;
-    NetLinks = NetGameLinks();
-    StartMultiplayerSession(3, 0);
-    for (int i = 0; i < 3; ++i) {
-      UserTable[i].ucid = static_cast<uint8_t>(i + 1);
-      snprintf(UserTable[i].driverName, sizeof UserTable[i].driverName, "User %d", i);
-    }
-    MultiplayerGameOn = 1;
-    MultiplayerHost = 1;
+    NetSessionTest::SetUp();
+    StartSession(3, 0, true);
     ClockStarted = 1;
     NetworkFrame = 5;
-  }
-  void TearDown() override {
-    MultiplayerGameOn = 0;
-    MultiplayerHost = 0;
-    StartMultiplayerSession(1, 0);
-    NetLinks = saved;
   }
   // A frame block payload [0][frame u16][timing u16][packets].
   static std::vector<uint8_t> BlockPayload(uint16_t frame, std::vector<uint8_t> packets = {}) {
@@ -46,7 +34,6 @@ class UsersTest : public ::testing::Test {
     b.insert(b.end(), packets.begin(), packets.end());
     return b;
   }
-  NetGameLinks saved;
 };
 
 TEST_F(UsersTest, ABlockFillsTheFramesUpToItsNumber) {
