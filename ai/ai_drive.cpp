@@ -212,7 +212,7 @@ void AiDriver::WatchOtherCars(const TrackPath& route) {
 }
 
 void AiDriver::ChooseOffset(float leftA, float rightA, float leftB, float rightB, float roadLeft, float roadRight) {
-  // 6. The pass records agree on a side, or the driver must hold back.
+  // The pass records agree on a side, or the driver must hold back.
   bool fromPass = false;
   if (!avoid) {
     bool any = false, conflict = false;
@@ -235,7 +235,8 @@ void AiDriver::ChooseOffset(float leftA, float rightA, float leftB, float rightB
       fromPass = true;
     }
   }
-  // 7.
+  // A side whose path runs off the road blocks the pass; one that only
+  // leaves the line's limits is given up for a pull-in.
   if (desiredOffset != 0) {
     const int check = CheckOffsetPath(CarNode(*car), desiredOffset, 2.0f);
     if (check == 1) {
@@ -254,7 +255,6 @@ void AiDriver::ChooseOffset(float leftA, float rightA, float leftB, float rightB
   // Without a car to avoid, the cap stays as the assessments left it: 200
   // from the start of the watch, or the follow cap of a car just ahead
   // that is no slower, which keeps the gap behind it.
-  // 8.
   float rate = 0.01f;
   if (blocked) {
     rate = 0.08f;
@@ -301,7 +301,8 @@ void AiDriver::AssessOpponent(const Car& other, int slot, const FloatVector& d, 
     clear(100);
     return;
   }
-  // 1-2.
+  // Only a car ahead within the pass range, that the driver moves towards,
+  // is assessed.
   int n = its - own;
   if (n > count / 2) n -= count;
   if (n < -count / 2) n += count;
@@ -309,7 +310,7 @@ void AiDriver::AssessOpponent(const Car& other, int slot, const FloatVector& d, 
     clear(100);
     return;
   }
-  // 3. Not closing.
+  // Not closing: the driver keeps the safe gap behind it.
   if (other.speed + 0.001f >= c.speed) {
     clear(10);
     if (distance < AI_SAFE_GAP) {
@@ -318,7 +319,7 @@ void AiDriver::AssessOpponent(const Car& other, int slot, const FloatVector& d, 
     }
     return;
   }
-  // 4.
+  // A car far enough aside is no obstacle.
   const float closing = c.speed - other.speed;
   const float gap = distance - AI_SAFE_GAP;
   const float room = 1.4f * (c.halfWidth + other.halfWidth);
@@ -326,7 +327,7 @@ void AiDriver::AssessOpponent(const Car& other, int slot, const FloatVector& d, 
     o.countdown = 10;
     return;
   }
-  // 5. Can it brake in time?
+  // Can it brake in time?
   const float cap = other.speed - AI_SPEED_MARGIN;
   if (gap >= 0) {
     const float b = (c.speed * c.speed * downforce + AI_BRAKE_G) * AI_GRAVITY;
@@ -344,7 +345,7 @@ void AiDriver::AssessOpponent(const Car& other, int slot, const FloatVector& d, 
       return;
     }
   }
-  // 6-8. A side to pass on.
+  // A side to pass on, the driver's own side of the other car first.
   const float time = std::min(distance / closing, 12.0f);
   const float look = std::max(time, 2.0f);
   const float lineOffset = own < line.NodeCount() ? line.nodes[static_cast<size_t>(own)].offset : 0;
@@ -360,7 +361,7 @@ void AiDriver::AssessOpponent(const Car& other, int slot, const FloatVector& d, 
       return;
     }
   }
-  // 9.
+  // No side is clear: the driver holds back at the other car's speed.
   clear(0);
   avoid = 1;
   speedCap = std::min(speedCap, cap);
@@ -625,9 +626,10 @@ void AiDriver::LearnNode(int node) {
 void AiDriver::Drive() {
   Car& c = *car;
   TrackPath* route = CurrentWorld ? CurrentWorld->aiPath : nullptr;
-  // 1.
+  // Without a place on the route the line is set up first.
   if (AiNode() == -1 && !SetUpLine(route)) return;
-  // 2.
+  // A lost driver, or a line of another route, does nothing; a finished
+  // one stops.
   if (follower.lost || !route || line.NodeCount() != route->nodeCount) return;
   if (c.finished) {
     state = AIS_STOP;
@@ -635,14 +637,13 @@ void AiDriver::Drive() {
     Stop();
     return;
   }
-  // 3.
+  // Stuck and damage checks come once in 128 steps.
   const Race* race = CurrentRace;
   if (race && race->stepCounter % 128 == 0 && !CheckStuckAndDamage()) return;
-  // 4.
   if (!LeaveNeutral()) return;
-  // 5-8.
+  // A route marked without traffic ignores the other cars.
   if (!(route->pathFlags & PATH_NO_TRAFFIC)) WatchOtherCars(*route);
-  // 9-10. The handbrake comes off; the targets stay as they were until the
+  // The handbrake comes off; the targets stay as they were until the
   // prediction gives new ones.
   c.controls[CTL_HANDBRAKE] = 0;
   PathInfoNode r;
@@ -650,16 +651,15 @@ void AiDriver::Drive() {
   FloatVector h;
   FixedVector p;
   if (!Predict(*route, r, slope, h, p)) return;
-  // 12.
+  // Off the route, or stopping: full brake.
   if (CarNode(c) == -1 || state == AIS_STOP) {
     brakeTarget = 1;
     throttleTarget = steeringTarget = 0;
     return;
   }
-  // 13-14.
   SetPedals(r, slope);
   Steer(r, h, p);
-  // 15-16.
+  // What the car did at this node teaches the path knowledge.
   GatherSamples(r.targetSpeed);
   if (learningNode != CarNode(c)) LearnNode(CarNode(c));
 }

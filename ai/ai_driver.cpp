@@ -106,16 +106,14 @@ void AiDriver::Reset() {
 void AiDriver::Update(float dt) {
   if (!car) return;
   Car& c = *car;
-  // 1-2.
   c.controls[CTL_RESET] = 0;
   if (c.outOfPlay) return;
-  // 3.
+  // A line marked for improvement is optimised again before it is driven.
   TrackPath* route = CurrentWorld ? CurrentWorld->aiPath : nullptr;
   if (reOptimise && !ReOptimise(route)) {
     ApplyControls(dt);
     return;
   }
-  // 4.
   switch (state) {
     case AIS_WAIT: WaitAtStart(); break;
     case AIS_DRIVE: Drive(); break;
@@ -131,7 +129,6 @@ void AiDriver::Update(float dt) {
       break;
     default: state = AIS_STOP; break;
   }
-  // 5.
   ApplyControls(dt);
 }
 
@@ -225,18 +222,19 @@ void AiDriver::BeginDrive() {
 
 void AiDriver::Rejoin() {
   Car& c = *car;
-  // 1.
+  // A driver without a place on the route starts driving afresh.
   if (AiNode() == -1) {
     BeginDrive();
     return;
   }
-  // 2. Down to reverse first.
+  // Down to reverse first.
   c.controls[CTL_SHIFT_DOWN] = 0;
   if (c.gear >= 1) {
     if (!c.shiftDownLatch) c.controls[CTL_SHIFT_DOWN] = 1;
     return;
   }
-  // 3.
+  // Reversing until the car faces within 60 degrees of the route's way;
+  // once in 128 steps a car that has not moved is stuck instead.
   const TrackPath* route = CurrentWorld ? CurrentWorld->aiPath : nullptr;
   const int n = c.pathFollower ? c.pathFollower->currentNode : -1;
   if (!route || n < 0 || n >= route->nodeCount) {
@@ -256,7 +254,7 @@ void AiDriver::Rejoin() {
     const float lengths = std::sqrt(fx * fx + fy * fy) * std::sqrt(dir.x * dir.x + dir.y * dir.y);
     if (along > 0 && lengths > 0 && along / lengths > 0.5f) stateCounter = 1;
   }
-  // 4.
+  // Half throttle backwards, then the brake once the car faces the route.
   if (stateCounter != 1) {
     brakeTarget = 0;
     throttleTarget = 0.5f;
@@ -264,7 +262,8 @@ void AiDriver::Rejoin() {
     brakeTarget = 1;
     throttleTarget = 0;
   }
-  // 5.
+  // The steering turns the nose to the route while the car rolls back; at
+  // rest, facing the route, the driver drives on.
   if (c.speed >= 0.5f) {
     const float ux = c.velocity.x / c.speed, uy = c.velocity.y / c.speed;
     const float lock = c.setup ? static_cast<float>(c.setup->steerLock) * 3.14159265f / 180.0f : 0.0f;
@@ -301,17 +300,17 @@ void AiDriver::ApplyControls(float dt) {
   throttleTarget = std::clamp(Finite(throttleTarget), 0.0f, 1.0f);
   brakeTarget = std::clamp(Finite(brakeTarget), 0.0f, 1.0f);
   steeringTarget = std::clamp(Finite(steeringTarget), -1.0f, 1.0f);
-  // 1-2.
+  // A two-wheeler is never given more than half throttle, and no engine is
+  // driven past its limiter.
   if (c.wheelCount == 2) throttleTarget = std::min(throttleTarget, 0.5f);
   if (c.engine.speed > c.engine.revLimit) throttleTarget = 0;
-  // 3.
   const float t = static_cast<float>(k[CTL_THROTTLE]) / 65536.0f;
   const float b = static_cast<float>(k[CTL_BRAKE]) / 65536.0f;
   const float step = 10.0f * dt;
-  // 4. A pedal moves only while the other is released. Both pressed at
-  // once (controls written by someone else, or a reset) would hold each
-  // other forever: the one not wanted is let up first, the throttle when
-  // both are wanted.
+  // A pedal moves only while the other is released. Both pressed at once
+  // (controls written by someone else, or a reset) would hold each other
+  // forever: the one not wanted is let up first, the throttle when both are
+  // wanted.
   float throttleGoal = throttleTarget, brakeGoal = brakeTarget;
   const bool bothPressed = k[CTL_THROTTLE] != 0 && k[CTL_BRAKE] != 0;
   if (bothPressed) {
@@ -327,7 +326,7 @@ void AiDriver::ApplyControls(float dt) {
   if (t == 0 || bothPressed) {
     k[CTL_BRAKE] = static_cast<uint16_t>(Rounded(std::clamp(brakeGoal, b - step, b + step) * 65535.0f));
   }
-  // 5.
+  // The steering turns at the driver's rate towards its target.
   const float s = static_cast<float>(static_cast<int>(k[CTL_STEER]) - 0x8000) / 32767.0f;
   const float turn = dt * steeringRate;
   const int value = 0x8000 + Rounded(std::clamp(steeringTarget, s - turn, s + turn) * 32767.0f);

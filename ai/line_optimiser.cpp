@@ -47,8 +47,8 @@ class LineSearch {
   LineSearch(TrackPath& route, PathInfo& line, const AiCarValues& car, int skill)
       : route_(route), line_(line), car_(car), skill_(skill), n_(route.nodeCount) {}
 
-  // Step 1: the line as it stands, timed on the profile every move is
-  // judged by. False when it no longer fits the car.
+  // The line as it stands, timed on the profile every move is judged by.
+  // False when it no longer fits the car.
   bool Begin() {
     route_.aiHalfWidth = car_.halfWidth;
     for (int k = 0; k < n_; ++k) route_.nodes[static_cast<size_t>(k)].chosenOffset = line_.nodes[static_cast<size_t>(k)].offset;
@@ -58,7 +58,8 @@ class LineSearch {
     return true;
   }
 
-  // Steps 2 to 4 for section i and the next one, j.
+  // One random move of the junction between section i and the next one, j:
+  // along the track, across it or turned; kept only when the lap is faster.
   void TrySection(int i, int j) {
     PathSection& a = line_.sections[static_cast<size_t>(i)];
     PathSection& b = line_.sections[static_cast<size_t>(j)];
@@ -100,7 +101,7 @@ class LineSearch {
     if (!moved) return;
     if (Keeps(a, b, kind)) return;
 
-    // 4. Undo.
+    // A move that is not kept is undone.
     Restore(route_, line_, to);
     Restore(route_, line_, at);
     a = savedA;
@@ -146,8 +147,8 @@ class LineSearch {
     line_.TakeOffsets(route_);
   }
 
-  // 3. Both sections on the road and stepping forward, the line set up for
-  // the car, and a lap strictly faster than the best so far.
+  // A move is kept with both sections on the road and stepping forward, the
+  // line set up for the car, and a lap strictly faster than the best so far.
   bool Keeps(const PathSection& a, const PathSection& b, MoveKind kind) {
     if (a.FindWorstNode(route_) >= 0 || b.FindWorstNode(route_) >= 0) return false;
     if (!a.KeepsStep(route_) || !b.KeepsStep(route_)) return false;

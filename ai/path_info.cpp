@@ -43,7 +43,7 @@ bool PathInfo::SetUp(TrackPath& route, const AiCarValues& car) {
     if (s.start < 0 || s.start >= n || s.end < 0 || s.end >= n || s.start == s.end) return false;
   }
 
-  // 1. Every offset on the road with room for the car; the points and the
+  // Every offset on the road with room for the car; the points and the
   // grip of the surface under them.
   const float margin = car.halfWidth + AI_EDGE_MARGIN;
   for (int i = 0; i < n; ++i) {
@@ -55,7 +55,7 @@ bool PathInfo::SetUp(TrackPath& route, const AiCarValues& car) {
     p.surfaceGrip = car.surfaceGrip[r.surfaceKind];
   }
 
-  // 2. The line's curvature at every node, so that a node no section covers
+  // The line's curvature at every node, so that a node no section covers
   // (a path that was never cut) still slows the car in its corner; its
   // direction inside the sections. A section's start keeps the direction
   // the optimiser gave it. The two ends of an open route have no turn.

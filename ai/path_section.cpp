@@ -50,7 +50,7 @@ void PathSection::Fit(TrackPath& route, const PathInfo* line, int from, int to, 
   end = to;
   const int count = NodeCount(n);
 
-  // 1. Length, with the first and last node steps.
+  // Length, with the first and last node steps.
   int64_t sum = 0;
   int32_t firstStep = 0, lastStep = 0;
   for (int s = 0; s < count; ++s) {
@@ -64,23 +64,23 @@ void PathSection::Fit(TrackPath& route, const PathInfo* line, int from, int to, 
   }
   length = Low32(sum);
 
-  // 2. End points at the chosen offsets (or the centre), kept on the road.
+  // End points at the chosen offsets (or the centre), kept on the road.
   PathNode& first = route.nodes[static_cast<size_t>(from)];
   PathNode& last = route.nodes[static_cast<size_t>(to)];
   FixedVector p0 = first.PointAtOffset(useOffsets ? first.chosenOffset : 0.0f, route.aiHalfWidth);
   FixedVector p1 = last.PointAtOffset(useOffsets ? last.chosenOffset : 0.0f, route.aiHalfWidth);
 
-  // 3. End directions: the line's where there is one, else the path's.
+  // End directions: the line's where there is one, else the path's.
   const PathDirection& d0 = line ? line->nodes[static_cast<size_t>(from)].direction : first.direction;
   const PathDirection& d1 = line ? line->nodes[static_cast<size_t>(to)].direction : last.direction;
 
-  // 4. Hermite curves in x and y.
+  // Hermite curves in x and y.
   x.SetHermite(p0.x, p1.x, EndSlope(FixedOfUnit(d0.x), firstStep, count),
                EndSlope(FixedOfUnit(d1.x), lastStep, count));
   y.SetHermite(p0.y, p1.y, EndSlope(FixedOfUnit(d0.y), firstStep, count),
                EndSlope(FixedOfUnit(d1.y), lastStep, count));
 
-  // 5. A fitted section has not been tested yet.
+  // A fitted section has not been tested yet.
   done = 0;
 }
 

@@ -39,9 +39,9 @@ float Slope(const FixedVector& from, const FixedVector& to, float distance) {
 // below the slowest line speed, becomes that speed.
 float Drivable(float v) { return v >= AI_MIN_LINE_SPEED ? v : AI_MIN_LINE_SPEED; }
 
-// Step 4 of both passes: a new speed v' for node t. At or above t's target
-// the carried speed becomes that target and t is unchanged (false); below,
-// both take v'.
+// The end of each pass's step: a new speed for node t. At or above t's
+// target the carried speed becomes that target and t is unchanged
+// (false); below, both take the new speed.
 bool Lower(PathInfoNode& t, float reached, float& carried) {
   if (reached >= t.targetSpeed) {
     carried = t.targetSpeed;
@@ -100,7 +100,7 @@ void PathInfo::BuildSpeedProfile(const TrackPath& route, const AiCarValues& car,
   const int n = NodeCount();
   const bool closed = route.IsClosed();
 
-  // 1. Corner speeds.
+  // Corner speeds.
   for (int i = 0; i < n; ++i) {
     PathInfoNode& p = nodes[static_cast<size_t>(i)];
     if (!closed && (i == 0 || i == n - 1)) {
@@ -112,7 +112,7 @@ void PathInfo::BuildSpeedProfile(const TrackPath& route, const AiCarValues& car,
     }
   }
 
-  // 4. The step of both passes: the grip the tyres leave for braking or
+  // The step of both passes: the grip the tyres leave for braking or
   // accelerating at node t, after what its corner needs sideways at the
   // carried speed, becomes t's longitudinal grip; its lateral grip is what
   // the tyres give there.
@@ -133,10 +133,10 @@ void PathInfo::BuildSpeedProfile(const TrackPath& route, const AiCarValues& car,
     return Lower(t, Drivable(reached), carried);
   };
 
-  // 2. Braking, backwards.
+  // Braking, backwards.
   const float brakeShare = std::min(k, car.brakeCapacity * PER_G);
   RunPass(nodes, closed, true, [&](int from, int to, float& carried) { return speedStep(from, to, carried, brakeShare); });
-  // 3. Acceleration, forwards: the engine's share falls with the speed.
+  // Acceleration, forwards: the engine's share falls with the speed.
   RunPass(nodes, closed, false, [&](int from, int to, float& carried) {
     return speedStep(from, to, carried, std::min(k, car.powerPerMass / Drivable(carried)));
   });
@@ -148,10 +148,10 @@ void PathInfo::BuildLearnedSpeedProfile(const TrackPath& route, const AiCarValue
   const bool closed = route.IsClosed();
   auto grip = [&](int j) { return nodes[static_cast<size_t>(((j % n) + n) % n)].lateralGrip; };
 
-  // 1. Corner speeds from the learned grip, smoothed over seven nodes, and
-  // the bank: leaning into the corner adds to the grip, away from it takes
-  // from it. A corner whose grip cannot hold the bank's lean gets the
-  // slowest line speed.
+  // Corner speeds from the learned grip, smoothed over seven nodes, and the
+  // bank: leaning into the corner adds to the grip, away from it takes from
+  // it. A corner whose grip cannot hold the bank's lean gets the slowest
+  // line speed.
   for (int j = 0; j < n; ++j) {
     PathInfoNode& p = nodes[static_cast<size_t>(j)];
     if (!closed && (j == 0 || j == n - 1)) {
@@ -169,9 +169,9 @@ void PathInfo::BuildLearnedSpeedProfile(const TrackPath& route, const AiCarValue
     }
   }
 
-  // 2. Braking, backwards from the node `from` that follows `to`: brakes,
-  // drag, and the climb from `to` up to `from` slow the car; a descent
-  // takes from the braking.
+  // Braking, backwards from the node `from` that follows `to`: brakes, drag,
+  // and the climb from `to` up to `from` slow the car; a descent takes from
+  // the braking.
   const float drag = car.dragPerMass;
   RunPass(nodes, closed, true, [&](int from, int to, float& carried) {
     PathInfoNode& t = nodes[static_cast<size_t>(to)];
@@ -184,8 +184,8 @@ void PathInfo::BuildLearnedSpeedProfile(const TrackPath& route, const AiCarValue
     const float reached = v + d / vm * (vm * vm * drag + climb * AI_GRAVITY + std::min(f, car.brakeCapacity));
     return Lower(t, Drivable(reached), carried);
   });
-  // 3. Acceleration, forwards: the engine (or the tyres, whichever gives
-  // less) against the climb and the drag.
+  // Acceleration, forwards: the engine (or the tyres, whichever gives less)
+  // against the climb and the drag.
   RunPass(nodes, closed, false, [&](int from, int to, float& carried) {
     PathInfoNode& t = nodes[static_cast<size_t>(to)];
     const FixedVector& previous = nodes[static_cast<size_t>(from)].point;

@@ -16,6 +16,7 @@
 #include "graphics/texture_registry.h"
 #include "tests/support/grid_car.h"
 #include "tests/support/path_driver.h"
+#include "tests/support/world_race_stand_in.h"
 #include "tools/content/content.h"
 #include "world/physics_world.h"
 #include "world/track_world.h"
@@ -148,7 +149,7 @@ void BM_CarsStep(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<Car>> cars;
   std::vector<testing::PathDriver> drivers;
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
   race.sessionRunning = true;
   PhysicsWorld physics;
   SetPhysicsWorld(&physics);
@@ -158,7 +159,7 @@ void BM_CarsStep(benchmark::State& state) {
     race.carBodies.push_back(cars.back().get());
     physics.Add(cars.back().get());
   }
-  SetWorldRaceForTesting(&race);
+  UseWorldRaceStandIn(&race);
   for (auto _ : state) {
     for (int i = 0; i < n; ++i) drivers[static_cast<size_t>(i)].Drive(*cars[static_cast<size_t>(i)]);
     ++race.step;
@@ -166,7 +167,7 @@ void BM_CarsStep(benchmark::State& state) {
   }
   state.counters["car_steps_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
-  SetWorldRaceForTesting(nullptr);
+  UseWorldRaceStandIn(nullptr);
   ClearPhysicsWorld();
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);

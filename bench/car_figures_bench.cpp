@@ -10,6 +10,7 @@
 #include "bench/sample_folder.h"
 #include "core/car_tables.h"
 #include "tests/car/car_figures.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/world.h"
 #include "world/world_links.h"
 
@@ -18,9 +19,9 @@ namespace {
 
 void BM_SampleCarFigures(benchmark::State& state) {
   bench::EnterSampleFolder();
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
   race.sessionRunning = true;
-  SetWorldRaceForTesting(&race);
+  UseWorldRaceStandIn(&race);
   const char* code = CarCodes[state.range(0)];
   testing::CarFigures f;
   for (auto _ : state) {
@@ -28,7 +29,7 @@ void BM_SampleCarFigures(benchmark::State& state) {
     if (!test.Straight(f) || !test.Circle(f)) state.SkipWithError("the car or its pad did not load");
   }
   CurrentWorld = nullptr;
-  SetWorldRaceForTesting(nullptr);
+  UseWorldRaceStandIn(nullptr);
   const testing::FigureBand* band = testing::BandOf(code);
   const std::vector<std::string> outside = band ? testing::OutsideBand(*band, f) : std::vector<std::string>{"no band"};
   for (const std::string& line : outside) fprintf(stderr, "%s: %s\n", code, line.c_str());

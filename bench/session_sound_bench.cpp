@@ -47,7 +47,7 @@ void BM_SessionSound(benchmark::State& state) {
   std::vector<const char*> cars;
   for (int i = 0; i < n; i++) cars.push_back(codes[i % 8]);
   FakeAudioSink sink;
-  SetSoundSinkForTesting(&sink);
+  UseAudioSink(&sink);
   InitSound();
   LoadSounds();
   testing::HeadlessRace race;
@@ -69,7 +69,7 @@ void BM_SessionSound(benchmark::State& state) {
   }
   race.End();
   ShutdownSound();
-  SetSoundSinkForTesting(nullptr);
+  UseAudioSink(nullptr);
   state.counters["core_s_per_sound_s"] = benchmark::Counter(static_cast<double>(seconds), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SessionSound)->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();

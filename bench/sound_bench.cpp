@@ -31,12 +31,12 @@ constexpr int FRAME = 735;  // output frames in 1/60 s
 struct Output {
   FakeAudioSink sink;
   Output() {
-    SetSoundSinkForTesting(&sink);
+    UseAudioSink(&sink);
     InitSound();
   }
   ~Output() {
     ShutdownSound();
-    SetSoundSinkForTesting(nullptr);
+    UseAudioSink(nullptr);
   }
 };
 

@@ -44,14 +44,14 @@ void TakeSurface(WheelContact& c, bool wasTouching, const FixedVector& position)
 }  // namespace
 
 Car::Car() {
-  // 1. Parts with their own defaults.
+  // The parts with defaults of their own.
   engine.SetDefaults();
   controls.Clear();
   ClearWrongWay();
   wrongWay[0] = 68;
-  // 2. A movable body that is always awake, owned by no layout object.
+  // A movable body that is always awake, owned by no layout object.
   Init(1, 1, nullptr);
-  // 3. Body, timing and drive defaults until the definition says otherwise.
+  // Body, timing and drive defaults until the definition says otherwise.
   mass = 1200.0f;
   ClearSteering();
   ClearAeroTotals();
@@ -63,9 +63,9 @@ Car::Car() {
   stiffness = damping = 0.0f;
   InitContacts();
   orientation = predictedOrientation = IdentityMatrix3();
-  // 4. Mass model places (in the member defaults), race state.
+  // The mass model's places are in the member defaults; a full tyre limit
+  // until the race sets one.
   ResetRaceState(100.0f);
-  // 5. Model slots, texts, remote link, path follower.
   ClearRaceResult();
   pathFollower = std::make_unique<PathFollower>();
   ClearLightMeshes();
@@ -99,7 +99,7 @@ const CarSetup& Car::ReferenceSetup() const {
 }
 
 void Car::TestWorldObject(WorldObject* object, int upper, int front, int rear) {
-  // 1. With reduced physics an upright car on the road tests its body only
+  // With reduced physics an upright car on the road tests its body only
   // where a wheel has given way; upside down only its body.
   float up = orientation.m[2][2];
   bool testBody = true, testWheels = true;
@@ -115,9 +115,7 @@ void Car::TestWorldObject(WorldObject* object, int upper, int front, int rear) {
   } else if (up < -0.7071f) {
     testWheels = false;
   }
-  // 2. The body.
   if (testBody) PhysicsObject::TestWorldObject(object, upper, front, rear);
-  // 3. The wheels.
   if (!testWheels) return;
   for (Wheel& w : wheels) {
     w.hitTimer = std::max(0, w.hitTimer - stepDistance);
@@ -152,7 +150,7 @@ void Car::ClearContacts() {
 void Car::EndContacts() {
   PhysicsObject::EndContacts();
   for (Wheel& w : wheels) {
-    // 1. Ground contact: the grip of the axle's compound on the surface.
+    // Ground contact: the grip of the axle's compound on the surface.
     if (w.ground.trace.fraction == 0) {
       w.groundContact = 0;
     } else {
@@ -166,7 +164,7 @@ void Car::EndContacts() {
       w.ground.grip = CompoundGrip(SpecOf(w).compound, w.surfaceType);
       w.groundContact = 1;
     }
-    // 2. Hub contact.
+    // Hub contact: a side wheel's hub against a wall or a body.
     if (w.hub.trace.fraction == 0) {
       w.hubContactActive = 0;
       continue;
@@ -182,17 +180,17 @@ void Car::EndContacts() {
 
 void Car::CollideFixed(float dt) {
   if (!enabled) return;
-  // 1. A damaged body is rebuilt before it is tested.
+  // A damaged body is rebuilt before it is tested.
   if (meshRebuild) {
     meshRebuild = 0;
     ReleaseLightMeshes();
     DeformMeshes();
   }
-  // 2-3. The fuel burnt changes the mass.
+  // The fuel burnt changes the mass.
   if (!drivenElsewhere) UpdateMassProperties();
   PhysicsObject::CollideFixed(dt);
-  // 4. Each wheel's probes: down from the wheel centre lifted by the
-  // axle's detail distance, and out from the hub of a side wheel.
+  // Each wheel's probes: down from the wheel centre lifted by the axle's
+  // detail distance, and out from the hub of a side wheel.
   const Matrix3& r = predictedOrientation;
   FloatVector up{r.m[0][2], r.m[1][2], r.m[2][2]};
   // Every wheel probes straight down the car's up axis.
@@ -212,7 +210,7 @@ void Car::CollideFixed(float dt) {
       w.hub.trace.probe = FixedOf(a * w.side);
     }
   }
-  // 5-6. The air at the car, and the wake it leaves.
+  // The air at the car, and the wake it leaves for the cars behind.
   wind = CurrentWorld ? FloatVector{CurrentWorld->windX, CurrentWorld->windY, 0.0f} : FloatVector{};
   wakeWeight = 0;
   if (ExtrapolatingRemoteCar) return;
@@ -233,7 +231,7 @@ void Car::CollideFixed(float dt) {
 
 void Car::MoveOrigin() {
   if (outOfPlay == 1) return;
-  // 1-2. Distance and fuel gathered for the statistics.
+  // Distance and fuel gathered for the statistics.
   float d = Length(displacement);
   stepDistance = SafeRound(d * 65536.0f);
   if (!drivenElsewhere) {
@@ -244,8 +242,7 @@ void Car::MoveOrigin() {
     if (distanceToReport < 0) distanceToReport = 0;
     if (fuelToReport < 0) fuelToReport = 0;
   }
-  // 3. A report every 2048 m or 1.92 litres; a count that ran away is
-  // dropped.
+  // A report every 2048 m or 1.92 litres; a count that ran away is dropped.
   if (distanceToReport >= 0x8000000 || fuelToReport >= 0xC00000) {
     if (distanceToReport >= 0x10000000) distanceToReport = 0;
     if (fuelToReport >= 0x1800000) fuelToReport = 0;
@@ -261,7 +258,7 @@ void Car::MoveOrigin() {
       SendToHost(packet, sizeof packet);
     }
   }
-  // 4. The wheels' points relative to the position move with it.
+  // The wheels' points relative to the position move with it.
   PhysicsObject::MoveOrigin();
   for (Wheel& w : wheels) {
     w.previousCentre -= displacement;
@@ -282,13 +279,13 @@ void Car::AddNearObject(WorldObject* object) {
 }
 
 void Car::UpdateMassProperties() {
-  // 1-3. The fuel's mass at the tank joins the body's.
+  // The fuel's mass at the tank joins the body's.
   float mf = fuel * FUEL_DENSITY;
   mass = bodyMass + mf;
   centreOfMass = (bodyCentre * bodyMass + tankPosition * mf) * (1.0f / mass);
   sprungCentreWithFuel = (sprungCentre * sprungMass + tankPosition * mf) * (1.0f / (sprungMass + mf));
-  // 4. Inertia about the car origin: the body's, and the fuel as a solid
-  // box at the tank.
+  // Inertia about the car origin: the body's, and the fuel as a solid box
+  // at the tank.
   const FloatVector& h = tankHalfSize;
   const FloatVector& p = tankPosition;
   Matrix3 t = bodyInertia;
@@ -301,7 +298,7 @@ void Car::UpdateMassProperties() {
   t.m[2][0] -= mf * p.x * p.z;
   t.m[1][2] -= mf * p.y * p.z;
   t.m[2][1] -= mf * p.y * p.z;
-  // 5. Moved to the centre of mass.
+  // Moved to the centre of mass.
   const FloatVector& c = centreOfMass;
   t.m[0][0] -= mass * (c.y * c.y + c.z * c.z);
   t.m[1][1] -= mass * (c.x * c.x + c.z * c.z);
@@ -313,7 +310,7 @@ void Car::UpdateMassProperties() {
   t.m[1][2] += mass * c.y * c.z;
   t.m[2][1] += mass * c.y * c.z;
   inertia = t;
-  // 6. A car's inertia is never singular: its mass model has volume.
+  // A car's inertia is never singular: its mass model has volume.
   InvertByCofactors(t, inverseInertia);
 }
 

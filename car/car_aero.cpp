@@ -12,7 +12,7 @@
 namespace qov {
 
 void Car::StepAerodynamics() {
-  // 1-2. The air's velocity relative to the car, wind and wakes included.
+  // The air's velocity relative to the car, wind and wakes included.
   const FloatVector air = velocity - wind;
   const float v2 = LengthSquared(air);
   aeroForce = aeroTorque = {};
@@ -23,8 +23,8 @@ void Car::StepAerodynamics() {
     }
     return;
   }
-  // 3. Lift only from air that comes from ahead; drag between its values
-  // for air from ahead and from elsewhere.
+  // Lift only from air that comes from ahead; drag between its values for
+  // air from ahead and from elsewhere.
   airSpeed = std::sqrt(v2);
   const FloatVector n = air * (1.0f / airSpeed);
   const FloatVector ahead{orientation.m[0][1], orientation.m[1][1], orientation.m[2][1]};
@@ -38,7 +38,7 @@ void Car::StepAerodynamics() {
     e.force = up * lift - n * drag;
     e.verticalPart = {};
     if (e.flags & (AERO_TO_FRONT_WHEELS | AERO_TO_REAR_WHEELS)) {
-      // 4. The wheels of its axle carry this share to the road.
+      // The wheels of its axle carry this share to the road.
       e.verticalPart = up * Dot(e.force, up);
       e.force -= e.verticalPart;
     }
@@ -48,8 +48,8 @@ void Car::StepAerodynamics() {
 }
 
 void Car::ApplyDamageImpacts() {
-  // 1. Each body point that stopped sinking into what it hit, hit harder
-  // than the car's weight, leaves a dent.
+  // Each body point that stopped sinking into what it hit, hit harder than
+  // the car's weight, leaves a dent.
   const float reach = wheelbase * 0.5f;
   bool stored = false;
   for (size_t i = 0; i < contacts.size(); ++i) {
@@ -57,17 +57,17 @@ void Car::ApplyDamageImpacts() {
     if (c.pressState != 2) continue;
     c.pressState = 3;
     if (!(Dot(c.force, c.stepNormal) > bodyMass * 9.81f) || !(reach > 0.0f)) continue;
-    // a. Against another body the softer one takes its share.
+    // Against another body the softer one takes its share.
     float depth = std::clamp(c.lastPenetration, 0.0f, reach);
     if (c.trace.body) depth *= c.trace.body->stiffness / (stiffness + c.trace.body->stiffness);
-    // b. No point moves more than 12% of its distance from the centre of
-    // mass from where it was built.
+    // No point moves more than 12% of its distance from the centre of mass
+    // from where it was built.
     const FloatVector normal = RotateBack(orientation, c.stepNormal);
     const FloatVector& rest = i < restPoints.size() ? restPoints[i] : c.bodyPoint;
     const FloatVector p = c.bodyPoint + normal * depth;
     const float excess = Length(p - rest) - 0.12f * Length(rest - bodyCentre);
     if (excess > 0.0f) depth = std::clamp(depth - excess, 0.0f, reach);
-    // c-d.
+    // The dent is stored, and in a multiplayer race sent to the others.
     const int strength = SafeRound(depth * 255.0f / reach);
     if (strength <= 0 || i > 255) continue;
     DamageImpact impact;
@@ -83,7 +83,7 @@ void Car::ApplyDamageImpacts() {
       QueueGamePacket(packet, 8);
     }
   }
-  // 2.
+  // The body is rebuilt with its new dents.
   if (stored) {
     ReleaseLightMeshes();
     DeformMeshes();

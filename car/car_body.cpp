@@ -52,6 +52,44 @@ void PaintTable(ModelColourTable& table, const CarColours& colours, int first) {
   if (table.rows > 0) table.ApplyKeys(0);
 }
 
+// The normals of a dented mesh: each dented triangle's own, and each
+// moved vertex's from the triangles about it, weighted by their areas and
+// their angles at the vertex.
+void RenormaliseDents(MeshObject& m, const std::vector<uint8_t>& marks) {
+  for (MeshTriangle& t : m.triangles) {
+    bool any = false;
+    for (uint16_t v : t.vertices) any |= v < marks.size() && marks[v];
+    if (!any) continue;
+    FloatVector c3[3];
+    for (int k = 0; k < 3; ++k) c3[k] = MetresOf(m.vertices[t.vertices[k]].position);
+    FloatVector e[3] = {c3[1] - c3[0], c3[2] - c3[1], c3[0] - c3[2]};
+    FloatVector c = Cross(e[0], e[1]);
+    float length = Length(c);
+    if (!(length > 0.0f)) continue;
+    FloatVector n = c * (-65536.0f / length);
+    t.normal = {SafeRound(n.x), SafeRound(n.y), SafeRound(n.z)};
+    // Edges meeting at each corner, head to tail: e2 and e0 at A, e0 and
+    // e1 at B, e1 and e2 at C.
+    const int before[3] = {2, 0, 1}, after[3] = {0, 1, 2};
+    for (int k = 0; k < 3; ++k) {
+      uint16_t vi = t.vertices[k];
+      if (!marks[vi]) continue;
+      const FloatVector& a = e[before[k]];
+      const FloatVector& b = e[after[k]];
+      float la = Length(a), lb = Length(b);
+      float cosine = la > 0.0f && lb > 0.0f ? std::clamp(Dot(a, b) / (la * lb), -1.0f, 1.0f) : 1.0f;
+      float angle = PI - std::acos(cosine);
+      FixedVector& normal = m.vertices[vi].normal;
+      normal = {WrapAdd(normal.x, -int64_t{SafeRound(c.x * angle * 65536.0f)}),
+                WrapAdd(normal.y, -int64_t{SafeRound(c.y * angle * 65536.0f)}),
+                WrapAdd(normal.z, -int64_t{SafeRound(c.z * angle * 65536.0f)})};
+    }
+  }
+  for (size_t i = 0; i < m.vertices.size(); ++i) {
+    if (marks[i]) NormaliseFixed(m.vertices[i].normal);
+  }
+}
+
 }  // namespace
 
 int Car::LoadModel(const ModelNode& source) {
@@ -139,7 +177,7 @@ void Car::BuildLodMeshes() {
 }
 
 void Car::DeformMeshes() {
-  // 1. Back to the undamaged body.
+  // Back to the undamaged body.
   for (Wheel& w : wheels) w.restPosition = w.definitionPosition;
   for (size_t i = 0; i < contacts.size() && i < restPoints.size(); ++i) contacts[i].bodyPoint = restPoints[i];
   if (!savedModel) return;
@@ -158,7 +196,7 @@ void Car::DeformMeshes() {
       m.children[i]->rest.position = saved.children[i];
     }
   }
-  // 2. A dent reaches a third of the half damage length inwards and the
+  // A dent reaches a third of the half damage length inwards and the
   // half length around the point hit.
   float h = damageLength * 0.5f;
   float r2Limit = h * h, r1 = h * 0.333f;
@@ -168,7 +206,7 @@ void Car::DeformMeshes() {
     if (meshes[lod]) marks[lod].assign(meshes[lod]->vertices.size(), 0);
   }
   bool moved = false;
-  // 3. Each impact pushes the body in along its direction.
+  // Each impact pushes the body in along its direction.
   for (int k = 0; k < impactCount; ++k) {
     const DamageImpact& impact = impacts[k];
     // The point index comes from packets: it must name a contact point.
@@ -216,43 +254,8 @@ void Car::DeformMeshes() {
     contacts[impact.point].bodyPoint = p + d * s;
   }
   if (!moved) return;
-  // 4. Normals of the dented triangles, each vertex's weighted by the
-  // triangle's area and its angle there.
   for (int lod = 0; lod < CAR_LOD_COUNT; ++lod) {
-    if (!meshes[lod]) continue;
-    MeshObject& m = *meshes[lod];
-    for (MeshTriangle& t : m.triangles) {
-      bool any = false;
-      for (uint16_t v : t.vertices) any |= v < marks[lod].size() && marks[lod][v];
-      if (!any) continue;
-      FloatVector c3[3];
-      for (int k = 0; k < 3; ++k) c3[k] = MetresOf(m.vertices[t.vertices[k]].position);
-      FloatVector e[3] = {c3[1] - c3[0], c3[2] - c3[1], c3[0] - c3[2]};
-      FloatVector c = Cross(e[0], e[1]);
-      float length = Length(c);
-      if (!(length > 0.0f)) continue;
-      FloatVector n = c * (-65536.0f / length);
-      t.normal = {SafeRound(n.x), SafeRound(n.y), SafeRound(n.z)};
-      // Edges meeting at each corner, head to tail: e2 and e0 at A, e0 and
-      // e1 at B, e1 and e2 at C.
-      const int before[3] = {2, 0, 1}, after[3] = {0, 1, 2};
-      for (int k = 0; k < 3; ++k) {
-        uint16_t vi = t.vertices[k];
-        if (!marks[lod][vi]) continue;
-        const FloatVector& a = e[before[k]];
-        const FloatVector& b = e[after[k]];
-        float la = Length(a), lb = Length(b);
-        float cosine = la > 0.0f && lb > 0.0f ? std::clamp(Dot(a, b) / (la * lb), -1.0f, 1.0f) : 1.0f;
-        float angle = PI - std::acos(cosine);
-        FixedVector& normal = m.vertices[vi].normal;
-        normal = {WrapAdd(normal.x, -int64_t{SafeRound(c.x * angle * 65536.0f)}),
-                  WrapAdd(normal.y, -int64_t{SafeRound(c.y * angle * 65536.0f)}),
-                  WrapAdd(normal.z, -int64_t{SafeRound(c.z * angle * 65536.0f)})};
-      }
-    }
-    for (size_t i = 0; i < m.vertices.size(); ++i) {
-      if (marks[lod][i]) NormaliseFixed(m.vertices[i].normal);
-    }
+    if (meshes[lod]) RenormaliseDents(*meshes[lod], marks[lod]);
   }
 }
 

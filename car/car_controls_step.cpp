@@ -45,13 +45,13 @@ float Pedal(uint16_t value) { return static_cast<float>(value) / 65535.0f; }
 }  // namespace
 
 void Car::NetworkDuties(int changed, RacePlayer* player) {
-  // 7a. A car that was to be taken over has moved off.
+  // A car that was to be taken over has moved off.
   if (changed && !stopped && (takeOver[0] != 255 || takeOver[1] != 255)) {
     const uint8_t packet[4] = {71, 0, 0, 0};
     QueueGamePacket(packet, 4);
   }
   if (!player || GuestJoining) return;
-  // 7b. The cockpit adjustments and the player's options, when asked for.
+  // The cockpit adjustments and the player's options, when asked for.
   const uint8_t id = player->info.playerId;
   if (cockpitCountdown != 0 && --cockpitCountdown == 0) {
     uint8_t packet[16] = {69, id, 0, 0};
@@ -77,9 +77,8 @@ void Car::GearsFromControls(const CarClass& row) {
   } else {
     targetGear = controls[CTL_GEAR];
   }
-  // c. The automatic gearbox decides while no shift is under way.
+  // The automatic gearbox decides while no shift is under way.
   if (autoGears && gear == targetGear) ChooseGear();
-  // d.
   if (targetGear != gear) EngageTargetGear();
 }
 
@@ -140,8 +139,8 @@ void Car::EngageTargetGear() {
 }
 
 float Car::ClutchTarget(float dt) {
-  // 10. The clutch opens at the start of a shift and closes as the shift
-  // timer runs out; the pedal opens it further.
+  // The clutch opens at the start of a shift and closes as the shift timer
+  // runs out; the pedal opens it further.
   float c = 1.0f;
   if (shiftTimer > 0.0f) {
     c = shiftTime > 0.0f ? (shiftTime - shiftTimer) / shiftTime : 1.0f;
@@ -153,14 +152,14 @@ float Car::ClutchTarget(float dt) {
 }
 
 bool Car::StartHeld() const {
-  // 11. Until the green light, or until the layout's own start delay ends.
+  // Until the green light, or until the layout's own start delay ends.
   if (CurrentWorld && CurrentWorld->startLightState != START_LIGHTS_GREEN) return true;
   return LayoutStartSet && stepCounter < raceStartStep;
 }
 
 void Car::RunCommands() {
-  // 13. Each command acts once and is cleared (the lights and indicators
-  // with the other lights, step 16).
+  // Each command acts once and is cleared (the lights and indicators with
+  // the other lights).
   if (controls[CTL_IGNITION]) {
     if (engine.running) {
       engine.Stop();
@@ -190,20 +189,25 @@ void Car::RunCommands() {
 }
 
 void Car::Pedals(float dt, float& clutch, bool held) {
-  // 15. Throttle t and brake b from the pedals; the helps may lift t.
+  // Throttle t and brake b from the pedals; the helps may lift t.
   float t = Pedal(controls[CTL_THROTTLE]), b = Pedal(controls[CTL_BRAKE]);
   if (!drivenElsewhere && (tractionHelp || brakeHelp)) ApplyDrivingHelp(2.0f, &b, &t, brakeHelp, tractionHelp);
   const float idle = engine.idleSpeed;
-  // a. The automatic clutch slips the engine up to a speed that grows with
-  // the throttle. Classes without an idle speed have no such help: their
-  // engines pull from standstill.
-  if (autoClutch && idle > 0.0f) {
-    float a = std::max(t * engine.maxNetTorqueSpeed * 0.666f, 1.5f * idle);
+  // The automatic clutch slips the engine up to a speed that grows with
+  // the throttle. Classes without an idle speed get it too (they lack only
+  // the idle governor and the anti-stall): a race engine launches from
+  // revs, not from a standstill. With no idle and no throttle the slip
+  // band is empty, and the clutch is closed as soon as the engine turns.
+  if (autoClutch) {
+    const float a = std::max(t * engine.maxNetTorqueSpeed * 0.666f, 1.5f * idle);
+    const float above = engine.speed - 1.25f * idle, band = a - 1.25f * idle;
     float ca = 0.0f;
-    if (engine.speed - idle >= 0.25f * idle) ca = std::clamp((engine.speed - 1.25f * idle) / (a - 1.25f * idle), 0.0f, 1.0f);
+    if (engine.speed - idle >= 0.25f * idle) {
+      ca = band > 0.0f ? std::clamp(above / band, 0.0f, 1.0f) : (above > 0.0f ? 1.0f : 0.0f);
+    }
     clutch = std::min(clutch, ca);
   }
-  // b. The throttle, with the idle governor and the pit limiter's taper.
+  // The throttle, with the idle governor and the pit limiter's taper.
   if (!engine.autoThrottle) {
     float u = std::clamp(t, 0.0f, 1.0f);
     if (engine.speed < idle) u = std::min(1.0f, std::max(1.0f - engine.speed / idle, t));
@@ -213,13 +217,13 @@ void Car::Pedals(float dt, float& clutch, bool held) {
     }
     engine.throttle += std::clamp(u - engine.throttle, -dt * 10.0f, dt * 10.0f);
   }
-  // c-d. Anti-stall, and first gear held until the start.
+  // Anti-stall, and first gear held until the start.
   if (gear != 1 && engine.speed < 0.75f * idle) shiftTimer = shiftTime;
   if (held) {
     gear = targetGear = 2;
     shiftTimer = shiftTime;
   }
-  // e. Up-shift cut and down-shift blip.
+  // Up-shift cut and down-shift blip.
   if (upShiftCutTimer > 0.0f) {
     engine.throttle = std::min(engine.throttle, 1.0f - upShiftCutTimer / upShiftCutTime);
     upShiftCutTimer = std::max(0.0f, upShiftCutTimer - dt);
@@ -228,18 +232,18 @@ void Car::Pedals(float dt, float& clutch, bool held) {
     engine.throttle = std::max(engine.throttle, 0.5f * downShiftBlipTimer / downShiftBlipTime);
     downShiftBlipTimer = std::max(0.0f, downShiftBlipTimer - dt);
   }
-  // f-g. Brake help eases the brake off; the brake follows.
+  // Brake help eases the brake off; the brake follows.
   if (brakeHelpTimer > 0.0f) {
     b = std::min(b, brakeHelpTimer * 0.666f / 0.2f + 0.333f);
     brakeHelpTimer = std::max(0.0f, brakeHelpTimer - dt);
   }
   brake += std::clamp(b - brake, -dt * 10.0f, dt * 10.0f);
-  // h. Pit work holds the car.
+  // Pit work holds the car.
   if ((!drivenElsewhere && pitWorkItem != 0) || (drivenElsewhere && remotePitHold)) {
     brake = std::max(brake, 0.125f);
     if (drivenElsewhere || pitLaneState != 4) shiftTimer = shiftTime;
   }
-  // i. The traction limiter: driven wheels far faster than the others.
+  // The traction limiter: driven wheels far faster than the others.
   if (tractionLimiter && speed > 1.0f) {
     float rear = 0, front = 0;
     for (const Wheel& w : wheels) (w.axle ? front : rear) += w.spinSpeed;

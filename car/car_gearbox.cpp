@@ -110,12 +110,12 @@ void Car::ChooseGear() {
 }
 
 void Car::ApplyDrivingHelp(float k, float* /*brakeValue*/, float* throttleValue, int brakeHelpOn, int tractionHelpOn) {
-  // 1.
+  // Which axles slide, spin or drive past the help's limit.
   const AxleMarks m = MarkAxles(*this, k);
   const bool anySliding = m.sliding[0] || m.sliding[1];
-  // 2. Brake help eases the brake off for 0.2 s when an axle locks.
+  // Brake help eases the brake off for 0.2 s when an axle locks.
   if (brakeHelpOn && anySliding && speed > 5.0f && brakeHelpTimer == 0.0f) brakeHelpTimer = 0.2f;
-  // 3. Traction help lifts the throttle when driven tyres spin.
+  // Traction help lifts the throttle when driven tyres spin.
   if (!tractionHelpOn || !(*throttleValue > 0.0f) || gear == 1) return;
   if (gear == 2) {
     if (engine.speed > engine.maxPowerSpeed && DrivenAxle(*this, m.sliding)) *throttleValue = 0.0f;
@@ -125,16 +125,16 @@ void Car::ApplyDrivingHelp(float k, float* /*brakeValue*/, float* throttleValue,
 }
 
 void Car::LimitWheelSlip(float k, float* brakeValue, float* throttleValue, const FloatVector& direction) {
-  // 1-2. A sliding car brakes less the more it travels sideways.
+  // A sliding car brakes less the more it travels sideways.
   AxleMarks m = MarkAxles(*this, k);
   const FloatVector ahead{orientation.m[0][1], orientation.m[1][1], orientation.m[2][1]};
   const FloatVector d = speed > 0.01f ? velocity * (1.0f / speed) : ahead;
   if ((m.sliding[0] || m.sliding[1]) && speed > 5.0f) *brakeValue *= std::clamp(1.0f - Dot(ahead, d), 0.5f, 1.0f);
-  // 3.
+  // Past the power peak the launch is over.
   const float w = engine.speed;
   if (w > engine.maxPowerSpeed) aiLaunchLatch = 0;
-  // 5. Heading check: a car not yet heading where the AI wants slides
-  // sooner; the mark is made again with a looser limit.
+  // Heading check: a car not yet heading where the AI wants slides sooner;
+  // the mark is made again with a looser limit.
   auto headingCheck = [&](bool needSpin) {
     float e = 1.0f - std::max(0.0f, Dot(d, direction));
     if (e > 0.001f) {
@@ -147,7 +147,8 @@ void Car::LimitWheelSlip(float k, float* brakeValue, float* throttleValue, const
     }
     if (DrivenAxle(*this, m.sliding, needSpin ? m.spinning : nullptr)) *throttleValue = 0.0f;
   };
-  // 4.
+  // Throttle on: out of neutral, then in first gear a launch from low revs
+  // or the heading check, in the higher gears the heading check with spin.
   if (*throttleValue > 0.0f && !aiLaunchLatch) {
     const bool wasUp = controls[CTL_SHIFT_UP] != 0;
     controls[CTL_SHIFT_UP] = controls[CTL_SHIFT_DOWN] = 0;
@@ -165,8 +166,8 @@ void Car::LimitWheelSlip(float k, float* brakeValue, float* throttleValue, const
       headingCheck(true);
     }
   }
-  // 6. The launch: both shift inputs held keep an automatic clutch open
-  // while the engine revs up.
+  // The launch: both shift inputs held keep an automatic clutch open while
+  // the engine revs up.
   if (aiLaunchLatch) controls[CTL_SHIFT_UP] = controls[CTL_SHIFT_DOWN] = 1;
 }
 

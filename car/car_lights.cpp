@@ -113,7 +113,7 @@ void Car::SetLight(int group, int on) {
 }
 
 void Car::UpdateLights() {
-  // 1. Indicators.
+  // Indicators.
   switch (controls[CTL_INDICATORS]) {
     case 1:
       indicatorBits = 0;
@@ -153,14 +153,14 @@ void Car::UpdateLights() {
       blinkTimer = 0;
     }
   }
-  // 2. Head and tail lights.
+  // Head and tail lights.
   if (controls[CTL_LIGHTS]) {
     lightsOn = !lightsOn;
     SetLight(LIGHT_HEAD, lightsOn);
     SetLight(LIGHT_TAIL, lightsOn);
     controls[CTL_LIGHTS] = 0;
   }
-  // 3. Brake lights.
+  // Brake lights.
   if (brake >= BRAKE_LIGHT_THRESHOLD) {
     if (!brakeLightOn) SetLight(LIGHT_BRAKE, 1);
     brakeLightOn = 1;
@@ -169,11 +169,11 @@ void Car::UpdateLights() {
     if (brakeLightOn) SetLight(LIGHT_BRAKE, 0);
     brakeLightOn = 0;
   }
-  // 4. Reverse light.
+  // Reverse light.
   int reversing = gear <= 0 ? 1 : 0;
   if (reversing != reverseLightOn) SetLight(LIGHT_REVERSE, reversing);
   reverseLightOn = reversing;
-  // 5. Headlight flash.
+  // Headlight flash.
   int flash = controls[CTL_FLASH] ? 1 : 0;
   if (flash != flashOn) SetLight(LIGHT_HEAD, flash);
   flashOn = flash;

@@ -88,6 +88,129 @@ void Car::AddDriverMass(float x, float y, float z, int pass) {
   if (pass == 1) occupantMass += 70.0f;
 }
 
+namespace {
+
+// The frame links, each with its mirror image. The anchors have no place in
+// the car, so links to them carry no mass here.
+void AddFrameMass(Car& car, int pass) {
+  for (const CarLinkRecord& link : car.links) {
+    if (link.parts[0] < 0 || link.parts[1] < 0) continue;
+    FixedVector a = car.parts[static_cast<size_t>(link.parts[0])].position;
+    FixedVector b = car.parts[static_cast<size_t>(link.parts[1])].position;
+    FixedVector ma{-a.x, a.y, a.z}, mb{-b.x, b.y, b.z};
+    if (link.parts[0] == link.parts[1]) {
+      car.AddRodMass(a, ma, link.massPerMetre, pass);
+    } else {
+      car.AddRodMass(a, b, link.massPerMetre, pass);
+      car.AddRodMass(ma, mb, link.massPerMetre, pass);
+    }
+  }
+}
+
+// Wings that are set: a rod across the span.
+void AddWingMass(Car& car, int pass) {
+  const CarSetup* setup = car.setup;
+  for (const ModelNode& part : car.model.subNodes) {
+    bool wing = (part.type == 6 && setup && setup->rearWing) || (part.type == 7 && setup && setup->frontWing);
+    if (!wing) continue;
+    float w = PartHalfWidth(part);
+    FloatVector at = MetresOf(part.position);
+    if (w <= 0.0f) {
+      car.AddBoxMass({WING_MASS, at, {0, 0, 0}}, pass);
+      continue;
+    }
+    FixedVector a{FixedOfMetres(-w), part.position.y, part.position.z}, b{FixedOfMetres(w), part.position.y,
+                                                                          part.position.z};
+    car.AddRodMass(a, b, WING_MASS / (2.0f * w), pass);
+  }
+}
+
+// The engine block, and the fuel tank sized by its capacity or by the
+// engine.
+void AddEngineAndTankMass(Car& car, const CarClass& row, int pass) {
+  Engine& engine = car.engine;
+  float block[3];
+  engine.GetBlockSize(block, (car.flags & CARF_ENGINE_ACROSS) != 0);
+  if (pass == 1) car.engineMass = engine.GetMass();
+  car.AddBoxMass({engine.GetMass(), car.enginePosition, {block[0], block[1], block[2]}}, pass);
+  float tank = 0.3f * engine.GetMass();
+  if (car.flags & CARF_TANK_CAPACITY) {
+    float s = 0.5f * std::cbrt(car.tankCapacity * 0.002f);
+    car.tankHalfSize = {s, s, s * 0.5f};
+  } else {
+    float s = 0.33f * (block[0] + block[1] + block[2]) * row.tankFactor;
+    car.tankHalfSize = {1.1f * s, 0.7f * s, 0.5f * s};
+    car.tankCapacity = 8000.0f * car.tankHalfSize.x * car.tankHalfSize.y * car.tankHalfSize.z;
+  }
+  if (pass == 1) car.tankMass = tank;
+  car.AddBoxMass({tank, car.tankPosition, car.tankHalfSize}, pass);
+}
+
+// The driver's seat, the one beside it and the rear pair, as the car's
+// options have them.
+void AddSeatMasses(Car& car, int pass) {
+  int besideDriver, rearSeats;
+  car.GetOptionBits(besideDriver, rearSeats);
+  FloatVector seat = car.DriverSeat();
+  const FloatVector& rear = car.rearSeat;
+  car.AddSeatMass(seat.x, seat.y, seat.z, SEAT_SCALE, pass);
+  if (besideDriver) car.AddSeatMass(-seat.x, seat.y, seat.z, SEAT_SCALE, pass);
+  if (rearSeats) {
+    car.AddSeatMass(rear.x, rear.y, rear.z, SEAT_SCALE, pass);
+    car.AddSeatMass(-rear.x, rear.y, rear.z, SEAT_SCALE, pass);
+  }
+}
+
+// Ballast (a cube of lead) and the spare wheel.
+void AddBallastAndSpareMass(Car& car, int pass) {
+  if (car.ballastMass > 0.0f) {
+    float s = 0.5f * std::cbrt(car.ballastMass * 0.0004f);
+    FloatVector at = car.driverLeft ? Mirrored(car.ballastPosition) : car.ballastPosition;
+    car.AddBoxMass({car.ballastMass, at, {s, s, s}}, pass);
+  }
+  if ((car.flags & CARF_SPARE_WHEEL) && !car.wheels.empty()) {
+    const TyreSpec& t = car.SpecOf(car.wheels[0]);
+    car.AddBoxMass({car.wheels[0].mass, car.spareWheelPosition, {t.radius, t.radius, t.width * 0.5f}}, pass);
+  }
+}
+
+// The suspension units inboard of each tyre, larger for a stiffer spring.
+void AddSuspensionMass(Car& car, const CarClass& row, int pass) {
+  for (const Wheel& w : car.wheels) {
+    float spring = car.setup ? car.setup->axles[w.axle].springRate : 0.0f;
+    float q = spring * 5e-7f;
+    float m = row.suspensionFactor * car.engine.GetMass();
+    FloatVector centre = w.pivot + w.centreOffset;
+    centre.x = w.lateralPosition - (car.SpecOf(w).width * 0.5f + q) * w.side;
+    car.AddBoxMass({m, centre, {q, q, 0.2f}}, pass);
+    if (pass == 1) car.suspensionMass += m;
+  }
+}
+
+// The driver, and the passengers in the seats the set-up fills.
+void AddOccupantMass(Car& car, int pass) {
+  if (car.driverModel < 0) return;
+  int besideDriver, rearSeats;
+  car.GetOptionBits(besideDriver, rearSeats);
+  FloatVector seat = car.DriverSeat();
+  const FloatVector& rear = car.rearSeat;
+  car.AddDriverMass(seat.x, seat.y, seat.z, pass);
+  int seats = car.setup ? car.setup->passengers : 0;
+  int n = 0;
+  auto seatAt = [&](const FloatVector& p) {
+    car.AddDriverMass(p.x, p.y, p.z, pass);
+    if (n < 4) car.passengers[n++].position = p;
+  };
+  if (besideDriver && (seats & 0x03)) seatAt(Mirrored(seat));
+  if (rearSeats) {
+    if (seats & 0x0C) seatAt(Mirrored(rear));
+    if ((seats & 0x30) && std::fabs(rear.x) >= 0.35f) seatAt({0.0f, rear.y, rear.z});
+    if (seats & 0xC0) seatAt(rear);
+  }
+}
+
+}  // namespace
+
 void Car::BuildMassModel(int pass) {
   if (pass == 1) {
     mass = 0;
@@ -99,113 +222,26 @@ void Car::BuildMassModel(int pass) {
     return;  // the debug drawing belongs to the graphics engine
   }
   const CarClass& row = GetCarClass(carClass);
-  // 1. Frame links: each with its mirror image. The anchors have no place
-  // in the car, so links to them carry no mass here.
-  for (const CarLinkRecord& link : links) {
-    if (link.parts[0] < 0 || link.parts[1] < 0) continue;
-    FixedVector a = parts[static_cast<size_t>(link.parts[0])].position;
-    FixedVector b = parts[static_cast<size_t>(link.parts[1])].position;
-    FixedVector ma{-a.x, a.y, a.z}, mb{-b.x, b.y, b.z};
-    if (link.parts[0] == link.parts[1]) {
-      AddRodMass(a, ma, link.massPerMetre, pass);
-    } else {
-      AddRodMass(a, b, link.massPerMetre, pass);
-      AddRodMass(ma, mb, link.massPerMetre, pass);
-    }
-  }
-  // 2. Wings that are set: a rod across the span.
-  for (const ModelNode& part : model.subNodes) {
-    bool wing = (part.type == 6 && setup && setup->rearWing) || (part.type == 7 && setup && setup->frontWing);
-    if (!wing) continue;
-    float w = PartHalfWidth(part);
-    FloatVector at = MetresOf(part.position);
-    if (w <= 0.0f) {
-      AddBoxMass({WING_MASS, at, {0, 0, 0}}, pass);
-      continue;
-    }
-    FixedVector a{FixedOfMetres(-w), part.position.y, part.position.z}, b{FixedOfMetres(w), part.position.y,
-                                                                          part.position.z};
-    AddRodMass(a, b, WING_MASS / (2.0f * w), pass);
-  }
-  // 3. Engine.
-  float block[3];
-  engine.GetBlockSize(block, (flags & CARF_ENGINE_ACROSS) != 0);
-  if (pass == 1) engineMass = engine.GetMass();
-  AddBoxMass({engine.GetMass(), enginePosition, {block[0], block[1], block[2]}}, pass);
-  // 4. Fuel tank, sized by its capacity or by the engine.
-  float tank = 0.3f * engine.GetMass();
-  if (flags & CARF_TANK_CAPACITY) {
-    float s = 0.5f * std::cbrt(tankCapacity * 0.002f);
-    tankHalfSize = {s, s, s * 0.5f};
-  } else {
-    float s = 0.33f * (block[0] + block[1] + block[2]) * row.tankFactor;
-    tankHalfSize = {1.1f * s, 0.7f * s, 0.5f * s};
-    tankCapacity = 8000.0f * tankHalfSize.x * tankHalfSize.y * tankHalfSize.z;
-  }
-  if (pass == 1) tankMass = tank;
-  AddBoxMass({tank, tankPosition, tankHalfSize}, pass);
-  // 5. Seats.
-  int besideDriver, rearSeats;
-  GetOptionBits(besideDriver, rearSeats);
-  FloatVector seat = DriverSeat();
-  AddSeatMass(seat.x, seat.y, seat.z, SEAT_SCALE, pass);
-  if (besideDriver) AddSeatMass(-seat.x, seat.y, seat.z, SEAT_SCALE, pass);
-  if (rearSeats) {
-    AddSeatMass(rearSeat.x, rearSeat.y, rearSeat.z, SEAT_SCALE, pass);
-    AddSeatMass(-rearSeat.x, rearSeat.y, rearSeat.z, SEAT_SCALE, pass);
-  }
-  // 6. Ballast, a cube of lead.
-  if (ballastMass > 0.0f) {
-    float s = 0.5f * std::cbrt(ballastMass * 0.0004f);
-    FloatVector at = driverLeft ? Mirrored(ballastPosition) : ballastPosition;
-    AddBoxMass({ballastMass, at, {s, s, s}}, pass);
-  }
-  // 7. Spare wheel.
-  if ((flags & CARF_SPARE_WHEEL) && !wheels.empty()) {
-    const TyreSpec& t = SpecOf(wheels[0]);
-    AddBoxMass({wheels[0].mass, spareWheelPosition, {t.radius, t.radius, t.width * 0.5f}}, pass);
-  }
-  // 8. Suspension units inboard of each tyre.
-  for (const Wheel& w : wheels) {
-    float spring = setup ? setup->axles[w.axle].springRate : 0.0f;
-    float q = spring * 5e-7f;
-    float m = row.suspensionFactor * engine.GetMass();
-    FloatVector centre = w.pivot + w.centreOffset;
-    centre.x = w.lateralPosition - (SpecOf(w).width * 0.5f + q) * w.side;
-    AddBoxMass({m, centre, {q, q, 0.2f}}, pass);
-    if (pass == 1) suspensionMass += m;
-  }
-  // 9. Body panels.
+  AddFrameMass(*this, pass);
+  AddWingMass(*this, pass);
+  AddEngineAndTankMass(*this, row, pass);
+  AddSeatMasses(*this, pass);
+  AddBallastAndSpareMass(*this, pass);
+  AddSuspensionMass(*this, row, pass);
   if (meshes[0]) AddPanelMasses(*meshes[0], pass);
   if (pass == 1) emptyMass = mass;
-  // 10. Occupants.
-  if (driverModel >= 0) {
-    AddDriverMass(seat.x, seat.y, seat.z, pass);
-    int seats = setup ? setup->passengers : 0;
-    int n = 0;
-    auto seatAt = [&](const FloatVector& p) {
-      AddDriverMass(p.x, p.y, p.z, pass);
-      if (n < 4) passengers[n++].position = p;
-    };
-    if (besideDriver && (seats & 0x03)) seatAt(Mirrored(seat));
-    if (rearSeats) {
-      if (seats & 0x0C) seatAt(Mirrored(rearSeat));
-      if ((seats & 0x30) && std::fabs(rearSeat.x) >= 0.35f) seatAt({0.0f, rearSeat.y, rearSeat.z});
-      if (seats & 0xC0) seatAt(rearSeat);
-    }
-  }
-  // 11. The sprung part: everything but the wheels.
+  AddOccupantMass(*this, pass);
+  // The sprung part: everything but the wheels.
   if (pass == 1 && mass > 0.0f) {
     sprungMass = mass;
     sprungCentre = firstMoment * (1.0f / mass);
   }
-  // 12. Wheels.
   for (const Wheel& w : wheels) {
     const TyreSpec& t = SpecOf(w);
     AddBoxMass({w.mass, w.pivot + w.centreOffset, {t.radius, t.radius, t.width * 0.5f}}, pass);
     if (pass == 1) wheelMass += w.mass;
   }
-  // 13. The body values without fuel. The tensor about the origin is what
+  // The body values without fuel. The tensor about the origin is what
   // UpdateMassProperties adds the fuel to; the car's own inertia is about
   // the centre of mass.
   if (pass == 1) {

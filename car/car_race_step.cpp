@@ -40,12 +40,12 @@ void SendFlag(int id, int raised, int kind) {
 }  // namespace
 
 void Car::FlagMessages(RacePlayer* player) {
-  // 26. A local player's car on a track with a closed driving path.
+  // Flags for a car driven here, placed on a track with an AI path.
   if (!player || !CurrentWorld || !CurrentWorld->aiPath || pathFollower->currentNode < 0) return;
   const int nodes = CurrentWorld->aiPath->nodeCount;
   const int id = player->info.playerId;
   const bool open = IsVoteSettled() && !areaUnder;
-  // a. Blue flag: a faster car a lap up is close behind.
+  // Blue flag: a faster car a lap up is close behind.
   if (stepCounter % 32 == 0 && open && CurrentRace && CurrentRace->laps != 0 && speed > GetSlowSpeedThreshold() && InsideLimits(*this)) {
     bool letBy = false;
     const bool qualifying = RaceKind == 2;
@@ -66,7 +66,7 @@ void Car::FlagMessages(RacePlayer* player) {
       SendFlag(id, 0, 1);
     }
   }
-  // b. Yellow flag: a car off its line, slow or facing the wrong way.
+  // Yellow flag: a car off its line, slow or facing the wrong way.
   if (stepCounter % 32 == 16 && open && stepCounter >= 1801) {
     const PathDirection& d = nodeCopy.direction;
     const FloatVector right{d.y, -d.x, 0.0f};
@@ -88,8 +88,8 @@ void Car::FlagMessages(RacePlayer* player) {
 }
 
 void Car::ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter) {
-  // 29. Now and then, and at once when a tyre went flat, the others learn
-  // the car's damage, fuel and tyres; each player at its own step.
+  // Now and then, and at once when a tyre went flat, the others learn the
+  // car's damage, fuel and tyres; each player at its own step.
   if (!MultiplayerGameOn || !player || pitRequestSent || !IsVoteSettled()) return;
   const int32_t m = pitWorkItem ? 0xFF : 0x3FF;
   const int count = CurrentRace ? CurrentRace->playerCount : 0;

@@ -43,71 +43,17 @@ Matrix3 OrientationOn(float heading, FloatVector up) {
   return FromAxes(Cross(forward, up), forward, up);
 }
 
-}  // namespace
-
-void Car::ClearSteering() {
-  steerAngle = inputAngle = steerRate = inputRate = 0;
-  oldInputAngle = newInputAngle = steerTarget = 0;
-}
-
-void Car::Repair(float tyreLimit) {
-  // 1. The undamaged body.
-  meshRebuild = 0;
-  if (savedModel && impactCount > 0) {
-    if (NetDebugMessages) ShowMessage("Repaired Mesh", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
-    impactCount = 0;
-    ReleaseLightMeshes();
-    DeformMeshes();
-  }
-  impactCount = 0;
-  // 2-3.
-  for (size_t i = 0; i < contacts.size() && i < restPoints.size(); ++i) contacts[i].bodyPoint = restPoints[i];
-  engine.RestoreHealth();
-  // 4. New tyres where the old ones are worn to the player's limit.
-  for (Wheel& w : wheels) {
-    bool tyres = w.NeedsTyres(tyreLimit);
-    w.ClearWear();
-    if (tyres) w.ResetTemperatures(SpecOf(w), drivenElsewhere != 0);
-    if (setup) w.toe = (setup->axles[w.axle].toe - 9) * 0.1f * DEGREE;
-  }
-  // 5.
-  ApplyRideHeights();
-}
-
-void Car::ResetAtPosition(float heading, int findGround, int moved) {
-  // 1. At rest, in neutral, nothing pending.
-  horn = 0;
-  outOfPlay = 0;
-  drawValues[0] = 0;
-  drawValues[1] = -1;
-  enabled = 1;
-  activationRequest = 0;
-  filteredForce = filteredAngularVelocity = {};
-  wind = {};
-  airSpeed = 0;
-  stepDistance = 0;
-  stopped = 1;
-  pitWorkItem = 0;
-  stoppedStep = pitWorkEndStep = 0;
-  ClearWrongWay();
-  timeDisplay = 0;
-  shiftTimer = upShiftCutTimer = downShiftBlipTimer = shiftLockout = brakeHelpTimer = 0;
-  shiftUpLatch = shiftDownLatch = aiLaunchLatch = 0;
-  angularVelocity = filteredAcceleration = gForces = {};
-  gear = targetGear = 1;
-  frameClock = doneClock = 0;
-  speed = 0;
-  // 2.
-  orientation = OrientationOn(heading, {0, 0, 1});
-  ResetMotion();
-  engine.Reset();
-  // 3. High enough that no tyre starts in the ground.
-  float lift = 0.0f;
-  for (const Wheel& w : wheels) lift = std::max(lift, SpecOf(w).radius - w.restHeight);
-  int32_t e = FixedOfMetres(0.05f + lift);
-  // 4. On the ground under the car, turned to its slope, and out of walls.
+// The car `clearance` (16.16 m) above the ground under it, turned to its
+// slope, and backed out of any wall its body's corners reach into, for a
+// few rounds at most: each move out of one wall may put a corner into
+// another.
+void SettleOnGround(Car& car, float heading, int findGround, int32_t clearance) {
+  FixedVector& position = car.position;
+  Matrix3& orientation = car.orientation;
+  const FloatVector& bodyCentre = car.bodyCentre;
+  const float* contactBox = car.contactBox;
   for (int round = 0; round < RESET_ROUNDS; ++round) {
-    position.z = WrapAdd(WorldHeightAt(position.x, position.y, position.z, findGround != 0), e);
+    position.z = WrapAdd(WorldHeightAt(position.x, position.y, position.z, findGround != 0), clearance);
     ContactTrace down;
     FixedVector point{position.x, position.y, WrapAdd(position.z, -2 * FIXED_ONE)}, probe{0, 0, -4 * FIXED_ONE};
     if (ProbeWorldObjects(point, probe, down)) {
@@ -133,7 +79,70 @@ void Car::ResetAtPosition(float heading, int findGround, int moved) {
     }
     if (!hit) break;
   }
-  // 5.
+}
+
+}  // namespace
+
+void Car::ClearSteering() {
+  steerAngle = inputAngle = steerRate = inputRate = 0;
+  oldInputAngle = newInputAngle = steerTarget = 0;
+}
+
+void Car::Repair(float tyreLimit) {
+  // The undamaged body.
+  meshRebuild = 0;
+  if (savedModel && impactCount > 0) {
+    if (NetDebugMessages) ShowMessage("Repaired Mesh", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
+    impactCount = 0;
+    ReleaseLightMeshes();
+    DeformMeshes();
+  }
+  impactCount = 0;
+  // The body's contact points back at rest, and a healthy engine.
+  for (size_t i = 0; i < contacts.size() && i < restPoints.size(); ++i) contacts[i].bodyPoint = restPoints[i];
+  engine.RestoreHealth();
+  // New tyres where the old ones are worn to the player's limit.
+  for (Wheel& w : wheels) {
+    bool tyres = w.NeedsTyres(tyreLimit);
+    w.ClearWear();
+    if (tyres) w.ResetTemperatures(SpecOf(w), drivenElsewhere != 0);
+    if (setup) w.toe = (setup->axles[w.axle].toe - 9) * 0.1f * DEGREE;
+  }
+  ApplyRideHeights();
+}
+
+void Car::ResetAtPosition(float heading, int findGround, int moved) {
+  // At rest, in neutral, nothing pending.
+  horn = 0;
+  outOfPlay = 0;
+  drawValues[0] = 0;
+  drawValues[1] = -1;
+  enabled = 1;
+  activationRequest = 0;
+  filteredForce = filteredAngularVelocity = {};
+  wind = {};
+  airSpeed = 0;
+  stepDistance = 0;
+  stopped = 1;
+  pitWorkItem = 0;
+  stoppedStep = pitWorkEndStep = 0;
+  ClearWrongWay();
+  timeDisplay = 0;
+  shiftTimer = upShiftCutTimer = downShiftBlipTimer = shiftLockout = brakeHelpTimer = 0;
+  shiftUpLatch = shiftDownLatch = aiLaunchLatch = 0;
+  angularVelocity = filteredAcceleration = gForces = {};
+  gear = targetGear = 1;
+  frameClock = doneClock = 0;
+  speed = 0;
+  orientation = OrientationOn(heading, {0, 0, 1});
+  ResetMotion();
+  engine.Reset();
+  // High enough that no tyre starts in the ground.
+  float lift = 0.0f;
+  for (const Wheel& w : wheels) lift = std::max(lift, SpecOf(w).radius - w.restHeight);
+  SettleOnGround(*this, heading, findGround, FixedOfMetres(0.05f + lift));
+  // The predicted state, the steering, the wake and the controls start from
+  // the new place.
   predictedOrientation = orientation;
   predictedPosition = position;
   StartCameraFilters();
@@ -144,13 +153,12 @@ void Car::ResetAtPosition(float heading, int findGround, int moved) {
   brake = handbrake = 0;
   controls.Clear();
   LightsOff();
-  // 6.
+  // Wheels at rest; a car only moved keeps its tyres' temperatures.
   for (Wheel& w : wheels) {
     w.Reset();
     w.UpdateGeometry(SpecOf(w));
     if (!moved) w.ResetTemperatures(SpecOf(w), drivenElsewhere != 0);
   }
-  // 7.
   for (AeroElement& a : aero) a.force = a.verticalPart = {};
   nodeCopy = PathNode();
   lateralPosition = 0;

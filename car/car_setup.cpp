@@ -110,7 +110,7 @@ uint16_t RatioCode(uint16_t v) { return v == 0xFFFF ? 0xFFFE : v; }
 uint8_t ByteOf(double v) { return static_cast<uint8_t>(std::clamp(SafeRound(v), 0, 255)); }
 uint16_t Word(DataFile& f) { return static_cast<uint16_t>(f.ReadShort() & 0xFFFF); }
 
-// Steps 1-5 of a body of an older format or sub-version: the fields before
+// The head of a body of an older format or sub-version: the fields before
 // the axle records.
 void ReadOldHead(CarSetup& s, DataFile& f, int version, int sub) {
   s.brakeTorque = f.ReadFloat();
@@ -155,7 +155,7 @@ void ReadOldHead(CarSetup& s, DataFile& f, int version, int sub) {
   s.zero38[1] = static_cast<uint8_t>(f.ReadByte());
 }
 
-// Step 6: one axle record of an older format or sub-version.
+// One axle record of an older format or sub-version.
 void ReadOldAxle(AxleSetup& a, DataFile& f, int version, int sub) {
   a.rideHeight = f.ReadFloat();
   a.springRate = f.ReadFloat();

@@ -1,5 +1,5 @@
 // The set-up application: the car's set-up record and definition become
-// the values the simulation uses, in the order of the steps below.
+// the values the simulation uses, each after the values it is derived from.
 #include <strings.h>
 
 #include <algorithm>
@@ -28,20 +28,20 @@ int SideIndex(const Wheel& w) { return w.side > 0.0f ? 1 : 0; }
 // give a lower limit above the upper one, which then wins.
 float Within(float v, float low, float high) { return v > high ? high : v < low ? low : v; }
 
-// 1. Gear ratios: each gear at most as long as the one below it.
+// Gear ratios: each gear at most as long as the one below it.
 void ApplyGearRatios(Car& car, CarSetup& s) {
   for (int i = 1; i < 6; ++i) s.gears[i] = std::min(s.gears[i], s.gears[i - 1]);
   for (int i = 0; i < 6; ++i) car.gearRatios[2 + i] = RatioOfCode(s.gears[i]);
   car.gearRatios[1] = 0.0f;
 }
 
-// 2. The body option in use; an index past the car's options names none.
+// The body option in use; an index past the car's options names none.
 void ApplyBodyOption(Car& car, const CarSetup& s) {
   car.openRoof = s.bodyOption < car.bodyOptions.size() &&
                  strcasecmp(car.bodyOptions[s.bodyOption].name, "OPEN ROOF") == 0;
 }
 
-// 3-4. Fixed set-ups of the karts, and the limits on a player's own.
+// Fixed set-ups of the karts, and the limits on a player's own.
 void LimitSetup(Car& car, CarSetup& s) {
   const CarClass& row = GetCarClass(car.carClass);
   AxleSetup& rear = s.axles[0];
@@ -73,7 +73,7 @@ void LimitSetup(Car& car, CarSetup& s) {
   }
 }
 
-// 5. Suspension mounts from the definition's part points.
+// Suspension mounts from the definition's part points.
 void ApplyMounts(Car& car) {
   for (TyreSpec& t : car.tyreSpecs) t.upperPivot = t.lowerPivot = t.strutTop = {};
   for (const CarPartRecord& p : car.parts) {
@@ -84,7 +84,7 @@ void ApplyMounts(Car& car) {
   }
 }
 
-// 7. Compounds and caster.
+// Compounds and caster.
 void ApplyAxleSettings(Car& car, CarSetup& s) {
   const CarSetup& reference = car.ReferenceSetup();
   for (int axle = 0; axle < 2; ++axle) {
@@ -109,7 +109,7 @@ void ApplyAxleSettings(Car& car, CarSetup& s) {
   }
 }
 
-// 10. Parts held by links that can break, and the car's anchors.
+// Parts held by links that can break, and the car's anchors.
 void ApplyLinks(Car& car) {
   car.flags &= ~(CARF_BREAKABLE_LINKS | CARF_LINKS_TO_ANCHORS | CARF_LINKS_TO_FRAME);
   for (CarPartRecord& p : car.parts) {
@@ -134,7 +134,7 @@ void ApplyLinks(Car& car) {
   }
 }
 
-// 12-13. Wheels on their axles and the drive.
+// Wheels on their axles and the drive.
 void ApplyWheelsAndDrive(Car& car, CarSetup& s) {
   const CarClass& row = GetCarClass(car.carClass);
   for (Wheel& w : car.wheels) {
@@ -175,7 +175,7 @@ void ApplyWheelsAndDrive(Car& car, CarSetup& s) {
                              static_cast<int32_t>(row.gearPositionsMax));
 }
 
-// 14. Each wheel's mass, suspension and geometry.
+// Each wheel's mass, suspension and geometry.
 void ApplyWheel(Car& car, Wheel& w, const CarSetup& s) {
   const TyreSpec& t = car.SpecOf(w);
   const AxleSetup& a = s.axles[w.axle];
@@ -237,7 +237,8 @@ void ApplyWheel(Car& car, Wheel& w, const CarSetup& s) {
   w.UpdateGeometry(t);
 }
 
-// 18-20. The aerodynamic elements.
+// The aerodynamic elements: the wings at their set angles, the underbody
+// and the body, and the car's totals of them.
 void ApplyAero(Car& car, const CarSetup& s) {
   for (AeroElement& e : car.aero) {
     e.flags = 0;
@@ -284,7 +285,7 @@ void ApplyAero(Car& car, const CarSetup& s) {
   }
 }
 
-// 21. The body's contact values and the struts' strengths.
+// The body's contact values and the struts' strengths.
 void ApplyBody(Car& car) {
   car.UpdateBodyScales();
   for (Wheel& w : car.wheels) {
@@ -301,7 +302,7 @@ void ApplyBody(Car& car) {
                            car.halfWidth);
 }
 
-// 22. Brakes, springs and dampers within the class's ranges.
+// Brakes, springs and dampers within the class's ranges.
 void ApplyBrakesAndSprings(Car& car, CarSetup& s) {
   float low, high;
   car.GetDerivedLimits(low, high);
@@ -330,22 +331,21 @@ void Car::ApplySetup(int quick) {
   ApplyBodyOption(*this, s);
   LimitSetup(*this, s);
   ApplyMounts(*this);
-  // 6.
   finalDrive = RatioOfCode(s.finalDrive);
   torqueSplit = s.torqueSplit * 0.01f;
   ApplyAxleSettings(*this, s);
-  // 8. Driving helps come back with the player's options.
+  // Driving helps come back with the player's options.
   upShiftCut = downShiftBlip = autoGears = autoClutch = 0;
+  // A car so flagged runs rear tyres of its front tyres' size.
   if (flags & CARF_REAR_TYRES_AS_FRONT) {
     tyreSpecs[0].width = tyreSpecs[1].width;
     tyreSpecs[0].aspectRatio = tyreSpecs[1].aspectRatio;
     tyreSpecs[0].rimRadius = tyreSpecs[1].rimRadius;
     tyreSpecs[0].rimWidth = tyreSpecs[1].rimWidth;
   }
-  // 9.
   RefreshModelColours();
+  // A quick application keeps the links and the mass model as they are.
   if (!quick) ApplyLinks(*this);
-  // 11.
   engine.ApplyClassLimits(carClass);
   ApplyWheelsAndDrive(*this, s);
   drivenWheelCount = 0;
@@ -355,28 +355,29 @@ void Car::ApplySetup(int quick) {
   // front wheels' inertia, damped to 0.7 of critical.
   columnStiffness = columnInertia * COLUMN_STIFFNESS;
   columnDamping = columnInertia * COLUMN_DAMPING;
-  // 15. Tyre volumes and the air in them.
+  // Tyre volumes and the air in them.
   for (TyreSpec& t : tyreSpecs) t.DeriveVolumes(drivenElsewhere != 0);
   for (Wheel& w : wheels) {
     w.airMass = (ATMOSPHERE_PA + w.setPressure) / ATMOSPHERE_PA * SpecOf(w).airVolume * AIR_DENSITY;
   }
-  // 16.
   if (!quick) {
     BuildMassModel(1);
     BuildMassModel(2);
     UpdateMassProperties();
   }
-  // 17.
+  // The wheelbase from the axles as the wheels now stand.
   for (const Wheel& w : wheels) axleY[w.axle] = w.restPosition.y;
   wheelbase = axleY[1] - axleY[0] + frontPoint;
   damageLength = wheelbase;
   ApplyAero(*this, s);
   ApplyBody(*this);
   ApplyBrakesAndSprings(*this, s);
-  // 23. The engine's reaction torque turns the body about the crank axis.
+  // The engine's reaction torque turns the body about the crank axis.
   float sign = (flags & CARF_ENGINE_TORQUE_PLUS) ? 1.0f : -1.0f;
   engineAxis = (flags & CARF_ENGINE_ACROSS) ? FloatVector{sign, 0, 0} : FloatVector{0, sign, 0};
-  // 24.
+  // The top speed where the engine's power meets the drag (200 m/s at
+  // most), from which the slow speed of the race rules follows; the
+  // cockpit's adjustments start from the set-up.
   speedCap = std::min(200.0f, std::pow(engine.maxPower * efficiency / dragTotal, 0.333333f));
   if (!(speedCap > 0.0f)) speedCap = 200.0f;
   optionCountdown = cockpitCountdown = 0;
@@ -398,19 +399,18 @@ void Car::ApplyBrakeBalance() {
 void Car::ApplyWheelCamber(Wheel& w) {
   const TyreSpec& t = SpecOf(w);
   float r = t.radius, a = t.hubOffset, k = t.casterAngle, p = t.kingpin, d = w.side;
-  // 1-2. The set-up's camber tilts the wheel about its pivot.
+  // The set-up's camber tilts the wheel about its pivot.
   int camberByte = setup ? setup->axles[w.axle].camber[SideIndex(w)] : 45;
   float c = (camberByte - 45) * TENTH_DEGREE;
   float g = std::cos(c) * a;
   float x = (std::sin(c) * r + t.trackOffset * 0.5f - g) * d;
   w.definitionPosition.x = w.restPosition.x = x;
   w.lateralPosition = x + g * d;
-  // 3.
   float cs = c * d;
   w.camberAxis = {std::cos(cs), 0.0f, -std::sin(cs)};
   w.centreOffset = {std::cos(cs) * a * d - std::sin(cs) * r, w.axle == 1 ? frontPoint : 0.0f,
                     -std::cos(cs) * r - std::sin(cs) * a * d};
-  // 4. Kingpin inclination and caster.
+  // Kingpin inclination and caster.
   float q = -p * d;
   w.steeringAxis = {std::sin(q), -std::sin(k) * std::cos(q), std::cos(k) * std::cos(q)};
 }

@@ -28,8 +28,7 @@ struct Placement {
 float LeftGain(float pan, float v) { return ((1 - pan) * 0.3f + 0.4f) * v; }
 float RightGain(float pan, float v) { return ((1 + pan) * 0.3f + 0.4f) * v; }
 
-// 1.2, 1.3: distance, direction and closing speed; the far camera hears
-// further.
+// Distance, direction and closing speed; the far camera hears further.
 Placement Place(const Car& car, int viewed, int silent) {
   Placement p;
   float pan = 0;
@@ -55,7 +54,7 @@ Placement Place(const Car& car, int viewed, int silent) {
   return p;
 }
 
-// 1.4: the engine's firing frequency, shape and resonators.
+// The engine's firing frequency, shape and resonators.
 void MixEngineVoice(Car& car, CarSound& s, int frames, const Placement& p, float* out) {
   Engine& e = car.engine;
   int cylinders = e.cylinders < 1 ? 1 : (e.cylinders > 16 ? 16 : e.cylinders);
@@ -100,7 +99,7 @@ void MixEngineVoice(Car& car, CarSound& s, int frames, const Placement& p, float
   s.MixEngine(frames, m, out);
 }
 
-// 1.5: wind over the body, heard inside or outside.
+// Wind over the body, heard inside or outside.
 void MixWind(const Car& car, CarSound& s, int frames, int inside, const Placement& p, float* out) {
   float w = car.airSpeed * car.airSpeed * WindBoost * 0.0004f;
   float level = w * p.volume * 4;
@@ -110,8 +109,8 @@ void MixWind(const Car& car, CarSound& s, int frames, int inside, const Placemen
   MixRampedVoice(frames, other, level, 0, 0, out);
 }
 
-// 1.6: the chosen horn sounds while the control is held and stays chosen
-// after it is let go.
+// The chosen horn sounds while the control is held and stays chosen after
+// it is let go.
 void MixHorns(Car& car, CarSound& s, int frames, int inside, const Placement& p, float* out) {
   int control = car.controls[CTL_HORN];
   float level = 0;
@@ -193,7 +192,7 @@ void MixPair(SoundVoice (&pair)[2], const float sum[2], const float pan[2], floa
   }
 }
 
-// 1.8 - 1.10: tyres on each surface, and scrapes of the body and rims.
+// Tyres on each surface, and scrapes of the body and rims.
 void MixSkidsAndScrapes(const Car& car, CarSound& s, int frames, int viewed, int silent, const Placement& p,
                         float* out) {
   float sum[SKID_GROUPS][2] = {};
@@ -237,8 +236,8 @@ void MixSkidsAndScrapes(const Car& car, CarSound& s, int frames, int viewed, int
   MixPair(s.scrapeSoft, soft, pan, scrapeScale, 1, viewed, p, frames, out);
 }
 
-// 1.11, 1.12: the noise tables at the engine, driveline and turbo speeds,
-// and the dump valve when the throttle shuts on boost.
+// The noise tables at the engine, driveline and turbo speeds, and the dump
+// valve when the throttle shuts on boost.
 void MixNoiseAndTurbo(const Car& car, CarSound& s, int frames, const Placement& p, float* out) {
   const Engine& e = car.engine;
   float level = EngineSoundLevel(e);

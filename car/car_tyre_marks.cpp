@@ -35,7 +35,7 @@ FixedVector ContactPoint16(const Car& car, const Wheel& w) {
 }  // namespace
 
 void Car::LayTyreMark(Wheel& w) {
-  // 1-2. Marks where the tyre slides well past its peak, on the road.
+  // Marks where the tyre slides well past its peak, on the road.
   const float q = std::min(w.slipUsed / w.referenceSlip - 1.2f, 1.0f);
   const float intensity = q * w.load / (mass * 9.81f);
   if (NoRubber > 1 || !(intensity > 0.0625f) || pathFollower->currentNode < 0 || w.ground.trace.body ||
@@ -44,9 +44,9 @@ void Car::LayTyreMark(Wheel& w) {
     w.skidPointSet = 0;
     return;
   }
-  // 3-4. A rung across the tyre's path from the last point, as wide as
-  // the contact is along the rolling direction and as the grip gate across
-  // it; a step too short or too long (the wheel jumped) ends the mark.
+  // A rung across the tyre's path from the last point, as wide as the
+  // contact is along the rolling direction and as the grip gate across it;
+  // a step too short or too long (the wheel jumped) ends the mark.
   const FixedVector c = ContactPoint16(*this, w);
   if (w.skidPointSet) {
     const FloatVector d = MetresBetween(c, w.skidPoint);
@@ -67,14 +67,14 @@ void Car::LayTyreMark(Wheel& w) {
 }
 
 void Car::MakeTyreSmoke(Wheel& w) {
-  // 1. The hottest surface layer of the tread on the road.
+  // The hottest surface layer of the tread on the road.
   const TyreSpec& spec = SpecOf(w);
   const int n = drivenElsewhere ? 0 : SafeRound(w.rotationAngle / TWO_PI * 16.0f) & 15;
   const float layer = spec.zoneArea * RUBBER_HEAT * spec.radius * 0.001f;
   float hottest = -1e30f;
   for (const TreadZone& z : w.segments[n].zones) hottest = std::max(hottest, z.surfaceEnergy / layer - 273.15f);
-  // 2. Burning rubber when past twice its ideal; dust or spray from a
-  // sliding tyre on a surface that throws it up.
+  // Burning rubber when past twice its ideal; dust or spray from a sliding
+  // tyre on a surface that throws it up.
   const float ideal = TyreIdealTemperatureTable[CompoundIndex(spec.compound)].idealCelsius;
   uint8_t colour[4];
   float scale;
@@ -94,7 +94,7 @@ void Car::MakeTyreSmoke(Wheel& w) {
   } else {
     return;
   }
-  // 3. A puff every few steps, fewer at a lower smoke detail.
+  // A puff every few steps, fewer at a lower smoke detail.
   ++w.smokeCounter;
   // Below the lowest detail (0: settings not read yet) it puffs as at the
   // lowest, 0.25.

@@ -75,7 +75,7 @@ void WriteWheel(const Wheel& w, const TyreSpec& tyre, uint8_t* block) {
   PutU32(block + 8, wear);
 }
 
-// Step 2: the damage of strut, arms and steering.
+// The damage of strut, arms and steering.
 void ReadWheelDamage(Car& car, Wheel& w, const TyreSpec& tyre, const uint8_t* block) {
   const float strutScale = tyre.radius * STRUT_SCALE;
   const uint8_t s = block[0];
@@ -115,7 +115,7 @@ void ReadWheelDamage(Car& car, Wheel& w, const TyreSpec& tyre, const uint8_t* bl
   }
 }
 
-// Step 3: wear and dirt of the first tread segment.
+// Wear and dirt of the first tread segment.
 void ReadWheelWear(Wheel& w, const TyreSpec& tyre, uint32_t word) {
   TreadSegment& seg = w.segments[0];
   const int shifts[3] = {24, 21, 18};
@@ -136,7 +136,7 @@ void ReadWheelWear(Wheel& w, const TyreSpec& tyre, uint32_t word) {
   }
 }
 
-// Step 4: temperatures that moved by more than one display step.
+// Temperatures that moved by more than one display step.
 void ReadWheelTemperatures(Wheel& w, const TyreSpec& tyre, const int value[7]) {
   TreadSegment& seg = w.segments[0];
   for (int k = 0; k < 7; ++k) {
@@ -169,7 +169,6 @@ void Car::WriteConditionPacket(uint8_t buffer[CONDITION_PACKET_SIZE], int player
 }
 
 void Car::ReadConditionPacket(const uint8_t packet[CONDITION_PACKET_SIZE]) {
-  // 1.
   engine.health = packet[2] / 255.0f;
   fuel = packet[3] * tankCapacity / 255.0f;
   UpdateMassProperties();
@@ -179,14 +178,11 @@ void Car::ReadConditionPacket(const uint8_t packet[CONDITION_PACKET_SIZE]) {
     Wheel& w = wheels[i];
     const TyreSpec& tyre = SpecOf(w);
     const uint8_t* block = packet + 4 + 12 * i;
-    // 2.
     ReadWheelDamage(*this, w, tyre, block);
     const uint32_t heat = GetU32(block + 4);
     const uint32_t wear = GetU32(block + 8);
     w.flat = static_cast<uint8_t>(heat >> 31);
-    // 3.
     ReadWheelWear(w, tyre, wear);
-    // 4.
     const int temperatures[7] = {FieldOf(heat, 6, 18), FieldOf(heat, 6, 12), FieldOf(heat, 6, 6), FieldOf(heat, 6, 0),
                                  FieldOf(wear, 6, 12), FieldOf(wear, 6, 6),  FieldOf(wear, 6, 0)};
     ReadWheelTemperatures(w, tyre, temperatures);

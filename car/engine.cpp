@@ -77,28 +77,28 @@ float Engine::FrictionAt(float w) const {
 
 void Engine::ApplyClassLimits(int carClass) {
   const CarClass& row = GetCarClass(carClass);
-  // 1. The class's idle speed and limits; a value that is not a number
-  // takes the lower limit.
+  // The class's idle speed and limits; a value that is not a number takes
+  // the lower limit.
   idleSpeed = row.idleSpeed;
   maxBoost = std::isfinite(maxBoost) ? std::clamp(maxBoost, 0.0f, 3.0f) : 0.0f;
   capacity = std::isfinite(capacity) ? std::clamp(capacity, row.capacityMin, row.capacityMax) : row.capacityMin;
   cylinders = std::clamp(cylinders, static_cast<int32_t>(row.cylindersMin), static_cast<int32_t>(row.cylindersMax));
-  // 2-3. Cylinder size sets the inertia and friction; capacity the torque.
+  // Cylinder size sets the inertia and friction; capacity the torque.
   float v = capacity / static_cast<float>(cylinders);
   float c = std::pow(v, 0.333333f);
   inertia = c * c * inertiaFactor * row.inertiaValue * capacity;
   frictionFactor = capacity * v * row.frictionValue;
   peakTorque = row.torqueValue * torqueFactor * capacity;
-  // 4. Smaller cylinders turn faster.
+  // Smaller cylinders turn faster.
   float k = 4654.0f / c * row.speedValue;
   curveWidth = row.widthValue * widthFactor * k;
   peakTorqueSpeed = k * peakSpeedFactor;
   revLimit = k * revLimitFactor;
-  // 5. The turbo's drive at 40% of the speed scale sets its inertia and drag.
+  // The turbo's drive at 40% of the speed scale sets its inertia and drag.
   float q = TorqueAt(0.4f * k) * TURBO_POWER_SHARE * 0.4f * k;
   turboInertia = q * row.turboValue;
   turboDrag = q / TURBO_FULL_SPEED;
-  // 6. Scan the net torque curve below the rev limit.
+  // Scan the net torque curve below the rev limit.
   float boost = (flags & ENGINE_TURBO) ? 1.0f + maxBoost : 1.0f;
   maxNetTorque = maxPower = -std::numeric_limits<float>::max();
   maxNetTorqueSpeed = maxPowerSpeed = 0.0f;
@@ -114,7 +114,7 @@ void Engine::ApplyClassLimits(int carClass) {
       maxPowerSpeed = w;
     }
   }
-  // 7. The clutch carries half as much again as the engine gives.
+  // The clutch carries half as much again as the engine gives.
   clutchCapacity = 1.5f * maxNetTorque;
   clutchStiffness = 4.0f * maxNetTorque;
 }

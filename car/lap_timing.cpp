@@ -80,7 +80,7 @@ int Car::HasRecentSplit() const {
 
 namespace {
 
-// 3. A split: its time since the lap start, published.
+// A split: its time since the lap start, published.
 int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
   if (index != car.nextCheckPoint) return 0;
   car.raceTimeAtLine = car.stepCounter - car.raceStartStep;
@@ -102,8 +102,8 @@ int TimeSplit(Car& car, RacePlayer& player, int index, int count) {
   return 1;
 }
 
-// 5. In practice and qualifying the first crossing starts the first timed
-// lap (and an armed recording).
+// In practice and qualifying the first crossing starts the first timed lap
+// (and an armed recording).
 void StartFirstLap(Car& car) {
   const int32_t step = car.stepCounter;
   car.raceTimeAtLine = step - car.raceStartStep;
@@ -115,7 +115,7 @@ void StartFirstLap(Car& car) {
   if (Qualifying() && QualifyingTimeOver()) car.MarkSessionOver();
 }
 
-// 6-9. The lap's times, fuel use, recording and best lap.
+// The lap's times, fuel use, recording and best lap.
 void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
   if (car.fuelAtLapStart != 0.0f && car.fuelAtLapStart - car.fuel > 0.0f) {
     ++car.fuelLaps;
@@ -142,7 +142,7 @@ void TimeLap(Car& car, RacePlayer& player, int32_t lap, int slot) {
   car.odometer = 0;
 }
 
-// 10. A valid lap faster than the race's best valid lap replaces it.
+// A valid lap faster than the race's best valid lap replaces it.
 void OfferBestValidLap(const Car& car, int32_t lap, int slot) {
   Race& race = *CurrentRace;
   if (!race.znopOn || car.lapZnopState != 1) return;
@@ -152,7 +152,7 @@ void OfferBestValidLap(const Car& car, int32_t lap, int slot) {
   for (int i = 0; i < 4; ++i) race.bestValidTimes[i] = car.splitTimes[i];
 }
 
-// 12. The race's distance done, or a car ahead already finished.
+// The race's distance done, or a car ahead already finished.
 void FinishIfDone(Car& car, RacePlayer& player) {
   if (!IsRaceRunning()) return;
   if (!LayoutStartSet) {
@@ -165,9 +165,9 @@ void FinishIfDone(Car& car, RacePlayer& player) {
   }
 }
 
-// 13. Single player publishes the lap at once; multiplayer through packet
-// 39, which every computer (this one too) takes into laps known and the
-// published total time.
+// Single player publishes the lap at once; multiplayer through the lap
+// packet, which every computer (this one too) takes into laps known and
+// the published total time.
 void PublishLap(Car& car, const RacePlayer& player) {
   if (!MultiplayerGameOn) {
     if (Karvo::IsConnected()) Karvo::SendLap(0, player, car.lastTime);
@@ -186,29 +186,30 @@ void PublishLap(Car& car, const RacePlayer& player) {
 }  // namespace
 
 int Car::HandleCheckPoint(int index) {
-  // 1-2.
+  // A finished car times nothing more in practice or on a layout's own
+  // course; every check point but the finish line is a split.
   if (finished && (LayoutStartSet || !IsRaceRunning())) return 0;
   RacePlayer* player = FindRacePlayer();
   if (!player) return 0;
   const int count = CheckpointCount();
   if (index != 1) return TimeSplit(*this, *player, index, count);
-  // 4. The finish line.
+  // The finish line.
   if (beforeFirstLine) {
     beforeFirstLine = 0;
     odometer = 0;
     fuelAtLapStart = fuel;
   }
-  // 5. Not every split passed.
+  // Not every split passed.
   if (nextCheckPoint != count + 1) {
     if (!IsRaceRunning() && nextCheckPoint == 1) StartFirstLap(*this);
     return 0;
   }
-  // 6-10. A completed lap (a car with a player is in a race).
+  // A completed lap (a car with a player is in a race).
   const int32_t lap = stepCounter - lapStartStep;
   const int slot = SplitSlot(nextCheckPoint);
   TimeLap(*this, *player, lap, slot);
   OfferBestValidLap(*this, lap, slot);
-  // 11. The next lap.
+  // The next lap.
   CarStartZnopLap(*CurrentRace);
   if (player->aiDriver) CarRequestNewLine(*player->aiDriver);
   if (CurrentWorld) CurrentWorld->pathKnowledgeChanged = 1;

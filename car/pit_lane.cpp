@@ -144,6 +144,92 @@ int32_t Car::PitWorkNeeded(const RacePlayer* player) const {
   return bits;
 }
 
+namespace {
+
+// Entering the lane: the line says whether the car comes in to serve a
+// penalty (and which) or for a stop.
+void EnterPitLane(Car& car) {
+  const Colour* blue = &NamedColours[COLOUR_PASTEL_BLUE];
+  const char* reason = nullptr;
+  if (car.penaltyState == PENALTY_DRIVE_THROUGH_GIVEN || car.penaltyState == PENALTY_STOP_GO_GIVEN) {
+    reason = TX_3g_nopurtxt;
+  } else if (car.penaltyState == PENALTY_DRIVE_THROUGH) {
+    reason = TX_3g_drthrtxt;
+  } else if (car.penaltyState == PENALTY_STOP_GO) {
+    reason = TX_3g_stpgotxt;
+  }
+  if (reason) {
+    car.pitLaneState = PIT_PENALTY_LANE;
+    ShowMessage2(TX_3g_enterfor, reason, blue);
+  } else {
+    car.pitLaneState = PIT_IN_LANE;
+    ShowPitMessage(TX_3g_enterpit, COLOUR_PASTEL_BLUE);
+  }
+}
+
+// A stop in a pit box. A car serving a penalty gets no work; otherwise a
+// single player's car is repaired at once, and a multiplayer car asks the
+// host, with the set-up it wants when that differs from its own.
+void StopInPitBox(Car& car, RacePlayer* player) {
+  car.pitWorkItem = PIT_ITEM_STOP;
+  if (car.penaltyState == PENALTY_DRIVE_THROUGH || car.penaltyState == PENALTY_STOP_GO ||
+      car.pitLaneState == PIT_PENALTY_LANE) {
+    car.pitLaneState = PIT_DONE;
+    return;
+  }
+  car.pitWorkFlags = car.PitWorkNeeded(player);
+  if (!MultiplayerGameOn) {
+    ++car.pitStopCount;
+    if (player) car.Repair(player->info.tyreLimit);
+  } else if (player) {
+    const bool changed = car.setup && CarSetup::Differs(car.wantedSetup, *car.setup);
+    car.pitRequestSent = 1;
+    QueueCarPacket(MPT_PIT_STOP, *player, changed ? 0 : 1, 0);
+    if (changed) {
+      uint8_t packet[CAR_SETTINGS_PACKET_SIZE] = {MPT_CAR_SETTINGS, player->info.playerId, 0, 0};
+      car.wantedSetup.Pack(packet + 4);
+      QueueGamePacket(packet, sizeof packet);
+    }
+    UpdateNetwork();
+  }
+  car.pitLaneState = PIT_WORKING;
+  car.pitWorkEndStep = car.stepCounter + PIT_STOP_STEPS;
+}
+
+// The work of a stop, item after item, the refuelling last.
+void DoPitWork(Car& car, RacePlayer* player, float dt) {
+  if (car.pitWorkItem == PIT_ITEM_REFUEL) {
+    const float target = car.WantedFuel(player);
+    if (car.fuel < target) {
+      // This lap's fuel use can no longer be measured.
+      car.fuelAtLapStart = 0;
+      car.fuel += dt * GetCarClass(car.carClass).refuellingRate;
+      if (car.fuel >= target) {
+        car.fuel = target;
+        if (LessonPhase == 0) ShowMessageFloat(TX_3g_refl_f_x, target, &NamedColours[COLOUR_LIGHT_GREY]);
+        car.pitLaneState = PIT_DONE;
+        if (MultiplayerGameOn && player && !car.pitRequestSent && IsVoteSettled()) {
+          uint8_t packet[CONDITION_PACKET_SIZE];
+          car.WriteConditionPacket(packet, player->info.playerId);
+          QueueGamePacket(packet, sizeof packet);
+        }
+      }
+    }
+  } else if (car.stepCounter == car.pitWorkEndStep) {
+    int item = car.pitWorkItem + 1;
+    while (item < PIT_ITEM_REFUEL && !(car.pitWorkFlags & (1 << item))) ++item;
+    car.pitWorkItem = static_cast<uint8_t>(item);
+    if (item < PIT_ITEM_REFUEL) {
+      car.pitWorkEndStep = car.stepCounter + PIT_ITEM_STEPS;
+    } else if (car.WantedFuel(player) <= car.fuel) {
+      if (LessonPhase == 0) ShowInfoMessage(TX_3g_pitstp_f);
+      car.pitLaneState = PIT_DONE;
+    }
+  }
+}
+
+}  // namespace
+
 void Car::ApplyPitLaneRules(const AreaObject* area, int stoppedChanged, float dt) {
   RacePlayer* player = FindRacePlayer();
   auto sendPenalty = [&](int code) {
@@ -153,7 +239,7 @@ void Car::ApplyPitLaneRules(const AreaObject* area, int stoppedChanged, float dt
     UpdateNetwork();
   };
   if (!area) {
-    // 1. Leaving the lane serves a drive-through.
+    // Leaving the lane serves a drive-through.
     if (pitLaneState != PIT_OUTSIDE) {
       pitLaneState = PIT_OUTSIDE;
       ShowPitMessage(TX_3g_leavepit, COLOUR_PASTEL_RED);
@@ -163,26 +249,8 @@ void Car::ApplyPitLaneRules(const AreaObject* area, int stoppedChanged, float dt
       }
     }
   } else {
-    // 2. Entering it.
-    if (pitLaneState == PIT_OUTSIDE) {
-      const Colour* blue = &NamedColours[COLOUR_PASTEL_BLUE];
-      const char* reason = nullptr;
-      if (penaltyState == PENALTY_DRIVE_THROUGH_GIVEN || penaltyState == PENALTY_STOP_GO_GIVEN) {
-        reason = TX_3g_nopurtxt;
-      } else if (penaltyState == PENALTY_DRIVE_THROUGH) {
-        reason = TX_3g_drthrtxt;
-      } else if (penaltyState == PENALTY_STOP_GO) {
-        reason = TX_3g_stpgotxt;
-      }
-      if (reason) {
-        pitLaneState = PIT_PENALTY_LANE;
-        ShowMessage2(TX_3g_enterfor, reason, blue);
-      } else {
-        pitLaneState = PIT_IN_LANE;
-        ShowPitMessage(TX_3g_enterpit, COLOUR_PASTEL_BLUE);
-      }
-    }
-    // 3. The speed limit.
+    if (pitLaneState == PIT_OUTSIDE) EnterPitLane(*this);
+    // The speed limit; late in a race the penalties become added time.
     const float limit = area->speedLimit * KMH;
     const int laps = CurrentRace ? CurrentRace->NumLaps() : 0;
     const bool late = IsRaceRunning() && laps != 0 && lapsKnown >= laps - LATE_LAPS;
@@ -191,68 +259,17 @@ void Car::ApplyPitLaneRules(const AreaObject* area, int stoppedChanged, float dt
       const int code = SpeedingPenalty(candidate, penaltyState);
       if (code) sendPenalty(code);
     }
-    // 4. A stop in a pit box.
     if (stoppedChanged && stopped && pitWorkItem == PIT_ITEM_NONE && pitLaneState != PIT_WORKING &&
         pitLaneState != PIT_DONE && stepCounter > PIT_OPEN_STEP && NearPitBox(*this)) {
-      pitWorkItem = PIT_ITEM_STOP;
-      if (penaltyState == PENALTY_DRIVE_THROUGH || penaltyState == PENALTY_STOP_GO ||
-          pitLaneState == PIT_PENALTY_LANE) {
-        pitLaneState = PIT_DONE;
-      } else {
-        pitWorkFlags = PitWorkNeeded(player);
-        if (!MultiplayerGameOn) {
-          ++pitStopCount;
-          if (player) Repair(player->info.tyreLimit);
-        } else if (player) {
-          const bool changed = setup && CarSetup::Differs(wantedSetup, *setup);
-          pitRequestSent = 1;
-          QueueCarPacket(MPT_PIT_STOP, *player, changed ? 0 : 1, 0);
-          if (changed) {
-            uint8_t packet[CAR_SETTINGS_PACKET_SIZE] = {MPT_CAR_SETTINGS, player->info.playerId, 0, 0};
-            wantedSetup.Pack(packet + 4);
-            QueueGamePacket(packet, sizeof packet);
-          }
-          UpdateNetwork();
-        }
-        pitLaneState = PIT_WORKING;
-        pitWorkEndStep = stepCounter + PIT_STOP_STEPS;
-      }
+      StopInPitBox(*this, player);
     }
   }
-  // 5. The work, item after item.
   if (pitWorkItem != PIT_ITEM_NONE && penaltyState != PENALTY_DRIVE_THROUGH && penaltyState != PENALTY_STOP_GO &&
       pitLaneState != PIT_PENALTY_LANE && pitLaneState != PIT_DONE) {
-    if (pitWorkItem == PIT_ITEM_REFUEL) {
-      const float target = WantedFuel(player);
-      if (fuel < target) {
-        // This lap's fuel use can no longer be measured.
-        fuelAtLapStart = 0;
-        fuel += dt * GetCarClass(carClass).refuellingRate;
-        if (fuel >= target) {
-          fuel = target;
-          if (LessonPhase == 0) ShowMessageFloat(TX_3g_refl_f_x, target, &NamedColours[COLOUR_LIGHT_GREY]);
-          pitLaneState = PIT_DONE;
-          if (MultiplayerGameOn && player && !pitRequestSent && IsVoteSettled()) {
-            uint8_t packet[CONDITION_PACKET_SIZE];
-            WriteConditionPacket(packet, player->info.playerId);
-            QueueGamePacket(packet, sizeof packet);
-          }
-        }
-      }
-    } else if (stepCounter == pitWorkEndStep) {
-      int item = pitWorkItem + 1;
-      while (item < PIT_ITEM_REFUEL && !(pitWorkFlags & (1 << item))) ++item;
-      pitWorkItem = static_cast<uint8_t>(item);
-      if (item < PIT_ITEM_REFUEL) {
-        pitWorkEndStep = stepCounter + PIT_ITEM_STEPS;
-      } else if (WantedFuel(player) <= fuel) {
-        if (LessonPhase == 0) ShowInfoMessage(TX_3g_pitstp_f);
-        pitLaneState = PIT_DONE;
-      }
-    }
+    DoPitWork(*this, player, dt);
   }
-  // 6. Driving off, after any stop: a stop-go is served by a long enough
-  // stop, anywhere.
+  // Driving off, after any stop: a stop-go is served by a long enough stop,
+  // anywhere.
   if (stoppedChanged && !stopped) {
     pitWorkItem = PIT_ITEM_NONE;
     stopDuration = stepCounter - stoppedStep;
@@ -263,15 +280,15 @@ void Car::ApplyPitLaneRules(const AreaObject* area, int stoppedChanged, float dt
 }
 
 void Car::WrongWayPenalty() {
-  // 1. Standing still costs little, driving on costs more.
+  // Standing still costs little, driving on costs more.
   const int before = backwardsBudget;
   const int throttle = controls[CTL_THROTTLE];
   backwardsBudget += gear == 1 || throttle <= 0x800 ? 1 : throttle <= 0x4000 ? 3 : 6;
-  // 2.
+  // Crossing 15 warns the driver; 45 and 60 apply the host's kick rule.
   auto crossed = [&](int level) { return before < level && backwardsBudget >= level; };
   const int level = crossed(60) ? 3 : crossed(45) ? 2 : crossed(15) ? 1 : 0;
   if (!level) return;
-  // 3. Only a connected guest's car.
+  // Only a connected guest's car.
   RacePlayer* player = FindRacePlayer();
   if (!player) return;
   const int user = player->info.connection;

@@ -71,7 +71,7 @@ FloatVector UnpackDirection(const uint8_t* p) {
   return {field(22), field(12), field(2)};
 }
 
-// Drives the car to the packet's controls (step 4 of the packet).
+// Drives the car to the packet's controls.
 void ApplyPacketControls(Car& car, const uint8_t* packet) {
   const uint8_t b8 = packet[8], b10 = packet[10];
   // The gear field holds 0..15; the car has at most 8 gear positions.
@@ -112,7 +112,7 @@ void ApplyPacketControls(Car& car, const uint8_t* packet) {
   c[CTL_BRAKE] = static_cast<uint16_t>(packet[7] * 256);
 }
 
-// Step 5: the steering of the game follows the packet; a host needs none.
+// The steering of the game follows the packet; a host needs none.
 void ApplyPacketSteering(Car& car) {
   if (RunMode != RUN_GAME) {
     car.steerAngle = car.inputAngle = car.steerRate = 0;
@@ -125,8 +125,8 @@ void ApplyPacketSteering(Car& car) {
   car.steerRate = 0;
 }
 
-// Step 7: the packet's place and motion; false when it holds values no car
-// can have (the car then keeps its own).
+// The packet's place and motion; false when it holds values no car can
+// have (the car then keeps its own).
 bool ApplyPacketMotion(Car& car, const uint8_t* packet) {
   FloatVector x{I16(packet + 24) / 32767.0f, I16(packet + 26) / 32767.0f, I16(packet + 28) / 32767.0f};
   FloatVector y{I16(packet + 30) / 32767.0f, I16(packet + 32) / 32767.0f, I16(packet + 34) / 32767.0f};
@@ -167,9 +167,9 @@ bool ApplyPacketMotion(Car& car, const uint8_t* packet) {
   return true;
 }
 
-// Step 2: a remote car runs the full physics near a car driven here
-// (closer than 4 m, or closer than 60 m and less than a second away at
-// their speeds); elsewhere it is only moved.
+// A remote car runs the full physics near a car driven here (closer than
+// 4 m, or closer than 60 m and less than a second away at their speeds);
+// elsewhere it is only moved.
 bool NearLocalCar(const Car& car) {
   const Race* race = CurrentRace;
   for (int i = 0; race && i < race->playerCount; ++i) {
@@ -181,7 +181,7 @@ bool NearLocalCar(const Car& car) {
   return false;
 }
 
-// Steps 2-3: full physics or dead reckoning, full or reduced.
+// Full physics or dead reckoning, full or reduced.
 void ChooseRemotePhysics(Car& car, int force) {
   car.remoteState = 0;
   if (RunMode == RUN_GAME && MpSpeedupOpt) {
@@ -202,7 +202,7 @@ void ChooseRemotePhysics(Car& car, int force) {
   }
 }
 
-// Step 9: a packet made `age` steps ago brings the car to the present.
+// A packet made `age` steps ago brings the car to the present.
 void CatchUp(Car& car, int32_t age) {
   if (RunMode != RUN_GAME) {
     if (car.enabled) {
@@ -234,7 +234,7 @@ void CatchUp(Car& car, int32_t age) {
 }  // namespace
 
 void Car::ReadPositionPacket(const uint8_t packet[POSITION_PACKET_SIZE], int32_t packetStep, int force) {
-  // 1. A packet too old to follow freezes the car.
+  // A packet too old to follow freezes the car.
   const int64_t age64 = int64_t{stepCounter} - packetStep;
   if (age64 > STALE_PACKET_STEPS) {
     remoteState = 1;
@@ -245,22 +245,23 @@ void Car::ReadPositionPacket(const uint8_t packet[POSITION_PACKET_SIZE], int32_t
     ChooseRemotePhysics(*this, force);
   }
   const auto age = static_cast<int32_t>(std::clamp<int64_t>(age64, -1, STALE_PACKET_STEPS));
-  // 4-6.
   ApplyPacketControls(*this, packet);
   ApplyPacketSteering(*this);
-  // 7.
+  // A car at rest within 1/16 m of where the packet has it keeps its own
+  // place and motion.
   const FixedVector at{I32(packet + 12), I32(packet + 16), I32(packet + 20)};
   auto far = [](int32_t a, int32_t b) { return std::llabs(int64_t{a} - b) > MOVED_DISTANCE; };
   bool moved = far(at.x, position.x) || far(at.y, position.y) || far(at.z, position.z) ||
                F32(packet + 36) > MOVING_SPEED || speed > MOVING_SPEED;
   if (moved) moved = ApplyPacketMotion(*this, packet);
-  // 8.
+  // The last packet stays: the activity budget measures how far the car's
+  // own controls drift from it.
   lastPacketStep = stepCounter;
   memcpy(lastPacket, packet, POSITION_PACKET_SIZE);
-  // 9.
   secondsSinceNews = age64 < 1 ? 0.0f : static_cast<float>(age64) * 0.01f;
   if (moved && age >= 1 && remoteState == 0) CatchUp(*this, age);
-  // 10.
+  // The first packet starts the car's path and camera filters from where it
+  // really is.
   if (!firstPacketSeen) {
     pathFollower->Reset();
     firstPacketSeen = 1;

@@ -87,7 +87,7 @@ float LookTarget(int look) {
   }
 }
 
-// Step 1.
+// The camera's filtered place and look direction follow the car.
 void UpdateCameraFilters(Car& car, float dt) {
   float delay = CameraDelay;
   if (ViewMode == 0) delay *= 0.5f;
@@ -116,7 +116,7 @@ struct NodePair {
   float ai, aj;
 };
 
-// Step 5c: a check point node the follower reached.
+// A check point node the follower reached.
 void PassCheckPointNodes(Car& car, const TrackWorld& world, int node) {
   if (!world.drivingPath || LayoutCheckpointCount != 0) return;
   const TrackPath& path = *world.drivingPath;
@@ -127,8 +127,8 @@ void PassCheckPointNodes(Car& car, const TrackWorld& world, int node) {
   }
 }
 
-// Step 4: the car rolls back along the path. False when the follower
-// stayed at the start of an open path.
+// The car rolls back along the path; at the start of an open path the
+// follower stays, and a car too far behind it is put back.
 void FollowBackwards(Car& car, TrackWorld& world, PathFollower& follower, NodePair& n) {
   const TrackPath& path = *follower.followedPath;
   const PathNode& nodeI = path.nodes[static_cast<size_t>(n.i)];
@@ -154,7 +154,7 @@ void FollowBackwards(Car& car, TrackWorld& world, PathFollower& follower, NodePa
   n.ai = AlongNode(car, path.nodes[static_cast<size_t>(back)]);
 }
 
-// Step 5: the car moves on along the path.
+// The car moves on along the path.
 void FollowForwards(Car& car, TrackWorld& world, PathFollower& follower, NodePair& n) {
   car.ClearWrongWay();
   if (!(n.aj > 0)) return;
@@ -174,7 +174,7 @@ void FollowForwards(Car& car, TrackWorld& world, PathFollower& follower, NodePai
   if (car.laysRubber && !(n.aj > 0) && !car.finished) car.LayRubber();
 }
 
-// Step 6: the layout's own check lines.
+// The layout's own check lines.
 void WatchLayoutLine(Car& car) {
   const int n = LayoutCheckpointCount;
   if (n == 0) return;
@@ -200,7 +200,7 @@ void WatchLayoutLine(Car& car) {
   }
 }
 
-// Step 8: the car's place between nodes i and j.
+// The car's place between nodes i and j.
 void PlaceBetweenNodes(Car& car, const TrackPath& path, const NodePair& n) {
   const PathNode& a = path.nodes[static_cast<size_t>(n.i)];
   const PathNode& b = path.nodes[static_cast<size_t>(n.j)];
@@ -238,18 +238,16 @@ void Car::UpdateTrackProgress(float dt) {
   PathFollower& follower = *pathFollower;
   if (world && !follower.IsLost(position) && follower.followedPath && follower.currentNode >= 0 &&
       follower.currentNode < follower.followedPath->nodeCount) {
-    // 3.
+    // The car's distance past the node it is at and the next.
     const TrackPath& path = *follower.followedPath;
     NodePair n{follower.currentNode, follower.NextNode(), 0, 0};
     n.ai = AlongNode(*this, path.nodes[static_cast<size_t>(n.i)]);
     n.aj = AlongNode(*this, path.nodes[static_cast<size_t>(n.j)]);
-    // 4-5.
     if (!(VelocityAlong(*this, path.nodes[static_cast<size_t>(n.j)]) > 0)) {
       if (VelocityAlong(*this, path.nodes[static_cast<size_t>(n.i)]) < 0) FollowBackwards(*this, *world, follower, n);
     } else {
       FollowForwards(*this, *world, follower, n);
     }
-    // 6-8.
     WatchLayoutLine(*this);
     if (n.aj > 0 || n.ai < 0) {
       backwardsBudget = 0;
@@ -257,7 +255,7 @@ void Car::UpdateTrackProgress(float dt) {
       PlaceBetweenNodes(*this, path, n);
     }
   }
-  // 9.
+  // A lap of car data being written takes this step.
   if (recorderState == 2) RafRecorder::WriteStep(*this);
 }
 

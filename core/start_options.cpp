@@ -124,8 +124,8 @@ struct Parser {
     Fail(text, detail);
   }
 
-  // Steps 3 and 4: the keyword's index, after the order rule; -1 when
-  // parsing ended here.
+  // The keyword's index, after the order rule (one start option first,
+  // once); -1 when parsing ended here.
   int Keyword(const char* word, size_t length, bool endsText) {
     char keyword[MAX_WORD + 1];
     if (length >= MAX_WORD) {
@@ -167,8 +167,8 @@ struct Parser {
     return k;
   }
 
-  // Step 5 and 6 for one keyword and its raw value (CR and LF already left
-  // out, at most MAX_WORD - 2 characters).
+  // Checks and takes one keyword's raw value (CR and LF already left out,
+  // at most MAX_WORD - 2 characters).
   void Value(int k, char* value) {
     size_t length = strlen(value);
     while (length > 0 && (value[length - 1] == ' ' || value[length - 1] == '\t')) value[--length] = 0;

@@ -45,8 +45,8 @@ class SdlSink : public AudioSink {
   bool Reset() override;
   void Close() override;
   bool Position(uint64_t* frames) override;
-  const char* Driver() const { return device_ ? driver_ : ""; }
-  const char* Error() const { return error_; }
+  const char* DriverName() const override { return device_ ? driver_ : ""; }
+  const char* LastError() const override { return error_; }
 
  private:
   static void Callback(void* self, Uint8* stream, int length);
@@ -168,8 +168,8 @@ SdlSink sdlSink;
 }  // namespace
 
 AudioSink& SdlAudioSink() { return sdlSink; }
-const char* SdlAudioDriverName() { return sdlSink.Driver(); }
-const char* SdlAudioError() { return sdlSink.Error(); }
+const char* SdlAudioDriverName() { return sdlSink.DriverName(); }
+const char* SdlAudioError() { return sdlSink.LastError(); }
 
 bool FakeAudioSink::Open(const int16_t* r, int n) {
   ++openCount;

@@ -25,6 +25,12 @@ class AudioSink {
   virtual void Close() = 0;
   // Frames played since Start; false when the position cannot be read.
   virtual bool Position(uint64_t* frames) = 0;
+  // What the debug log says of the device: the driver it plays through
+  // ("" when closed) and why the last open could not use the device it
+  // asked for ("" when it could). A sink with no device, as the one the
+  // sound is rendered into off line, has nothing to say.
+  virtual const char* DriverName() const { return ""; }
+  virtual const char* LastError() const { return ""; }
 };
 
 // SDL's audio device. Where no device opens it plays to SDL's dummy driver,
@@ -38,8 +44,9 @@ const char* SdlAudioDriverName();
 // Why the last open could not use the real device ("" when it could).
 const char* SdlAudioError();
 
-// Test double: the position moves only when the test advances it, and only
-// while started; each failure can be asked for.
+// A sink without a device: the position moves only when its owner advances
+// it, and only while started; each failure can be asked for. The sound
+// tests and the off-line listener play into it.
 class FakeAudioSink : public AudioSink {
  public:
   bool Open(const int16_t* ring, int frames) override;

@@ -25,13 +25,15 @@ void PassCheckPoint(Car& car, int index, int countRemoteLaps) { car.PassCheckPoi
 
 }  // namespace
 
-void InstallCarRaceAnswers() {
+const CarRaceAnswers& SessionCarRaceAnswers() {
   static const CarRaceAnswers SESSION_ANSWERS = {
       FindPlayerOfCar, FindById,       IndexOf,        StartZnopLap,  SetZnopPending,
       ReportZnopFailure, FinishPlayer, UpdateResult,   PassCheckPoint, RequestNewLine,
       GetViewedCar,    IsUserView,     IsExternalView, IsHeardCar,
   };
-  SetCarRaceAnswers(&SESSION_ANSWERS);
+  return SESSION_ANSWERS;
 }
+
+void InstallCarRaceAnswers() { SetCarRaceAnswers(&SessionCarRaceAnswers()); }
 
 }  // namespace qov

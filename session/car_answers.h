@@ -4,6 +4,11 @@
 
 namespace qov {
 
+struct CarRaceAnswers;
+
 void InstallCarRaceAnswers();
+// The answers start-up installs; a test that stands in for a few of them
+// keeps the others.
+const CarRaceAnswers& SessionCarRaceAnswers();
 
 }  // namespace qov

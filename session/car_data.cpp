@@ -115,7 +115,7 @@ void SettingsPath(char* path, size_t size, int car, const char* nameField, const
   snprintf(path, size, "data\\settings\\%s_%s.%s", CarCodes[car], name, extension);
 }
 
-// Step 1: the chosen set-up and colours, from their files unless built-in
+// The chosen set-up and colours, from their files unless built-in
 // ones are chosen. A file that cannot be read leaves a cleared record and
 // chooses the first built-in one instead.
 void LoadChosenSetup(CarData& data, int car) {
@@ -142,7 +142,7 @@ void LoadChosenColours(CarData& data, int car) {
   ShowErrorMessage("Could not load colours - using default");
 }
 
-// Step 2: a built-in set-up or colour set, from the car definition's
+// A built-in set-up or colour set, from the car definition's
 // header. A definition always holds a set-up; one without colour sets
 // leaves the colours cleared.
 void CopyBuiltIns(CarData& data, int car) {
@@ -163,7 +163,7 @@ void CopyBuiltIns(CarData& data, int car) {
   }
 }
 
-// Step 3: when the car's skin picture was last written.
+// When the car's skin picture was last written.
 uint32_t SkinPictureTime(const CarData& data, int car) {
   char name[17];
   NameText(name, data.colours.name);

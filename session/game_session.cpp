@@ -71,8 +71,8 @@ void InitDials(GameSession& s) {
   s.steerGauge[2] = 0.7853982f;
 }
 
-// Step 6 of the creation: the race clock of a new race, or of one that
-// already runs elsewhere.
+// The race clock of a new race, or of one that already runs elsewhere;
+// returns the step the race starts from.
 int SetCreationClock(int resume, int carsBuilt) {
   Race& race = *CurrentRace;
   if (!resume) {
@@ -104,7 +104,7 @@ bool RaceStateReceived(const RacePlayer& p) {
   return false;
 }
 
-// Step 9: a race joined in progress takes the state its cars had.
+// A race joined in progress takes the state its cars had.
 void ResumeCars(GameSession&) {
   Race& race = *CurrentRace;
   if (CurrentWorld) CurrentWorld->EndStartLights();
@@ -147,6 +147,34 @@ void ResumeCars(GameSession&) {
   }
 }
 
+// Every player's car of the race; a local player driving by mouse finds it
+// centred. Returns how many cars were built.
+int BuildRaceCars(GameSession* s) {
+  Race* race = CurrentRace;
+  if (!race) return 0;
+  int built = 0;
+  race->carsLoaded = 1;
+  race->orderCount = 0;
+  CarBuildingFlag = 1;
+  for (int i = 0; i < race->playerCount; i++) {
+    if (GameSession::AddCar(s, i)) built++;
+    if (race->players[i].info.kind == PLAYER_LOCAL && ControlType == 0 && RunMode == RUN_GAME) CentreMouse();
+  }
+  CarBuildingFlag = 0;
+  return built;
+}
+
+// The echo lines of the session's sound, from 11 ms to 0.73 s, each longer
+// than the one before by the same factor.
+void InitEchoLines(GameSession* s) {
+  const double growth = std::pow(ECHO_SPAN, 1.0 / 8.0);
+  for (int k = 0; k < ECHO_LINES; k++) {
+    EchoLine& e = s->echo[k];
+    e.gainLeft = e.gainRight = 0.2f;
+    e.length = Rounded(ECHO_BASE_FRAMES * std::pow(growth, k + 1));
+  }
+}
+
 }  // namespace
 
 const char* SessionKindText() {
@@ -155,14 +183,13 @@ const char* SessionKindText() {
 }
 
 GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
-  // 1.
   GameSession* s = new GameSession();
   s->controls.Clear();
   s->pendingCommands.Clear();
   SetPhysicsWorld(&s->physics);
   s->resetRenderTargets = 1;
   s->owner = owner;
-  // 2. The garage picture behind the menus while the race runs.
+  // The garage picture behind the menus while the race runs.
   if (owner) {
     s->savedPicture = owner->name;
     owner->name = "garage";
@@ -171,7 +198,6 @@ GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
   SessionState = SESSION_NONE;
   SetBackgroundPicture("garage");
   SessionState = state;
-  // 3.
   s->running = 1;
   s->customView = 0;
   CurrentSession = s;
@@ -179,39 +205,19 @@ GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
   InsertBackgroundMode(2);
   ViewMode = 2;
   if (RunMode != RUN_GAME) ShowNames = 1;
-  // 4.
+  // The intro plays under the menu's music; any other session silences it.
   if (kind == SESSION_KIND_INTRO) {
     s->introSession = 1;
   } else {
     CloseMusicFile();
     if (kind == SESSION_KIND_MENU_REPLAY) s->menuReplaySession = 1;
   }
-  // 5.
-  int built = 0;
-  if (Race* race = CurrentRace) {
-    race->carsLoaded = 1;
-    race->orderCount = 0;
-    CarBuildingFlag = 1;
-    for (int i = 0; i < race->playerCount; i++) {
-      if (AddCar(s, i)) built++;
-      if (race->players[i].info.kind == PLAYER_LOCAL && ControlType == 0 && RunMode == RUN_GAME) CentreMouse();
-    }
-    CarBuildingFlag = 0;
-  }
-  // 6.
+  int built = BuildRaceCars(s);
   int startStep = CurrentRace ? SetCreationClock(resume, built) : 0;
-  // 7. Echo lines from 11 ms to 0.73 s.
-  const double growth = std::pow(ECHO_SPAN, 1.0 / 8.0);
-  for (int k = 0; k < ECHO_LINES; k++) {
-    EchoLine& e = s->echo[k];
-    e.gainLeft = e.gainRight = 0.2f;
-    e.length = Rounded(ECHO_BASE_FRAMES * std::pow(growth, k + 1));
-  }
-  // 8.
+  InitEchoLines(s);
   if (CurrentRace) StartRace(s, SessionState == SESSION_REPLAY, resume, startStep);
-  // 9.
   if (resume && CurrentRace) ResumeCars(*s);
-  // 10.
+  // The dashboard, the radio, the flat light and the head tracker.
   InitDials(*s);
   SetRadioEnabled(1);
   CreateFlatLightTexture();
@@ -221,18 +227,35 @@ GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
   return s;
 }
 
-// Steps 1 to 5 of a race start: the race's own state and the track's.
+// A multiplayer host draws the race's wind and tells every computer, itself
+// included, so that all blow the same; a single player's world draws its
+// own.
+static void SendRaceWind() {
+  uint16_t seed = static_cast<uint16_t>(NextSharedRandom());
+  float strength = 0, heading = 0;
+  CurrentWorld->RandomWind(strength, heading);
+  uint8_t packet[12] = {40, 0, static_cast<uint8_t>(seed), static_cast<uint8_t>(seed >> 8)};
+  uint32_t bits[2];
+  memcpy(&bits[0], &strength, 4);
+  memcpy(&bits[1], &heading, 4);
+  for (int i = 0; i < 2; i++) {
+    for (int b = 0; b < 4; b++) packet[4 + 4 * i + b] = static_cast<uint8_t>(bits[i] >> (8 * b));
+  }
+  QueueGamePacket(packet, sizeof packet);
+}
+
+// The race's own state and the track's, back to a start.
 static void ResetRaceAndWorld(GameSession* s, int replay, int keepResults, int startStep) {
   Race& race = *CurrentRace;
-  // 1.
+  // A host kicks idle players only in a race (not a practice) on a track
+  // with a path, and only from start places it chose itself.
   AutoKickActive = IsMultiplayerHost() && AutoKick && !MultiplayerReplayPlaying && CurrentWorld &&
                    CurrentWorld->drivingPath && race.laps != 0 && !LayoutStartSet;
   JoinRequested = 0;
   ClearSmoke();
   ClearSkidMarks();
-  // 2.
+  // Under the start cover of a restart the line says what starts.
   if (TopBackgroundMode() == 1) ShowMessageF(TX_3a_thexisst, SessionKindText());
-  // 3.
   s->outOfSync = 0;
   s->hornSent = s->hornChanged = s->flashSent = s->flashChanged = 0;
   race.Restart(keepResults != 0);
@@ -241,7 +264,8 @@ static void ResetRaceAndWorld(GameSession* s, int replay, int keepResults, int s
   s->controlTime = 0;
   s->controls.Clear();
   s->pendingCommands.Clear();
-  // 4.
+  // A race records the world it runs in; a replay puts the recorded seed
+  // back so that the world's random events come again.
   race.stepCounter = static_cast<uint32_t>(startStep);
   if (!replay) {
     race.worldSeed = WorldRandom;
@@ -255,28 +279,14 @@ static void ResetRaceAndWorld(GameSession* s, int replay, int keepResults, int s
     WorldRandom = static_cast<uint16_t>(race.worldSeed);
     SessionState = SESSION_REPLAY;
   }
-  // 5. A single player's world draws its own wind; a multiplayer host
-  // draws it and tells every computer, itself included.
   ApplyLayoutMarkers(true);
   if (!CurrentWorld) return;
   CurrentWorld->ResetForRace();
-  if (IsMultiplayerHost() && !MultiplayerReplayPlaying && race.wind) {
-    uint16_t seed = static_cast<uint16_t>(NextSharedRandom());
-    float strength = 0, heading = 0;
-    CurrentWorld->RandomWind(strength, heading);
-    uint8_t packet[12] = {40, 0, static_cast<uint8_t>(seed), static_cast<uint8_t>(seed >> 8)};
-    uint32_t bits[2];
-    memcpy(&bits[0], &strength, 4);
-    memcpy(&bits[1], &heading, 4);
-    for (int i = 0; i < 2; i++) {
-      for (int b = 0; b < 4; b++) packet[4 + 4 * i + b] = static_cast<uint8_t>(bits[i] >> (8 * b));
-    }
-    QueueGamePacket(packet, sizeof packet);
-  }
+  if (IsMultiplayerHost() && !MultiplayerReplayPlaying && race.wind) SendRaceWind();
 }
 
-// Step 7: every car to its place, and the viewed car by player kind
-// (local before remote before AI).
+// Every car to its place, and the viewed car by player kind (local before
+// remote before AI).
 static int PlaceCarsAndChooseView(GameSession* s, int keepResults) {
   Race& race = *CurrentRace;
   s->ownCar = s->viewedCar = nullptr;
@@ -305,59 +315,58 @@ static int PlaceCarsAndChooseView(GameSession* s, int keepResults) {
   return viewType;
 }
 
+// The outside program hears of the start: the race's length, its cars, the
+// track, the lighting and the wind.
+static void SendRaceStartToKarvo(const Race& race) {
+  uint8_t packet[20] = {'R', 'S', 'T', 0};
+  if (RaceKind == RACE_KIND_QUALIFYING) {
+    packet[5] = race.qualifyingMinutes;
+  } else {
+    packet[4] = race.laps;
+  }
+  packet[6] = static_cast<uint8_t>(race.playerCount);
+  char track[8] = {};
+  WorldFormatCurrentTrack(track, sizeof track);
+  memcpy(packet + 8, track, 6);
+  packet[14] = static_cast<uint8_t>(race.lighting);
+  packet[15] = race.wind;
+  Karvo::Send(packet, sizeof packet);
+}
+
 void GameSession::StartRace(GameSession* s, int replay, int keepResults, int startStep) {
   Race* racePointer = CurrentRace;
   if (!s || !racePointer) return;
   Race& race = *racePointer;
   ResetRaceAndWorld(s, replay, keepResults, startStep);
-  // 6.
   s->replayPlayback = static_cast<uint8_t>(replay || MultiplayerReplayPlaying ? 1 : 0);
   if (!s->replayPlayback) TimeSpeed = 1.0f;
-  // 7.
   int viewType = PlaceCarsAndChooseView(s, keepResults);
-  // 8.
   if (!NetworkGame && SprAutoSave && SessionState != SESSION_REPLAY) StartSpRecording();
   if (NetworkGame && MprAutoSave && !MultiplayerReplayPlaying && RunMode == RUN_GAME && !keepResults) {
     StartMpRecording(0);
   }
-  // 9.
   if (!s->keepViewType) SetViewType(s, viewType);
-  // 10.
+  // The layout's objects and the cars go into a physics world of their
+  // own: nothing of the race before stays in it.
   if (CurrentWorld) CurrentWorld->ReleaseLayoutBodies();
   s->physics.Clear();
   if (CurrentWorld) CurrentWorld->BuildLayoutBodies();
   s->physics.AddPlayerCars();
   if (!s->replayPlayback) race.ClearBestLap();
-  // 11. A control held through the start acts only once released.
+  // A control held through the start acts only once released.
   s->resetLatch = s->pitLimiterLatch = 1;
   if (RaceKind == RACE_KIND_QUALIFYING) {
     ReportRaceStart(0, race.qualifyingMinutes);
   } else {
     ReportRaceStart(race.laps, 0);
   }
-  // 12.
+  // The start cover hides the cars settling on their springs.
   if (TopBackgroundMode() != 1 && !s->startCover) {
     PushBackgroundMode(1);
     s->startCover = 1;
     s->stepCount = 0;
   }
-  // 13.
-  if (Karvo::IsConnected()) {
-    uint8_t packet[20] = {'R', 'S', 'T', 0};
-    if (RaceKind == RACE_KIND_QUALIFYING) {
-      packet[5] = race.qualifyingMinutes;
-    } else {
-      packet[4] = race.laps;
-    }
-    packet[6] = static_cast<uint8_t>(race.playerCount);
-    char track[8] = {};
-    WorldFormatCurrentTrack(track, sizeof track);
-    memcpy(packet + 8, track, 6);
-    packet[14] = static_cast<uint8_t>(race.lighting);
-    packet[15] = race.wind;
-    Karvo::Send(packet, sizeof packet);
-  }
-  // 14.
+  if (Karvo::IsConnected()) SendRaceStartToKarvo(race);
   s->carRefreshTime = GameClockMs + (keepResults ? CAR_REFRESH_KEPT_MS : CAR_REFRESH_MS);
 }
 
@@ -399,12 +408,13 @@ void GameSession::GridPosition(GameSession* s, FixedVector& position, float& hea
   position = {};
   heading = 0;
   if (!world) return;
-  // 1.
+  // The replay records the track's own start place, even where qualifying
+  // or a hot lap moves the car.
   world->GetStartPosition(position, heading, place, false, nullptr);
   if (place >= 0 && place < RACE_MAX_PLAYERS) race.startPlaces[place] = position;
   TrackPath* path = world->drivingPath;
   bool pathUsable = path && path->HasNodes() && path->finishNode >= 0;
-  // 2. Qualifying: one car every ten nodes back from the line.
+  // Qualifying: one car every ten nodes back from the line.
   if (s->qualifyPlacing && pathUsable) {
     int node = path->finishNode - 10 * place;
     while (node < 0) node += path->nodeCount;
@@ -416,7 +426,7 @@ void GameSession::GridPosition(GameSession* s, FixedVector& position, float& hea
     position.y -= Rounded(w * d.x);
     heading = std::atan2(-d.x, d.y);
   } else if (race.hotLapMode) {
-    // 3. Hot laps start where the layout's start marker says, else at the
+    // Hot laps start where the layout's start marker says, else at the
     // first place of the path.
     if (LayoutStartSet) {
       position = LayoutStartPosition;
@@ -427,7 +437,7 @@ void GameSession::GridPosition(GameSession* s, FixedVector& position, float& hea
       heading = std::atan2(-n.direction.x, n.direction.y);
     }
   }
-  // 4.
+  // The path follower finds its place at the car's new position.
   if (car && car->pathFollower && pathUsable) car->pathFollower->IsLost(position);
 }
 

@@ -134,9 +134,11 @@ struct GameSession {
   static void Leave(GameSession* session);
   static int DashboardLights(GameSession* session);
 
-  // Tests watch each race step as it begins.
+  // Called as each race step begins, before the AI drivers act: a headless
+  // race (the off-line listener's, the tests') drives its cars from
+  // recorded control streams there. Null: nobody watches.
   using RaceStepObserver = void (*)(GameSession* session, int lastOfFrame);
-  static void SetRaceStepObserverForTesting(RaceStepObserver observer);
+  static void WatchRaceSteps(RaceStepObserver observer);
 };
 
 // ---- Global session state (the flags every room reads: core/game_mode.h) ----
@@ -201,16 +203,6 @@ bool IsUserView();
 bool IsExternalView();
 // The session mixes this car's sound in full (one of the nearest four).
 bool IsHeardCar(const Car& car);
-// Tests of the car stand in for the session's view of the cars: the viewed
-// car, the outside and user views, the cars the session hears. Null: the
-// session itself answers.
-struct SessionViewForTesting {
-  Car* viewed = nullptr;
-  bool external = false;
-  bool userView = false;
-  std::vector<const Car*> heard;
-};
-void SetSessionViewForTesting(const SessionViewForTesting* view);
 void KeepDrivingWhileTyping();
 void OnReplayEnd();
 void MarkReplayOutOfSync();

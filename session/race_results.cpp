@@ -69,7 +69,7 @@ const char* FinishPositionName(int position) {
 
 namespace {
 
-// Steps 2-3: the penalty a finisher still owes decides its flags and time.
+// The penalty a finisher still owes decides its flags and time.
 uint8_t FinishFlags(Car& car, int32_t& time) {
   uint8_t flags = 0;
   switch (car.penaltyState) {
@@ -89,14 +89,12 @@ uint8_t FinishFlags(Car& car, int32_t& time) {
 }  // namespace
 
 void Race::FinishPlayer(int index, int32_t time, int laps) {
-  // 1.
   if (resultsCount >= ResultLimit() || index < 0 || index >= playerCount) return;
   RacePlayer& player = players[index];
   Car* car = player.car.get();
   if (!car) return;
-  // 2-3.
   const uint8_t flags = FinishFlags(*car, time);
-  // 4. Disqualified rows go last; the others by laps, then time.
+  // Disqualified rows go last; the others by laps, then time.
   int at = resultsCount;
   if (!(flags & RF_DISQUALIFIED)) {
     for (int r = 0; r < resultsCount; ++r) {
@@ -108,7 +106,6 @@ void Race::FinishPlayer(int index, int32_t time, int laps) {
     }
   }
   std::move_backward(results + at, results + resultsCount, results + resultsCount + 1);
-  // 5.
   RaceResult& row = results[at];
   row = RaceResult();
   FillRowNames(row, player);
@@ -122,7 +119,7 @@ void Race::FinishPlayer(int index, int32_t time, int laps) {
   resultsTimer = static_cast<int32_t>(NetworkFrame + 100);
   const bool winner = resultsCount == 0;
   ++resultsCount;
-  // 6. Everyone already past the winner's time has finished behind it.
+  // Everyone already past the winner's time has finished behind it.
   if (!winner) return;
   const int32_t winnerTime = row.totalTime;
   for (int i = 0; i < playerCount; ++i) {
@@ -259,7 +256,7 @@ void AnnounceFinish(Race& race, const RaceResult& row, RacePlayer& player, int p
   }
 }
 
-// Step 2: a row is held back while a car still running could reach it.
+// A row is held back while a car still running could reach it.
 bool RowHeldBack(const Race& race, const RaceResult& row) {
   if (Qualifying() || LayoutStartSet || (row.resultFlags & RF_DISQUALIFIED)) return false;
   const bool timeAdded = (row.resultFlags & (RF_ADDED_30 | RF_ADDED_45)) != 0;
@@ -306,7 +303,7 @@ void Race::AnnounceResults() {
       }
       continue;
     }
-    // 3. Final.
+    // Final: announced once, and told to the outside program.
     const bool announce = !(row.resultFlags & RF_ANNOUNCED);
     row.resultFlags = static_cast<uint8_t>((row.resultFlags | RF_FINAL) & ~RF_ANNOUNCED);
     anyFinal = true;
@@ -323,7 +320,6 @@ void Race::AnnounceResults() {
       AnnounceFinish(*this, row, *player, p, announce);
     }
   }
-  // 4.
   if (anyFinal) PlayEffect(SAMPLE_SYS_MESSAGE);
 }
 

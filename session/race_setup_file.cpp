@@ -60,7 +60,7 @@ int Race::ReadSetup(DataFile& file, int version, Screen* owner) {
   const TrackWorld* world = CurrentWorld;
   if (!world || world->IsLoading()) return Refuse(owner, TX_3a_no_track);
 
-  // 1. The settings and the track. A file of another track changes
+  // The settings and the track. A file of another track changes
   // nothing: its settings belong to that track.
   uint8_t settings[8];
   file.ReadBlock(settings, 8);
@@ -77,7 +77,7 @@ int Race::ReadSetup(DataFile& file, int version, Screen* owner) {
   hotLapMode = settings[7];
   memcpy(trackName, track, sizeof trackName);
 
-  // 2. Where on the track: each value checked against the world.
+  // Where on the track: each value checked against the world.
   int config = file.ReadByte();
   if (config == 0 || config > world->configCount) return Refuse(owner, "config oob");
   configuration = config;
@@ -88,7 +88,7 @@ int Race::ReadSetup(DataFile& file, int version, Screen* owner) {
   if (scheme >= world->lightSchemeCount) return Refuse(owner, "lighting oob");
   lighting = scheme;
 
-  // 3. The grid: the race has 24 slots, and the selected row must be one
+  // The grid: the race has 24 slots, and the selected row must be one
   // of the players read, else none is selected.
   int count = file.ReadByte();
   int selected = file.ReadByte();
@@ -99,7 +99,7 @@ int Race::ReadSetup(DataFile& file, int version, Screen* owner) {
   if (count > RACE_MAX_PLAYERS) count = RACE_MAX_PLAYERS;
   CurrentWorld->SelectConfiguration(configuration, reversed);
 
-  // 4. The player blocks, each whole or not at all; local drivers take the
+  // The player blocks, each whole or not at all; local drivers take the
   // current profile's name and options but keep their place in the race.
   int read = 0;
   for (; read < count; ++read) {

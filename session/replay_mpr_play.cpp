@@ -128,7 +128,7 @@ void OpenMpReplay(Screen* owner, const char* name) {
   if (format > MPR_FORMAT) return Box(owner, TX_3a_vidlater);
   if (format < MPR_FORMAT || version < MPR_VERSION) return Box(owner, TX_3a_obsolvid);
 
-  // 3. The host's settings and the race block.
+  // The host's settings and the race block.
   file.ReadByte();  // recorded while joining a race in progress
   const int limit = file.ReadByte();
   file.ReadByte();
@@ -141,7 +141,7 @@ void OpenMpReplay(Screen* owner, const char* name) {
   HostFlags = hostFlags;
   playback.MakeRace();
 
-  // 4. The track.
+  // The track.
   if (!CurrentWorld || strcasecmp(track.trackName, MapName) != 0) {
     snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%s", track.trackName);
     TrackSelection.configuration = track.configuration;
@@ -159,7 +159,7 @@ void OpenMpReplay(Screen* owner, const char* name) {
     return;
   }
 
-  // 5. The initial state brings the real settings.
+  // The initial state brings the real settings.
   Race& race = *playback.madeRace;
   race.skillLevel = 0;
   race.qualifyingMinutes = 0;

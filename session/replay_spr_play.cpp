@@ -75,7 +75,8 @@ void ReadRecordHeader() {
   if (file.Overrun()) playback.type = SPR_END;
 }
 
-// 1. The track and what it needs; false when the file was refused.
+// The replay's start positions must be the track's own, or its cars would
+// start elsewhere than they were recorded; false when they are not.
 bool CheckStartPlaces(Screen* owner, Race& race, const int32_t (*places)[3]) {
   const TrackWorld* world = CurrentWorld;
   if (!world || world->GetStartPlaceCount() < race.playerCount) {
@@ -175,7 +176,7 @@ int OpenSpReplay(Screen* owner, const char* name, int createRace) {
   if (format > SPR_FORMAT) return Refuse(owner, TX_3a_vidlater);
   if (format < SPR_FORMAT || version < SPR_VERSION) return Refuse(owner, TX_3a_obsolvid);
 
-  // 3. The settings, the track and the summary.
+  // The settings, the track and the summary.
   uint8_t settings[7];
   file.ReadBlock(settings, 7);
   char version16[REPLAY_VERSION_TEXT_SIZE], track[32];
@@ -196,7 +197,7 @@ int OpenSpReplay(Screen* owner, const char* name, int createRace) {
   race->wind = settings[5];
   race->hotLapMode = settings[6];
 
-  // 4. The track: loaded when it is another, else set to the replay's
+  // The track: loaded when it is another, else set to the replay's
   // configuration and light.
   if (!CurrentSession) {
     if (!CurrentWorld || strcasecmp(track, MapName) != 0) {
@@ -217,7 +218,7 @@ int OpenSpReplay(Screen* owner, const char* name, int createRace) {
     }
   }
 
-  // 5. The race takes the replay's track and players; the race setup its
+  // The race takes the replay's track and players; the race setup its
   // settings.
   race->playerCount = players;
   memcpy(race->trackName, track, sizeof race->trackName);
@@ -235,7 +236,7 @@ void ReadSprRaceSetup(Screen* owner) {
   if (!playback.open || playback.ready || !race) return;
   DataFile& file = playback.file;
 
-  // 1. The summary's flags and, in hot lap mode, the best valid lap.
+  // The summary's flags and, in hot lap mode, the best valid lap.
   ResetMultiplayerState(1, 0);
   playback.flags = static_cast<uint16_t>(file.ReadShort());
   playback.lastSplit = 0;
@@ -254,12 +255,12 @@ void ReadSprRaceSetup(Screen* owner) {
     file.ReadBlock(skip, sizeof skip);
   }
 
-  // 2. The configuration; the recording program's user name.
+  // The configuration; the recording program's user name is passed over.
   if (CurrentWorld) CurrentWorld->SelectConfiguration(race->configuration, race->reversed);
   uint8_t skip[8 + 32];
   file.ReadBlock(skip, sizeof skip);
 
-  // 3. The player section's head.
+  // The player section's head.
   const uint32_t check1 = static_cast<uint32_t>(file.ReadInt());
   const uint32_t check2 = static_cast<uint32_t>(file.ReadInt());
   uint8_t skins[SKIN_LIST_SIZE];
@@ -269,7 +270,7 @@ void ReadSprRaceSetup(Screen* owner) {
   if (file.Overrun()) return Box(owner, TX_3a_corruptf);
   TakeSkinList(skins);
 
-  // 4. The start positions must be the track's.
+  // The start positions must be the track's.
   int32_t places[RACE_MAX_PLAYERS][3];
   for (int i = 0; i < race->playerCount; ++i) {
     for (int32_t& c : places[i]) c = file.ReadInt();
@@ -277,8 +278,8 @@ void ReadSprRaceSetup(Screen* owner) {
   if (file.Overrun()) return Box(owner, TX_3a_corruptf);
   if (!CheckStartPlaces(owner, *race, places)) return;
 
-  // 5. The players; a finished replay's set-ups are enciphered (an
-  // unfinished one has both check words 0 and plain set-ups).
+  // The players; a finished replay's set-ups are enciphered (an unfinished
+  // one has both check words 0 and plain set-ups).
   uint32_t key[4];
   MakeReplayKey(playback.summaryName, check1 & 0xFFFF, playback.flags, playback.lastSplit, playback.fileLength, key);
   const bool enciphered = check1 != 0 || check2 != 0;
@@ -289,15 +290,15 @@ void ReadSprRaceSetup(Screen* owner) {
     race->players[i].Read(block, enciphered ? key : nullptr);
   }
 
-  // 6. The layout: the replay's own objects replace the world's when the
-  // race is the replay's.
+  // The layout: the replay's own objects replace the world's when the race
+  // is the replay's.
   const bool ownRace = playback.madeRace && race == playback.madeRace;
   if (ownRace && CurrentWorld) CurrentWorld->ClearLayout();
   if (!ReadLayoutObjects(file, LAYOUT_FILE_VERSION, false, ownRace && CurrentWorld, nullptr)) {
     return Box(owner, TX_3a_corruptf);
   }
 
-  // 7. The first record.
+  // The first record.
   ReadRecordHeader();
   playback.ready = true;
 }

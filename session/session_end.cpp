@@ -36,7 +36,8 @@ extern int MessageBlockValue;
 
 namespace {
 
-// Step 2: the replays of the session.
+// The replays of the session: an auto-saved replay is kept, the temporary
+// one goes.
 void CloseReplays(GameSession* s) {
   if (!NetworkGame) {
     if (IsSprRecording()) GameSession::SaveAutoReplay(s);
@@ -52,7 +53,7 @@ void CloseReplays(GameSession* s) {
   }
 }
 
-// Step 9: the session's background modes come off the stack.
+// The session's background modes come off the stack.
 void RemoveSessionBackgrounds(GameSession* s) {
   if (ViewMode > 2) RemoveBackgroundMode();
   RemoveBackgroundMode();
@@ -63,7 +64,7 @@ void RemoveSessionBackgrounds(GameSession* s) {
   if (TopBackgroundMode() == 1) ShowMessageF(TX_3a_thexhase, SessionKindText());
 }
 
-// Step 15: the owner's picture, and the first picture up the focus chain.
+// The owner's picture, and the first picture up the focus chain.
 void RestorePictures(GameSession* s) {
   if (s->owner) s->owner->name = s->savedPicture;
   for (Screen* screen = FocusScreen; screen; screen = screen->parent) {
@@ -77,32 +78,27 @@ void RestorePictures(GameSession* s) {
 }  // namespace
 
 void EndSession(GameSession* s) {
-  // 1.
   SessionSteppedLastFrame = 0;
   CarDetailFactor = CarVoiceGain = 1.0f;
   TimeSpeed = 1.0f;
-  // 2.
   CloseReplays(s);
-  // 3.
   s->forceDiagram = 0;
   MessageBlockValue = 0;
   SetRadioEnabled(0);
   ReleaseLightTexture();
   CreateFlatLightTexture();
   SessionPaused = 0;
-  // 4. The entry screen's replays leave nothing behind.
+  // The entry screen's replays leave nothing behind.
   if (s->introSession || s->menuReplaySession) {
     delete CurrentRace;
     CurrentRace = nullptr;
     SessionState = SESSION_NONE;
     if (CurrentWorld) CurrentWorld->ClearLayout();
   }
-  // 5.
   EndSessionDrivers();
   if (!s->introSession) CloseMusicFile();
-  // 6.
   CurrentSession = nullptr;
-  // 7. A race that stays keeps its results for the setup screen.
+  // A race that stays keeps its results for the setup screen.
   if (Race* race = CurrentRace) {
     // The distance and fuel of every car go out before the cars do.
     race->SendDistanceReports();
@@ -111,30 +107,25 @@ void EndSession(GameSession* s) {
       for (MultiplayerUser& u : UserTable) u.inRace = 0;
     }
   }
-  // 8.
+  // The outside program hears that the race ended.
   if (Karvo::IsConnected()) {
     uint8_t packet[8] = {'R', 'E', 'N', 0};
     Karvo::Send(packet, sizeof packet);
   }
-  // 9.
   RemoveSessionBackgrounds(s);
-  // 10.
+  // A force-feedback wheel goes slack once no race drives it.
   if (ControlType == 1) {
     SetSteerForce(0);
     SetShiftForce(0, 0);
   }
-  // 11.
   if (CurrentWorld) CurrentWorld->ReleaseLayoutBodies();
   s->physics.Clear();
-  // 13.
   ResetLayoutMarkers();
   if (TrackIrState == 0 && TrackIrStopData() != 0) {
     WriteDebugLog("TrackIR : could not stop");
     CloseTrackIR();
   }
-  // 15.
   RestorePictures(s);
-  // 16.
   ClearPhysicsWorld();
   delete s;
 }

@@ -67,8 +67,8 @@ bool ControlsLive(const GameSession& s) {
   return !(s.owner && s.owner->child) || s.keepDrivingWhileTyping;
 }
 
-// Steps 1 to 4: render targets, the start cover, a host restart and the
-// viewed car.
+// The start of a frame: render targets, the start cover once the cars
+// have settled, a restart the host asked for and a viewed car.
 void BeginFrame(GameSession* s) {
   s->resetRenderTargets = 0;
   if (RunMode == RUN_GAME && s->startCover) {
@@ -82,7 +82,7 @@ void BeginFrame(GameSession* s) {
   if (!s->viewedCar) GameSession::NextViewedCar(s, 0);
 }
 
-// Steps 8 to 11: the control clock, the cursor and the frame times.
+// The control clock, the cursor and the frame times.
 void KeepControlClock(GameSession* s) {
   bool child = s->owner && s->owner->child;
   s->controlTime += FrameGameMs * 0.001f;
@@ -102,7 +102,7 @@ void KeepControlClock(GameSession* s) {
   frameTimeIndex = (frameTimeIndex + 1) % 32;
 }
 
-// Step 16: the look keys of the in-car views.
+// The look keys of the in-car views.
 void ReadLookKeys(GameSession* s) {
   s->lookKey = 0;
   if (RunMode != RUN_GAME || ViewMode <= 2) return;
@@ -117,9 +117,9 @@ void ReadLookKeys(GameSession* s) {
   }
 }
 
-// Step 17: single player. Each due step plays one network frame and runs
-// one race step; the controls copied at the start of the frame stay in the
-// car for every step of it.
+// Single player: each due step plays one network frame and runs one race
+// step; the controls copied at the start of the frame stay in the car for
+// every step of it.
 void CatchUpSinglePlayer(GameSession* s) {
   if (LastFrameSent < StepDue) {
     if (SessionState == SESSION_RACE && s->ownCar) s->ownCar->controls = s->controls;
@@ -139,11 +139,11 @@ void CatchUpSinglePlayer(GameSession* s) {
   }
 }
 
-// Step 18.4: the position packets that came for remote cars, each applied
-// once the race reaches its step. The packet's step travels as its low 16
-// bits alone, so it is compared with the race step round the 16-bit circle
-// (a plain comparison would hold every packet back once the race passes
-// step 65535, or let one through from the far future).
+// The position packets that came for remote cars, each applied once the
+// race reaches its step. The packet's step travels as its low 16 bits
+// alone, so it is compared with the race step round the 16-bit circle (a
+// plain comparison would hold every packet back once the race passes step
+// 65535, or let one through from the far future).
 void ApplyQueuedPositions(GameSession* s, Race& race, bool graphic) {
   const int32_t now = static_cast<int32_t>(race.stepCounter);
   for (int i = 0; i < race.playerCount; i++) {
@@ -164,8 +164,8 @@ void ApplyQueuedPositions(GameSession* s, Race& race, bool graphic) {
   }
 }
 
-// Step 18: a network game (its network part waits for the multiplayer
-// subsystem): the frames are played, then the race steps it owes.
+// A network game (its network part waits for the multiplayer subsystem):
+// the frames are played, then the race steps it owes.
 void CatchUpNetworkGame(GameSession* s) {
   s->hornChanged = s->flashChanged = 0;
   if (!MultiplayerReplayPlaying) {
@@ -198,7 +198,7 @@ void CatchUpNetworkGame(GameSession* s) {
   if (race && CurrentRace == race && NetworkGame) SendLocalPositionPackets(*race);
 }
 
-// Step 20: the steering force, faded in and held back in small changes.
+// The steering force, faded in and held back in small changes.
 void FeedSteeringForce(GameSession* s) {
   if (!s->ownCar || SessionPaused || ControlType != 1 || !ControlsLive(*s)) return;
   Car& car = *s->ownCar;
@@ -218,7 +218,7 @@ void FeedSteeringForce(GameSession* s) {
   }
 }
 
-// Step 24: fewer details on the cars while many are drawn.
+// Fewer details on the cars while many are drawn.
 void UpdateCarDetail() {
   if (!IsExternalView() && DynamicLod != 0) {
     float f = std::min((CarsDrawn - 4) * 0.010869565f, 1.0f);
@@ -231,8 +231,8 @@ void UpdateCarDetail() {
   CarsDrawn = 0;
 }
 
-// Step 26: the child screen (the in-race menu or the race view) runs in
-// the race's frame, and the race is drawn behind it.
+// The child screen (the in-race menu or the race view) runs in the race's
+// frame, and the race is drawn behind it.
 void RunChildAndPlaceCamera(GameSession* s, Screen* childAtStart, bool drawn) {
   if (drawn && !s->userView) DrawInCarTextures(s);
   Screen* owner = s->owner;
@@ -251,14 +251,14 @@ void RunChildAndPlaceCamera(GameSession* s, Screen* childAtStart, bool drawn) {
   if (drawn) PlaceCamera(s);
 }
 
-// Step 27: fewer sound details while many voices play. The detail factor
-// is the car sounds' voice-count gain.
+// Fewer sound details while many voices play. The detail factor is the car
+// sounds' voice-count gain.
 void UpdateSoundDetail() {
   UpdateCarVoiceGain(CarSoundsMixed);
   CarSoundsMixed = 0;
 }
 
-// Steps 23 to 30: what is drawn and heard of the race in this frame.
+// What is drawn and heard of the race in this frame.
 void PresentRace(GameSession* s, Screen* childAtStart) {
   int top = TopBackgroundMode();
   bool drawn = top != 0 && top != 1 && top != 4 && !NoRender;
@@ -281,90 +281,73 @@ void PresentRace(GameSession* s, Screen* childAtStart) {
 
 }  // namespace
 
-void GameSession::SetRaceStepObserverForTesting(RaceStepObserver observer) { stepObserver = observer; }
+void GameSession::WatchRaceSteps(RaceStepObserver observer) { stepObserver = observer; }
 
 void GameSession::Frame(GameSession* s) {
-  // 1-4.
   Screen* childAtStart = s->owner ? s->owner->child : nullptr;
   BeginFrame(s);
-  // 5.
   if (!s->running) {
     EndSession(s);
     return;
   }
-  // 6-7.
   if (s->replayRestart) {
     s->replayRestart = 0;
     WatchReplay();
   }
   if (JoinRequested && CurrentRace && !CurrentRace->HasLocalPlayer()) RequestJoinRace();
-  // 8-11.
   KeepControlClock(s);
-  // 12.
+  // A paused replay holds the race clock still.
   if (SessionPaused && MultiplayerReplayPlaying) RaceStartMs += static_cast<uint32_t>(FrameGameMs);
   SetRaceClockBase();
-  // 13.
   if (NetworkGame && !MultiplayerReplayPlaying) {
     ServiceHostConnections();
     if (LastFrameSent < StepDue || s->hornChanged || s->flashChanged) UpdateNetwork();
     PollGuestSockets();
   }
-  // 14.
   s->keyboardDriving = static_cast<uint8_t>(!(s->owner && s->owner->child) && !ShiftHeld);
   ReadPlayerControls(*s);
-  // 16.
   ReadLookKeys(s);
-  // 17-18.
   if (!NetworkGame) {
     CatchUpSinglePlayer(s);
   } else {
     CatchUpNetworkGame(s);
   }
   if (CurrentSession != s) return;
-  // 20.
   FeedSteeringForce(s);
-  // 21.
   if (NetworkGame && !MultiplayerReplayPlaying) CheckEmergencyRestart();
-  // 22.
   if (!s->running) return;
   PresentRace(s, childAtStart);
 }
 
 void GameSession::RaceStep(GameSession* s, int lastOfFrame) {
-  // 1.
   if (SessionState == SESSION_NONE) return;
   Race* race = CurrentRace;
   if (!race) return;
   if (stepObserver) stepObserver(s, lastOfFrame);
-  // 2.
+  // A replay carries the AI's controls: its drivers only run live.
   if (SessionState != SESSION_REPLAY && !MultiplayerReplayPlaying) race->UpdateAiDrivers();
-  // 3. A replay that no longer matches stands still.
+  // A replay that no longer matches stands still.
   if (s->outOfSync) return;
-  // 4.
   if (CurrentWorld) CurrentWorld->Step();
-  // 5.
   bool recording = IsSprRecording();
   if (recording) {
     RecordSprStep(*race);
   } else if (SessionState == SESSION_REPLAY) {
     PlaySprStep(race->stepCounter);
   }
-  // 6. The last step of a session only advances time.
+  // The last step of a session only advances time.
   if (!s->running) {
     race->stepCounter++;
     return;
   }
-  // 7.
   FixedVector wind;
   if (CurrentWorld) wind = {FixedOfMetres(CurrentWorld->windX), FixedOfMetres(CurrentWorld->windY), 0};
   UpdateSmoke(wind);
   s->physics.Step(lastOfFrame);
-  // 8.
   if (recording) KeepSprControls(*race);
-  // 10.
   UpdateLookDirection(s);
   CountStep(s);
-  // 11.
+  // The race order is sorted once in 128 steps (1.28 s).
   if ((race->stepCounter & 127) == 0) race->SortPositions();
 }
 

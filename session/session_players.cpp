@@ -115,17 +115,15 @@ int AddPlayerCar(RacePlayer& player) {
   if (!s || !race) return 0;
   int index = race->IndexOf(&player);
   if (index < 0) return 0;
-  // 1.
   int building = CarBuildingFlag;
   CarBuildingFlag = 1;
   GameSession::AddCar(s, index);
   CarBuildingFlag = building;
   player.info.flags &= static_cast<uint16_t>(~PF_WAITING_FOR_CAR);
-  // 2.
   player.info.gridPlace = static_cast<uint8_t>(FreeGridPlace(*race, player));
   Car* car = player.car.get();
   if (car) {
-    // 3. A car that joins after the start lights starts in the pits.
+    // A car that joins after the start lights starts in the pits.
     int pitStart = CurrentWorld && CurrentWorld->startLightState == START_LIGHTS_GREEN && LayoutSource == 0;
     CarBuildingFlag = 1;
     PlacingJoiningCar = 1;
@@ -133,7 +131,7 @@ int AddPlayerCar(RacePlayer& player) {
     PlacingJoiningCar = 0;
     CarBuildingFlag = building;
     s->physics.Add(car);
-    // 4.
+    // A local player's car is the one viewed; another only while nothing is.
     if (player.info.kind == PLAYER_LOCAL && !MultiplayerReplayPlaying) {
       s->ownCar = car;
       SetViewedCar(s, car);
@@ -141,15 +139,15 @@ int AddPlayerCar(RacePlayer& player) {
     } else if (!s->viewedCar && !race->HasLocalPlayer()) {
       SetViewedCar(s, car);
     }
-    // 5. A car that joins after the start lights is timed from the start
-    // like the others.
+    // A car that joins after the start lights is timed from the start like
+    // the others.
     if (LayoutSource != 0) {
       car->stepCounter = static_cast<int32_t>(race->stepCounter);
       car->raceStartStep = car->lapStartStep = static_cast<int32_t>(race->stepCounter) + 600;
     } else if (CurrentWorld && CurrentWorld->startLightState == START_LIGHTS_GREEN) {
       car->PrepareRaceStart();
     }
-    // 6.
+    // A car starting in the pits has its limiter set to the lane's limit.
     if (pitStart && CurrentWorld->areaCount > 0 && HasPitLimiter(car->carClass)) {
       int limit = CurrentWorld->GetLowestAreaLimit();
       car->pitLimiterKmh = static_cast<uint8_t>(limit < 255 ? limit : DEFAULT_PIT_LIMIT);

@@ -115,8 +115,8 @@ void PlaceListener(Car* insideCar) {
   cameraKnown = true;
 }
 
-// Step 2: every car of the race, nearest the listener first; the car the
-// camera rides in comes first at distance 0.
+// Every car of the race, nearest the listener first; the car the camera
+// rides in comes first at distance 0.
 int OrderCars(Car* insideCar, HeardCar* order) {
   const Race* race = CurrentRace;
   if (!race) return 0;
@@ -139,16 +139,16 @@ int OrderCars(Car* insideCar, HeardCar* order) {
   return count;
 }
 
-// Step 5: the car in place i of the order is heard in full. A car among
-// the nearest four that takes no part in collisions keeps its place muted.
+// The car in place i of the order is heard in full. A car among the
+// nearest four that takes no part in collisions keeps its place muted.
 bool Heard(int place, const Car& car) { return place < HEARD_CARS && car.enabled; }
 
 int NextRingFrame(int f) { return f + 1 == OUTPUT_RING_FRAMES ? 0 : f + 1; }
 
-// Step 4: the frames from the write position to the target are cleared in
-// both buffers; their count, or -1 when the walk meets the play position
-// (the frames behind it have been played already) or the buffers are full
-// (a pause): nothing is mixed then.
+// The frames from the write position to the target are cleared in both
+// buffers; their count, or -1 when the walk meets the play position (the
+// frames behind it have been played already) or the buffers are full (a
+// pause): nothing is mixed then.
 int ClearAhead(int from, int target, int play) {
   int n = 0;
   for (int f = from; f != target; f = NextRingFrame(f)) {
@@ -160,9 +160,9 @@ int ClearAhead(int from, int target, int play) {
   return n;
 }
 
-// Step 7, one block: every line's delayed frames pass its low-pass into
-// the wet buffer, then every line takes this block's input at the same
-// places, so that each line's delay is its length.
+// One block of the echo: every line's delayed frames pass its low-pass
+// into the wet buffer, then every line takes this block's input at the
+// same places, so that each line's delay is its length.
 void EchoBlock(EchoLine (&lines)[ECHO_LINES], int start, int frames) {
   for (EchoLine& e : lines) {
     if (e.length == 0) continue;
@@ -197,7 +197,7 @@ void EchoBlock(EchoLine (&lines)[ECHO_LINES], int start, int frames) {
   }
 }
 
-// Step 8: the mix added into the ring from the old write position on.
+// The mix added into the ring from the old write position on.
 void AddToRing(int from, int frames) {
   int f = from;
   for (int i = 0; i < frames; ++i) {
@@ -210,10 +210,10 @@ void AddToRing(int from, int frames) {
 }  // namespace
 
 void SetEchoGains(EchoLine (&lines)[ECHO_LINES], const Car& car, const Matrix3& listener) {
-  // 1. Which way the table's sides are heard.
+  // Which way the table's sides are heard.
   const float x = std::clamp(RotateBack(listener, SoundDirection(car)).x, -1.0f, 1.0f);
   const float same = (1 + x) / 2, swapped = (1 - x) / 2;
-  // 2. Where the car stands between its echo limits.
+  // Where the car stands between its echo limits.
   float nearLimit = EchoNearLimit(car) + ECHO_LIMIT_INSET, farLimit = EchoFarLimit(car) - ECHO_LIMIT_INSET;
   if (!(farLimit - nearLimit >= 2 * ECHO_HALF_SPAN)) {
     const float middle = (nearLimit + farLimit) / 2;
@@ -221,8 +221,8 @@ void SetEchoGains(EchoLine (&lines)[ECHO_LINES], const Car& car, const Matrix3& 
     farLimit = middle + ECHO_HALF_SPAN;
   }
   const float f = (EchoDistance(car) - nearLimit) / (farLimit - nearLimit);
-  // 3. The two environments about it; a value that is no number counts as
-  // the near limit.
+  // The two environments about it; a value that is no number counts as the
+  // near limit.
   int i = 0;
   float w0 = 1, w1 = 0;
   if (f >= 1) {
@@ -235,7 +235,7 @@ void SetEchoGains(EchoLine (&lines)[ECHO_LINES], const Car& car, const Matrix3& 
     w1 = s - static_cast<float>(i);
     w0 = 1 - w1;
   }
-  // 4. Their sends, blended.
+  // Their sends, blended.
   const uint8_t* a = EchoTable(car) + i * 16;
   const uint8_t* b = a + 16;
   const float scale = EchoBoost * ECHO_SEND_UNIT;
@@ -267,13 +267,11 @@ bool SessionHearsCar(const Car& car) {
 
 float (*SessionDryBuffer())[2] { return dry; }
 float (*SessionWetBuffer())[2] { return wet; }
-void SetSessionSoundMixObserverForTesting(SessionSoundMixObserver observer) { mixObserver = observer; }
+void WatchSessionSoundMix(SessionSoundMixObserver observer) { mixObserver = observer; }
 
 void GameSession::UpdateSound(GameSession* s, int inside, int closedCabin) {
-  // 1.
   const int play = GetPlayPosition();
   if (play < 0) return;
-  // 2.
   Car* insideCar = inside ? s->viewedCar : nullptr;
   PlaceListener(insideCar);
   HeardCar order[RACE_MAX_PLAYERS];
@@ -283,26 +281,22 @@ void GameSession::UpdateSound(GameSession* s, int inside, int closedCabin) {
     if (Heard(i, *order[i].car)) heardCars[heardCount++] = order[i].car;
   }
   if (count == 0) return;
-  // 3.
+  // The mix runs the sound lag ahead of what plays.
   const int lag = std::clamp(Rounded(SoundLag * OUTPUT_RATE), 0, SOUND_MIX_FRAMES);
   const int target = (play + lag) % OUTPUT_RING_FRAMES;
-  // 4.
   int from = s->soundPosition;
   if (from < 0 || from >= OUTPUT_RING_FRAMES) from = target;
   const int frames = ClearAhead(from, target, play);
   s->soundPosition = target;
   if (frames <= 0) return;
-  // 5.
   for (int i = 0; i < count; ++i) {
     Car& car = *order[i].car;
     car.UpdateSound(frames, &car == insideCar ? 1 : 0, closedCabin, Heard(i, car) ? 0 : 1);
   }
-  // 6.
+  // The nearest car's surroundings colour the echo.
   SetEchoGains(s->echo, *order[0].car, CarSoundListener.orientation);
-  // 7.
   RunEchoLines(s->echo, frames);
   if (mixObserver) mixObserver(frames);
-  // 8.
   AddToRing(from, frames);
 }
 

@@ -28,8 +28,10 @@ bool SessionHearsCar(const Car& car);
 float (*SessionDryBuffer())[2];
 float (*SessionWetBuffer())[2];
 
-// Called once an update's frames are mixed, before they go into the ring.
+// Called once an update's frames are mixed, before they go into the ring,
+// while the two buffers above hold them: the off-line listener measures
+// the dry and the wet sound there. Null: nobody watches.
 using SessionSoundMixObserver = void (*)(int frames);
-void SetSessionSoundMixObserverForTesting(SessionSoundMixObserver observer);
+void WatchSessionSoundMix(SessionSoundMixObserver observer);
 
 }  // namespace qov

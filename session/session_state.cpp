@@ -27,36 +27,15 @@ void RequestSessionEnd() {
   CurrentSession->running = 0;
 }
 
-namespace {
-const SessionViewForTesting* testView = nullptr;
-}  // namespace
-
-void SetSessionViewForTesting(const SessionViewForTesting* view) { testView = view; }
-
 int IsWatchingReplay() { return CurrentSession ? CurrentSession->replayPlayback : 0; }
 
-Car* GetViewedCar() {
-  if (testView) return testView->viewed;
-  return CurrentSession ? CurrentSession->viewedCar : nullptr;
-}
+Car* GetViewedCar() { return CurrentSession ? CurrentSession->viewedCar : nullptr; }
 
-bool IsUserView() {
-  if (testView) return testView->userView;
-  return CurrentSession && CurrentSession->userView;
-}
+bool IsUserView() { return CurrentSession && CurrentSession->userView; }
 
-bool IsExternalView() {
-  if (testView) return testView->external;
-  return CurrentSession && (ViewMode == 1 || ViewMode == 2 || CurrentSession->userView);
-}
+bool IsExternalView() { return CurrentSession && (ViewMode == 1 || ViewMode == 2 || CurrentSession->userView); }
 
-bool IsHeardCar(const Car& car) {
-  if (!testView) return CurrentSession && SessionHearsCar(car);
-  for (const Car* c : testView->heard) {
-    if (c == &car) return true;
-  }
-  return false;
-}
+bool IsHeardCar(const Car& car) { return CurrentSession && SessionHearsCar(car); }
 
 void KeepDrivingWhileTyping() {
   if (CurrentSession) CurrentSession->keepDrivingWhileTyping = 1;

@@ -57,7 +57,8 @@ void ShowPlayerLine(const char* format, const RacePlayer& p) {
   ShowMessage(line, &NamedColours[COLOUR_LIGHT_GREY], -1);
 }
 
-// Step 2 of the tally: the users' votes, each lapsing after its frames.
+// The users' votes, each lapsing after its frames; the action most voted
+// for, or 0.
 int CountVotes() {
   int voters = 0;
   int counts[4] = {};
@@ -142,13 +143,13 @@ void ClearCarFlags(uint8_t playerId) {
 void GameSession::TallyVotes(GameSession* s) {
   if (SessionState == SESSION_NONE) return;
   Race* race = CurrentRace;
-  // 1. An empty race with nobody about ends.
+  // An empty race with nobody about ends.
   if ((!race || race->playerCount == 0) && !GuestJoining && UserTableCount < 2 && !PendingRaceAction) {
     PendingRaceAction = ACTION_END;
     PendingRaceCountdown = 0;
     return;
   }
-  // 2.
+  // A vote that carries starts the countdown to its action.
   if (!PendingRaceAction) {
     int winner = CountVotes();
     if (!winner) return;
@@ -158,7 +159,6 @@ void GameSession::TallyVotes(GameSession* s) {
     if (IsHostOrSinglePlayer()) ApplyVoteGridOrder(winner);
     return;
   }
-  // 3.
   if (--PendingRaceCountdown > 0) return;
   PerformPendingAction(s);
 }

@@ -1,8 +1,7 @@
 // What the track world asks of the race session and its cars: whether a
 // session runs, the race's laps, wind and step, its cars, the knocks and
 // check points they cause, hot-lap validity and the race state a layout
-// changes; start-up installs these answers in the world. Tests of the world
-// stand in for the race with SetWorldRaceForTesting.
+// changes; start-up installs these answers in the world.
 #include "car/car.h"
 #include "core/sample_numbers.h"
 #include "graphics/race_scene.h"
@@ -19,8 +18,6 @@ namespace qov {
 
 namespace {
 
-WorldRaceForTesting* testRace = nullptr;
-
 // Player n's car, or null.
 Car* PlayerCar(int n) {
   Race* race = CurrentRace;
@@ -36,26 +33,16 @@ constexpr int KNOCK_PENALTY_SECONDS = 2;
 // The answers, under the names of the questions they answer.
 namespace answers {
 
-bool WorldSessionRunning() { return testRace ? testRace->sessionRunning : CurrentSession != nullptr; }
+bool WorldSessionRunning() { return CurrentSession != nullptr; }
 
-int WorldRaceLaps() {
-  if (testRace) return testRace->laps;
-  return CurrentRace ? CurrentRace->laps : 0;
-}
+int WorldRaceLaps() { return CurrentRace ? CurrentRace->laps : 0; }
 
-int WorldRaceWind() {
-  if (testRace) return testRace->wind;
-  return CurrentRace ? CurrentRace->wind : 0;
-}
+int WorldRaceWind() { return CurrentRace ? CurrentRace->wind : 0; }
 
-bool WorldMultiplayerGame() { return testRace ? testRace->multiplayer : MultiplayerGameOn != 0; }
+bool WorldMultiplayerGame() { return MultiplayerGameOn != 0; }
 
 // The green light: every car of the race starts its timing.
 void WorldSignalRaceStart() {
-  if (testRace) {
-    ++testRace->startsSignalled;
-    return;
-  }
   Race* race = CurrentRace;
   if (!race) return;
   for (int i = 0; i < race->playerCount; i++) {
@@ -63,18 +50,9 @@ void WorldSignalRaceStart() {
   }
 }
 
-int WorldRaceCarCount() {
-  if (testRace) return static_cast<int>(testRace->carPositions.size());
-  return CurrentRace ? CurrentRace->playerCount : 0;
-}
+int WorldRaceCarCount() { return CurrentRace ? CurrentRace->playerCount : 0; }
 
 bool WorldRaceCar(int n, FixedVector& position, float& radius) {
-  if (testRace) {
-    if (n < 0 || n >= static_cast<int>(testRace->carPositions.size())) return false;
-    position = testRace->carPositions[static_cast<size_t>(n)];
-    radius = n < static_cast<int>(testRace->carRadii.size()) ? testRace->carRadii[static_cast<size_t>(n)] : 0.0f;
-    return true;
-  }
   const Car* car = PlayerCar(n);
   if (!car) return false;
   position = car->position;
@@ -85,10 +63,6 @@ bool WorldRaceCar(int n, FixedVector& position, float& radius) {
 // The knock of a local player's car costs time: at once in single player,
 // through the packet stream in a multiplayer race.
 void WorldChargeKnock(int n) {
-  if (testRace) {
-    testRace->knocks.push_back(n);
-    return;
-  }
   Car* car = PlayerCar(n);
   if (!car) return;
   const RacePlayer& p = CurrentRace->players[n];
@@ -106,74 +80,39 @@ void WorldChargeKnock(int n) {
 
 // The car whose contacts are being tested crossed the check point.
 void WorldPassCheckPoint(int index) {
-  if (testRace) testRace->checkPointsPassed.push_back(index);
   if (CollidingCar && CollidingCar->GetKind() == BODY_CAR) static_cast<Car*>(CollidingCar)->PassCheckPoint(index, 0);
 }
 
-int32_t WorldRaceStep() {
-  if (testRace) return testRace->step;
-  return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0;
-}
+int32_t WorldRaceStep() { return CurrentRace ? static_cast<int32_t>(CurrentRace->stepCounter) : 0; }
 
-PhysicsObject* WorldRaceCarBody(int n) {
-  if (testRace) {
-    if (n < 0 || n >= static_cast<int>(testRace->carBodies.size())) return nullptr;
-    return testRace->carBodies[static_cast<size_t>(n)];
-  }
-  return PlayerCar(n);
-}
+PhysicsObject* WorldRaceCarBody(int n) { return PlayerCar(n); }
 
-bool WorldRaceChecksZnop() {
-  if (testRace) return testRace->checksZnop;
-  return CurrentRace && CurrentRace->znopOn;
-}
+bool WorldRaceChecksZnop() { return CurrentRace && CurrentRace->znopOn; }
 
 void WorldReportZnopFailure(int kind) {
-  if (testRace) {
-    testRace->znopReports.push_back(kind);
-  } else if (CurrentRace) {
-    CurrentRace->ReportZnopFailure(kind);
-  }
+  if (CurrentRace) CurrentRace->ReportZnopFailure(kind);
 }
 
-void WorldEndSessionDrivers() {
-  if (!testRace) EndSessionDrivers();
-}
+void WorldEndSessionDrivers() { EndSessionDrivers(); }
 
 // Lessons note their own car's touches; none runs yet.
 void WorldNoteCarTouch(PhysicsObject*, PhysicsObject*) {}
 
 void WorldClearRaceResults() {
-  if (testRace) {
-    ++testRace->resultsCleared;
-  } else if (CurrentRace) {
-    CurrentRace->ClearResults();
-  }
+  if (CurrentRace) CurrentRace->ClearResults();
 }
 
 void WorldClearQualifying() {
-  if (testRace) {
-    ++testRace->qualifyingCleared;
-  } else if (CurrentRace) {
-    CurrentRace->qualifyingMinutes = 0;
-  }
+  if (CurrentRace) CurrentRace->qualifyingMinutes = 0;
 }
 
-void WorldClearAutoKick() {
-  if (testRace) {
-    ++testRace->autoKickCleared;
-  } else {
-    AutoKickActive = 0;
-  }
-}
+void WorldClearAutoKick() { AutoKickActive = 0; }
 
 // Lessons are not built: none runs.
 bool WorldLessonRunning() { return false; }
 bool WorldLessonAllowsNoFinish() { return false; }
 
 }  // namespace answers
-
-void SetWorldRaceForTesting(WorldRaceForTesting* race) { testRace = race; }
 
 void InstallWorldRaceAnswers() {
   static const WorldRaceAnswers SESSION_ANSWERS = {

@@ -141,7 +141,7 @@ float CarSound::StepBank(ResonatorBank& bank, int stages, float stiffness, float
 }
 
 void CarSound::MixEngine(int frames, const EngineMix& m, float* out) {
-  // 1. Audibility.
+  // An engine below hearing mixes nothing and keeps its last values.
   if (m.level > AUDIBLE_LEVEL) CarSoundsMixed += 2;
   float audible = AUDIBLE_LEVEL / CarVoiceGain;
   if (frames <= 0 || (m.level < audible && previousLevel < audible)) {
@@ -153,8 +153,8 @@ void CarSound::MixEngine(int frames, const EngineMix& m, float* out) {
     previousRate = m.rate;
     return;
   }
-  // 2. The firing interval and the volumes move to their new values in as
-  // many equal steps as firings fit in the frames.
+  // The firing interval and the volumes move to their new values in as many
+  // equal steps as firings fit in the frames.
   float from = OUTPUT_RATE / previousFrequency, to = OUTPUT_RATE / m.frequency;
   int steps = Rounded(static_cast<float>(frames) / ((to + from) / 2));
   if (steps < 1) steps = 1;
@@ -172,8 +172,8 @@ void CarSound::MixEngine(int frames, const EngineMix& m, float* out) {
   int skipBelow = Rounded(m.skipShare * 65536.0f);
 
   for (int i = 0; i < frames; ++i) {
-    // 3. A firing: the next cylinder in the firing order, unless the
-    // shared generator skips it (the uneven beat at low throttle).
+    // A firing: the next cylinder in the firing order, unless the shared
+    // generator skips it (the uneven beat at low throttle).
     if (framesToFire <= 0) {
       if (stepsTaken < steps) {
         interval += intervalStep;
@@ -193,7 +193,7 @@ void CarSound::MixEngine(int frames, const EngineMix& m, float* out) {
       }
       *m.firingCounter = m.cylinders > 0 ? (counter + 1) % m.cylinders : 0;
     }
-    // 5. Every pulse sets its stage's input; finished ones make way.
+    // Every pulse sets its stage's input; finished ones make way.
     for (int p = 0; p < pulseCount;) {
       if (EnginePulse::Next(pulses[p], banks)) {
         pulses[p] = pulses[--pulseCount];
@@ -201,7 +201,7 @@ void CarSound::MixEngine(int frames, const EngineMix& m, float* out) {
         ++p;
       }
     }
-    // 6, 7. One step of each bank; the second is heard through its delay.
+    // One step of each bank; the second is heard through its delay.
     float s = StepBank(banks[0], stages, stiffness, damping, mass, m.outputScale);
     float heard = s;
     if (m.banks > 1) {

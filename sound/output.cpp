@@ -16,23 +16,25 @@ int SoundDeviceOpen = 0;
 
 namespace {
 
-AudioSink* testSink = nullptr;
+AudioSink* chosenSink = nullptr;
 
-AudioSink& Sink() { return testSink ? *testSink : SdlAudioSink(); }
+AudioSink& Sink() { return chosenSink ? *chosenSink : SdlAudioSink(); }
 
 void LogDevice() {
-  if (testSink) return;
-  const char* reason = SdlAudioError();
+  const AudioSink& sink = Sink();
+  const char* driver = sink.DriverName();
+  if (!driver[0]) return;
+  const char* reason = sink.LastError();
   if (reason[0]) {
-    WriteDebugLogf("sound output : %s (%s)", SdlAudioDriverName(), reason);
+    WriteDebugLogf("sound output : %s (%s)", driver, reason);
   } else {
-    WriteDebugLogf("sound output : %s", SdlAudioDriverName());
+    WriteDebugLogf("sound output : %s", driver);
   }
 }
 
 }  // namespace
 
-void SetSoundSinkForTesting(AudioSink* sink) { testSink = sink; }
+void UseAudioSink(AudioSink* sink) { chosenSink = sink; }
 
 int ScaledSample(float value, float volume) {
   float x = value * volume;
@@ -48,7 +50,8 @@ void ClearOutputRing() { memset(OutputRing, 0, sizeof OutputRing); }
 int OpenSoundOutput() {
   ClearOutputRing();
   if (!Sink().Open(OutputRing, OUTPUT_RING_FRAMES)) {
-    if (!testSink) WriteDebugLogf("sound output : %s", SdlAudioError());
+    const char* reason = Sink().LastError();
+    if (reason[0]) WriteDebugLogf("sound output : %s", reason);
     ShowMessage2("Error initialising :", "SOUND", &NamedColours[COLOUR_PASTEL_RED]);
     return 0;
   }

@@ -49,7 +49,9 @@ inline int16_t AddSaturated(int16_t value, int add) {
 // rounding; NaN gives 0.
 int ScaledSample(float value, float volume);
 
-// Tests play into a fake sink (null: SDL's device).
-void SetSoundSinkForTesting(AudioSink* sink);
+// The device the ring plays into from the next open on: SDL's (null, as
+// start-up leaves it), or another sink, as the off-line listener and the
+// sound tests use to play into a sink whose position they move themselves.
+void UseAudioSink(AudioSink* sink);
 
 }  // namespace qov

@@ -138,7 +138,7 @@ void HeadingTab(const InterfaceControl& c) {
   DrawHeadingTab(w, 4.0f / 3.0f * k, c.y2);
 }
 
-// Step 5 of drawing: the box, marker or tint of one control.
+// The box, marker or tint of one control.
 void DrawBoxes(const InterfaceControl& c, const DrawContext& d) {
   int pressed = LooksPressed(c, d) ? 1 : 0;
   auto box = [&](const Colour* colour, int mode, int big) { DrawButtonBox(colour, pressed, c.x1, c.y1, c.x2, c.y2, mode, big); };
@@ -401,7 +401,7 @@ void DrawGlyphs(const InterfaceControl& c) {
   }
 }
 
-// Step 7: the text or glyphs of one control.
+// The text or glyphs of one control.
 void DrawTexts(const InterfaceControl& c, const DrawContext& d) {
   if (c.style == S::Heading || IsLabelStyle(c.style)) {
     DrawLabel(c, d);

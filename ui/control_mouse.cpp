@@ -354,7 +354,7 @@ int PressOrRelease(const InterfaceControl& c, const MouseEvent& e, float x, floa
   return 1;
 }
 
-// Step 4: the wheel scrolls the first scroll frame under the mouse.
+// The wheel scrolls the first scroll frame under the mouse.
 bool WheelScroll(const MouseEvent& e, float x, float y) {
   for (int i = 0; i < Controls.count; ++i) {
     const InterfaceControl& c = Controls.controls[i];
@@ -370,8 +370,8 @@ bool WheelScroll(const MouseEvent& e, float x, float y) {
   return false;
 }
 
-// Step 5, from the top control down. Returns -1 when no control took the
-// event.
+// A mouse event goes to the controls from the top one down. Returns -1
+// when no control took the event.
 int HitSearch(Screen* screen, const MouseEvent& e, float x, float y) {
   using S = ControlStyle;
   for (int i = Controls.count - 1; i >= 0; --i) {

@@ -169,7 +169,7 @@ void ChooseKeyboardCodePage(Screen* s, ControlWord, ControlWord) {
   OpenChoiceBox(s, KeyboardCodePageChosen, TX_3g_seldefcp, list, count, 0, Font.keyboardCodePage);
 }
 
-// Step 5: the code page and colour choices, shown while Ctrl is held or the
+// The code page and colour choices, shown while Ctrl is held or the
 // character panel is open.
 void AddEntryChoices(Screen* s) {
   static const char PANEL_OPEN[] = "\x8f", PANEL_SHUT[] = "\x90";  // characters 143 and 144
@@ -188,7 +188,7 @@ void AddEntryChoices(Screen* s) {
   }
 }
 
-// Step 6: a button per character 32..255 of the keyboard code page.
+// A button per character 32..255 of the keyboard code page.
 void AddKeyboardPanel(Screen* s) {
   if (Font.codePages.empty()) return;
   const CodePage& page = Font.codePages[size_t(Font.keyboardCodePage)];

@@ -18,12 +18,6 @@ namespace qov {
 
 namespace {
 
-WorldMessageSink messageSink = nullptr;
-
-void Observe(const char* text, WorldMessageColour colour) {
-  if (messageSink) messageSink({text, colour});
-}
-
 const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
 
 int raceLength = 0;
@@ -31,7 +25,6 @@ int raceLength = 0;
 }  // namespace
 
 void WorldShowMessage(const char* text, WorldMessageColour colour) {
-  Observe(text, colour);
   switch (colour) {
     case WORLD_MSG_ERROR:
       ShowErrorMessage(text);
@@ -53,8 +46,6 @@ void WorldShowMessage(const char* text, WorldMessageColour colour) {
 
 void WorldShowErrorMessage(const char* text) { WorldShowMessage(text, WORLD_MSG_ERROR); }
 void WorldShowFlashingMessage(const char* text) { WorldShowMessage(text, WORLD_MSG_FLASHING); }
-
-void SetWorldMessageSinkForTesting(WorldMessageSink sink) { messageSink = sink; }
 
 const char* WorldText(const char* key) {
   TextTableEntry* entry = FindTextEntry(key);

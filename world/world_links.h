@@ -7,7 +7,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "core/fixed.h"
@@ -33,14 +32,6 @@ void WorldShowMessage(const char* text, WorldMessageColour colour);
 void WorldShowErrorMessage(const char* text);
 // A flashing line.
 void WorldShowFlashingMessage(const char* text);
-
-// Tests watch the lines the world shows.
-struct WorldMessageRecord {
-  std::string text;
-  WorldMessageColour colour;
-};
-using WorldMessageSink = void (*)(const WorldMessageRecord& message);
-void SetWorldMessageSinkForTesting(WorldMessageSink sink);
 
 // The current text of a text-table key (English until languages exist).
 const char* WorldText(const char* key);
@@ -143,7 +134,8 @@ void WorldLoadPathKnowledge(TrackWorld& world);
 // The session answers the questions above from its own records; start-up
 // installs its answers (session/world_answers.h). Without them the world
 // runs as for a practice without a race: no session and no cars, and
-// nothing is charged, passed or cleared.
+// nothing is charged, passed or cleared. Tests of the world and the cars
+// install answers of their own the same way.
 struct WorldRaceAnswers {
   bool (*sessionRunning)();
   int (*raceLaps)();
@@ -167,28 +159,5 @@ struct WorldRaceAnswers {
   bool (*lessonAllowsNoFinish)();
 };
 void SetWorldRaceAnswers(const WorldRaceAnswers* answers);
-
-// Tests stand in for the session and its cars.
-struct WorldRaceForTesting {
-  bool sessionRunning = false;
-  int laps = 0;
-  int wind = 0;
-  bool multiplayer = false;
-  std::vector<FixedVector> carPositions;
-  std::vector<float> carRadii;
-  int32_t step = 0;                        // race step counter
-  std::vector<PhysicsObject*> carBodies;   // the player slots' cars (null: none)
-  bool checksZnop = false;
-  // What the world asked of the race.
-  std::vector<int> knocks;
-  std::vector<int> checkPointsPassed;
-  std::vector<int> znopReports;
-  int startsSignalled = 0;
-  int resultsCleared = 0;
-  int qualifyingCleared = 0;
-  int autoKickCleared = 0;
-};
-// Null goes back to the session's own answers.
-void SetWorldRaceForTesting(WorldRaceForTesting* race);
 
 }  // namespace qov

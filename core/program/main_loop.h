@@ -19,8 +19,8 @@ void StartMainLoop();
 bool RunFrame(Screen** top);
 void RunMainLoop();
 
-// The pumping of window messages at the end of a frame (step 21 of the
-// frame). Returns false once the program is to quit.
+// The pumping of window messages at the end of a frame. Returns false once
+// the program is to quit.
 bool PumpMessages();
 
 }  // namespace qov

@@ -22,7 +22,7 @@ namespace {
 using testing::HashCar;
 using testing::StateHash;
 
-constexpr uint64_t GOLDEN_SCENE_HASH = 9061704193350637445ULL;
+constexpr uint64_t GOLDEN_SCENE_HASH = 13433323655132292174ULL;
 
 class CarDeterminismTest : public testing::DrivingTest {
  protected:

@@ -26,7 +26,7 @@ namespace {
 using testing::HashCar;
 using testing::StateHash;
 
-constexpr uint64_t GOLDEN_FIELD_HASH = 282129198282868574ULL;
+constexpr uint64_t GOLDEN_FIELD_HASH = 18378107955177561494ULL;
 constexpr int FIELD_STEPS = 700;  // 7 s from the start, most of it side by side
 constexpr int SWERVE_FROM = 250, SWERVE_TO = 330;  // steps
 constexpr int HASH_EVERY = 100;   // steps between hashes of the whole field

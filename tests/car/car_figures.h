@@ -5,7 +5,7 @@
 // gradient) and the tyres' temperature after a minute of hard cornering;
 // and, for each sample car, what comparable real cars do.
 // Run in a folder with the sample data, the session standing in as
-// running (WorldRaceForTesting), the tyre slip curves built.
+// running (WorldRaceStandIn), the tyre slip curves built.
 #pragma once
 #include <memory>
 #include <string>

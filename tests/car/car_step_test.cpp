@@ -177,6 +177,38 @@ TEST_F(ShiftTest, ThirdToSecondPassesNeutralAndEngagesAtMatchingRevs) {
   EXPECT_LT(mismatch, 0.02f);
 }
 
+TEST_F(CarStepTest, AnEngineWithoutAnIdleSpeedLaunchesOnTheSlippingClutch) {
+  // The GT class has no idle speed, so no idle governor and no anti-stall,
+  // but the automatic clutch still lets the engine run up to two thirds of
+  // its peak-torque speed (at full throttle) before it takes the car.
+  auto car = Ready("JEP");
+  ASSERT_TRUE(car);
+  ASSERT_EQ(car->engine.idleSpeed, 0.0f);
+  car->gear = car->targetGear = 2;  // first
+  // At rest with no throttle the clutch has no slip band: nothing may
+  // come out of it but numbers.
+  for (int t = 0; t < 50; ++t) {
+    Drive(*car, 0, 0);
+    Step(*car);
+  }
+  ASSERT_TRUE(testing::CarStateFinite(*car));
+  const float revs = 0.666f * car->engine.maxNetTorqueSpeed;
+  float highest = 0, slipping = 0;
+  for (int t = 0; t < 100; ++t) {
+    Drive(*car, 1, 0);
+    Step(*car);
+    ASSERT_TRUE(testing::CarStateFinite(*car)) << "step " << t;
+    highest = std::max(highest, car->engine.speed);
+    if (car->engine.speed > car->WheelDrivenEngineSpeed(car->gear) + 10.0f) slipping += 0.01f;
+  }
+  // The engine ran well ahead of its wheels while the clutch slipped (a
+  // clutch held closed from standstill ties it to them), reached the
+  // speed the clutch slips it up to, and the car got away.
+  EXPECT_GT(slipping, 0.1f);
+  EXPECT_GT(highest, 0.8f * revs);
+  EXPECT_GT(car->speed, 3.0f);
+}
+
 TEST_F(CarStepTest, TheHandbrakeLatchesOnlyWhenStoppedInNeutral) {
   auto car = Ready("VZA");
   ASSERT_TRUE(car);

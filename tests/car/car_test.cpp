@@ -8,6 +8,7 @@
 
 #include "core/frame_clock.h"
 #include "tests/car/car_fixture.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/track_queries.h"
 #include "world/world_links.h"
 #include "world/world_material.h"
@@ -194,9 +195,9 @@ bool SlopeProbe(const FixedVector& point, const FixedVector& probe, ContactTrace
 TEST_F(CarTest, AResetOnASlopeFollowsTheGroundAndKeepsTheHeading) {
   auto car = Load("VZA");
   ASSERT_TRUE(car);
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
   race.sessionRunning = true;
-  SetWorldRaceForTesting(&race);
+  UseWorldRaceStandIn(&race);
   SetWorldProbeForTesting(SlopeProbe);
   const float heading = 0.3f;
   // Searched from above, or near where the car is.
@@ -209,7 +210,7 @@ TEST_F(CarTest, AResetOnASlopeFollowsTheGroundAndKeepsTheHeading) {
   near->ResetAtPosition(heading, 0, 0);
   EXPECT_EQ(near->position, car->position);
   SetWorldProbeForTesting(nullptr);
-  SetWorldRaceForTesting(nullptr);
+  UseWorldRaceStandIn(nullptr);
   const Matrix3& m = car->orientation;
   EXPECT_NEAR(m.m[0][2], 0.0, 1e-5);
   EXPECT_NEAR(m.m[1][2], -std::sin(SLOPE), 1e-5);

@@ -6,6 +6,7 @@
 #include "car/tyre_slip_curve.h"
 #include "tests/car/car_figures.h"
 #include "tests/car/test_ground.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/world.h"
 #include "world/world_links.h"
 
@@ -15,13 +16,13 @@ void DrivingTest::SetUp() {
   SampleCarTest::SetUp();
   BuildTyreSlipCurves();
   race.sessionRunning = true;
-  SetWorldRaceForTesting(&race);
+  UseWorldRaceStandIn(&race);
   ASSERT_TRUE(LoadTestGround(ground, {}));
 }
 
 void DrivingTest::TearDown() {
   CurrentWorld = nullptr;
-  SetWorldRaceForTesting(nullptr);
+  UseWorldRaceStandIn(nullptr);
   SampleCarTest::TearDown();
 }
 

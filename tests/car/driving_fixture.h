@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tests/car/car_fixture.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/track_world.h"
 #include "world/world_links.h"
 
@@ -19,7 +20,7 @@ class DrivingTest : public SampleCarTest {
   // The session stands in as running: without one the world answers no
   // ground height, and a car put on ground that is not at 0 m would start
   // inside it and fall through.
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
   // The car of `code` with set-up `setupIndex`, placed at (x, y) on the
   // ground facing `heading`, tank full, engine started, the automatic
   // clutch and gears on.

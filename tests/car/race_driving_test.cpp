@@ -14,6 +14,7 @@
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/car/car_fixture.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/curve_surface.h"
 #include "world/path_follower.h"
 #include "world/physics_world.h"
@@ -40,10 +41,10 @@ class RaceDrivingTest : public testing::SampleCarTest {
     CurrentRace = race.get();
     // A session runs: the world finds the ground under a car put down.
     session.sessionRunning = true;
-    SetWorldRaceForTesting(&session);
+    UseWorldRaceStandIn(&session);
   }
   void TearDown() override {
-    SetWorldRaceForTesting(nullptr);
+    UseWorldRaceStandIn(nullptr);
     ClearPhysicsWorld();
     CurrentRace = nullptr;
     car = nullptr;
@@ -159,7 +160,7 @@ class RaceDrivingTest : public testing::SampleCarTest {
   std::unique_ptr<Race> race;
   std::unique_ptr<TrackWorld> world;
   PhysicsWorld physics;
-  WorldRaceForTesting session;
+  WorldRaceStandIn session;
   Car* car = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "sound/effects.h"
+#include "tests/support/session_view_stand_in.h"
 #include "ui/message_lines.h"
 #include "world/world.h"
 
@@ -63,7 +64,7 @@ void RaceCarTest::TearDown() {
   SetGamePacketObserverForTesting(nullptr);
   SetControlPacketObserverForTesting(nullptr);
   SetPlaySoundObserverForTesting(nullptr);
-  SetSessionViewForTesting(nullptr);
+  UseSessionViewStandIn(nullptr);
   SetUsersForTesting(nullptr, nullptr, 0);
   MultiplayerGameOn = 0;
   RaceKind = 0;

@@ -14,6 +14,7 @@
 #include "session/game_session.h"
 #include "tests/car/race_fixture.h"
 #include "tests/support/byte_builder.h"
+#include "tests/support/session_view_stand_in.h"
 
 namespace qov {
 namespace {
@@ -140,9 +141,9 @@ TEST_F(RemoteCarTest, OnlyACarNearOneDrivenHereRunsTheFullPhysics) {
 
 TEST_F(RemoteCarTest, ReducedPhysicsAwayFromTheViewedCar) {
   RunMode = RUN_GAME;
-  SessionViewForTesting view;
+  SessionViewStandIn view;
   view.viewed = car;
-  SetSessionViewForTesting(&view);
+  UseSessionViewStandIn(&view);
   car->position = {0, 0, 0};
   remote->position = {100 * M, 0, 0};
   PositionFields f;

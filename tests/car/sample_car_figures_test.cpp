@@ -8,6 +8,7 @@
 #include "car/tyre_slip_curve.h"
 #include "tests/car/car_figures.h"
 #include "tests/car/car_fixture.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/world.h"
 #include "world/world_links.h"
 
@@ -20,14 +21,14 @@ class SampleCarFiguresTest : public testing::SampleCarTest, public ::testing::Wi
     SampleCarTest::SetUp();
     BuildTyreSlipCurves();
     race.sessionRunning = true;
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
   }
   void TearDown() override {
     CurrentWorld = nullptr;
-    SetWorldRaceForTesting(nullptr);
+    UseWorldRaceStandIn(nullptr);
     SampleCarTest::TearDown();
   }
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
 };
 
 TEST_P(SampleCarFiguresTest, DrivesInsideItsRealWorldBand) {

@@ -254,7 +254,13 @@ TEST_F(TyreLanesTest, TheFourWheelsSideBySideGiveTheOneWheelBits) {
        [&] {
          onPad();
          auto car = Ready("JEP");
-         if (car) car->reducedPhysics = 1;
+         if (car) {
+           car->reducedPhysics = 1;
+           // The clutch held closed: in one step the engine is either
+           // free or locked to the wheels, and the automatic clutch's
+           // slip from standstill flips it between the two.
+           car->autoClutch = 0;
+         }
          return car;
        },
        launch(0.5f), 300, [](const Reached& r) { return r.sliding; }},

@@ -24,6 +24,7 @@
 #include "tests/fuzz/fuzz_car.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/grid_car.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/physics_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -34,7 +35,7 @@ using namespace qov;
 namespace {
 
 TrackWorld track;
-WorldRaceForTesting race;
+WorldRaceStandIn race;
 
 // The sample data in a private working folder, the sample track loaded and
 // a session standing in as running (the world answers ground heights only
@@ -53,7 +54,7 @@ bool Prepare() {
   while (result == WORLD_LOAD_MORE) result = track.LoadStep();
   QOV_FUZZ_CHECK(result == WORLD_LOAD_DONE);
   race.sessionRunning = true;
-  SetWorldRaceForTesting(&race);
+  UseWorldRaceStandIn(&race);
   return true;
 }
 

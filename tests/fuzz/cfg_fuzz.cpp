@@ -2,6 +2,8 @@
 // cfg.txt: any file loads into clamped settings, and what is saved then
 // loads and saves again to the same lines (the passwords excepted: they are
 // stored encrypted under a fresh nonce each time).
+#include <sodium.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,7 +40,33 @@ bool IsSecret(const std::string& line) {
   return false;
 }
 
+// The key and the nonces from a fixed sequence rather than the system's
+// random source: the saved file's bytes feed the fuzzer's comparisons, so
+// fresh nonces would steer it elsewhere on every run of one seed.
+uint64_t FixedState = 0x9E3779B97F4A7C15ull;
+
+uint32_t FixedRandom() {
+  FixedState ^= FixedState << 13;
+  FixedState ^= FixedState >> 7;
+  FixedState ^= FixedState << 17;
+  return static_cast<uint32_t>(FixedState >> 32);
+}
+
+void FixedBuf(void* buffer, size_t size) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(FixedRandom());
+}
+
+const char* FixedName() { return "fixed"; }
+
+randombytes_implementation FixedRandomBytes = {FixedName, FixedRandom, nullptr, nullptr, FixedBuf, nullptr};
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  randombytes_set_implementation(&FixedRandomBytes);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EnterWorkFolder();

@@ -8,6 +8,7 @@
 
 #include "core/fixed.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/world_race_stand_in.h"
 #include "world/figure_area.h"
 #include "world/path_follower.h"
 #include "world/track_queries.h"
@@ -54,9 +55,9 @@ inline void LoadAndQueryWorld(const char* path, const uint8_t* data, size_t size
       QOV_FUZZ_CHECK(++calls < 2000);
     }
     if (result == WORLD_LOAD_DONE && world.configCount > 0) {
-      WorldRaceForTesting race;
+      WorldRaceStandIn race;
       race.sessionRunning = true;
-      SetWorldRaceForTesting(&race);
+      UseWorldRaceStandIn(&race);
       std::vector<FixedVector> points;
       for (int n = 0; n < world.GetStartPlaceCount(); ++n) {
         FixedVector position, trackPosition;
@@ -90,7 +91,7 @@ inline void LoadAndQueryWorld(const char* path, const uint8_t* data, size_t size
       for (int n = 1; n <= world.configCount; ++n) world.SelectConfiguration(n, n % 2);
       world.ResetForRace();
       for (int step = 0; step < 8; ++step) world.Step();
-      SetWorldRaceForTesting(nullptr);
+      UseWorldRaceStandIn(nullptr);
     }
   }
   CurrentWorld = nullptr;

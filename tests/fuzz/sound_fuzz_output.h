@@ -11,7 +11,7 @@ inline FakeAudioSink& SoundOutput() {
   static bool started = false;
   if (!started) {
     started = true;
-    SetSoundSinkForTesting(&sink);
+    UseAudioSink(&sink);
     InitSound();
   }
   return sink;

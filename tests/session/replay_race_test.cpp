@@ -85,13 +85,13 @@ class ReplayRaceTest : public SessionTest {
       paths.emplace_back(*world->drivingPath, 6.0f - 0.1f * static_cast<float>(i));
     }
     drivers = &paths;
-    GameSession::SetRaceStepObserverForTesting(DriveCars);
+    GameSession::WatchRaceSteps(DriveCars);
     ASSERT_TRUE(Create());
     while (CurrentRace->stepCounter < STEPS) {
       Frame(FRAME_MS);
       if (eachFrame) eachFrame();
     }
-    GameSession::SetRaceStepObserverForTesting(nullptr);
+    GameSession::WatchRaceSteps(nullptr);
   }
 
   // The session ends, and the race with it.

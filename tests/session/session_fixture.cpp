@@ -103,7 +103,7 @@ void SessionTest::TearDown() {
   CurrentRace = nullptr;
   if (CurrentWorld == world.get()) CurrentWorld = nullptr;
   world.reset();
-  GameSession::SetRaceStepObserverForTesting(nullptr);
+  GameSession::WatchRaceSteps(nullptr);
   SetGamePacketObserverForTesting(nullptr);
   SetPlaySoundObserverForTesting(nullptr);
   ResetInputState();

@@ -37,7 +37,7 @@ class SessionFrameTest : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     steps.clear();
-    GameSession::SetRaceStepObserverForTesting(Observe);
+    GameSession::WatchRaceSteps(Observe);
   }
   // A session of one local car whose race clock starts with this frame:
   // its car took 250 ms of the clock to build.

@@ -29,7 +29,7 @@ class SessionSoundTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    SetSoundSinkForTesting(&sink);
+    UseAudioSink(&sink);
     ASSERT_EQ(InitSound(), 1);
     ASSERT_EQ(SoundOutputStopped, 0);
     SoundLag = 0.2f;
@@ -40,11 +40,11 @@ class SessionSoundTest : public SessionTest {
     CurrentCamera = &camera;
   }
   void TearDown() override {
-    SetSessionSoundMixObserverForTesting(nullptr);
+    WatchSessionSoundMix(nullptr);
     CurrentCamera = nullptr;
     SessionTest::TearDown();
     ShutdownSound();
-    SetSoundSinkForTesting(nullptr);
+    UseAudioSink(nullptr);
   }
 
   // `count` cars of the race, built by the session, engines turning.
@@ -332,7 +332,7 @@ TEST_F(SessionSoundTest, TheMixIsAddedIntoTheRingWithSaturation) {
   static std::vector<int16_t> before;
   before.assign(OutputRing, OutputRing + OUTPUT_RING_FRAMES * 2);
   static std::vector<float> mix;
-  SetSessionSoundMixObserverForTesting([](int frames) {
+  WatchSessionSoundMix([](int frames) {
     mix.clear();
     for (int i = 0; i < frames; ++i) {
       for (int c = 0; c < 2; ++c) mix.push_back(SessionDryBuffer()[i][c] + SessionWetBuffer()[i][c]);

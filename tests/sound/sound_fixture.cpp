@@ -12,7 +12,7 @@
 namespace qov::testing {
 
 void SoundTest::SetUp() {
-  SetSoundSinkForTesting(&sink);
+  UseAudioSink(&sink);
   ResetMessageLines();
   MessageFilterMode = 0;
   ActiveEffectCount = 0;
@@ -29,7 +29,7 @@ void SoundTest::SetUp() {
 
 void SoundTest::TearDown() {
   ShutdownSound();
-  SetSoundSinkForTesting(nullptr);
+  UseAudioSink(nullptr);
   ActiveEffectCount = 0;
   Radio = RadioList();
   RecentTrackCount = 0;

@@ -93,12 +93,12 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   stuck_.assign(drivers_.size(), 0);
   for (CarControls& c : last_) c.Clear();
   running = this;
-  GameSession::SetRaceStepObserverForTesting(OnStep);
+  GameSession::WatchRaceSteps(OnStep);
   return true;
 }
 
 void HeadlessRace::End() {
-  GameSession::SetRaceStepObserverForTesting(nullptr);
+  GameSession::WatchRaceSteps(nullptr);
   if (running == this) running = nullptr;
   if (GameSession* s = CurrentSession) {
     RequestSessionEnd();

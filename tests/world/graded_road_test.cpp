@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/world_race_stand_in.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/track_queries.h"
@@ -26,10 +27,10 @@ class GradedRoadTest : public testing::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     race.sessionRunning = true;
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
   }
   void TearDown() override {
-    SetWorldRaceForTesting(nullptr);
+    UseWorldRaceStandIn(nullptr);
     WorldTest::TearDown();
   }
   // The road rising `grade` per metre along +y from 0 m at the origin.
@@ -55,7 +56,7 @@ class GradedRoadTest : public testing::WorldTest {
     testing::WriteTestWorld(in);
     ASSERT_EQ(testing::LoadWorld(world, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_DONE);
   }
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
 };
 
 TEST_F(GradedRoadTest, TheGroundLiesOnTheGradeWithItsNormal) {

@@ -14,6 +14,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "sound/sound_services.h"
+#include "tests/support/world_race_stand_in.h"
 #include "tests/world/flat_world.h"
 #include "tests/world/world_fixture.h"
 #include "world/layout.h"
@@ -69,7 +70,7 @@ class LayoutPlayTest : public testing::WorldTest {
     SetGamePacketObserverForTesting(Watch);
     SetPlaySoundObserverForTesting(Hear);
     SetMultiplayerGuestForTesting(false);
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
     packets.clear();
     sounds.clear();
     ResetLayoutMarkers();
@@ -99,7 +100,7 @@ class LayoutPlayTest : public testing::WorldTest {
     }
   }
   TrackWorld world;
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
 };
 
 TEST_F(LayoutPlayTest, AddRemoveAndClearLeaveNoListEntryBeyondTheObjects) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/second_process.h"
+#include "tests/support/world_race_stand_in.h"
 #include "tests/world/body_fixture.h"
 #include "tests/world/sample_world.h"
 #include "world/layout.h"
@@ -56,7 +57,7 @@ class PhysicsSceneTest : public testing::SampleWorldTest {
     SampleWorldTest::SetUp();
     Load(world);
     SetPhysicsWorld(&physics);
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
     race.sessionRunning = true;
     race.checksZnop = true;
     world.BuildLayoutBodies();
@@ -81,7 +82,7 @@ class PhysicsSceneTest : public testing::SampleWorldTest {
   }
   TrackWorld world;
   PhysicsWorld physics;
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
 };
 
 TEST_F(PhysicsSceneTest, AConeComesToRestIsKnockedChargedDroppedAndRestored) {
@@ -186,7 +187,7 @@ void HashBody(uint64_t& h, const PhysicsObject& b) {
 
 // Cubes dropped and thrown onto the road, one onto another, and a pusher
 // running through the line of cones, for 10000 steps.
-uint64_t RunScriptedScene(TrackWorld& world, PhysicsWorld& physics, WorldRaceForTesting& race) {
+uint64_t RunScriptedScene(TrackWorld& world, PhysicsWorld& physics, WorldRaceStandIn& race) {
   const TrackPath& path = *world.currentPath;
   std::vector<std::unique_ptr<PhysicsObject>> cubes;
   struct Throw {

@@ -1,6 +1,7 @@
 // The physics world's step: its list, the broad phase that pulls resting
 // layout bodies in with its one overflow message, the wakes of the cars
 // ahead, and the car hooks of a step.
+#include "tests/support/world_race_stand_in.h"
 #include "world/physics_world.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,14 @@ class PhysicsWorldTest : public testing::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     SetPhysicsWorld(&physics);
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
   }
   void TearDown() override {
     ClearPhysicsWorld();
     WorldTest::TearDown();
   }
   PhysicsWorld physics;
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
 };
 
 TEST_F(PhysicsWorldTest, ListKeepsItsOrderWhenABodyIsRemoved) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/world_race_stand_in.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/curve_surface.h"
@@ -111,7 +112,7 @@ class SurfaceContactTest : public testing::WorldTest {
   void SetUp() override {
     WorldTest::SetUp();
     race.sessionRunning = true;
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
     line = OvalLine();
     TrackWorld in;
     in.lightSchemes.resize(1);
@@ -144,7 +145,7 @@ class SurfaceContactTest : public testing::WorldTest {
     return *static_cast<CurveSurfaceObject*>(world.objects[0]);
   }
 
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
   std::vector<CentrePoint> line;
   TrackWorld world;
 };

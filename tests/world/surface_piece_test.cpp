@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/world_race_stand_in.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/attach_point.h"
@@ -34,7 +35,7 @@ class SurfacePieceTest : public testing::WorldTest {
     world.configs.resize(1);
     world.configCount = 1;
     CurrentWorld = &world;
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
   }
   void TearDown() override {
     ReportingCheckPoints = 0;
@@ -64,7 +65,7 @@ class SurfacePieceTest : public testing::WorldTest {
   }
 
   TrackWorld world;
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
 };
 
 TEST_F(SurfacePieceTest, ASkewedWideningPieceFollowsItsPatch) {

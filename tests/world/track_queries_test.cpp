@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/model_node.h"
+#include "tests/support/world_race_stand_in.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/crowd_start_grid.h"
@@ -513,10 +514,10 @@ TEST_F(TrackQueriesTest, TheBumpTextureAndProfile) {
 }
 
 TEST_F(TrackQueriesTest, TheNearestCarPaysForAKnockedObject) {
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
   race.carPositions = {{10 * M, 0, 0}, {3 * M, 0, 0}, {-2 * M, 0, 0}};
   race.carRadii = {2.0f, 2.0f, 0.5f};
-  SetWorldRaceForTesting(&race);
+  UseWorldRaceStandIn(&race);
   EXPECT_EQ(NearestCarTo({0, 0, 0}, 1.0f), -1) << "only while a session runs";
   race.sessionRunning = true;
   const struct {

@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/config.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "tests/support/world_race_stand_in.h"
 #include "tools/content/track_builder.h"
+#include "ui/message_lines.h"
 #include "world/attach_point.h"
 #include "world/crowd_start_grid.h"
 #include "world/curve_surface.h"
@@ -25,10 +28,6 @@ const char* const TEST_CONFIG = "DQ9";
 const char* const TEST_TRACK = "DQ";
 
 namespace {
-
-std::vector<std::string> messages;
-
-void Collect(const WorldMessageRecord& m) { messages.push_back(m.text); }
 
 void SetName(char* field, size_t size, const char* text) {
   memset(field, 0, size);
@@ -118,15 +117,14 @@ void WorldTest::SetUp() {
   RubberDark = 0.8f;
   SetWorldRaceLength(0);
   SetWorldProbeForTesting(nullptr);
-  SetWorldRaceForTesting(nullptr);
-  messages.clear();
-  SetWorldMessageSinkForTesting(Collect);
+  UseWorldRaceStandIn(nullptr);
+  ResetMessageLines();
 }
 
 void WorldTest::TearDown() {
-  SetWorldMessageSinkForTesting(nullptr);
+  ResetMessageLines();
   SetWorldProbeForTesting(nullptr);
-  SetWorldRaceForTesting(nullptr);
+  UseWorldRaceStandIn(nullptr);
   SetClockForTesting(nullptr);
   SetWorldRunMode(0);
   CustomTextures = 0;
@@ -134,16 +132,26 @@ void WorldTest::TearDown() {
   CurrentWorld = nullptr;
 }
 
-std::vector<std::string> WorldTest::Messages() { return messages; }
+// The lines the world showed are read where the player reads them, on the
+// message lines: the history first, then the live lines, oldest first.
+std::vector<std::string> WorldTest::Messages() {
+  std::vector<std::string> shown;
+  for (const MessageLine* table : {MessageLines.history, MessageLines.lines}) {
+    for (int i = 0; i < MESSAGE_LINE_COUNT; ++i) {
+      if (table[i].text[0]) shown.emplace_back(table[i].text);
+    }
+  }
+  return shown;
+}
 
 bool WorldTest::Shown(const std::string& text) {
-  for (const std::string& m : messages) {
+  for (const std::string& m : Messages()) {
     if (m == text) return true;
   }
   return false;
 }
 
-void WorldTest::ClearMessages() { messages.clear(); }
+void WorldTest::ClearMessages() { ResetMessageLines(); }
 
 void BuildTestWorld(TrackWorld& world) {
   using namespace content;

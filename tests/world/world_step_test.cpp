@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/model_node.h"
+#include "tests/support/world_race_stand_in.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/layout_object.h"
@@ -23,9 +24,9 @@ class WorldStepTest : public testing::WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    SetWorldRaceForTesting(&race);
+    UseWorldRaceStandIn(&race);
   }
-  WorldRaceForTesting race;
+  WorldRaceStandIn race;
 };
 
 void ExpectWindWithinBounds(const TrackWorld& w) {

@@ -98,7 +98,7 @@ void WriteRimOutline(DataFile& file, const RimOutlineData& o) {
 }
 
 void WriteCarDefinitionBody(DataFile& file, const CarDefinitionData& c) {
-  // 1-10: the header.
+  // The header.
   file.WriteInt(c.flags);
   file.WriteInt(c.carClass);
   file.WriteInt(static_cast<int32_t>(c.viewPoints.size()));
@@ -119,7 +119,7 @@ void WriteCarDefinitionBody(DataFile& file, const CarDefinitionData& c) {
     file.WriteString(o.name.c_str(), 12);
     file.WriteInt(o.value);
   }
-  // 11-21: places, shifting, traction.
+  // Places, shifting, traction.
   WriteVector(file, c.enginePosition);
   WriteVector(file, c.driverSeat);
   if (c.flags & 0x400) WriteVector(file, c.rearSeat);
@@ -137,14 +137,14 @@ void WriteCarDefinitionBody(DataFile& file, const CarDefinitionData& c) {
     file.WriteFloat(c.tractionConstants[1]);
   }
   for (int i = 0; i < 3; ++i) file.WriteInt(0);
-  // 22-27: engine name, gears, driver, lights, code.
+  // Engine name, gears, driver, lights, code.
   file.WriteString(c.engineName.c_str(), 4);
   file.WriteInt(c.gearCount);
   file.WriteFloat(c.reverseRatio);
   file.WriteString(c.animationSet.c_str(), 8);
   for (const Colour& colour : c.lightColours) WriteColour(file, colour);
   file.WriteString(c.carCode.c_str(), 4);
-  // 28: parts and links.
+  // Parts and links.
   file.WriteInt(static_cast<int32_t>(c.parts.size()));
   for (const CarPartRecord& p : c.parts) {
     file.WriteInt(p.position.x);
@@ -162,7 +162,7 @@ void WriteCarDefinitionBody(DataFile& file, const CarDefinitionData& c) {
     file.WriteFloat(l.massPerMetre);
     file.WriteInt(l.flags);
   }
-  // 29-34: wheels, tyres, rim, aerodynamics.
+  // Wheels, tyres, rim, aerodynamics.
   file.WriteInt(static_cast<int32_t>(c.wheels.size()));
   for (const FloatVector& w : c.wheels) WriteVector(file, w);
   for (const TyreRecord& t : c.tyres) WriteTyre(file, t);

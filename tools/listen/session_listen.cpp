@@ -59,13 +59,13 @@ void KeepPlayed(int from, int to, std::vector<int16_t>& pcm) {
 struct FakeOutput {
   FakeAudioSink sink;
   FakeOutput() {
-    SetSoundSinkForTesting(&sink);
+    UseAudioSink(&sink);
     InitSound();
   }
   ~FakeOutput() {
-    SetSessionSoundMixObserverForTesting(nullptr);
+    WatchSessionSoundMix(nullptr);
     ShutdownSound();
-    SetSoundSinkForTesting(nullptr);
+    UseAudioSink(nullptr);
   }
 };
 
@@ -102,7 +102,7 @@ bool ListenToSession(const ListenOptions& options, ListenRecording& out, std::st
   ViewMode = 3;  // heard from inside the car
   out.cylinders = car->engine.cylinders;
   out.twoStroke = TwoStroke(*car);
-  SetSessionSoundMixObserverForTesting(OnMix);
+  WatchSessionSoundMix(OnMix);
   // The recording starts half a second before the car moves off, once the
   // start lights have let it go.
   const int wanted = options.seconds * 1000 / FRAME_MS;
