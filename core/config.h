@@ -127,7 +127,7 @@ extern int DefaultLighting;           // "Default Lighting " 0..15
 extern int SetupIndex;                // "Setup Index " -1..31 (-1: a named set-up file)
 extern int ColoursIndex;              // "Colours Index " -1..31 (-1: a named colours file)
 extern char SelectedCar[32];          // "Selected Car ": display name of the chosen car (TOVIN GTI)
-extern char MapName[32];              // "Map Name ": the chosen track (Dunmirren)
+extern char MapName[32];              // "Map Name ": the chosen track world (DQ1, the first of the track table)
 extern char SetupName[16];            // "Setup Name ": file-name characters only
 extern char ColoursName[16];          // "Colours Name ": file-name characters only
 // "Ply Name " is the driver name of the player profile (PlayerProfile in

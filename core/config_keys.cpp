@@ -233,7 +233,7 @@ const ConfigKeyEntry ConfigKeys[] = {
     Float("View Angle ", &ViewAngle, 0.26f, 0, PI_4),
     Float("View Distance ", &ViewDistance, 5, 0, 10),
     Text("Selected Car ", SelectedCar, "TOVIN GTI", CFG_TEXT_KEEP),
-    Text("Map Name ", MapName, "Dunmirren", CFG_TEXT_KEEP),
+    Text("Map Name ", MapName, "DQ1", CFG_TEXT_KEEP),
     Text("Ply Name ", PlayerProfile.name.name, "", CFG_NAME),
     Text("Setup Name ", SetupName, "", CFG_NAME),
     Text("Colours Name ", ColoursName, "", CFG_NAME),

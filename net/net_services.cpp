@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/data_file.h"
+#include "core/game_mode.h"
 #include "net/ban_list.h"
 #include "net/connection.h"
 #include "net/control_packets.h"
@@ -115,9 +116,29 @@ void NotifyQueuedPacket(const uint8_t* data, size_t length) {
 void SetControlPacketObserverForTesting(ControlPacketObserver observer) { controlObserver = observer; }
 void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer) { disconnectObserver = observer; }
 
+namespace {
+PendingPacketHandler pendingGamePacket = nullptr;
+PendingPacketHandler pendingHostPacket = nullptr;
+
+// The race setup's stand-in answers the front end of a game of this
+// computer alone; a network session, a race and a replay have the real
+// handlers.
+bool PendingHandlersApply() { return !MultiplayerGameOn && !MultiplayerReplayPlaying && SessionState == SESSION_NONE; }
+}  // namespace
+
+void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket) {
+  pendingGamePacket = gamePacket;
+  pendingHostPacket = hostPacket;
+}
+
+bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length) {
+  return pendingGamePacket && PendingHandlersApply() && pendingGamePacket(user, packet, length);
+}
+
 void SendToHost(const uint8_t* data, size_t length) {
   if (packetObserver) packetObserver(true, data, length);
   if (!data || length == 0 || length > MAX_FRAME_PAYLOAD - 1) return;
+  if (pendingHostPacket && PendingHandlersApply() && !IsMultiplayerGuest() && pendingHostPacket(0, data, length)) return;
   if (IsHostOrSinglePlayer() || !NetworkRunning) {
     RXPacket(0, data, static_cast<int>(length));
     return;

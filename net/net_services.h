@@ -47,6 +47,15 @@ void DisconnectGuest(int connection, bool ban);
 using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t length);
 void SetGamePacketObserverForTesting(GamePacketObserver observer);
 void NotifyQueuedPacket(const uint8_t* data, size_t length);
+// Until the race setup's side of the frame stream is built: this
+// computer's race setup answers its own packets while no network session
+// runs (a played game packet of the front end, true when taken; a packet to
+// the host, which is this computer) in the screens' stand-in
+// (screens/setup_packets_pending.cpp). Each packet has passed the
+// dispatcher's checks first.
+using PendingPacketHandler = bool (*)(int user, const uint8_t* packet, size_t length);
+void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket);
+bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length);
 void SetMultiplayerGuestForTesting(bool guest);
 using ControlPacketObserver = void (*)(int connection, const uint8_t* data, size_t length);
 void SetControlPacketObserverForTesting(ControlPacketObserver observer);

@@ -152,4 +152,8 @@ void CapturePlatformMouse(bool capture) {
   if (VideoStarted()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
+void ShowPlatformCursor(bool show) {
+  if (VideoStarted()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
 }  // namespace qov

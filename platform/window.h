@@ -50,5 +50,7 @@ void WarpPlatformMouse(void* window, int x, int y);
 // Mouse capture while a button is held: moves outside the window still
 // arrive.
 void CapturePlatformMouse(bool capture);
+// Shows or hides the mouse pointer over the program's windows.
+void ShowPlatformCursor(bool show);
 
 }  // namespace qov

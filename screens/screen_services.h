@@ -9,13 +9,10 @@ struct Screen;
 
 // Creates the entry screen: the first top screen of the main loop.
 Screen* OpenEntryScreen();
-// The options screen as the owner's child, on tab `tab` (Shift+O on the
-// entry screen). No options screen yet: its Controls tab, the controls
-// screen, opens alone.
-Screen* OpenOptionsScreen(Screen* owner, int tab);
-// The help screen with the section of the help file under `key`; it becomes
-// the owner's child. No help screen yet: null.
-Screen* OpenHelpScreen(Screen* owner, const char* label, const char* key, int flag);
+// The help screen with the section of the help file under `key` titled
+// `label`, to become the owner's child; `embedded` 1 inside another screen
+// (no OK button, no keys).
+Screen* OpenHelpScreen(Screen* owner, const char* label, const char* key, int embedded);
 // The race view over a session, its free camera at `position` (16.16)
 // turned to `heading` (16-bit angle). No race view yet: null.
 Screen* OpenRaceView(Screen* owner, const FixedVector& position, int heading);
@@ -51,5 +48,10 @@ extern int SetupWind;
 // session runs); the new world loads in stages. Callers test CurrentWorld
 // afterwards: null when the track could not be opened.
 void LoadSelectedTrack();
+// Makes the world follow TrackSelection: another track is loaded, another
+// configuration, direction or weather of the loaded one selected (the
+// selection clamped to what the world has, and read back from it). 0
+// without a world, the load stage while one loads, else the weather.
+int UpdateTrackSelection();
 
 }  // namespace qov

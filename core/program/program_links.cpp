@@ -4,12 +4,14 @@
 #include "controls/control_functions.h"
 #include "controls/controls_links.h"
 #include "core/data_file.h"
-#include "core/program/startup.h"
 #include "core/program/main_window.h"
+#include "core/program/startup.h"
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
 #include "platform/events.h"
+#include "screens/screen_links.h"
 #include "screens/screen_services.h"
+#include "screens/setup_packets_pending.h"
 #include "session/car_answers.h"
 #include "session/game_session.h"
 #include "session/race.h"
@@ -64,6 +66,9 @@ void InstallProgramLinks() {
   InstallCarRaceAnswers();
   InstallSessionNetLinks();
   SetHelpScreenOpener(OpenHelpScreen);
+  ScreenAbove.saveAllSettings = SaveAllSettings;
+  ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
+  InstallSetupPacketHandlers();
   ControlsAbove.saveAllSettings = SaveSettingsNow;
   ControlsAbove.sendLocalPlayerInfo = SendPlayerInfoAgain;
   ControlsAbove.stopReplayRecording = StopSprRecording;

@@ -1,8 +1,9 @@
 // The game run mode end to end on SDL's offscreen video driver, in a child
 // process of its own: the window and every start-up step of the game, frames
-// of the main loop, an Escape key pressed through SDL's event queue, and the
-// shutdown. And a start that fails at its last step takes down everything
-// the steps before it started.
+// of the main loop, Escape keys pressed through SDL's event queue that skip
+// the intro and leave the start-up pages, and the shutdown. And a start
+// that fails at its last step takes down everything the steps before it
+// started.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -33,10 +34,11 @@ namespace {
 
 int framesDrawn = 0;
 
-// Drawn after the interface of every frame: the player presses Escape once
-// a few frames have run.
+// Drawn after the interface of every frame: the player presses Escape every
+// few frames. The first skips the intro; on a first run the start-up pages
+// follow, and Escape there leaves the program.
 void PressEscapeAfterAFewFrames(void*) {
-  if (++framesDrawn != 3) return;
+  if (++framesDrawn % 3 != 0) return;
   for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
     SDL_Event e{};
     e.type = type;

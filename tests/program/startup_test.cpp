@@ -165,7 +165,9 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   std::vector<std::string> expected = {
       "QOV : 0.1",       "timer resolution N ms", "read config",       "get command line", "load bans",
       "load font",       "create english file",   "kb : Latin 1",      "initialisations",  "tables",
-      "init controllers", "default light map",    "load objects",      "start intro",      "end of initialisation",
+      "init controllers", "default light map",    "load objects",      "start intro",
+      // The entry screen opens the configured track, the first of the table.
+      "DQ1",              "end of initialisation",
   };
   expected.insert(expected.end(), SHUTDOWN_LINES.begin(), SHUTDOWN_LINES.end());
   EXPECT_EQ(LogLines(), expected);
@@ -237,8 +239,10 @@ TEST_F(StartupTest, ASecondCopyWarnsAndLeavesTheFirstCopysFilesAlone) {
   auto intro = std::find(lines.begin(), lines.end(), "start intro");
   ASSERT_NE(intro, lines.end());
   ASSERT_LT(intro + 2, lines.end());
-  EXPECT_EQ(intro[1], "Warning : another instance of QOV is running");
-  EXPECT_EQ(intro[2], "end of initialisation");
+  EXPECT_EQ(intro[1], "DQ1");
+  EXPECT_EQ(intro[2], "Warning : another instance of QOV is running");
+  ASSERT_LT(intro + 3, lines.end());
+  EXPECT_EQ(intro[3], "end of initialisation");
   // A dedicated host's user reads stderr, not the message lines.
   std::string told = testing::ReadFileText("stderr.txt");
   EXPECT_NE(told.find("Warning : another instance of QOV is running: this copy logs to deb2.log"), std::string::npos)

@@ -278,12 +278,20 @@ TEST_F(RadioTest, TheEntryScreenReadsTheRadioListAsItCloses) {
   EXPECT_EQ(Screen::Frame(entry), entry);
   EXPECT_EQ(Radio.stationCount, 0);  // not while it runs
   entry->alive = 0;
-  EXPECT_EQ(Screen::Frame(entry), nullptr);
+  // The entry menu takes its place.
+  Screen* menu = Screen::Frame(entry);
+  ASSERT_NE(menu, nullptr);
   EXPECT_EQ(Radio.stationCount, 1);
   EXPECT_STREQ(Radio.stations[0], "Grid");
   ASSERT_EQ(Radio.trackCount, 1);
   EXPECT_STREQ(Radio.tracks[0].name, "anthem");
-  SetFocusScreen(nullptr);  // it was the entry screen's, which is gone
+  // Closed, the menu hands on to the credits and the exit screen.
+  for (int n = 0; menu && n < 4; ++n) {
+    menu->alive = 0;
+    menu = Screen::Frame(menu);
+  }
+  EXPECT_EQ(menu, nullptr);
+  SetFocusScreen(nullptr);  // it was the closed screens', which are gone
 }
 
 }  // namespace

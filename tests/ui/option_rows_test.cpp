@@ -142,9 +142,15 @@ TEST_F(OptionRowsTest, AHelpKeyAddsTheQuestionButton) {
   EXPECT_STREQ(help.value.Text(), "Sound");
   EXPECT_STREQ(help.param1.Text(), "h_sound");
   EXPECT_EQ(Controls.controls[0].colour, &NamedColours[COLOUR_MUTED_RED]);  // the warning
-  // No help screen exists yet: the click opens nothing.
+  // The click opens the help screen of the key, titled with the row's
+  // label, as the owner's child.
   Click(&owner, 0.75f, 0.05f);
-  EXPECT_EQ(owner.child, nullptr);
+  ASSERT_NE(owner.child, nullptr);
+  Screen* opened = owner.child;
+  opened->alive = 0;
+  EXPECT_EQ(Screen::Frame(opened), nullptr);
+  owner.child = nullptr;
+  SetFocusScreen(nullptr);
 }
 
 TEST_F(OptionRowsTest, CycleAndToggleRowsStepTheirVariables) {

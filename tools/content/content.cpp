@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "tools/content/font.h"
+#include "tools/content/front_end_content.h"
 #include "tools/content/interface_pictures.h"
 #include "tools/content/music.h"
 #include "tools/content/sample_cars.h"
@@ -40,6 +41,8 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteDqarrin(data, error)) return false;
   if (!WriteSampleSounds(data, error)) return false;
   if (!WriteSampleMusic(data, error)) return false;
+  if (!WriteHelpTexts(data, error)) return false;
+  if (!WriteExitPictures(data, error)) return false;
   return true;
 }
 

@@ -1,0 +1,28 @@
+// What the front-end screens draw with of the shared textures and the
+// track: the logo, the pictures of the exit screen and the map of a
+// driving path.
+#pragma once
+#include <cstdint>
+
+namespace qov {
+
+struct Material;
+class TrackPath;
+
+// The logo picture's material, or null while it is held released or has
+// no picture.
+Material* FrontEndLogo();
+// The race setup screen holds the logo released while it lives: its
+// memory goes to the car preview.
+void HoldLogoReleased(bool held);
+// A picture of data\pic by its file name, as a pre-lit material; null
+// without graphics or when it has no picture.
+Material* LoadFrontEndPicture(const char* name);
+void ReleaseFrontEndPicture(Material** holder);
+// The map of a path into the screen batch, turned so that the heading of
+// the first start place (rad) points up: the square of half-size `size`
+// (vertical extents times the aspect factor) whose top left is (x, y), in
+// `colour` (0xAARRGGBB).
+void DrawPathMap(const TrackPath& path, float heading, float x, float y, float size, uint32_t colour);
+
+}  // namespace qov

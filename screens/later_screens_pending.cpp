@@ -1,0 +1,34 @@
+// NOT YET: the options, garage, training, multiplayer, host
+// options and skin download screens. Each opener only says that its
+// screen is not built and opens nothing, but for the options: their
+// Controls tab, the controls screen, opens alone.
+#include "screens/later_screens_pending.h"
+
+#include <cstdio>
+
+#include "controls/controls_screen.h"
+#include "graphics/colours.h"
+#include "ui/message_lines.h"
+
+namespace qov {
+
+namespace {
+
+Screen* NotBuilt(const char* what) {
+  char line[96];
+  snprintf(line, sizeof line, "%s : not built yet", what);
+  ShowMessage(line, &NamedColours[COLOUR_PASTEL_YELLOW], -1);
+  return nullptr;
+}
+
+}  // namespace
+
+Screen* OpenOptionsScreen(Screen* owner, int) { return OpenControlsScreen(owner, 0); }
+Screen* OpenPlayerPage(Screen*, int) { return NotBuilt("Player options"); }
+Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
+Screen* CreateTrainingScreen(Screen*) { return NotBuilt("Training"); }
+Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
+Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
+Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }
+
+}  // namespace qov

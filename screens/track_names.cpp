@@ -1,0 +1,62 @@
+#include "screens/track_names.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+#include "world/world_links.h"
+
+namespace qov {
+
+const TrackTableRow TRACK_TABLE[TRACK_TABLE_SIZE] = {
+    {"DQ", "Dqarrin"}, {"CV", "Cvessa"}, {"PL", "Plessor"},  {"QB", "Qbarrow"},
+    {"TW", "Twillmere"}, {"LQ", "Lqindar"}, {"OE", "Oeskera"},
+};
+
+const char* TrackTableName(const char* worldName) {
+  const int row = WorldFindTrackCode(worldName);
+  return row >= 0 && row < TRACK_TABLE_SIZE ? TRACK_TABLE[row].name : nullptr;
+}
+
+void TrackNameTable::Build() {
+  count = 0;
+  struct Found {
+    int track;
+    char name[TRACK_WORLD_NAME_SIZE];
+  };
+  Found found[TRACK_NAME_ROWS];
+  int n = 0;
+  for (const FoundFile& file : FindFiles("data\\wld\\*.wld")) {
+    if (file.directory || n == TRACK_NAME_ROWS) continue;
+    // The name without ".wld" must fit what a world is opened by.
+    const size_t length = file.name.size() - 4;
+    if (length == 0 || length >= TRACK_WORLD_NAME_SIZE) continue;
+    Found row{};
+    memcpy(row.name, file.name.data(), length);
+    row.track = WorldFindTrackCode(row.name);
+    if (row.track < 0) continue;
+    found[n++] = row;
+  }
+  // FindFiles gives the names in order already: only the tracks are sorted.
+  std::stable_sort(found, found + n, [](const Found& a, const Found& b) { return a.track < b.track; });
+  for (int i = 0; i < n; ++i) memcpy(names[count++], found[i].name, TRACK_WORLD_NAME_SIZE);
+}
+
+int TrackNameTable::Find(const char* name) const {
+  for (int i = 0; i < count; ++i) {
+    if (strcasecmp(names[i], name) == 0) return i;
+  }
+  return -1;
+}
+
+const char* FirstTrackName(char out[TRACK_WORLD_NAME_SIZE]) {
+  TrackNameTable table;
+  table.Build();
+  snprintf(out, TRACK_WORLD_NAME_SIZE, "%s", table.count ? table.names[0] : "");
+  return out;
+}
+
+}  // namespace qov

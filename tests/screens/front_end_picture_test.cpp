@@ -1,0 +1,131 @@
+// The front end's screens drawn by the OpenGL device (SDL's offscreen
+// driver on Mesa's software renderer) on the sample data, compared with the
+// committed pictures: the entry menu, the race setup screen, the track
+// selection with its preview, a help page and the exit screen. Run with
+// QOV_UPDATE_PICTURES=1 to write them anew, and look at them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ai/ai.h"
+#include "car/tyre_slip_curve.h"
+#include "controls/control_functions.h"
+#include "core/config.h"
+#include "core/crc_tea.h"
+#include "core/fixed.h"
+#include "core/frame_clock.h"
+#include "core/start_options.h"
+#include "graphics/gfx_services.h"
+#include "screens/credits_exit.h"
+#include "screens/entry_menu.h"
+#include "screens/help_screen.h"
+#include "screens/race_setup.h"
+#include "screens/screen_services.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "tests/support/interface_picture.h"
+#include "tools/content/content.h"
+#include "ui/controls.h"
+#include "ui/screen.h"
+#include "world/track_world.h"
+#include "world/world.h"
+
+namespace qov {
+namespace {
+
+constexpr int WIDTH = 640, HEIGHT = 480;
+constexpr uint32_t BACKGROUND = 0xFF101418;
+
+class FrontEndPictureTest : public testing::InterfacePictureTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
+    StartPictures(WIDTH, HEIGHT);
+    if (IsSkipped() || HasFatalFailure()) return;
+    BuildSineTables();
+    Crc32MakeTable();
+    BuildTyreSlipCurves();
+    LoadConfig();
+    SetDefaultControlBindings();
+    LoadAiNames("data\\misc\\drv.nam");
+    ClearBackgroundStack();
+    FirstTime = 0;
+    StartKind = START_NORMAL;
+    GameClockMs = 50000;
+    SessionState = SESSION_NONE;
+    RaceKind = RACE_KIND_NONE;
+  }
+  void TearDown() override {
+    for (int n = 0; top && n < 8; ++n) {
+      top->alive = 0;
+      NoRender = 1;
+      top = Screen::Frame(top);
+    }
+    NoRender = 0;
+    delete CurrentRace;
+    CurrentRace = nullptr;
+    delete CurrentWorld;
+    CurrentWorld = nullptr;
+    InterfacePictureTest::TearDown();
+  }
+
+  // Frames that draw nothing, as while the screen waits for its world.
+  void Run(int frames) {
+    NoRender = 1;
+    for (int n = 0; n < frames && top; ++n) {
+      GameClockMs += 20;
+      FrameGameMs = FrameRealMs = 20;
+      ClearControls();
+      top = Screen::Frame(top);
+    }
+    NoRender = 0;
+  }
+  testing::ColourImage Draw() {
+    GameClockMs += 20;
+    return DrawnFrame(
+        BACKGROUND, [](void* p) { *static_cast<Screen**>(p) = Screen::Frame(*static_cast<Screen**>(p)); }, &top);
+  }
+  void LoadTrack() {
+    snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%s", "DQ1");
+    LoadSelectedTrack();
+    ASSERT_NE(CurrentWorld, nullptr);
+    for (int n = 0; n < 100000 && CurrentWorld->IsLoading(); ++n) CurrentWorld->LoadStep();
+  }
+  static std::string Picture(const char* name) { return std::string(QOV_SOURCE_DIR "/tests/screens/") + name; }
+
+  Screen* top = nullptr;
+};
+
+TEST_F(FrontEndPictureTest, TheEntryMenu) {
+  top = OpenEntryMenu(nullptr);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("entry_menu.png"), 6, 64));
+}
+
+TEST_F(FrontEndPictureTest, TheRaceSetupScreenAndTheTrackSelection) {
+  LoadTrack();
+  top = OpenEntryMenu(nullptr);
+  EntryMenuAction(top, 0, MENU_SINGLE_PLAYER);
+  Run(20);
+  ASSERT_NE(RaceSetup, nullptr);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("race_setup.png"), 6, 64));
+  RaceSetupAction(&RaceSetup->screen, 0, SETUP_TRACK);
+  ASSERT_NE(RaceSetup->screen.child, nullptr);
+  Run(5);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("track_selection.png"), 6, 64));
+}
+
+TEST_F(FrontEndPictureTest, TheAgreementHelpPage) {
+  top = OpenEntryMenu(nullptr);
+  Screen::SetChild(top, OpenHelpScreen(top, "Agreement", "agreement", 0));
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("help_page.png"), 6, 64));
+}
+
+TEST_F(FrontEndPictureTest, TheExitScreen) {
+  SharedRandom = 0;
+  top = OpenExitScreen(nullptr);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("exit_screen.png"), 6, 64));
+}
+
+}  // namespace
+}  // namespace qov

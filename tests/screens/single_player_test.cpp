@@ -1,0 +1,227 @@
+// A single-player race reached through the menus, headless on the sample
+// data with a fake clock: the menu, the race setup screen's defaults without
+// a race setup file, the packets its buttons queue, GO, the race of AI cars
+// to its end, back to the menu, and the race setup file that closing writes
+// and reopening reads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "net/frame_stream.h"
+#include "net/net_services.h"
+#include "platform/files.h"
+#include "screens/entry_menu.h"
+#include "screens/race_setup.h"
+#include "screens/screen_services.h"
+#include "session/game_session.h"
+#include "session/race.h"
+#include "tests/screens/front_end_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "ui/text_table.h"
+#include "world/layout_messages.h"
+#include "world/track_world.h"
+#include "world/world.h"
+
+namespace qov {
+namespace {
+
+using testing::FrontEndTest;
+
+class SinglePlayerTest : public FrontEndTest {};
+
+constexpr uint8_t JOIN_RACE = 3, READY = 14, QUALIFY_TIME = 27, WIND = 29;
+// The arrows of the settings, at the middle of each: the race length and
+// the wind at the right, the qualifying time at the left.
+constexpr float LAPS_DOWN_X = 0.35f, LAPS_UP_X = 0.65f, LAPS_Y = 0.86f;
+constexpr float WIND_UP_X = 0.65f, WIND_Y = 0.92f;
+constexpr float QUALIFY_UP_X = 0.2f, QUALIFY_DOWN_X = -0.1f, QUALIFY_Y = 0.92f;
+
+bool SetupReady() {
+  return RaceSetup && CurrentWorld && !CurrentWorld->IsLoading() && CurrentRace && CurrentRace->playerCount > 0;
+}
+
+TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
+  Screen* top = OpenMenuThroughTheIntro();
+  ASSERT_NE(EntryMenu, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_spselect));
+  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  // No race setup file: the defaults of a first race, with the player on
+  // the grid in the chosen car.
+  EXPECT_FALSE(PathExists("data/misc/cfg.voz"));
+  EXPECT_EQ(SetupRaceLength, 3);
+  EXPECT_EQ(SetupQualifyingMinutes, 0);
+  EXPECT_STREQ(TrackSelection.trackName, "DQ1");
+  EXPECT_EQ(TrackSelection.configuration, 1);
+  ASSERT_EQ(CurrentRace->playerCount, 1);
+  EXPECT_EQ(CurrentRace->players[0].info.kind, PLAYER_LOCAL);
+  const int windBefore = SetupWind;
+
+  // Each arrow queues its packet; the setting changes when it is played.
+  packets.clear();
+  Frame(top);
+  ASSERT_TRUE(PressAt(LAPS_UP_X, LAPS_Y));
+  EXPECT_EQ(PacketsOfType(MPT_LAPS), (std::vector<std::vector<uint8_t>>{{MPT_LAPS, 0, 4, 0}}));
+  Frame(top);
+  Frame(top);
+  EXPECT_EQ(SetupRaceLength, 4);
+  // The right button steps the race length by ten.
+  ASSERT_TRUE(PressAt(LAPS_UP_X, LAPS_Y, 2));
+  EXPECT_EQ(PacketsOfType(MPT_LAPS).back(), (std::vector<uint8_t>{MPT_LAPS, 0, 14, 0}));
+  Frame(top);
+  Frame(top);
+  EXPECT_EQ(SetupRaceLength, 14);
+  for (int n = 0; n < 20 && SetupRaceLength > 1; ++n) {
+    Frame(top);
+    ASSERT_TRUE(PressAt(LAPS_DOWN_X, LAPS_Y));
+    Frame(top);
+  }
+  EXPECT_EQ(SetupRaceLength, 1);
+  EXPECT_EQ(PacketsOfType(MPT_LAPS).back(), (std::vector<uint8_t>{MPT_LAPS, 0, 1, 0}));
+
+  // The wind stops at high wind: a press beyond it queues nothing.
+  packets.clear();
+  for (int n = 0; n < 4; ++n) {
+    Frame(top);
+    PressAt(WIND_UP_X, WIND_Y);
+    Frame(top);
+  }
+  EXPECT_EQ(SetupWind, WIND_MAX);
+  const std::vector<std::vector<uint8_t>> winds = PacketsOfType(WIND);
+  ASSERT_EQ(winds.size(), static_cast<size_t>(WIND_MAX - windBefore));
+  EXPECT_EQ(winds.back(), (std::vector<uint8_t>{WIND, 2, 0, 0}));
+
+  // Qualifying of one minute, then none again.
+  packets.clear();
+  Frame(top);
+  ASSERT_TRUE(PressAt(QUALIFY_UP_X, QUALIFY_Y));
+  Frame(top);
+  EXPECT_EQ(SetupQualifyingMinutes, 1);
+  Frame(top);
+  ASSERT_TRUE(PressAt(QUALIFY_DOWN_X, QUALIFY_Y));
+  Frame(top);
+  EXPECT_EQ(SetupQualifyingMinutes, 0);
+  EXPECT_EQ(PacketsOfType(QUALIFY_TIME),
+            (std::vector<std::vector<uint8_t>>{{QUALIFY_TIME, 1, 0, 0}, {QUALIFY_TIME, 0, 0, 0}}));
+
+  // Two AI drivers join; the player leaves the grid to watch them.
+  packets.clear();
+  for (int n = 0; n < 2; ++n) {
+    Frame(top);
+    ASSERT_TRUE(Press(TX_3a_addaidrv));
+    Frame(top);
+    Frame(top);
+  }
+  EXPECT_EQ(PacketsOfType(JOIN_RACE).size(), 2u);
+  ASSERT_EQ(CurrentRace->playerCount, 3);
+  Frame(top);
+  ASSERT_TRUE(PressAt(-0.92f, -0.21f));  // the "-" of the first row
+  Frame(top);
+  Frame(top);
+  ASSERT_EQ(CurrentRace->playerCount, 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(CurrentRace->players[i].info.kind, PLAYER_LOCAL_AI);
+
+  // GO: this computer says it is ready, and the race starts.
+  packets.clear();
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_capitlgo));
+  EXPECT_EQ(PacketsOfType(READY), (std::vector<std::vector<uint8_t>>{{READY, 1, 0, 0}}));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  Race* race = CurrentRace;
+  ASSERT_NE(race, nullptr);
+  EXPECT_EQ(race->laps, 1);
+  EXPECT_EQ(race->wind, WIND_MAX);
+  for (int i = 0; i < race->playerCount; ++i) EXPECT_NE(race->players[i].car, nullptr);
+
+  // The AI cars race their lap to the results.
+  ASSERT_TRUE(RunUntil(top, [race] { return race->resultsCount == 2; }, 30000));
+  // The user leaves: the race just driven plays, and leaving that ends
+  // the session on the race setup screen.
+  for (int n = 0; n < 3 && CurrentSession; ++n) {
+    LeaveRaceMenu();
+    Frame(top);
+    Frame(top);
+  }
+  EXPECT_EQ(CurrentSession, nullptr);
+  ASSERT_NE(RaceSetup, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_backbutt));
+  Frame(top);
+  EXPECT_EQ(RaceSetup, nullptr);
+  ASSERT_NE(EntryMenu, nullptr);
+  EXPECT_EQ(top, &EntryMenu->screen);
+  EXPECT_EQ(EntryMenu->screen.child, nullptr);
+
+  // Closing wrote the race setup file: its settings and the two AI
+  // drivers on the sample track.
+  std::vector<uint8_t> bytes = testing::ReadFileBytes("data/misc/cfg.voz");
+  ASSERT_GE(bytes.size(), 6u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "QOVGSC");
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t track = text.find("DQ1");
+  ASSERT_NE(track, std::string::npos);
+  ASSERT_GE(track, 8u);
+  ASSERT_LT(track + 32 + 4, bytes.size());
+  const uint8_t* settings = &bytes[track - 8];
+  EXPECT_EQ(settings[0], 0);         // qualifying minutes
+  EXPECT_EQ(settings[4], 1);         // laps
+  EXPECT_EQ(settings[6], WIND_MAX);  // wind
+  EXPECT_EQ(settings[7], 0);         // not a hot lap
+  EXPECT_EQ(bytes[track + 32], 1);   // configuration
+  EXPECT_EQ(bytes[track + 35], 2);   // players
+
+  // Reopened, the race setup screen reads it back.
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_spselect));
+  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  EXPECT_EQ(SetupRaceLength, 1);
+  EXPECT_EQ(SetupWind, WIND_MAX);
+  ASSERT_EQ(CurrentRace->playerCount, 2);
+  EXPECT_EQ(CurrentRace->players[0].info.kind, PLAYER_LOCAL_AI);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_backbutt));
+  Frame(top);
+  CloseAll(top);
+}
+
+TEST_F(SinglePlayerTest, HotLappingFromTheMenuDrivesAloneAndReturnsToTheMenu) {
+  Screen* top = OpenMenuThroughTheIntro();
+  ASSERT_NE(EntryMenu, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_hlselect));
+  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  EXPECT_EQ(HotlapMode, 1);
+  // The player alone against the clock: no AI, no race length or wind.
+  ASSERT_EQ(CurrentRace->playerCount, 1);
+  EXPECT_EQ(CurrentRace->players[0].info.kind, PLAYER_LOCAL);
+  EXPECT_EQ(SetupRaceLength, 0);
+  EXPECT_EQ(SetupWind, 0);
+  Frame(top);
+  EXPECT_EQ(FindControl(TX_3a_addaidrv), nullptr);
+  packets.clear();
+  ASSERT_TRUE(Press(TX_3a_readybtn));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  EXPECT_EQ(CurrentRace->hotLapMode, 1);
+  // A few seconds on the track, then the user leaves.
+  for (int n = 0; n < 300; ++n) top = Frame(top);
+  for (int n = 0; n < 3 && CurrentSession; ++n) {
+    LeaveRaceMenu();
+    Frame(top);
+    Frame(top);
+  }
+  EXPECT_EQ(CurrentSession, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_backbutt));
+  Frame(top);
+  EXPECT_EQ(RaceSetup, nullptr);
+  EXPECT_EQ(HotlapMode, 0);
+  ASSERT_NE(EntryMenu, nullptr);
+  EXPECT_EQ(top, &EntryMenu->screen);
+  CloseAll(top);
+}
+
+}  // namespace
+}  // namespace qov
