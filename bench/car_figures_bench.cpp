@@ -40,6 +40,8 @@ void BM_SampleCarFigures(benchmark::State& state) {
   state.counters["0-100_s"] = f.to100;
   state.counters["launchRpm"] = f.launchRpm;
   state.counters["slip_s"] = f.clutchSlip;
+  state.counters["bogRpm"] = f.bogRpm;
+  state.counters["spin_s"] = f.wheelspin;
   state.counters["top_kmh"] = f.top;
   state.counters["100-0_m"] = f.braking;
   state.counters["lat_g"] = f.lateralG;

@@ -16,6 +16,7 @@
 #include "screens/later_screens_pending.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
+#include "screens/training_screen.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_files.h"

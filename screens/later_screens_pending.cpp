@@ -1,4 +1,4 @@
-// NOT YET: the options, garage, training, multiplayer, host
+// NOT YET: the options, garage, multiplayer, host
 // options and skin download screens. Each opener only says that its
 // screen is not built and opens nothing, but for the options: their
 // Controls tab, the controls screen, opens alone.
@@ -26,7 +26,6 @@ Screen* NotBuilt(const char* what) {
 Screen* OpenOptionsScreen(Screen* owner, int) { return OpenControlsScreen(owner, 0); }
 Screen* OpenPlayerPage(Screen*, int) { return NotBuilt("Player options"); }
 Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
-Screen* CreateTrainingScreen(Screen*) { return NotBuilt("Training"); }
 Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
 Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }

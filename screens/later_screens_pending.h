@@ -1,7 +1,6 @@
 // The screens the front end opens that later work builds: the options with
 // their tabs (the controls screen alone for now), the garage with the car
-// picker, training, the
-// multiplayer menu with host set-up and join, the host options and the
+// picker, the multiplayer menu with host set-up and join, the host options and the
 // skin download. Each opener answers null (nothing opens) and says on the
 // message line what is not there yet, so that a menu button is never
 // silently dead.
@@ -18,7 +17,6 @@ Screen* OpenOptionsScreen(Screen* owner, int tab);
 Screen* OpenPlayerPage(Screen* owner, int firstRun);
 // The garage; `firstRun` 1 on the start-up pages.
 Screen* OpenGarageScreen(Screen* owner, int firstRun);
-Screen* CreateTrainingScreen(Screen* owner);
 Screen* CreateMultiplayerMenu(Screen* owner);
 Screen* CreateHostOptionsScreen(Screen* owner);
 // Asks whether to fetch the skins a replay names that are missing here.

@@ -16,6 +16,7 @@
 #include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
+#include "session/lesson_run.h"
 #include "session/race.h"
 #include "sound/effects.h"
 #include "ui/message_lines.h"
@@ -307,6 +308,7 @@ void Race::AnnounceResults() {
     const bool announce = !(row.resultFlags & RF_ANNOUNCED);
     row.resultFlags = static_cast<uint8_t>((row.resultFlags | RF_FINAL) & ~RF_ANNOUNCED);
     anyFinal = true;
+    if (player) LessonResult(row, p);
     if (Karvo::IsConnected()) Karvo::SendResult(row, player);
     if (!player) {
       ShowLine(TX_3a_unknwfin);

@@ -3,11 +3,13 @@
 // check points they cause, hot-lap validity and the race state a layout
 // changes; start-up installs these answers in the world.
 #include "car/car.h"
+#include "core/game_mode.h"
 #include "core/sample_numbers.h"
 #include "graphics/race_scene.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
+#include "session/lesson_run.h"
 #include "session/race.h"
 #include "session/world_answers.h"
 #include "sound/effects.h"
@@ -68,6 +70,11 @@ void WorldChargeKnock(int n) {
   const RacePlayer& p = CurrentRace->players[n];
   if (p.info.kind != PLAYER_LOCAL) return;
   if (car == GetViewedCar()) PlaySound(SAMPLE_INVALID_KEY, 0.5f, 0.5f);
+  // A lesson counts the objects its car hits against its time limit.
+  if (LessonPhase != 0) {
+    LessonObjectHit(n);
+    return;
+  }
   if (MultiplayerGameOn) {
     if (!MultiplayerReplayPlaying) {
       const uint8_t packet[4] = {50, p.info.playerId, KNOCK_PENALTY_SECONDS, 0};
@@ -95,8 +102,11 @@ void WorldReportZnopFailure(int kind) {
 
 void WorldEndSessionDrivers() { EndSessionDrivers(); }
 
-// Lessons note their own car's touches; none runs yet.
-void WorldNoteCarTouch(PhysicsObject*, PhysicsObject*) {}
+// A lesson notes its car's touches with other cars.
+void WorldNoteCarTouch(PhysicsObject* touched, PhysicsObject* colliding) {
+  if (!touched || !colliding || touched->GetKind() != BODY_CAR || colliding->GetKind() != BODY_CAR) return;
+  LessonCollision(static_cast<const Car*>(touched), static_cast<const Car*>(colliding));
+}
 
 void WorldClearRaceResults() {
   if (CurrentRace) CurrentRace->ClearResults();
@@ -108,9 +118,8 @@ void WorldClearQualifying() {
 
 void WorldClearAutoKick() { AutoKickActive = 0; }
 
-// Lessons are not built: none runs.
-bool WorldLessonRunning() { return false; }
-bool WorldLessonAllowsNoFinish() { return false; }
+bool WorldLessonRunning() { return LessonDriveRunning(); }
+bool WorldLessonAllowsNoFinish() { return LessonAllowsNoFinish(); }
 
 }  // namespace answers
 

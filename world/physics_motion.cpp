@@ -173,8 +173,8 @@ void PhysicsObject::UpdateRest() {
   } else if (!awake && moving) {
     awake = 1;
     // A knocked object costs the car that hit it time in a race timed by
-    // the layout's own lines.
-    if (LayoutCheckpointCount != 0) NearestCarTo(position, radius);
+    // the layout's own lines, and counts against a lesson's car once.
+    if (LayoutCheckpointCount != 0 || (WorldLessonRunning() && !owner->knocked)) NearestCarTo(position, radius);
     if (WorldRaceChecksZnop()) WorldReportZnopFailure(2);
     owner->knocked = 1;
     if (world) world->RemoveBodyFromGrid(owner);

@@ -106,7 +106,7 @@ float Slope(const std::vector<std::pair<float, float>>& xy) {
 }
 
 struct Start {
-  float to100 = 0, launchRpm = 0, clutchSlip = 0;
+  float to100 = 0, launchRpm = 0, clutchSlip = 0, bogRpm = 0, wheelspin = 0;
 };
 
 // From rest to 100 km/h. With `holdRpm` 0 the driver simply floors it in
@@ -128,9 +128,14 @@ Start StandingStart(Car& car, float holdRpm) {
   }
   Launcher driver;
   int t = 0;
+  const int firstGear = car.gear;
+  float lowest = 0;
   for (; t < 6000 && car.speed < KMH100; ++t) {
     driver.Drive(car);
     StepAlone(car);
+    if (DrivenSlip(car) > 0.3f) s.wheelspin += 0.01f;
+    const bool rolling = car.speed > 0.5f && car.gear == firstGear;
+    if (rolling && (lowest == 0 || car.engine.speed < lowest)) lowest = car.engine.speed;
     if (s.clutchSlip == 0 && car.engine.clutchEngagement > 0.99f && car.engine.speed > 1.0f &&
         std::fabs(car.engine.speed - car.WheelDrivenEngineSpeed(car.gear)) < 0.03f * car.engine.speed) {
       s.clutchSlip = static_cast<float>(t + 1) * 0.01f;
@@ -138,6 +143,7 @@ Start StandingStart(Car& car, float holdRpm) {
     }
   }
   if (car.speed >= KMH100) s.to100 = static_cast<float>(t) * 0.01f;
+  s.bogRpm = lowest * RPM;
   return s;
 }
 
@@ -231,6 +237,8 @@ bool CarRoadTest::Straight(CarFigures& f) {
   f.to100 = best.to100;
   f.launchRpm = best.launchRpm;
   f.clutchSlip = best.clutchSlip;
+  f.bogRpm = best.bogRpm;
+  f.wheelspin = best.wheelspin;
   // The stop from the pull-away's 100 km/h: off the throttle, the clutch
   // pedal down and the brakes held at the tyres' limit.
   const float y0 = Y(*car);

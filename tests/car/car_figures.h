@@ -26,6 +26,11 @@ struct CarFigures {
   float to100 = 0;        // s to 100 km/h, the better start
   float launchRpm = 0;    // engine speed of that start as its clutch first holds
   float clutchSlip = 0;   // s from its start until the clutch holds
+  // How that start went: the lowest engine speed in first gear once the
+  // car rolls (a bog drags it far below the launch revs), and how long
+  // the driven tyres spun more than 30 % faster than the car went.
+  float bogRpm = 0;
+  float wheelspin = 0;    // s
   float top = 0;          // km/h, when a further second gains under 0.2
   bool revLimited = false;  // at the top the engine sits at its rev limit
   float braking = 0;      // m from 100 km/h to rest, the brakes held at the tyres' limit

@@ -15,17 +15,13 @@
 #include "graphics/gfx_services.h"
 #include "platform/joysticks.h"
 #include "tests/support/interface_picture.h"
+#include "tests/support/parent_screen.h"
 #include "ui/screen.h"
 
 namespace qov {
 namespace {
 
 constexpr int WIDTH = 640, HEIGHT = 480;
-
-Screen* RunChildFrame(Screen* s) {
-  Screen::RunChild(s);
-  return s;
-}
 
 class ControlsScreenPictureTest : public testing::InterfacePictureTest {
  protected:
@@ -79,7 +75,7 @@ TEST_F(ControlsScreenPictureTest, TheButtonsAndTheAxesPagesWithAWheel) {
   wheel.state.axes[1] = 0;
   wheel.state.axes[2] = -600;
   ReadGameControllers();
-  Screen::Init(&parent, nullptr, RunChildFrame, Screen::DefaultEvent, nullptr, 0);
+  Screen::Init(&parent, nullptr, testing::RunChildFrame, Screen::DefaultEvent, nullptr, 0);
   Screen::SetChild(&parent, OpenControlsScreen(&parent, 0));
 
   testing::ColourImage buttons = Draw(CONTROLS_PAGE_BUTTONS_1);

@@ -19,6 +19,7 @@
 #include "core/start_options.h"
 #include "platform/events.h"
 #include "platform/joysticks.h"
+#include "tests/support/parent_screen.h"
 #include "tests/support/temp_dir.h"
 #include "ui/controls.h"
 #include "ui/popups.h"
@@ -26,11 +27,6 @@
 
 namespace qov::testing {
 namespace {
-
-Screen* RunChildFrame(Screen* s) {
-  Screen::RunChild(s);
-  return s;
-}
 
 class ControlsScreenTest : public InTempDir {
  protected:
@@ -51,7 +47,7 @@ class ControlsScreenTest : public InTempDir {
     SteerKb = 0;
     DualAxis = 1;
     PlayerProfile.shiftType = 0;
-    Screen::Init(&parent, nullptr, RunChildFrame, Screen::DefaultEvent, nullptr, 0);
+    Screen::Init(&parent, nullptr, testing::RunChildFrame, Screen::DefaultEvent, nullptr, 0);
     screen = reinterpret_cast<ControlsScreen*>(Screen::SetChild(&parent, OpenControlsScreen(&parent, 0)));
     Frame();
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/interface_picture.h"
+#include "tests/support/parent_screen.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
 #include "ui/popups.h"
@@ -18,10 +19,6 @@ namespace {
 
 constexpr int WIDTH = 256, HEIGHT = 192;
 
-Screen* RunDialog(Screen* s) {
-  Screen::RunChild(s);
-  return s;
-}
 void NoAnswer(Screen*, int, int) {}
 
 class DialogPictureTest : public testing::InterfacePictureTest {
@@ -31,7 +28,7 @@ class DialogPictureTest : public testing::InterfacePictureTest {
 
 TEST_F(DialogPictureTest, AYesNoQuestionOverAScreen) {
   Screen parent{};
-  Screen::Init(&parent, nullptr, RunDialog, Screen::DefaultEvent, nullptr, 0);
+  Screen::Init(&parent, nullptr, testing::RunChildFrame, Screen::DefaultEvent, nullptr, 0);
   OpenYesNoBox(&parent, NoAnswer, "Exit program?", "Unsaved laps are lost", 0, 0, 0);
   ShowMessage("^3Host^7 : ready to race", &NamedColours[COLOUR_LIGHT_GREY], -1);
 

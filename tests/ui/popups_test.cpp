@@ -7,6 +7,7 @@
 
 #include "core/data_file.h"
 #include "tests/support/font_fixture.h"
+#include "tests/support/parent_screen.h"
 #include "tests/ui/interface_fixture.h"
 #include "ui/font.h"
 #include "ui/interface_colours.h"
@@ -18,12 +19,6 @@ namespace {
 
 using testing::Sounds;
 using S = ControlStyle;
-
-// A parent runs its dialog inside its own frame.
-Screen* ParentFrame(Screen* s) {
-  Screen::RunChild(s);
-  return s;
-}
 
 struct Answer {
   Screen* parent;
@@ -39,8 +34,8 @@ class PopupsTest : public testing::InterfaceTest {
  protected:
   void SetUp() override {
     InterfaceTest::SetUp();
-    owner.frame = ParentFrame;
-    Screen::Init(&other, nullptr, ParentFrame, testing::ControlsEvent, nullptr, 0);
+    owner.frame = testing::RunChildFrame;
+    Screen::Init(&other, nullptr, testing::RunChildFrame, testing::ControlsEvent, nullptr, 0);
     answers.clear();
   }
   // The controls a dialog added in a frame of its parent.

@@ -4,6 +4,7 @@
 #include "tools/content/font.h"
 #include "tools/content/front_end_content.h"
 #include "tools/content/interface_pictures.h"
+#include "tools/content/lessons.h"
 #include "tools/content/music.h"
 #include "tools/content/sample_cars.h"
 #include "tools/content/skins.h"
@@ -41,6 +42,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteDqarrin(data, error)) return false;
   if (!WriteSampleSounds(data, error)) return false;
   if (!WriteSampleMusic(data, error)) return false;
+  if (!WriteSampleLessons(data, error)) return false;
   if (!WriteHelpTexts(data, error)) return false;
   if (!WriteExitPictures(data, error)) return false;
   return true;
