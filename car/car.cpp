@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "car/car_class.h"
+#include "car/car_driver.h"
 #include "car/car_packets.h"
 #include "car/car_race_links.h"
 #include "car/raf_recorder.h"

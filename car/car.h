@@ -26,8 +26,9 @@ namespace qov {
 
 class AreaObject;
 struct CarClass;
+struct CarDriver;
 class MeshObject;
-class AreaObject;
+struct Material;
 class PathFollower;
 class RafRecorder;
 class RimOutline;
@@ -306,13 +307,49 @@ class Car : public PhysicsObject {
   void ClearLightParts();
   void SetDriverName(const char* name, int number);
   void SetDriverAnimationSet(const char* set);
-  void ReleaseDriverAnimation() {}
+  // The driver's pose from the steering animation of its set, made when
+  // the car is first drawn; dropped with the set or the model.
+  void UpdateDriverAnimation();
+  void ReleaseDriverAnimation();
+  void SetHelmetSkin(const char* skin, uint32_t date);
+  void LoadHelmetSkin();
   void FreePartLists();
   // The wheel's axle record.
   TyreSpec& SpecOf(const Wheel& w) { return tyreSpecs[w.axle ? 1 : 0]; }
   const TyreSpec& SpecOf(const Wheel& w) const { return tyreSpecs[w.axle ? 1 : 0]; }
   // The car's first built-in set-up (the reference of the set-up ranges).
   const CarSetup& ReferenceSetup() const;
+
+  // Drawing (car/car_draw.cpp, car/car_draw_parts.cpp,
+  // car/car_wheels_draw.cpp, car/car_render_meshes.cpp, car/wheel_model.cpp).
+  // Draws the car for the current camera in a draw mode (CarDrawMode);
+  // answers its distance from the camera (16.16, also in outDistance),
+  // 0 when it was not drawn.
+  int32_t Draw(int mode, int32_t* outDistance = nullptr);
+  // The transparent parts deferred to the sort tree and the name tag.
+  void FinishDraw(int withBlend);
+  // The car's world transform, its place relative to the camera and the
+  // shading colours of the vertex lighting.
+  void MakeDrawTransform(FixedTransform& out);
+  // The driver posed on the steering animation; the head (bone 0) in
+  // metres, car axes from the driver's place.
+  FloatVector PoseDriver();
+  void DrawWheels(const FixedTransform& drawTransform, int32_t detailDistance);
+  void DrawSuspension(int all);
+  // A wheel's axle line ends (centre less and plus the tyre's width along
+  // its axle) and centre, 16.16 car axes.
+  void WheelArmPoints(const Wheel& w, FixedVector& inner, FixedVector& outer, FixedVector& centre) const;
+  // The body, light and wheel mesh groups on the device.
+  void BuildRenderMeshes();
+  void ReleaseRenderMeshes();
+  bool HasRenderMeshes() const;
+  // The body's extents (front, rear, half width) from the lowest detail.
+  void MeasureBody();
+  // The driver's eye in the car when it is not posed, and the driver's
+  // place (its x turned for a car driven from the other side).
+  FloatVector StaticEye() const;
+  FloatVector EyeOffset() const;
+  int MountPointCount() const { return viewPointCount > 1 ? viewPointCount - 1 : 0; }
 
  private:
   // The steps of Integrate, in their order.
@@ -491,7 +528,7 @@ class Car : public PhysicsObject {
   MeshGroup* solidBatch = nullptr;
   MeshGroup* alphaBatch = nullptr;
   CarLightGroup lights[CAR_LIGHT_GROUPS];
-  Texture* helmetTextures[2] = {};
+  Material* helmetMaterials[2] = {};  // the driver's helmet picture: with the reflection, plain
   int32_t frameClock = 0, doneClock = 0;  // ms
   float speed = 0;            // m/s
   float speedCap = 200.0f;    // m/s
@@ -571,6 +608,39 @@ class Car : public PhysicsObject {
   SavedMesh savedMeshes[CAR_LOD_COUNT];
   bool savedModel = false;
   int32_t lightParts[12] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+  // Drawing state, kept between frames.
+  struct NameTag {
+    char text[96] = {};     // empty: no tag this frame
+    char extra[96] = {};    // the extra text after the name, empty for none
+    uint32_t colour = 0;    // 0xAARRGGBB
+    uint8_t mirrored = 0;
+    float right = 0, up = 0, depth = 0;  // m, camera axes
+    int32_t lagState = 0;   // -1 never tagged, 0 normal, else lagging
+    float lagValue = 0;
+  } tag;
+  uint8_t visible = 1;
+  uint8_t drawnThisFrame = 0;
+  uint8_t castsShadow = 0;
+  uint8_t shadeBlob = 0;
+  uint8_t nearView = 0;
+  float blobPosition[3] = {0, 0, 0};  // m
+  float blobDarkness = 0;
+  float shadowLight[3] = {0, 0, 0};   // m: where the light of its projected shadow stands
+  float shadowHeight = 0;             // m: the ground its shadow falls on
+  int32_t shadowPartMask = 0;         // level + 1, bit 0x100: the wheels cast too
+  Matrix4 worldMatrix;                // rows: the car's axes, then its position in m
+  FixedTransform worldTransform;      // 16.16
+  FixedTransform drawTransform;       // relative to the camera
+  float lightMapU = 0.5f, lightMapV = 0.5f;  // across and along the path, 0..1
+  int32_t sortKey = -1;               // level whose transparent parts wait in the sort tree
+  int32_t detailLevel = -1;           // of the last draw, -1 when not drawn
+  float frontY = 0, rearY = 0;        // m: body extents along the car
+  int32_t renderGeneration = -1;      // MeshGroupGeneration the groups were built under
+  int32_t renderNumber = -1;          // names the groups
+  MeshGroup* wheelGroup = nullptr;    // part n: axle n's tyre
+  int32_t tyreProfileLevel = 0;
+  std::unique_ptr<CarDriver> driver;
 };
 
 // Drive layout the car's class gives, or the car's own.

@@ -174,9 +174,13 @@ void Car::BuildLodMeshes() {
   if (driverLeft) model.FlipMarkedTriangles();
   DeformMeshes();
   FindLightParts(1);
+  MeasureBody();
 }
 
 void Car::DeformMeshes() {
+  // The device's copies of the body go with the shape they were made
+  // from: built again from the meshes when next drawn.
+  ReleaseRenderMeshes();
   // Back to the undamaged body.
   for (Wheel& w : wheels) w.restPosition = w.definitionPosition;
   for (size_t i = 0; i < contacts.size() && i < restPoints.size(); ++i) contacts[i].bodyPoint = restPoints[i];
@@ -318,6 +322,8 @@ void Car::SetupNamePlate() {
 }
 
 void Car::ReleaseModel(int /*freeTextures*/) {
+  ReleaseRenderMeshes();
+  ReleaseDriverAnimation();
   for (auto& m : meshes) m.reset();
   for (auto& level : damagedMeshes) {
     for (auto& m : level) m.reset();

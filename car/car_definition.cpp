@@ -13,10 +13,11 @@
 #include "core/car_tables.h"
 #include "core/data_file.h"
 #include "graphics/car_colours.h"
+#include "graphics/skin_names.h"
 #include "graphics/vehicle_models.h"
 #include "ui/message_lines.h"
-#include "ui/text_table.h"
 #include "ui/text_helpers.h"
+#include "ui/text_table.h"
 #include "world/rim_outline.h"
 
 namespace qov {
@@ -354,7 +355,9 @@ int CarDefinition::Load(Car& car, const CarLoadRequest& request) {
   int index = FindCarCode(request.car);
   if (index < 0) index = FindCarName(request.car);
   if (index < 0) return 0;
-  CopyStringPadded(car.helmetSkin, request.helmetSkin, sizeof car.helmetSkin);
+  // Skin names come from other players and name files: only a plain name
+  // is taken, anything else shows the built-in picture.
+  CopyStringPadded(car.helmetSkin, UsableSkinName(request.helmetSkin), sizeof car.helmetSkin);
   car.helmetSkinTime = request.helmetSkinTime;
   char path[64];
   CarDefinitionPath(index, path, sizeof path);
@@ -376,7 +379,7 @@ int CarDefinition::Read(Car& car, DataFile& file, int version, const CarLoadRequ
     CopyStringPadded(car.plateText, request.plateText, sizeof car.plateText);
     car.driverLeft = request.playerFlags & 1;
     car.driverModel = request.driverModel;
-    CleanNameField(car.skinName, request.skinName ? request.skinName : "", 16);
+    CopyStringPadded(car.skinName, UsableSkinName(request.skinName), sizeof car.skinName);
   }
   if (!ReadHeader(car, file, version, check)) return 0;
   if (request.headerOnly) return 1;

@@ -21,7 +21,7 @@ constexpr int32_t SMOKE_SIZE = 0x199A;     // 0.1 m in 16.16
 
 // Ends the wheel's current mark: its newest rung fades out there.
 void EndMark(Wheel& w) {
-  if (w.skidSegment >= 0 && w.skidSegment < SKID_RUNGS) SkidMarks.rungs[w.skidSegment].intensity = 0;
+  EndSkidMark(w.skidSegment, &w);
   w.skidSegment = -1;
 }
 
@@ -59,7 +59,7 @@ void Car::LayTyreMark(Wheel& w) {
       const float width = (k * w.contactWidth + (1.0f - k) * w.gripGate) * 39321.6f;
       const FloatVector across = Cross(w.ground.stepNormal, u) * width;
       const FixedVector side{SafeRound(across.x), SafeRound(across.y), SafeRound(across.z)};
-      w.skidSegment = AddSkidMark(c + side, c - side, intensity, w.skidSegment, pathFollower->currentNode);
+      w.skidSegment = AddSkidMark(c + side, c - side, intensity, w.skidSegment, pathFollower->currentNode, &w);
     }
   }
   w.skidPoint = c;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "graphics/transforms.h"
 #include "world/contact_trace.h"
 #include "world/float_vector.h"
 
@@ -94,6 +95,19 @@ struct Wheel {
   void ClearWear();
   // Three floats: the wheel's position in the car.
   void ReadGeometry(DataFile& file);
+  // The wheel's model drawn through the world batch for the current camera
+  // (car/wheel_model.cpp): rings of the axle's tyre profile turned about
+  // the axle, lit in software. `matrix` is the wheel's orientation in
+  // camera axes (its first column the axle, pointing away from the car),
+  // `centre` the wheel centre in camera axes (16.16), `offset` a distance
+  // (m) along the axle, `spec` the axle's tyre; `drawSpokes` draws the
+  // spoke model, `deform` lets the tyre flatten on the ground. `car`
+  // gives the position its contact point is relative to.
+  void BuildModel(const Car& car, const FixedMatrix& matrix, const FixedVector& centre, float offset,
+                  const TyreSpec& spec, int drawSpokes, int deform);
+  // The render slot: an eight-sided prism of the tyre's size (the shape
+  // the wheel's shadow is cast from).
+  void MakeVertexBuffer(const TyreSpec& spec);
   // The pivot, axes and centre offset for the current travel. Every wheel
   // of a car works this at every sub-step, so the rigid and slider kinds
   // (a pivot moved along a fixed axis) are worked here without a call.
@@ -210,6 +224,7 @@ struct Wheel {
   float preload = 0;         // N
   float wheelTorque = 0;     // N m
   MeshObject* renderSlot = nullptr;  // the drawn wheel mesh, made on first draw
+  Matrix4 worldMatrix;               // rows: its axes, then its world position (m); filled when drawn
   // Contact and force state of the tyre model.
   FloatVector force;
   FloatVector forward;

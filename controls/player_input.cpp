@@ -17,7 +17,7 @@
 #include "core/player_profile.h"
 #include "core/rounding.h"
 #include "graphics/gfx_services.h"
-#include "graphics/race_scene.h"
+#include "graphics/custom_view.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "ui/screen.h"
@@ -36,7 +36,6 @@ constexpr float PEDAL_DEAD_BAND = 0.05f;
 constexpr float ZOOM_RATE = 40.0f;
 constexpr float FOV_MIN = 40.0f, FOV_MAX = 120.0f;
 // Frames without new head-tracking data after which it counts as failed.
-constexpr int HEAD_TRACKING_STALE = 30;
 
 float Clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
 

@@ -2,9 +2,8 @@
 // window: the device's start, frame bracket, mode changes and end.
 //
 // NOT YET (stand-ins, each replaced when its part is built): the background
-// picture and the sky; the driver and helmet models; the arrow tables; the
-// mirror and clock render textures that a mode change clears
-// (ResetRenderTextures only begins the scene again).
+// picture and the sky; the mirror and clock render textures that a mode
+// change clears (ResetRenderTextures only begins the scene again).
 #include "graphics/gfx_services.h"
 
 #include <cmath>
@@ -111,8 +110,6 @@ int CreateStandardTextures() {
   SmallBoxMaterial = GetMaterial("SMLBALPHA", 0, 0, 1, 0);
   return 1;
 }
-
-void BuildArrowTables() {}
 
 void ResetRenderTextures() { GfxBeginScene(); }
 
@@ -258,11 +255,5 @@ int PresentFrame() {
   GfxPresent();
   return 1;
 }
-
-int HumanModelSystem::Load() { return 1; }
-void HumanModelSystem::Free() {}
-int HumanModelSystem::LastModelWithSkeleton(int) { return 0; }
-int LoadHelmetModel() { return 1; }
-void FreeHelmetModel() {}
 
 }  // namespace qov

@@ -1,8 +1,8 @@
 // Services of the graphics engine that start-up, the main loop and the main
 // window call: the device starts, resets and ends behind them, and the
 // display mode changes. The parts of the engine not built yet (the
-// background picture and sky, the shared textures, the driver and helmet
-// models) are stand-ins that do the least their callers need.
+// background picture and sky, the shared textures) are stand-ins that do
+// the least their callers need.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -13,6 +13,8 @@
 #include "graphics/card_config.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_device.h"
+#include "graphics/arm_drawing.h"
+#include "graphics/helmet_model.h"
 #include "graphics/render_states.h"
 
 namespace qov {
@@ -35,7 +37,6 @@ int CreateStandardTextures();
 // CreateStandardTextures; null while none exist.
 extern Material* LargeBoxMaterial;
 extern Material* SmallBoxMaterial;
-void BuildArrowTables();
 void ClearBackgroundStack();
 // The screen background stack: 0 picture, 1 picture over the race modes,
 // 2 race, 3 in-car views. The top mode (0 while the stack is empty)
@@ -65,14 +66,5 @@ void DrawBackground();
 void ClearScreen();
 void EndFrame();
 int PresentFrame();
-
-struct HumanModelSystem {
-  static int Load();
-  static void Free();
-  // The last driver model with that skeleton; 0 while none is loaded.
-  static int LastModelWithSkeleton(int skeleton);
-};
-int LoadHelmetModel();
-void FreeHelmetModel();
 
 }  // namespace qov

@@ -243,7 +243,10 @@ void DeleteMeshGroup(MeshGroup* group) {
   if (it != MeshGroupRegistry.end() && it->second.get() == group) MeshGroupRegistry.erase(it);
 }
 
+int MeshGroupGeneration = 0;
+
 void DeleteAllMeshGroups() {
+  ++MeshGroupGeneration;
   for (auto& [name, group] : MeshGroupRegistry) {
     for (MeshSubGroup& s : group->subGroups) ReleaseBuffers(s);
   }

@@ -135,6 +135,9 @@ MeshGroup* FindMeshGroup(const char* name);
 void DeleteMeshGroup(MeshGroup* group);
 // Every group (GfxReleaseResources).
 void DeleteAllMeshGroups();
+// Counts DeleteAllMeshGroups: an owner that built its groups under an
+// older count holds pointers to groups that are gone, and builds again.
+extern int MeshGroupGeneration;
 int MeshGroupCount();
 
 // Stages 0 and 1 back to wrapping, stage 1 off, stage 0 modulating its

@@ -55,7 +55,12 @@ void ModelNode::ResolveTexturesInMode(int mode, int plateSlot, uint32_t partMask
     if (skin) m.flags |= 0x80;
     if (mode == 1 && !(m.flags & 0x01)) m.flags |= 0x40;
     bool withReflection = mode == 2 && !(m.flags & 0x01);
+    // A skin's picture is a JPEG of the skins folders, not a picture of
+    // the model's folder.
+    const int folderMode = TextureFolderMode;
+    if (skin) TextureFolderMode = 1;
     m.handle = ResolveModelTexture(texture.name, mode, withReflection, plateSlot, &m.special);
+    TextureFolderMode = folderMode;
   }
 }
 

@@ -38,6 +38,10 @@ struct SkidRung {
   uint8_t batch = 255;     // batch of its last draw, 255 none
   uint16_t vertex = 0;     // index of point a in that batch
   uint8_t counter = 0;     // rung counter of the mark
+  // The wheel that laid it: a wheel that comes back to a rung the ring has
+  // given to another wheel since starts a mark of its own rather than
+  // linking into (or fading) the other wheel's.
+  const void* owner = nullptr;
 };
 
 struct SkidRing {
@@ -52,18 +56,32 @@ extern SkidRing SkidMarks;
 void ClearSmoke();
 // One particle at `position` (16.16) moving at `velocity` (16.16 m/s),
 // growing from `startRadius` to `endRadius` (16.16) over `life` ms; none
-// when the pool is full.
+// when the pool is full or the life is not positive (a puff of no life
+// would divide its age by zero as it fades).
 void AddSmoke(const FixedVector& position, const FixedVector& velocity, int32_t startRadius, int32_t endRadius,
               const uint8_t colour[4], int32_t life);
 // One race step: the particles age, drift from their start velocity
 // towards the world's wind (16.16 m/s), and die at the end of their life.
 void UpdateSmoke(const FixedVector& wind);
+// The particles as camera-facing squares in the dust picture, fading with
+// age and near the camera; once per drawn view.
+void DrawSmoke();
 
 void ClearSkidMarks();
 // A rung from `a` to `b` continuing the mark whose newest rung is
-// `previous` (-1 starts a new mark); answers the rung to continue from.
-// A mark keeps a fixed rung every 8 calls and moves its newest one with
-// the wheel in between.
-int AddSkidMark(const FixedVector& a, const FixedVector& b, float intensity, int previous, int node);
+// `previous` (-1 starts a new mark) laid by `owner` (the wheel); answers
+// the rung to continue from. A mark keeps a fixed rung every 8 calls and
+// moves its newest one with the wheel in between. A `previous` rung that
+// another owner holds now starts a new mark.
+int AddSkidMark(const FixedVector& a, const FixedVector& b, float intensity, int previous, int node,
+                const void* owner);
+// The newest rung of the owner's mark fades out there (nothing when the
+// rung has gone to another owner).
+void EndSkidMark(int rung, const void* owner);
+// The rungs at path nodes in [firstNode, endNode) (wrapping round the path
+// when firstNode is not below endNode; every rung when both are 0), oldest
+// first, as dark strips in the race-line picture; the oldest 512 of a full
+// ring fade in.
+void DrawSkidMarks(int firstNode, int endNode);
 
 }  // namespace qov

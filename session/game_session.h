@@ -46,9 +46,12 @@ struct EchoLine {
 
 // The head-tracking device's view of the session: the last data record
 // read by the game camera and how stale it is.
+// Frames of unchanged head-tracking data after which the device counts as
+// failed and the look no longer follows it.
+constexpr uint16_t HEAD_TRACKING_STALE = 30;
 struct HeadTrackingState {
   uint16_t lastSignature = 0;
-  uint16_t staleFrames = 0;  // frames without new data; 30 means the device failed
+  uint16_t staleFrames = 0;  // frames without new data; HEAD_TRACKING_STALE means the device failed
   uint16_t status = 0;
   uint16_t signature = 0;
   uint32_t word = 0;
@@ -74,7 +77,13 @@ struct GameSession {
   float headPitch = 0;           // rad, written by the game camera
   float lookTarget = 0, lookAngle = 0, lookRate = 0;  // rad, rad, rad/s: the look spring
   float viewHeading = 0, viewPitch = 0, viewRoll = 0;  // rad: free camera
-  float cameraZoom = 0;
+  float cameraZoom = 0;          // the track camera's zoom of view 2
+  float cameraZoom2 = 0;         // its second zoom value, 0 for the follow camera
+  // The look of the in-car views this frame (rad): heading, pitch, roll.
+  float lookHeading = 0, lookPitch = 0, lookRoll = 0;
+  uint8_t mouseLook = 0;         // the mouse turns the head
+  uint8_t noOverlay = 0;         // no name tags and no in-race displays
+  uint8_t nameTags = 1;          // the name tags are on (the race view hides them behind its panel)
   float smoothedSteer = 0;       // -1..1, kept between frames
   float pedalThrottle = 0, pedalBrake = 0, pedalClutch = 0, pedalHandbrake = 0;  // 0..1, kept
   int32_t viewControlled = 0;    // an outside program moves the free camera

@@ -10,6 +10,7 @@
 #include "core/little_endian.h"
 #include "core/player_profile.h"
 #include "graphics/gfx_services.h"
+#include "world/human_model_system.h"
 #include "net/net_services.h"
 #include "platform/files.h"
 

@@ -174,6 +174,11 @@ struct Race {
   // players in a multiplayer game). `sender` is the connection the info
   // came from, or TRUSTED_SENDER.
   RacePlayer* AddPlayer(const PlayerInfo& info, int sender);
+  // Adds an AI driver of this program named "Driver <number>" with the
+  // plate text, the id `number`, 50 litres at the start and at a stop and a
+  // tyre limit of 30 (a race set up without the race setup screen, as the
+  // benchmarks and tests set theirs up); null when refused.
+  RacePlayer* AddNumberedAiPlayer(int number, const char* plate);
   // Replaces the info of the player with its id, or adds it when the
   // connection has no such player yet; null when refused.
   RacePlayer* UpdatePlayerInfo(const PlayerInfo& info, int sender);

@@ -4,6 +4,8 @@
 // connection it came from.
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "car/car.h"
@@ -146,6 +148,18 @@ RacePlayer* Race::AddPlayer(const PlayerInfo& received, int sender) {
   if (info.connection == OwnConnectionId) selectedPlayer = index;
   selectionTimer = 4000;
   return &p;
+}
+
+RacePlayer* Race::AddNumberedAiPlayer(int number, const char* plate) {
+  PlayerInfo info;
+  snprintf(info.name, sizeof info.name, "Driver %d", number);
+  memcpy(info.plate, plate, std::min(strlen(plate), sizeof info.plate));
+  info.kind = PLAYER_LOCAL_AI;
+  info.flags = PF_AI_CONTROLS;
+  info.playerId = static_cast<uint8_t>(number);
+  info.fuelStart = info.fuelPit = 50;
+  info.tyreLimit = 30;
+  return AddPlayer(info, TRUSTED_SENDER);
 }
 
 RacePlayer* Race::UpdatePlayerInfo(const PlayerInfo& received, int sender) {

@@ -16,7 +16,7 @@
 #include "core/safe_round.h"
 #include "core/start_options.h"
 #include "graphics/gfx_services.h"
-#include "graphics/race_scene.h"
+#include "session/race_scene.h"
 #include "graphics/tyre_marks.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"

@@ -17,7 +17,7 @@
 #include "core/sample_numbers.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
-#include "graphics/race_scene.h"
+#include "session/race_scene.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/events.h"

@@ -11,7 +11,7 @@
 #include "core/config.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
-#include "graphics/race_scene.h"
+#include "session/race_scene.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"

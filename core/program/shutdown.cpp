@@ -18,6 +18,7 @@
 #include "sound/sound_services.h"
 #include "ui/font.h"
 #include "ui/ui.h"
+#include "world/human_model_system.h"
 
 namespace qov {
 

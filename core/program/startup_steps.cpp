@@ -40,6 +40,7 @@
 #include "ui/screen.h"
 #include "ui/stored_messages.h"
 #include "ui/ui.h"
+#include "world/human_model_system.h"
 #include "world/tree_object.h"
 
 namespace qov {

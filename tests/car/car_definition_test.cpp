@@ -572,10 +572,20 @@ TEST_F(CarDefinitionTest, NamesThatGoIntoPathsAreCleaned) {
   Car car;
   CarLoadRequest r = Request();
   r.skinName = "..\\..\\x|y";
+  r.helmetSkin = "a b";
   ASSERT_EQ(CarDefinition::Load(car, r), 1);
   EXPECT_STREQ(car.engineName, "..e");
   EXPECT_STREQ(car.animationSet, "abc");
-  EXPECT_STREQ(car.skinName, "....xy");
+  // Skin and helmet names come from other players: one that is not a plain
+  // name is not cleaned into another but gives the default picture.
+  EXPECT_STREQ(car.skinName, "DEFAULT");
+  EXPECT_STREQ(car.helmetSkin, "DEFAULT");
+  Car plain;
+  r.skinName = "Blue_2-b";
+  r.helmetSkin = "H1";
+  ASSERT_EQ(CarDefinition::Load(plain, r), 1);
+  EXPECT_STREQ(plain.skinName, "Blue_2-b");
+  EXPECT_STREQ(plain.helmetSkin, "H1");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/user_list.h"
 #include "graphics/car_colours.h"
 #include "graphics/card_config.h"
+#include "graphics/custom_view.h"
 #include "net/ban_list.h"
 #include "net/game_packets.h"
 #include "platform/files.h"
@@ -108,6 +109,18 @@ bool WriteLayout() {
   return saved ? true : Fail("layout");
 }
 
+bool WriteCustomView() {
+  LoadCustomView("VZA");
+  CustomView.style = CUSTOM_EXTERNAL;
+  CustomView.offsetX = 0.4f;
+  CustomView.offsetZ = 0.3f;
+  CustomView.inCarRotation = 0.1f;
+  CustomView.mirrorLateral = 0.05f;
+  SaveCustomView();
+  if (!PathExists("data\\misc\\VZ.cvw")) return Fail("custom view");
+  return true;
+}
+
 bool WriteHostConfiguration() {
   FILE* f = OpenFile("host.cfg", "wb");
   if (!f) return Fail("host.cfg");
@@ -184,7 +197,7 @@ int main(int argc, char** argv) {
   // Empty passwords need no key; a key made anyway stays in DIR.
   SetSecretKeyFile("seed-secret.key");
   bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration() && WriteBans() &&
-            WriteFrameBlocks() && WriteControlsFiles();
+            WriteFrameBlocks() && WriteControlsFiles() && WriteCustomView();
   RemoveFile("seed-secret.key");
   return ok ? 0 : 1;
 }

@@ -19,7 +19,6 @@
 #include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/headless_race.h"
-#include "tests/support/path_driver.h"
 #include "world/track_world.h"
 
 namespace qov::testing {
@@ -54,14 +53,6 @@ std::vector<CarState> Snap() {
   return cars;
 }
 
-std::vector<PathDriver>* drivers = nullptr;
-void DriveCars(GameSession*, int) {
-  for (size_t i = 0; i < drivers->size(); i++) {
-    Car* car = CurrentRace->players[i].car.get();
-    if (car) (*drivers)[i].Drive(*car);
-  }
-}
-
 class ReplayRaceTest : public SessionTest {
  protected:
   void SetUp() override {
@@ -74,24 +65,18 @@ class ReplayRaceTest : public SessionTest {
   void TearDown() override {
     CloseSpReplay();
     StopMpReplay();
-    drivers = nullptr;
     SessionTest::TearDown();
   }
 
   // Starts the race and drives it with path drivers for STEPS steps.
-  void DriveRace(std::vector<PathDriver>& paths, void (*eachFrame)() = nullptr) {
-    for (size_t i = 0; i < CARS.size(); i++) {
-      // A little apart in grip, so that the cars spread out.
-      paths.emplace_back(*world->drivingPath, 6.0f - 0.1f * static_cast<float>(i));
-    }
-    drivers = &paths;
-    GameSession::WatchRaceSteps(DriveCars);
+  void DriveRace(void (*eachFrame)() = nullptr) {
+    // A little apart in grip, so that the cars spread out.
+    PathDriversAtTheWheel drivers(*world->drivingPath, static_cast<int>(CARS.size()), 6.0f, 0.1f);
     ASSERT_TRUE(Create());
     while (CurrentRace->stepCounter < STEPS) {
       Frame(FRAME_MS);
       if (eachFrame) eachFrame();
     }
-    GameSession::WatchRaceSteps(nullptr);
   }
 
   // The session ends, and the race with it.
@@ -106,8 +91,7 @@ class ReplayRaceTest : public SessionTest {
 
 TEST_F(ReplayRaceTest, SixtySecondsOfEightCarsPlayBackWithEveryCheckMatching) {
   SprAutoSave = 1;
-  std::vector<PathDriver> paths;
-  DriveRace(paths);
+  DriveRace();
   ASSERT_TRUE(IsSprRecording());
   const uint32_t last = CurrentRace->stepCounter;
   const std::vector<CarState> recorded = Snap();
@@ -186,9 +170,8 @@ TEST_F(ReplayRaceTest, TheSameRaceInAMultiplayerReplayComesBackThroughTheHandler
   handled.clear();
   expected.clear();
   lastStashed = -1;
-  std::vector<PathDriver> paths;
   // The recording begins with the race's first frame.
-  DriveRace(paths, [] {
+  DriveRace([] {
     if (!IsMprRecording()) StartMpRecording(0);
     StashFrame();
   });

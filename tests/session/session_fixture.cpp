@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "car/car.h"
 #include "car/tyre_slip_curve.h"
 #include "controls/control_functions.h"
 #include "core/car_tables.h"
@@ -164,6 +165,31 @@ void OwnRaceTest::SetUp() {
 std::string SessionTest::LastMessage() {
   if (MessageLines.count == 0) return "";
   return MessageLines.lines[MessageLines.count - 1].text;
+}
+
+namespace {
+
+std::vector<PathDriver>* drivingNow = nullptr;
+
+void DriveWithPathDrivers(GameSession*, int) {
+  if (!drivingNow || !CurrentRace) return;
+  for (size_t i = 0; i < drivingNow->size(); i++) {
+    Car* car = CurrentRace->players[i].car.get();
+    if (car) (*drivingNow)[i].Drive(*car);
+  }
+}
+
+}  // namespace
+
+PathDriversAtTheWheel::PathDriversAtTheWheel(const TrackPath& path, int count, float grip, float spread) {
+  for (int i = 0; i < count; i++) drivers.emplace_back(path, grip - spread * static_cast<float>(i));
+  drivingNow = &drivers;
+  GameSession::WatchRaceSteps(DriveWithPathDrivers);
+}
+
+PathDriversAtTheWheel::~PathDriversAtTheWheel() {
+  GameSession::WatchRaceSteps(nullptr);
+  drivingNow = nullptr;
 }
 
 }  // namespace qov::testing

@@ -12,6 +12,7 @@
 
 #include "session/game_session.h"
 #include "session/race.h"
+#include "tests/support/path_driver.h"
 #include "tests/support/temp_dir.h"
 #include "ui/screen.h"
 #include "world/track_world.h"
@@ -46,6 +47,18 @@ class SessionTest : public ::testing::Test {
 
  private:
   static std::unique_ptr<TempDir> folder;
+};
+
+// While it lives, path drivers drive the race's first `count` players each
+// race step, player i with a grip of `grip - spread * i` (m/s^2), so that
+// the cars spread out.
+class PathDriversAtTheWheel {
+ public:
+  PathDriversAtTheWheel(const TrackPath& path, int count, float grip, float spread);
+  ~PathDriversAtTheWheel();
+  PathDriversAtTheWheel(const PathDriversAtTheWheel&) = delete;
+  PathDriversAtTheWheel& operator=(const PathDriversAtTheWheel&) = delete;
+  std::vector<PathDriver> drivers;
 };
 
 // For the tests whose races make their own world and race (the headless

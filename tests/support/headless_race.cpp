@@ -61,15 +61,7 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   race.laps = static_cast<uint8_t>(laps);
   race.skillLevel = static_cast<uint8_t>(aiSkill);
   for (size_t i = 0; i < cars.size(); i++) {
-    PlayerInfo info;
-    snprintf(info.name, sizeof info.name, "Driver %d", static_cast<int>(i + 1));
-    memcpy(info.plate, "QOV", 3);
-    info.kind = PLAYER_LOCAL_AI;
-    info.flags = PF_AI_CONTROLS;
-    info.playerId = static_cast<uint8_t>(i + 1);
-    info.fuelStart = info.fuelPit = 50;
-    info.tyreLimit = 30;
-    RacePlayer* p = race.AddPlayer(info, TRUSTED_SENDER);
+    RacePlayer* p = race.AddNumberedAiPlayer(static_cast<int>(i + 1), "QOV");
     if (!p) return false;
     int index = 0;
     for (int k = 0; k < CAR_MODEL_COUNT; k++) {

@@ -1,8 +1,10 @@
 #include "tools/content/content.h"
 
 #include "platform/files.h"
+#include "tools/content/effect_pictures.h"
 #include "tools/content/font.h"
 #include "tools/content/front_end_content.h"
+#include "tools/content/human_models.h"
 #include "tools/content/interface_pictures.h"
 #include "tools/content/lessons.h"
 #include "tools/content/music.h"
@@ -38,6 +40,8 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteDefaultSkins(data, error)) return false;
   if (!WriteInterfacePictures(data, error)) return false;
   if (!WriteVehicleModels(data, error)) return false;
+  if (!WriteHumanModels(data, error)) return false;
+  if (!WriteEffectPictures(data, error)) return false;
   if (!WriteSampleCars(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
   if (!WriteSampleSounds(data, error)) return false;

@@ -5,17 +5,13 @@
 
 namespace qov::content {
 
-namespace {
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+bool WritePictureBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
   FILE* f = fopen(path.c_str(), "wb");
   bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   if (f && fclose(f) != 0) ok = false;
   if (!ok) error = "cannot write " + path;
   return ok;
 }
-
-}  // namespace
 
 void BoxPicture(int side, std::vector<uint8_t>* rgb, std::vector<uint8_t>* alpha) {
   rgb->assign(size_t(side) * side * 3, 0);
@@ -47,8 +43,8 @@ bool WriteInterfacePictures(const std::string& dataDir, std::string& error) {
   for (const Picture& p : pictures) {
     std::vector<uint8_t> rgb, alpha;
     BoxPicture(p.side, &rgb, &alpha);
-    if (!WriteBytes(dataDir + "/pic/" + p.colourName, rgb, error)) return false;
-    if (!WriteBytes(dataDir + "/pic/" + p.alphaName, alpha, error)) return false;
+    if (!WritePictureBytes(dataDir + "/pic/" + p.colourName, rgb, error)) return false;
+    if (!WritePictureBytes(dataDir + "/pic/" + p.alphaName, alpha, error)) return false;
   }
   return true;
 }

@@ -10,6 +10,10 @@
 
 namespace qov::content {
 
+// Writes a picture's plane as the file `path`; false with `error` naming
+// the file when it cannot.
+bool WritePictureBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+
 // The colour plane (3 bytes a pixel) and the alpha plane (1 byte) of a box
 // picture of `side` pixels.
 void BoxPicture(int side, std::vector<uint8_t>* rgb, std::vector<uint8_t>* alpha);

@@ -413,14 +413,17 @@ ModelNode Interior(const VehicleBody& b) {
 ModelNode SteeringWheel(const VehicleBody& b) {
   ModelNode node = SubNode(b, "steer", 2, {0, DriverY(b) + 0.30f, b.beltHeight - 0.04f});
   Shaper shape(node, false);
-  // An octagonal disc facing the driver, with a back.
-  const float radius = 0.17f;
+  // An octagonal disc lying flat with a spoke across it: the car drawing
+  // stands it on its column (the column's rake) and turns it about its
+  // middle with the steering.
+  const float radius = 0.17f, spoke = 0.025f;
   for (int i = 0; i < 8; ++i) {
     float a0 = static_cast<float>(i) * 0.785398f, a1 = static_cast<float>(i + 1) * 0.785398f;
-    Vec p0{radius * std::cos(a0), 0, radius * std::sin(a0)}, p1{radius * std::cos(a1), 0, radius * std::sin(a1)};
-    shape.Face({0, 0, 0}, p0, p1, C_TRIM, 0, {0, -1, 0});
-    shape.Face({0, 0.01f, 0}, {p0.x, 0.01f, p0.z}, {p1.x, 0.01f, p1.z}, C_TRIM, 0, {0, 1, 0});
+    Vec p0{radius * std::cos(a0), radius * std::sin(a0), 0}, p1{radius * std::cos(a1), radius * std::sin(a1), 0};
+    shape.Face({0, 0, 0}, p0, p1, C_TRIM, 0, {0, 0, 1});
+    shape.Face({0, 0, -0.01f}, {p0.x, p0.y, -0.01f}, {p1.x, p1.y, -0.01f}, C_TRIM, 0, {0, 0, -1});
   }
+  shape.Box({-radius, -spoke, 0.0f}, {radius, spoke, 0.012f}, C_SEAT, 0);
   return node;
 }
 
