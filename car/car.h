@@ -230,6 +230,11 @@ class Car : public PhysicsObject {
   // Remote cars, condition packet, race state and checksum
   // (car/remote_car.cpp, car/condition_packet.cpp, car/car_checksum.cpp).
   void ReadPositionPacket(const uint8_t packet[68], int32_t packetStep, int force);
+  // This car's own position packet (car/position_packet.cpp): the three
+  // state bytes (gear and indicators, look, switches) whose change sends
+  // the next packet at once, and the whole 68 bytes.
+  void PositionStateBytes(uint8_t out[3]) const;
+  void WritePositionPacket(uint8_t out[68], uint16_t frame, uint8_t playerId) const;
   void ExtrapolateRemote();
   // More than 150 steps without a position packet: the car freezes.
   void FreezeWithoutNews();

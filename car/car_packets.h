@@ -9,17 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/game_packets.h"
+
 namespace qov {
 
 class Car;
-
-constexpr int MPT_WEAR = 2;
-constexpr int MPT_STATS_REQUEST = 48;
-constexpr int MPT_CAR_EVENTS = 57;
-constexpr int MPT_PIT_STOP = 60;
-constexpr int MPT_PENALTY = 66;
-constexpr int MPT_CAR_SETTINGS = 67;
-constexpr int MPT_WRONG_WAY = 68;
 
 constexpr size_t CONDITION_PACKET_SIZE = 52;
 constexpr size_t POSITION_PACKET_SIZE = 68;
@@ -27,6 +21,10 @@ constexpr size_t RACE_STATE_SIZE = 16;
 constexpr size_t DISTANCE_REPORT_SIZE = 4;
 constexpr size_t CAR_SETTINGS_PACKET_SIZE = 124;
 constexpr size_t CAR_EVENTS_PACKET_SIZE = 8;
+// Full scale of the position packet's speed words: rad/s at engine word
+// 65535 and at wheel word 32767 (half a turn a millisecond).
+constexpr float ENGINE_WORD_SPEED = 3141.5927f;
+constexpr float WHEEL_WORD_SPEED = 3141.5927f;
 
 // Race steps from the start before penalty packets count: the start delay.
 constexpr uint32_t RACE_START_DELAY_STEPS = 600;

@@ -22,8 +22,6 @@ namespace qov {
 
 namespace {
 
-constexpr float ENGINE_WORD_SPEED = 3141.5927f;   // rad/s at engine word 65535
-constexpr float WHEEL_WORD_SPEED = 3141.5927f;    // rad/s at wheel word 32767
 constexpr int32_t STALE_PACKET_STEPS = 100;       // an older packet freezes the car
 constexpr int32_t LOST_PACKET_STEPS = 150;        // steps without news before a car freezes
 constexpr int32_t MOVED_DISTANCE = 0x1000;        // 16.16: 1/16 m

@@ -1,288 +1,319 @@
-// NOT YET: the network. The frame stream runs for this computer's user
-// alone: UpdateNetwork files the frame's packet block as the local user's
-// next frame (and empty frames up to the race clock), and
-// PlayMultiplayerFrame plays it through the game packet handlers of the
-// race control, the pits, the horn, the world state and the message
-// block. There are no other users, so every user's block is there and no
-// sync check, relay or lag report runs.
 #include "net/frame_stream.h"
 
+#include <cstdio>
 #include <cstring>
-#include <deque>
-#include <vector>
 
-#include "car/car.h"
+#include "core/little_endian.h"
 #include "core/frame_clock.h"
-#include "core/start_options.h"
 #include "graphics/colours.h"
+#include "net/connection.h"
+#include "net/control_packets.h"
+#include "net/net_links.h"
 #include "net/net_services.h"
-#include "session/game_session.h"
-#include "session/race.h"
+#include "net/position_packets.h"
 #include "ui/message_lines.h"
-#include "ui/text_table.h"
-#include "world/layout.h"
-#include "world/track_path.h"
-#include "world/layout_messages.h"
-#include "world/track_world.h"
-#include "world/world.h"
 
 namespace qov {
 
+MultiplayerUser UserTable[MAX_USERS];
+int UserTableCount = 1;
+uint32_t NetworkFrame = 0;
 int32_t FrameDelay = 0;
 int32_t RaceStartFrame = 0;
 int32_t LastFrameSent = 0;
-
-MultiplayerUser UserTable[MAX_USERS];
-int UserTableCount = 1;
+int32_t FramesDue = 0;
+uint32_t InitTime = 0;
+int32_t FrameBase = 0;
+int32_t LocalBase = 0;
 int GuestJoining = 0;
+int ClockStarted = 0;
+int ChangingTrack = 0;
+int TrackLoading = 0;
 int JoinRequested = 0;
 int HostRestartPending = 0;
+int PositionPacketsPerSecond = 6;
+int HostOptions = 0;
+int LastSystemMessageFlag = 0;
+int ReconnectRequested = 0;
+NetGameLinks NetLinks;
+void (*FramePlayedObserver)(uint32_t frame) = nullptr;
 
 namespace {
 
-// The outgoing block of the current frame: packets as [n][n bytes].
-constexpr size_t PACKET_BLOCK_LIMIT = 253;
-constexpr size_t PACKET_BLOCK_HEADER = 6;
-std::vector<uint8_t> packetBlock;
-// The local user's frames not yet played, oldest first. A frame that
-// would be played after more than this many stays unplayed is dropped:
-// no session plays them then.
-constexpr size_t RING_FRAMES = 8192;
-std::deque<std::vector<uint8_t>> localRing;
-
-GamePacketObserver packetObserver = nullptr;
-PendingPacketHandler pendingPacketHandler = nullptr;
-PendingPacketHandler pendingHostHandler = nullptr;
-
-uint32_t ReadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
+void Debug(const char* text) {
+  if (NetworkDebug) ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
 }
 
-float ReadFloat(const uint8_t* p) {
-  uint32_t bits = ReadU32(p);
-  float value;
-  memcpy(&value, &bits, sizeof value);
-  return value;
+void Say(const char* text) { ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1); }
+
+bool InMultiplayer() { return MultiplayerGameOn && !MultiplayerReplayPlaying; }
+
+// Sends the finished block to every open connection, each copy with the
+// timing word of the user it goes to: how far his blocks lag behind here.
+void SendBlockToConnections() {
+  uint8_t* b = OutgoingBlock.bytes;
+  b[0] = static_cast<uint8_t>(OutgoingBlock.fill - 1);
+  for (int i = 0; i < Connections.count; ++i) {
+    IPClientInfo& r = Connections.records[i];
+    if (!r.open) continue;
+    const int user = r.connIndex;
+    if (user >= 0 && user < UserTableCount && UserTable[user].leaving) {
+      Debug("Won't send to leaving guest");
+      continue;
+    }
+    if (r.fatal) {
+      Debug("Won't send to guest with fatal error");
+      continue;
+    }
+    const int16_t lag = user >= 0 && user < UserTableCount ? UserTable[user].frameLag : 0;
+    b[4] = static_cast<uint8_t>(lag);
+    b[5] = static_cast<uint8_t>(static_cast<uint16_t>(lag) >> 8);
+    SendWithBacklog(i, b, OutgoingBlock.fill, 0);
+  }
 }
 
-// The local frame number during a race is the race clock's step.
-int32_t LocalFrameNumber() { return StepDue; }
-
-void FileFrame(std::vector<uint8_t> frame) {
-  localRing.push_back(std::move(frame));
-  if (localRing.size() > RING_FRAMES) localRing.pop_front();
-  ++LastFrameSent;
+// Files the block as the local user's next frame, then empty frames up to
+// the local clock. Empty frames leave room for a block: a ring that fills
+// takes the rest once frames have been played.
+void FileLocalFrame(int32_t local) {
+  MultiplayerUser& me = UserTable[OwnConnectionId];
+  if (StoreUserFrame(OwnConnectionId, OutgoingBlock.Packets(), OutgoingBlock.PacketBytes())) {
+    ++LastFrameSent;
+  } else {
+    Say("Local frame lost : ring full");
+  }
+  while (LocalBase + local > LastFrameSent && me.ring.Free() > RING_BLOCK_RESERVE) {
+    SkipUserFrame(OwnConnectionId);
+    ++LastFrameSent;
+  }
 }
 
-// 40: the host's wind and the state of the world's wind generator. Only
-// the host's own block sets them (a guest's, live or in a replay, changes
-// nothing), and only with a wind the host's draw can make.
-void PlayWorldState(int user, const uint8_t* p, size_t n) {
-  if (n < 12 || !CurrentWorld || user != HostConnectionId()) return;
-  float strength = ReadFloat(p + 4), heading = ReadFloat(p + 8);
-  if (!WindInRange(strength, heading)) return;
-  WorldRandom = static_cast<uint16_t>(p[2] | p[3] << 8);
-  CurrentWorld->SetWind(strength, heading);
+void SendByeTo(int connection, int ucid, const char* line) {
+  const uint8_t bye[4] = {MPT_BYE, static_cast<uint8_t>(ucid), 0, 0};
+  SendControlPacketTo(connection, bye, 4);
+  Debug(line);
 }
 
-// 64: a user blocked or unblocked messages.
-void PlayBlockMessages(int user, const uint8_t* p, size_t n) {
-  if (n < 2 || user < 0 || user >= UserTableCount) return;
-  char line[128];
-  snprintf(line, sizeof line, p[1] ? TX_3g_x_blkmsg : TX_3g_x_unblkm, UserTable[user].driverName);
-  ShowMessage(line, &NamedColours[COLOUR_LIGHT_GREY], -1);
+// The host passes a guest's block on to the connections it goes to,
+// as a relay naming the guest: every block reaches a guest on its one
+// connection to the host, and only the relay tells it whose block it is.
+void RelayBlock(int user, int length, const uint8_t* payload) {
+  MultiplayerUser& u = UserTable[user];
+  if (u.numToForward > Connections.count) {
+    u.numToForward = static_cast<uint8_t>(Connections.count);
+    char line[48];
+    snprintf(line, sizeof line, "Corrected %d's NumToFoward", user);
+    Say(line);
+  }
+  const int own = FindConnectionOfUser(user);
+  if (length + 2 > MAX_FRAME_PAYLOAD) return;
+  uint8_t frame[MAX_FRAME_PAYLOAD + 1];
+  frame[0] = static_cast<uint8_t>(length + 2);
+  frame[1] = PAYLOAD_RELAY;
+  frame[2] = u.ucid;
+  memcpy(frame + 3, payload, static_cast<size_t>(length));
+  for (int i = 0; i < u.numToForward; ++i) {
+    if (i == own) continue;
+    IPClientInfo& r = Connections.records[i];
+    const int target = r.connIndex;
+    if (target >= 0 && target < UserTableCount && UserTable[target].leaving) {
+      if (own >= 0) SendByeTo(own, UserTable[target].ucid, "Sent client leave packet again [2]");
+      continue;
+    }
+    if (r.fatal) {
+      Debug("Won't forward to guest with fatal error [2]");
+      continue;
+    }
+    SendWithBacklog(i, frame, length + 3, 0);
+  }
 }
 
 }  // namespace
+
+bool UserPacketRing::Put(const uint8_t* packets, int n) {
+  if (n < 0 || n > 255 || n + 1 > Free()) return false;
+  bytes[write] = static_cast<uint8_t>(n);
+  write = (write + 1) % USER_RING_SIZE;
+  for (int i = 0; i < n; ++i) {
+    bytes[write] = packets[i];
+    write = (write + 1) % USER_RING_SIZE;
+  }
+  used += n + 1;
+  return true;
+}
+
+int UserPacketRing::Take(uint8_t* out) {
+  if (used == 0) return 0;
+  const int n = bytes[read];
+  read = (read + 1) % USER_RING_SIZE;
+  for (int i = 0; i < n; ++i) {
+    out[i] = bytes[read];
+    read = (read + 1) % USER_RING_SIZE;
+  }
+  used -= n + 1;
+  return n;
+}
+
+int32_t LocalFrameNumber() {
+  if (!InMultiplayer()) return FramesDue;
+  if (GameClockMs <= InitTime) return 0;
+  return static_cast<int32_t>((GameClockMs - InitTime) / 10);
+}
+
+bool IsHostOrSinglePlayer() { return !IsMultiplayerGuest(); }
+
+void StartMultiplayerSession(int userCount, int localUser) {
+  for (MultiplayerUser& u : UserTable) u = MultiplayerUser();
+  UserTableCount = userCount < 1 ? 1 : userCount > MAX_USERS ? MAX_USERS : userCount;
+  OwnConnectionId = localUser >= 0 && localUser < UserTableCount ? localUser : 0;
+  NetworkFrame = 0;
+  LastFrameSent = 0;
+  RaceStartFrame = 0;
+  FrameDelay = 0;
+  FrameBase = 0;
+  LocalBase = 0;
+  InitTime = GameClockMs;
+  GuestJoining = ChangingTrack = TrackLoading = 0;
+  HostRestartPending = 0;
+  ClockStarted = 0;
+  LastSystemMessageFlag = 0;
+  ResetSyncState();
+  ResetClockCorrection();
+  ResetKickVote();
+  OutgoingBlock.Clear();
+}
 
 void ResetFrameStream() {
   NetworkFrame = 0;
   RaceStartFrame = 0;
   LastFrameSent = 0;
-  localRing.clear();
-  packetBlock.clear();
-}
-
-void SetRaceClockBase() {
-  int32_t since = static_cast<int32_t>(GameClockMs - RaceStartMs);
-  StepDue = since > 0 ? since / 10 : 0;
-}
-
-bool AllUsersReady() { return LastFrameSent > static_cast<int32_t>(NetworkFrame); }
-
-void PlayMultiplayerFrame() {
-  if (!localRing.empty()) {
-    std::vector<uint8_t> frame = std::move(localRing.front());
-    localRing.pop_front();
-    if (!frame.empty()) ProcessGamePackets(0, frame.data(), frame.size());
+  for (MultiplayerUser& u : UserTable) {
+    u.ring.Clear();
+    u.frameCount = 0;
   }
-  ++NetworkFrame;
-  // Once the results timer has passed, the result rows are checked again:
-  // a finisher is announced, held back while cars on its lap still run, or
-  // made final.
-  Race* race = CurrentRace;
-  if (race && race->resultsTimer != 0 && static_cast<int32_t>(NetworkFrame) - race->resultsTimer > 0) {
-    race->AnnounceResults();
-  }
+  OutgoingBlock.Clear();
 }
 
-void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {
-  size_t at = 0;
-  while (at < length) {
-    size_t n = packets[at];
-    if (n == 0 || at + 1 + n > length) return;
-    const uint8_t* p = packets + at + 1;
-    if (pendingPacketHandler && pendingPacketHandler(user, p, n)) {
-      at += 1 + n;
-      continue;
-    }
-    switch (p[0]) {
-      case 17:
-        if (n < 4) break;
-        if (SessionState == SESSION_NONE) {
-          if (p[1] == 0) RaceKind = RACE_KIND_NONE;
-        } else if (CurrentSession) {
-          HandleSessionPacket(CurrentSession->owner, CurrentSession, user, p);
-        }
-        break;
-      case 18:
-        if (n >= 4) PitUserCars(user);
-        break;
-      case 40: PlayWorldState(user, p, n); break;
-      case 45: ApplyLayoutEdit(p, n, user); break;
-      case 64: PlayBlockMessages(user, p, n); break;
-      default: break;  // horn and flash sound only on other users' cars
-    }
-    at += 1 + n;
+bool StoreUserFrame(int user, const uint8_t* packets, int n) {
+  if (user < 0 || user >= MAX_USERS) return false;
+  MultiplayerUser& u = UserTable[user];
+  if (u.frameCount >= static_cast<int32_t>(NetworkFrame)) {
+    if (!u.ring.Put(packets, n)) return false;
   }
+  ++u.frameCount;
+  return true;
 }
 
-void QueueGamePacket(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(false, data, length);
-  if (MultiplayerReplayPlaying || length == 0 || length > PACKET_BLOCK_LIMIT - PACKET_BLOCK_HEADER - 1) return;
-  if (PACKET_BLOCK_HEADER + packetBlock.size() + length + 1 > PACKET_BLOCK_LIMIT) UpdateNetwork();
-  packetBlock.push_back(static_cast<uint8_t>(length));
-  packetBlock.insert(packetBlock.end(), data, data + length);
+void SkipUserFrame(int user) { StoreUserFrame(user, nullptr, 0); }
+
+bool AllUsersReady() {
+  for (int i = 0; i < UserTableCount; ++i) {
+    const MultiplayerUser& u = UserTable[i];
+    if (!u.leaving && u.frameCount <= static_cast<int32_t>(NetworkFrame)) return false;
+  }
+  return true;
 }
 
 void UpdateNetwork() {
-  FileFrame(std::move(packetBlock));
-  packetBlock.clear();
-  while (LastFrameSent < LocalFrameNumber()) FileFrame({});
-}
-
-void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
-void ObserveHostPacket(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(true, data, length);
-  // This computer is its own host.
-  if (pendingHostHandler && length > 0) pendingHostHandler(0, data, length);
-}
-
-void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket) {
-  pendingPacketHandler = gamePacket;
-  pendingHostHandler = hostPacket;
-}
-
-bool IsHostOrSinglePlayer() { return !IsMultiplayerGuest(); }
-
-bool IsQualifyingRunning() {
-  const TrackPath* path = CurrentWorld ? CurrentWorld->drivingPath : nullptr;
-  return HostStart.qualifyingMinutes > 0 && HostStart.raceLength > 0 && path && path->IsClosed();
-}
-
-bool IsVoteSettled() { return !(PendingRaceAction != 0 && PendingRaceCountdown < 200); }
-
-void SetUserVote(int user, int action) {
-  if (user < 0 || user >= MAX_USERS) return;
-  UserTable[user].vote = action;
-  UserTable[user].voteExpiry = VOTE_EXPIRY_FRAMES;
-}
-
-void CancelAllVotes() {
-  for (MultiplayerUser& u : UserTable) u.vote = u.voteExpiry = 0;
-  PendingRaceAction = 0;
-  PendingRaceCountdown = 0;
-}
-
-// No kick or ban vote runs without other users.
-void CancelVote() {}
-void SendVoteAction() { ShowMessage(TX_3a_novotepg, &NamedColours[COLOUR_LIGHT_GREY], -1); }
-
-namespace {
-
-// A request the local user already voted for is not sent again.
-void QueueRaceRequest(const char* action, int vote, int subcode) {
-  if (GuestJoining) {
-    char line[128];
-    snprintf(line, sizeof line, TX_3a_cantjoin, action);
-    ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
-    return;
+  const int32_t local = LocalFrameNumber();
+  uint8_t* b = OutgoingBlock.bytes;
+  b[1] = PAYLOAD_FRAME_BLOCK;
+  b[2] = static_cast<uint8_t>(local);
+  b[3] = static_cast<uint8_t>(local >> 8);
+  b[4] = b[5] = 0;
+  if (InMultiplayer() && Connections.count > 0) {
+    if (IsMultiplayerHost()) RunSyncTimer();
+    SendBlockToConnections();
   }
-  if (UserTable[0].vote == vote) return;
-  const uint8_t packet[4] = {17, static_cast<uint8_t>(subcode), 0, 0};
-  QueueGamePacket(packet, sizeof packet);
+  FileLocalFrame(local);
+  OutgoingBlock.Clear();
+  if (InMultiplayer()) CheckJoiner();
 }
 
-void RefuseQualify(const char* why) {
-  char line[128];
-  snprintf(line, sizeof line, TX_3a_noqual_x, why);
-  ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
-}
-
-}  // namespace
-
-void RequestEndRace() { QueueRaceRequest(TX_3a_cendrace, 1, 0); }
-
-void RequestStartRace() {
-  if (LayoutSource != 0 && CurrentRace && CurrentRace->playerCount > 1 && !GuestJoining) {
-    const uint8_t packet[4] = {17, 7, 0, 0};
-    QueueGamePacket(packet, sizeof packet);
-    return;
+void PlayMultiplayerFrame() {
+  if (NetLinks.recording && NetLinks.recording() && NetLinks.recordReplaySteps) {
+    NetLinks.recordReplaySteps(static_cast<int32_t>(NetworkFrame) - FrameBase - 100);
   }
-  QueueRaceRequest(TX_3a_crestart, 2, 1);
-}
-
-void RequestQualify() {
-  if (LayoutStartSet) return RefuseQualify(TX_3a_qulfauto);
-  if (!CurrentRace || CurrentRace->laps == 0) return RefuseQualify(TX_3a_qulfprac);
-  if (CurrentRace->qualifyingMinutes == 0) return RefuseQualify(TX_3a_qulfnote);
-  QueueRaceRequest(TX_3a_cqualify, 3, 2);
-}
-
-// Joining needs the join request of the network; single player adds its
-// players through the race setup.
-void RequestJoinRace() { JoinRequested = 0; }
-
-void MarkGameStateDirty() {}
-void SendGridOrder(int) {}
-void SetControlLetters(RacePlayer&) {}
-void ReportRaceStart(int, int) {}
-
-void PitUserCars(int user) {
-  Race* race = CurrentRace;
-  if (!race) return;
-  if (SessionState != SESSION_RACE) return;
-  if (!IsVoteSettled()) return;
-  for (int i = 0; i < race->playerCount; i++) {
-    RacePlayer& p = race->players[i];
-    if (p.info.connection != user || p.info.kind > PLAYER_REMOTE) continue;
-    if (p.car) {
-      if (p.info.kind == PLAYER_REMOTE) {
-        char line[128];
-        snprintf(line, sizeof line, TX_3a_x_pitted, p.info.name);
-        ShowMessage(line, &NamedColours[COLOUR_LIGHT_GREY], -1);
-      }
-      RemovePlayerCar(p);
+  for (int i = 0; i < UserTableCount; ++i) {
+    MultiplayerUser& u = UserTable[i];
+    if (u.frameCount <= static_cast<int32_t>(NetworkFrame)) continue;
+    uint8_t packets[256];
+    const int n = u.ring.Take(packets);
+    if (n == 0) continue;
+    if (NetLinks.recording && NetLinks.recording() && NetLinks.recordGameBlock) {
+      NetLinks.recordGameBlock(NetworkFrame, i, n, packets);
     }
-    p.info.flags |= PF_WAITING_FOR_CAR;
+    ProcessGamePackets(i, packets, static_cast<size_t>(n));
   }
+  ++NetworkFrame;
+  RemoveMarkedUsers();
+  if (NetLinks.removeStrayPlayers) NetLinks.removeStrayPlayers(UserTableCount);
+  if (NetLinks.afterFrame) NetLinks.afterFrame();
+  if (FramePlayedObserver) FramePlayedObserver(NetworkFrame);
 }
 
-void ServiceHostConnections() {}
-void ServiceMasterLink() {}
-void PollGuestSockets() {}
-void SendFrameRateReport() {}
-void CheckEmergencyRestart() {}
+void ReceiveFrameBlock(int user, int length, const uint8_t* payload, bool relay) {
+  if (user < 0 || user >= UserTableCount || user == OwnConnectionId) return;
+  MultiplayerUser& u = UserTable[user];
+  if (u.leaving) return;
+  if (length < PACKET_BLOCK_HEADER - 1) {
+    Debug("Short frame block");
+    return;
+  }
+  const uint16_t frame = GetU16(payload + 1);
+  const int16_t timing = static_cast<int16_t>(GetU16(payload + 3));
+  if (!ClockStarted && NetworkFrame == 0 && !u.firstFrameSet) {
+    u.firstFrame = frame;
+    u.firstFrameSet = 1;
+    u.frameCount = frame;
+    if (NetworkDebug) ShowMessageF("SET Deduct %d", frame);
+  }
+  // The gap: how many frames this block brings, counted round the 16-bit
+  // circle of frame numbers. The empty frames it asks for must fit the
+  // ring, or a peer could write over frames not played yet.
+  const int16_t gap = static_cast<int16_t>(static_cast<uint16_t>(LocalBase + frame - u.frameCount));
+  const int packetBytes = length - (PACKET_BLOCK_HEADER - 1);
+  const int needed = packetBytes + 1 + (gap > 1 ? gap - 1 : 0);
+  if (needed > u.ring.Free() - (gap > 1 ? RING_BLOCK_RESERVE : 0)) {
+    ++RefusedFrameBlocks;
+    if (NetworkDebug) ShowMessageF("Refused block of %d : gap %d", user, gap);
+    return;
+  }
+  u.frameLag = static_cast<int16_t>(static_cast<uint16_t>(LocalFrameNumber() - frame));
+  if (relay) RelayBlock(user, length, payload);
+  u.reportedLag = timing;
+  if (user == 0 && !IsMultiplayerHost()) CorrectClock(u.frameLag, u.reportedLag);
+  StoreUserFrame(user, payload + PACKET_BLOCK_HEADER - 1, packetBytes);
+  for (int i = 1; i < gap; ++i) SkipUserFrame(user);
+}
+
+void ForwardGuestPackets(int connectionUser, int length, const uint8_t* payload) {
+  if (length < 1) return;
+  if (IsMultiplayerHost() && connectionUser == UserTableCount && JoinerState != JS_NONE) {
+    if (JoinerPacketHandler) JoinerPacketHandler(length, payload);
+    return;
+  }
+  if (connectionUser < 0 || connectionUser > UserTableCount) {
+    Say("Player number out of bounds");
+    return;
+  }
+  switch (payload[0] & 0x7F) {
+    case PAYLOAD_RELAY:
+      ReceiveRelay(connectionUser, length, payload);
+      return;
+    case PAYLOAD_POSITIONS:
+      if (!IsMultiplayerHost()) ReceiveTCPPositions(payload + 1, length - 1);
+      return;
+    case PAYLOAD_CONTROL:
+      if (length >= 2) RXPacket(connectionUser, payload + 1, length - 1);
+      return;
+    case PAYLOAD_FRAME_BLOCK:
+      ReceiveFrameBlock(connectionUser, length, payload, IsMultiplayerHost());
+      return;
+    default:
+      Debug("Unknown payload kind");
+      return;
+  }
+}
 
 }  // namespace qov

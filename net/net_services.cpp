@@ -1,20 +1,20 @@
-// NOT YET: multiplayer, the master server and the dedicated host console.
-// No ban list is kept and the console shows nothing; keys typed for the
-// console are dropped; packets for the host go nowhere (tests watch them)
-// and this computer is never a guest; there are no users, and this program
-// is connection 0 and the host.
 #include "net/net_services.h"
 
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 
-#include "core/config.h"
 #include "core/data_file.h"
+#include "core/game_mode.h"
+#include "net/ban_list.h"
+#include "net/connection.h"
+#include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/net_links.h"
+#include "net/position_packets.h"
 #include "platform/files.h"
-#include "session/game_session.h"
-#include "session/race.h"
+#include "ui/message_lines.h"
 
 namespace qov {
 
@@ -23,32 +23,51 @@ int MultiplayerReplayPlaying = 0;
 int NetDebugMessages = 0;
 int MultiplayerGameOn = 0;
 int StatisticsReporting = 0;
-
-void InitHostConsole() {}
-void PaintHostConsole() {}
-void RefreshHostConsole() {}
-void HostConsoleKey(int) {}
-void LoadBans() {}
-void SaveBans() {}
-void InitialiseSkinDownloadLocks() {}
-void FreeHostList() {}
-void RequestTcpPositions() {}
-int QueueSkinDownload(const char*, const char*) { return 0; }
-
 int OwnConnectionId = 0;
 int MultiplayerHost = 0;
 int RacePlayerLimit = 12;
-uint32_t NetworkFrame = 0;
 int HostFlags = 0;
-int HostConnectionId() { return 0; }
-bool IsMultiplayerHost() { return MultiplayerGameOn && MultiplayerHost; }
+uint32_t AllowedCarsMask = 0x3FFFF;
+
 namespace {
+
+GamePacketObserver packetObserver = nullptr;
+ReplayHandlerObserver replayObserver = nullptr;
+ControlPacketObserver controlObserver = nullptr;
+GuestDisconnectObserver disconnectObserver = nullptr;
+bool guestForTesting = false;
 const char* const* testUserNames = nullptr;
 const char* const* testDriverNames = nullptr;
 int testUserCount = 0;
+// The ids the host gave out lately: a new id is not one of them, so that a
+// late packet about a removed player or user cannot hit a new one.
+constexpr int RECENT_IDS = 64;
+uint8_t recentIds[RECENT_IDS] = {};
+int recentNext = 0;
+
+const MessageUserSource MESSAGE_USERS = {UserCount, UserDriverName, UserName};
+
 }  // namespace
-// The user table of the frame stream (net/frame_stream.h) unless a test
-// gives its own.
+
+int HostConnectionId() { return 0; }
+bool IsMultiplayerHost() { return MultiplayerGameOn && MultiplayerHost; }
+bool IsMultiplayerGuest() {
+  return guestForTesting || (MultiplayerGameOn && NetworkRunning && !MultiplayerHost && !MultiplayerReplayPlaying);
+}
+void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
+
+bool IsVoteSettled() { return !NetLinks.voteSettled || NetLinks.voteSettled(); }
+bool IsRaceRunning() { return NetLinks.raceRunning && NetLinks.raceRunning(); }
+bool HasRaceFinished(int laps, int32_t totalTime) {
+  return NetLinks.raceFinished && NetLinks.raceFinished(laps, totalTime);
+}
+
+SessionValues CurrentSessionValues() {
+  SessionValues v;
+  if (NetLinks.sessionValues) NetLinks.sessionValues(v);
+  return v;
+}
+
 int UserCount() { return testUserNames ? testUserCount : UserTableCount; }
 const char* UserName(int c) {
   if (testUserNames) return c >= 0 && c < testUserCount ? testUserNames[c] : "";
@@ -63,43 +82,136 @@ void SetUsersForTesting(const char* const* userNames, const char* const* driverN
   testDriverNames = driverNames;
   testUserCount = userNames && driverNames ? count : 0;
 }
-void ClearUserStatusBytes() {}
-// Each test user's connection is its own number; the host (0) has none.
-int FindConnectionOfUser(int user) { return user > 0 && user < testUserCount ? user : -1; }
-int UserStatusByte(int) { return 0; }
+bool TestUsersSet() { return testUserNames != nullptr; }
 
-bool IsRaceRunning() { return CurrentRace && RaceKind != 2 && CurrentRace->laps != 0; }
-
-bool HasRaceFinished(int laps, int32_t totalTime) {
-  const Race* race = CurrentRace;
-  if (!race || race->laps == 0) return false;
-  // Above 190 the laps byte gives hours.
-  if (race->laps > 190) return int64_t{totalTime} >= int64_t{race->laps - 190} * 360000;
-  return laps >= race->NumLaps();
+void ClearUserStatusBytes() {
+  for (MultiplayerUser& u : UserTable) u.inRace = 0;
 }
-void PushRecentId(int) {}
-bool CanReportToMaster() { return false; }
-void ReportResultToMaster(const uint8_t*, int) {}
 
-namespace {
-ControlPacketObserver controlObserver = nullptr;
-GuestDisconnectObserver disconnectObserver = nullptr;
-bool guestForTesting = false;
-}  // namespace
-
-// Game packets and UpdateNetwork go through the frame stream
-// (net/frame_stream.cpp); a packet for the host goes nowhere.
-void SendToHost(const uint8_t* data, size_t length) { ObserveHostPacket(data, length); }
-bool IsMultiplayerGuest() { return guestForTesting; }
-void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
-void SendControlPacket(int connection, const uint8_t* data, size_t length) {
-  if (controlObserver) controlObserver(connection, data, length);
+int UserStatusByte(int user) {
+  if (TestUsersSet() || user < 0 || user >= UserTableCount) return 0;
+  return UserTable[user].leaving || UserTable[user].remove ? 1 : 0;
 }
-void DisconnectGuest(int connection, bool ban) {
-  if (disconnectObserver) disconnectObserver(connection, ban);
+
+void PushRecentId(int id) {
+  recentIds[recentNext] = static_cast<uint8_t>(id);
+  recentNext = (recentNext + 1) % RECENT_IDS;
+}
+
+bool IsRecentId(int id) {
+  for (uint8_t r : recentIds) {
+    if (r != 0 && r == id) return true;
+  }
+  return false;
+}
+
+void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer) { replayObserver = observer; }
+void NotifyReplayHandler(const char* handler, int connection, const uint8_t* data, int length) {
+  if (replayObserver) replayObserver(handler, connection, data, length);
+}
+void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
+void NotifyQueuedPacket(const uint8_t* data, size_t length) {
+  if (packetObserver) packetObserver(false, data, length);
 }
 void SetControlPacketObserverForTesting(ControlPacketObserver observer) { controlObserver = observer; }
 void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer) { disconnectObserver = observer; }
+
+namespace {
+PendingPacketHandler pendingGamePacket = nullptr;
+PendingPacketHandler pendingHostPacket = nullptr;
+
+// The race setup's stand-in answers the front end of a game of this
+// computer alone; a network session, a race and a replay have the real
+// handlers.
+bool PendingHandlersApply() { return !MultiplayerGameOn && !MultiplayerReplayPlaying && SessionState == SESSION_NONE; }
+}  // namespace
+
+void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket) {
+  pendingGamePacket = gamePacket;
+  pendingHostPacket = hostPacket;
+}
+
+bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length) {
+  return pendingGamePacket && PendingHandlersApply() && pendingGamePacket(user, packet, length);
+}
+
+void SendToHost(const uint8_t* data, size_t length) {
+  if (packetObserver) packetObserver(true, data, length);
+  if (!data || length == 0 || length > MAX_FRAME_PAYLOAD - 1) return;
+  if (pendingHostPacket && PendingHandlersApply() && !IsMultiplayerGuest() && pendingHostPacket(0, data, length)) return;
+  if (IsHostOrSinglePlayer() || !NetworkRunning) {
+    RXPacket(0, data, static_cast<int>(length));
+    return;
+  }
+  SendControlPacketTo(0, data, static_cast<int>(length));
+}
+
+void SendControlPacket(int connection, const uint8_t* data, size_t length) {
+  if (controlObserver) controlObserver(connection, data, length);
+  if (!NetworkRunning || !data || length == 0) return;
+  if (connection >= 0) {
+    SendControlPacketTo(connection, data, static_cast<int>(length));
+    return;
+  }
+  for (int i = 0; i < CountConnections(); ++i) SendControlPacketTo(i, data, static_cast<int>(length));
+}
+
+void DisconnectGuest(int connection, bool ban) {
+  if (disconnectObserver) disconnectObserver(connection, ban);
+  if (connection < 0 || connection >= Connections.count) return;
+  IPClientInfo& r = Connections.records[connection];
+  if (ban) {
+    BanAddressAndKick(r.tcpPeer.address, 1, 0);
+    char name[sizeof r.userName + 1];
+    memcpy(name, r.userName, sizeof r.userName);
+    name[sizeof r.userName] = 0;
+    if (name[0]) BanNameAndKick(name, 1, 0);
+  }
+  const int user = r.connIndex;
+  if (user >= 1 && user < UserTableCount) UserTable[user].remove = 1;
+}
+
+void ResetMultiplayerState(int singlePlayer, int keepUsers) {
+  MultiplayerGameOn = 0;
+  MultiplayerHost = 0;
+  MultiplayerReplayPlaying = 0;
+  if (singlePlayer) {
+    AllowedCarsMask = 0x3FFFF;
+    HostFlags = 0;
+  }
+  if (!keepUsers) {
+    const uint32_t frame = NetworkFrame;
+    const int32_t sent = LastFrameSent;
+    StartMultiplayerSession(1, 0);
+    NetworkFrame = frame;
+    LastFrameSent = sent;
+    OwnConnectionId = 0;
+  }
+}
+
+void SetMultiplayerOn(int on) {
+  MultiplayerGameOn = on ? 1 : 0;
+  SetMessageUserSource(on ? &MESSAGE_USERS : nullptr);
+}
+
+int PlaybackDelayFrames() { return FrameDelay; }
+
+void HandleReplayGamePackets(int connection, const uint8_t* block, int length) {
+  NotifyReplayHandler("game packets", connection, block, length);
+  ProcessGamePackets(connection, block, static_cast<size_t>(length));
+}
+
+void PosPacket(int connection, const uint8_t* packet) {
+  NotifyReplayHandler("position", connection, packet, POSITION_BYTES);
+  if (NetLinks.takePositionPacket) {
+    NetLinks.takePositionPacket(packet, static_cast<int32_t>(NetworkFrame), -1, "MPR");
+  }
+}
+
+void CheckResultsResync() {
+  NotifyReplayHandler("results resync", -1, nullptr, 0);
+  if (NetLinks.checkResults) NetLinks.checkResults();
+}
 
 }  // namespace qov
 
@@ -124,12 +236,6 @@ const char* MissingSkinName(int index) {
   return index >= 0 && index < missingSkinCount ? missingSkins[index] : "";
 }
 
-void ResetMultiplayerState(int, int) {
-  MultiplayerGameOn = 0;
-  MultiplayerHost = 0;
-  MultiplayerReplayPlaying = 0;
-}
-
 bool SkinFilePresent(const char* name) {
   char clean[20];
   snprintf(clean, sizeof clean, "%s", name ? name : "");
@@ -137,65 +243,6 @@ bool SkinFilePresent(const char* name) {
   char path[48];
   snprintf(path, sizeof path, "data\\skins\\%s.jpg", clean);
   return clean[0] && FileExists(path);
-}
-
-}  // namespace qov
-
-namespace qov {
-
-uint32_t AllowedCarsMask = 0x3FFFF;
-
-namespace {
-ReplayHandlerObserver replayObserver = nullptr;
-const std::vector<std::vector<uint8_t>>* initialStateForTesting = nullptr;
-void Observe(const char* handler, int connection, const uint8_t* data, int length) {
-  if (replayObserver) replayObserver(handler, connection, data, length);
-}
-}  // namespace
-
-int PlaybackDelayFrames() { return 0; }
-
-void ProduceInitialState(InitialStateSink sink) {
-  if (initialStateForTesting) {
-    for (const std::vector<uint8_t>& p : *initialStateForTesting) sink(p.data(), static_cast<int>(p.size()));
-    return;
-  }
-  const uint8_t gameState[4] = {19, 0, 0, 0};
-  sink(gameState, 4);
-}
-
-// Of the initial state only the players and their car data are taken, as
-// a guest takes them from its host: through the race's own checks.
-void AddInitialStatePacket(const uint8_t* packet, int length) {
-  Observe("initial", -1, packet, length);
-  Race* race = CurrentRace;
-  if (!race || !packet || length <= 0) return;
-  const size_t size = static_cast<size_t>(length);
-  PlayerInfo info;
-  if (packet[0] == MPT_PLAYER && ReadPlayerInfoPacket(packet, size, info)) {
-    race->UpdatePlayerInfo(info, HostConnectionId());
-  } else if (packet[0] == MPT_CAR) {
-    race->ReceiveCarDataPacket(packet, size, HostConnectionId());
-  }
-}
-void ApplyInitialGameState(const uint8_t* packet, int length) { Observe("game state", -1, packet, length); }
-void HandleReplayGamePackets(int connection, const uint8_t* block, int length) {
-  Observe("game packets", connection, block, length);
-  ProcessGamePackets(connection, block, static_cast<size_t>(length));
-}
-void RXPacket(int connection, const uint8_t* packet, int length) { Observe("control", connection, packet, length); }
-void PosPacket(int connection, const uint8_t* packet) { Observe("position", connection, packet, 68); }
-void SetMultiplayerOn(int on) { MultiplayerGameOn = on ? 1 : 0; }
-void RemoveMarkedUsers() {}
-void CheckResultsResync() { Observe("results resync", -1, nullptr, 0); }
-
-void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer) { replayObserver = observer; }
-void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets) { initialStateForTesting = packets; }
-
-void SayHostingIsNotBuilt() {
-  printf("QOV host \"%s\": hosts nothing yet: the network is not built, so no port is opened and no one can join\n",
-         GameName);
-  fflush(stdout);
 }
 
 }  // namespace qov

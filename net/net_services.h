@@ -1,9 +1,11 @@
-// Services of multiplayer and the dedicated host that start-up, the main
-// loop and the main window call.
+// Services of multiplayer and the dedicated host that the rest of the
+// program calls: start-up and shut-down, the state flags of a network game,
+// the packet paths to the host and to the other users, the user table by
+// connection, the missing skins, and what multiplayer replays record and
+// play through. The frame stream itself is net/frame_stream.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace qov {
 
@@ -14,6 +16,7 @@ void PaintHostConsole();
 void RefreshHostConsole();
 void HostConsoleKey(int code);
 
+// The host's ban list (net/ban_list.h), at start-up and shutdown.
 void LoadBans();
 void SaveBans();
 void InitialiseSkinDownloadLocks();
@@ -27,8 +30,8 @@ extern int MultiplayerReplayPlaying;
 void RequestTcpPositions();
 
 // Game packets: queued for every user's next frame block (this computer's
-// too), or sent to the host alone; UpdateNetwork sends the frame's block
-// at once.
+// too), or sent to the host alone (handled at once on the host);
+// UpdateNetwork sends the frame's block at once.
 void QueueGamePacket(const uint8_t* data, size_t length);
 void SendToHost(const uint8_t* data, size_t length);
 void UpdateNetwork();
@@ -36,18 +39,23 @@ void UpdateNetwork();
 bool IsMultiplayerGuest();
 // A control packet to one connection, or to every connection (-1).
 void SendControlPacket(int connection, const uint8_t* data, size_t length);
-// The guest on a connection is to be disconnected; with `ban` also banned.
+// The guest on a connection is to be disconnected; with `ban` his address
+// and user name are banned for 12 hours too.
 void DisconnectGuest(int connection, bool ban);
 
 // Tests watch the packets: `toHost` false for a queued game packet.
 using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t length);
 void SetGamePacketObserverForTesting(GamePacketObserver observer);
-void ObserveHostPacket(const uint8_t* data, size_t length);
-// Until the dispatcher is handed its handlers: the race setup's packets
-// (a played game packet, true when taken; a packet to the host, which is
-// this computer) go to the screens' stand-in (screens/setup_packets_pending.cpp).
+void NotifyQueuedPacket(const uint8_t* data, size_t length);
+// Until the race setup's side of the frame stream is built: this
+// computer's race setup answers its own packets while no network session
+// runs (a played game packet of the front end, true when taken; a packet to
+// the host, which is this computer) in the screens' stand-in
+// (screens/setup_packets_pending.cpp). Each packet has passed the
+// dispatcher's checks first.
 using PendingPacketHandler = bool (*)(int user, const uint8_t* packet, size_t length);
 void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket);
+bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length);
 void SetMultiplayerGuestForTesting(bool guest);
 using ControlPacketObserver = void (*)(int connection, const uint8_t* data, size_t length);
 void SetControlPacketObserverForTesting(ControlPacketObserver observer);
@@ -61,14 +69,19 @@ extern int NetDebugMessages;
 extern int MultiplayerGameOn;
 extern int StatisticsReporting;
 int QueueSkinDownload(const char* carCode, const char* skinName);
+// Set while a guest joins the game: cars hold back their option packets.
+extern int GuestJoining;
 // False while a passed race vote counts down below 200 frames: cars then
 // send no condition, damage or flag packets.
 bool IsVoteSettled();
-// Set while a guest joins the game: cars hold back their option packets.
-extern int GuestJoining;
+// A race (not qualifying) with laps is under way.
+bool IsRaceRunning();
+// The race distance is complete at `laps` laps and `totalTime`
+// hundredths: the race's laps, or for a race of hours its time.
+bool HasRaceFinished(int laps, int32_t totalTime);
 
 // What the race record reads and asks of the multiplayer state: this
-// program's connection id and the host's (0 outside a game), the race's
+// program's user index (its connection id) and the host's (0), the race's
 // player limit (12 until the host's settings give another, at most 24),
 // the network frame counter and the host flags.
 extern int OwnConnectionId;
@@ -86,23 +99,21 @@ const char* UserName(int connection);
 const char* UserDriverName(int connection);
 // Tests stand in for the user table (null names: no users).
 void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count);
-// The race has no players left: every user's status byte is cleared.
+bool TestUsersSet();
+// The race has no players left: every user's in-race byte is cleared.
 void ClearUserStatusBytes();
 // The connection that carries a user, -1 when none; the user's status byte
-// (0 while the user is in the game normally).
+// (0 while the user is in the game normally, not leaving).
 int FindConnectionOfUser(int user);
 int UserStatusByte(int user);
-// A race (not qualifying) with laps is under way.
-bool IsRaceRunning();
-// The race distance is complete at `laps` laps and `totalTime`
-// hundredths: the race's laps, or for a race of hours its time.
-bool HasRaceFinished(int laps, int32_t totalTime);
-// The host keeps the ids of the players removed lately.
+// The host keeps the ids of the players and users removed lately (64).
 void PushRecentId(int id);
+bool IsRecentId(int id);
 // A host linked to the master server reports final results there: the
 // 52-byte result row and its place (0 the winner).
 bool CanReportToMaster();
 void ReportResultToMaster(const uint8_t* row, int position);
+void ReportRaceStart(int laps, int qualifyingMinutes);
 
 }  // namespace qov
 
@@ -136,18 +147,13 @@ namespace qov {
 extern uint32_t AllowedCarsMask;  // the host's allowed cars, one bit per car model
 // Frames a guest that joined a host plays packets behind (0 otherwise).
 int PlaybackDelayFrames();
-using InitialStateSink = void (*)(const uint8_t* packet, int length);
-// Every packet of the initial game state, the game state packet (type 19)
-// last.
-void ProduceInitialState(InitialStateSink sink);
-// An initial-state packet (types 2, 4, 5, 7, 46, 49, 58 and 59), and the
-// game state packet that ends the list.
-void AddInitialStatePacket(const uint8_t* packet, int length);
-void ApplyInitialGameState(const uint8_t* packet, int length);
+// (The initial state's handlers are the race's: session/initial_state.h.)
 // A recorded block of game packets from a connection, to the game packet
-// dispatcher (ProcessGamePackets, net/frame_stream.h).
+// dispatcher (ProcessGamePackets, net/game_packets.h).
 void HandleReplayGamePackets(int connection, const uint8_t* block, int length);
+// A control packet from a connection's user (net/control_packets.h).
 void RXPacket(int connection, const uint8_t* packet, int length);
+// A recorded position packet, for its player at the current race step.
 void PosPacket(int connection, const uint8_t* packet);
 // Multiplayer on or off; the users whose connection was marked for removal
 // removed; the check that the results are the host's.
@@ -158,8 +164,7 @@ void CheckResultsResync();
 // Tests watch the handlers: `handler` names the one called.
 using ReplayHandlerObserver = void (*)(const char* handler, int connection, const uint8_t* data, int length);
 void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer);
-// What ProduceInitialState gives in tests (null: only a game state packet).
-void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets);
+void NotifyReplayHandler(const char* handler, int connection, const uint8_t* data, int length);
 
 // Until the network is built a host opens no port: a host's first line on
 // stdout says so, where the user of a dedicated host looks. Goes with the

@@ -1,9 +1,18 @@
 #include "platform/clock.h"
 
+#include <sys/resource.h>
+
 #include <ctime>
 #include <cerrno>
 
 namespace qov {
+
+double ProcessCpuSeconds() {
+  rusage u;
+  if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 namespace {
 ClockFunction clockOverride = nullptr;

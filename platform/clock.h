@@ -29,6 +29,9 @@ struct FakeClock {
   static void Advance(uint32_t ms) { now += ms; }
 };
 
+// Processor time this process has used so far (user and system), s.
+double ProcessCpuSeconds();
+
 // System time as a FILETIME: 100 ns units since 1 January 1601 (UTC).
 uint64_t SystemTimeAsFileTime();
 

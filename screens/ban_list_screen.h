@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "net/ban_list.h"
 #include "ui/controls.h"
 #include "ui/screen.h"
 
@@ -30,11 +31,7 @@ void FormatBanTime(char* out, int size, uint64_t stamp, uint32_t hours, uint64_t
 
 // The list the screen shows and changes: the host's name bans, oldest
 // first.
-struct NameBanRow {
-  char name[24];   // zero-padded, always ended
-  uint64_t stamp;  // FILETIME the ban was made
-  uint32_t hours;  // how long it lasts
-};
+using NameBanRow = NameBan;
 int NameBanCount();
 NameBanRow* NameBanAt(int index);
 void RemoveNameBan(int index);

@@ -3,11 +3,17 @@
 #include "screens/screen_services.h"
 
 #include "screens/entry_screen.h"
+#include "screens/net_test.h"
 
 namespace qov {
 
 int InfoPanelScroll = 0;
 
-Screen* OpenEntryScreen() { return CreateEntryScreen(nullptr); }
+// The network test mode, when it is asked for, runs in place of the entry
+// screen.
+Screen* OpenEntryScreen() {
+  if (Screen* test = OpenNetTestScreen()) return test;
+  return CreateEntryScreen(nullptr);
+}
 
 }  // namespace qov

@@ -1,9 +1,10 @@
-// NOT YET: the network core's side of the race setup. Until the frame-block
-// dispatcher is handed its handlers, this computer answers its own race
-// setup's packets as a host of one user would: join requests and track
-// requests to the host, and the played player, car data, track, removal,
-// ready, track-loaded, qualifying, race length, wind and pit packets.
-// Goes with the network core, which keeps these handlers and flags.
+// NOT YET: the race setup's side of the frame stream. Outside a network
+// session this computer answers its own race setup's packets, after the
+// dispatcher's checks, as a host of one user would: join requests and
+// track requests to the host, and the played player, car data, track,
+// removal, ready, track-loaded, qualifying, race length, wind and pit
+// packets. Goes once the race's own handlers tell the race setup screen
+// who is ready and when the track has loaded everywhere.
 #include "screens/setup_packets_pending.h"
 
 #include <strings.h>

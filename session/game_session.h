@@ -239,6 +239,38 @@ void HalveTimeSpeed();
 void DoubleTimeSpeed();
 void StopScreenSession(Screen* screen);
 void ClearSessionPhysics();
+// ---- Race requests and the race questions of the cars and the network
+// (session/race_requests.cpp) ----
+// StepDue from the race clock (GameClockMs - RaceStartMs) / 10, 0 while the
+// clock is before the start; in a multiplayer game the network's frame.
+void SetRaceClockBase();
+// The host's settings give qualifying and a race length, on a closed path.
+bool IsQualifyingRunning();
+// The race's answers to the network's questions of the cars: no vote
+// counts down below 200 frames; a race (not qualifying) with laps is under
+// way; the race distance is complete at `laps` laps and `totalTime`
+// hundredths (the race's laps, or for a race of hours its time).
+bool RaceVoteSettled();
+bool RaceRunning();
+bool RaceDistanceDone(int laps, int32_t totalTime);
+// Every user's vote cleared and no race action pending.
+void CancelAllVotes();
+// Race requests of the keys: each queues its game packet 17 unless it is
+// refused (a guest joining, the same vote already cast); a join asks the
+// host.
+void RequestEndRace();
+void RequestStartRace();
+void RequestQualify();
+void RequestJoinRace();
+// The host's bookkeeping at race start (session/host_services_pending.cpp).
+void SendGridOrder(int flag);
+void SetControlLetters(RacePlayer& player);
+// 18: every local or remote player of the user goes to the pits.
+void PitUserCars(int user);
+// The session's answers to the network and its packet handlers
+// (session/session_net.cpp), installed with the program's links.
+void InstallSessionNetLinks();
+
 // How many steps a position packet's step lies before the race step (a
 // negative count: after it), both taken round the 16-bit circle that the
 // packet's step travels in.

@@ -10,6 +10,7 @@
 
 #include "car/car_setup.h"
 #include "graphics/car_colours.h"
+#include "net/game_packets.h"
 
 namespace qov {
 
@@ -97,8 +98,6 @@ constexpr int CAR_COLOURS_SIZE = 48;
 void PackCarColours(const CarColours& colours, uint8_t out[CAR_COLOURS_SIZE]);
 void UnpackCarColours(CarColours& colours, const uint8_t in[CAR_COLOURS_SIZE]);
 
-// Game packet types of this file.
-enum PlayerPacketType : uint8_t { MPT_CHAT = 1, MPT_PLAYER = 4, MPT_CAR = 5 };
 
 // Chat packet: type 1, three zero bytes, a text of at most 63 characters
 // zero-filled to 64 bytes.

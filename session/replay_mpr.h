@@ -21,6 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "car/car_packets.h"
+#include "net/game_packets.h"
+
 namespace qov {
 
 struct Screen;
@@ -28,13 +31,11 @@ struct Screen;
 constexpr int MPR_VERSION = 5;
 constexpr int MPR_FORMAT = 8;
 constexpr long MPR_INITIAL_STATE_OFFSET = 2960;
-constexpr int POSITION_PACKET_SIZE = 68;
 constexpr int MPR_MAX_PACKET = 256;       // bytes of one stashed game or control packet
 constexpr int GAME_STASH_ENTRIES = 64;
 constexpr int POSITION_STASH_ENTRIES = 768;
 // A store that finds fewer entries than this in use says space is back.
 constexpr int POSITION_STASH_RECOVERED = 63;
-constexpr uint8_t MPT_GAME_STATE = 19;
 
 // Records: u16 frame, byte type, byte connection id, then the body.
 enum MprRecordType : uint8_t {

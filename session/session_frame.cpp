@@ -16,16 +16,17 @@
 #include "core/safe_round.h"
 #include "core/start_options.h"
 #include "graphics/gfx_services.h"
-#include "session/race_scene.h"
 #include "graphics/tyre_marks.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/race_overlay.h"
+#include "session/race_scene.h"
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
-#include "session/race_overlay.h"
 #include "session/screen_links.h"
+#include "session/session_net.h"
 #include "sound/car_sound.h"
 #include "sound/output.h"
 #include "ui/popups.h"
@@ -197,6 +198,7 @@ void CatchUpNetworkGame(GameSession* s) {
     if (graphic) GameSession::RaceStep(s, static_cast<int32_t>(race->stepCounter) == StepDue - RaceStartFrame - 1);
     race->CheckStalledCars();
   }
+  if (race && CurrentRace == race && NetworkGame) SendLocalPositionPackets(*race);
 }
 
 // The steering force, faded in and held back in small changes.

@@ -154,6 +154,7 @@ uint32_t GdiColour(const Colour* c) {
 
 void SetMessageUserSource(const MessageUserSource* source) { users = source; }
 void SetMessageSoundPlayer(MessageSoundPlayer player) { soundPlayer = player; }
+void PlayMessageSample(int sample) { PlayMessageSound(sample); }
 void SetConsoleTextDrawer(ConsoleTextDrawer drawer) { consoleDrawer = drawer; }
 
 void ShowMessage(const char* text, const Colour* colour, int user) {

@@ -64,6 +64,9 @@ void SetMessageUserSource(const MessageUserSource* source);  // null: no users
 // The sound the wrappers play; installed by the sound code (null: silence).
 using MessageSoundPlayer = void (*)(int sample, float left, float right);
 void SetMessageSoundPlayer(MessageSoundPlayer player);
+// Plays a sample through that player at half volume on both sides (the
+// chat and system message sounds).
+void PlayMessageSample(int sample);
 
 // Adds a line. `user` 0 or more: a line said by that user (a user beyond the
 // count gives a system line); -1 a system line; -2 a hidden line. A text

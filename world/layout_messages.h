@@ -6,14 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/game_packets.h"
 #include "world/layout.h"
 
 namespace qov {
 
-constexpr uint8_t MPT_TRACK_LOADED = 23;
-constexpr uint8_t MPT_LAPS = 28;
-constexpr uint8_t MPT_LAYOUT_EDIT = 45;
-constexpr uint8_t MPT_LAYOUT_BLOCK = 46;
 
 constexpr size_t LAYOUT_EDIT_BYTES = 12;
 constexpr size_t LAYOUT_BLOCK_BYTES = 132;

@@ -67,6 +67,7 @@ void InstallProgramLinks() {
   SetPathKnowledgeLoader(LoadPathKnowledge);
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();
+  InstallSessionNetLinks();
   SetHelpScreenOpener(OpenHelpScreen);
   InstallRaceViewLinks();
   SetChatLineHandler(HandleChatLine);

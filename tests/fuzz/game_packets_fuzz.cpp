@@ -23,6 +23,7 @@
 #include "net/frame_stream.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tools/content/sample_cars.h"
 #include "ui/screen.h"
@@ -35,42 +36,9 @@ namespace {
 
 Screen owner;
 
-void LoadSampleTrack() {
-  fuzz::WriteSampleData();
-  BuildSineTables();
-  Crc32MakeTable();
-  InitTextColours();
-  static TrackWorld world;
-  QOV_FUZZ_CHECK(world.Open("DQ1", "DQ", 0, 0, 1, 0, 0));
-  int result = WORLD_LOAD_MORE;
-  while (result == WORLD_LOAD_MORE) result = world.LoadStep();
-  QOV_FUZZ_CHECK(result == WORLD_LOAD_DONE);
-}
-
 // A race of this program's driver and a guest's, both in sample cars.
 void StartRace() {
-  if (GameSession* s = CurrentSession) {
-    s->running = 0;
-    GameSession::Frame(s);
-  }
-  delete CurrentRace;
-  CurrentRace = new Race();
-  UserTableCount = 2;
-  content::CarDefinitionData data = content::SampleCarDefinition(0);
-  for (int i = 0; i < 2; i++) {
-    PlayerInfo info;
-    snprintf(info.name, sizeof info.name, "Driver %d", i);
-    info.kind = i == 0 ? PLAYER_LOCAL : PLAYER_REMOTE;
-    info.connection = static_cast<uint8_t>(i);
-    info.playerId = static_cast<uint8_t>(i + 1);
-    RacePlayer* p = CurrentRace->AddPlayer(info, TRUSTED_SENDER);
-    QOV_FUZZ_CHECK(p);
-    snprintf(p->carData.carName, sizeof p->carData.carName, "%s", CarCodes[0]);
-    p->carData.setup = data.setups[0].setup;
-    p->carData.colours = data.colourSets[0];
-  }
-  Screen::Init(&owner, nullptr, nullptr, nullptr, nullptr, 0);
-  GameSession::Create(&owner, SESSION_KIND_RACE, 0);
+  fuzz::StartSampleRace(owner, 2, CarCodes[0], [] { UserTableCount = 2; });
 }
 
 // Everything a guest's block may not touch.
@@ -158,7 +126,7 @@ bool IsRaceCar(const Car* car) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool loaded = (LoadSampleTrack(), true);
+  static bool loaded = (fuzz::LoadSampleTrack(), true);
   (void)loaded;
   if (size < 1) return 0;
   if (!CurrentSession || !CurrentSession->running || !CurrentRace || CurrentRace->playerCount < 2) StartRace();

@@ -18,7 +18,10 @@
 #include "graphics/car_colours.h"
 #include "graphics/card_config.h"
 #include "graphics/custom_view.h"
+#include "net/ban_list.h"
+#include "net/game_packets.h"
 #include "platform/files.h"
+#include "platform/net_socket.h"
 #include "platform/secrets.h"
 #include "ui/interface_colours.h"
 #include "ui/language.h"
@@ -130,6 +133,43 @@ bool WriteHostConfiguration() {
   return fclose(f) == 0 ? true : Fail("host.cfg");
 }
 
+// The host's ban list as the program saves it, stamped at a fixed time.
+uint64_t SeedTime() { return 133000000000000000ull; }
+bool WriteBans() {
+  SetBanClock(SeedTime);
+  uint32_t address = 0;
+  ParseIPv4("192.168.1.20", address);
+  BanAddress(address, 0);
+  ParseIPv4("10.0.0.7", address);
+  BanAddress(address, 3);
+  BanName("Maelis", 0);
+  BanName("Tavrel", 2);
+  SetBanClock(nullptr);
+  return PathExists("data\\misc\\bans.ban") ? true : Fail("bans.ban");
+}
+
+// One frame block of each type that travels in blocks, from the host and
+// from the guest, each packet of its type's size and naming the guest's
+// player (id 2) where a packet names one: [sender][n][packet].
+bool WriteFrameBlocks() {
+  if (!MakeDirectories("fuzz/blocks")) return Fail("fuzz/blocks");
+  for (int type = 1; type <= MPT_LAST; ++type) {
+    const GamePacketSpec& spec = PacketSpec(type);
+    if (!(spec.transport & IN_BLOCK)) continue;
+    for (int sender = 0; sender < 2; ++sender) {
+      uint8_t block[2 + 255] = {static_cast<uint8_t>(sender), spec.size, static_cast<uint8_t>(type), 2};
+      if (type == MPT_TRACK) block[3] = 1;
+      char path[64];
+      snprintf(path, sizeof path, "fuzz/blocks/%02d_%d.blk", type, sender);
+      FILE* f = OpenFile(path, "wb");
+      if (!f) return Fail(path);
+      fwrite(block, 1, 2u + spec.size, f);
+      fclose(f);
+    }
+  }
+  return true;
+}
+
 // Two axes learned, the rest as reset, and the lock set; the keyboard
 // steering set of the defaults with a quicker return.
 bool WriteControlsFiles() {
@@ -156,8 +196,8 @@ int main(int argc, char** argv) {
   if (chdir(argv[1]) != 0) return Fail("no such folder") ? 0 : 1;
   // Empty passwords need no key; a key made anyway stays in DIR.
   SetSecretKeyFile("seed-secret.key");
-  bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration() &&
-            WriteControlsFiles() && WriteCustomView();
+  bool ok = WriteSettings() && WritePlayerFiles() && WriteLayout() && WriteHostConfiguration() && WriteBans() &&
+            WriteFrameBlocks() && WriteControlsFiles() && WriteCustomView();
   RemoveFile("seed-secret.key");
   return ok ? 0 : 1;
 }

@@ -20,8 +20,9 @@ namespace {
 class FrameStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    InstallSessionNetLinks();
     ResetFrameStream();
-    StepDue = 0;
+    FramesDue = 0;
     SessionPaused = 0;
     SessionState = SESSION_NONE;
     RaceKind = RACE_KIND_RACE;
@@ -29,14 +30,14 @@ class FrameStreamTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetFrameStream();
-    StepDue = 0;
+    FramesDue = 0;
     SessionState = SESSION_NONE;
   }
   // Files this frame's block and plays every frame due.
   int PlayDue() {
     UpdateNetwork();
     int played = 0;
-    while (static_cast<int32_t>(NetworkFrame) < StepDue && AllUsersReady()) {
+    while (static_cast<int32_t>(NetworkFrame) < FramesDue && AllUsersReady()) {
       PlayMultiplayerFrame();
       played++;
     }
@@ -45,7 +46,7 @@ class FrameStreamTest : public ::testing::Test {
 };
 
 TEST_F(FrameStreamTest, AFrameIsFiledForEveryStepDue) {
-  StepDue = 3;
+  FramesDue = 3;
   EXPECT_EQ(PlayDue(), 3);
   EXPECT_EQ(LastFrameSent, 3);
   EXPECT_EQ(NetworkFrame, 3u);
@@ -57,7 +58,7 @@ TEST_F(FrameStreamTest, APacketIsPlayedAtTheNextNetworkFrame) {
   const uint8_t endRace[4] = {17, 0, 0, 0};
   QueueGamePacket(endRace, sizeof endRace);
   EXPECT_EQ(RaceKind, RACE_KIND_RACE);
-  StepDue = 1;
+  FramesDue = 1;
   PlayDue();
   // Without a running race, sub-code 0 clears the race kind.
   EXPECT_EQ(RaceKind, RACE_KIND_NONE);
@@ -73,10 +74,10 @@ TEST_F(FrameStreamTest, APacketThatDoesNotFitSendsTheBlockFirst) {
   EXPECT_EQ(LastFrameSent, 1);  // the full block went as its own frame
   const uint8_t endRace[4] = {17, 0, 0, 0};
   QueueGamePacket(endRace, sizeof endRace);
-  StepDue = 1;
+  FramesDue = 1;
   PlayDue();
   EXPECT_EQ(RaceKind, RACE_KIND_RACE);  // the first frame held only the fillers
-  StepDue = 2;
+  FramesDue = 2;
   PlayDue();
   EXPECT_EQ(RaceKind, RACE_KIND_NONE);
 }
@@ -89,10 +90,10 @@ TEST_F(FrameStreamTest, TheResultRowsAreCheckedOnceTheirTimerHasPassed) {
   race.resultsCount = 1;
   memcpy(race.results[0].name, "Gone", 4);
   race.resultsTimer = 100;
-  StepDue = 100;
+  FramesDue = 100;
   PlayDue();
   EXPECT_EQ(race.results[0].resultFlags & RF_FINAL, 0) << "at the timer's own frame";
-  StepDue = 101;
+  FramesDue = 101;
   PlayDue();
   EXPECT_NE(race.results[0].resultFlags & RF_FINAL, 0);
   EXPECT_EQ(race.resultsTimer, 0);
@@ -104,7 +105,7 @@ TEST_F(FrameStreamTest, NothingIsQueuedWhileAMultiplayerReplayPlays) {
   const uint8_t endRace[4] = {17, 0, 0, 0};
   QueueGamePacket(endRace, sizeof endRace);
   MultiplayerReplayPlaying = 0;
-  StepDue = 1;
+  FramesDue = 1;
   PlayDue();
   EXPECT_EQ(RaceKind, RACE_KIND_RACE);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "tests/support/program_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 
@@ -70,40 +71,14 @@ class StartupTest : public testing::InTempDir {
   // unless the changes say otherwise.
   pid_t Start(const std::vector<std::string>& options, const std::vector<EnvChange>& env = {},
               const char* log = "deb.log") {
-    std::string program = testing::BuildDir() + "/qov";
     // The log of a run before this one in the same folder would answer the
     // wait for this run's lines at once, before this run had even set up
     // its handlers: every line waited for is this run's. Only the log this
     // run writes goes: another copy's log beside it stays.
     std::remove(log);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setenv("QOV_FOLDER", folder.c_str(), 1);
-      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LC_MESSAGES", "LC_CTYPE"}) {
-        unsetenv(name);
-      }
-      setenv("LC_ALL", "C", 1);
-      setenv("LANG", "C", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      for (const EnvChange& change : env) {
-        if (change.unset) {
-          unsetenv(change.name);
-        } else {
-          setenv(change.name, change.value.c_str(), 1);
-        }
-      }
-      int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(err, 2);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program.c_str()));
-      for (const std::string& o : options) argv.push_back(const_cast<char*>(o.c_str()));
-      argv.push_back(nullptr);
-      execv(program.c_str(), argv.data());
-      _exit(127);
-    }
-    return pid;
+    std::vector<testing::EnvironmentChange> changes;
+    for (const EnvChange& change : env) changes.push_back({change.name, change.value, change.unset});
+    return testing::StartProgram(folder, options, changes).pid;
   }
 
   // Waits for the program to end by itself; kills it after 60 s.
@@ -204,11 +179,12 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   EXPECT_FALSE(PathExists("data/file.fl"));
   EXPECT_EQ(testing::ReadFileText("deb.log").find("another instance"), std::string::npos);
   EXPECT_EQ(testing::ReadFileText("stderr.txt"), "");
-  // Until the network is built the host's first line says it hosts
-  // nothing (this check goes with that line).
+  // Until the host's handshake is built the host's first line says it
+  // hosts nothing (this check goes with that line).
   std::string out = testing::ReadFileText("stdout.txt");
   EXPECT_EQ(out.substr(0, out.find('\n')),
-            "QOV host \"Test\": hosts nothing yet: the network is not built, so no port is opened and no one can join");
+            "QOV host \"Test\": hosts nothing yet: the host's handshake is not built, so no port is opened and no one "
+            "can join (the network test mode aside)");
 }
 
 TEST_F(StartupTest, EveryWayToQuitShutsDownAndSaves) {

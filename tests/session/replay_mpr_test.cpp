@@ -10,6 +10,7 @@
 #include "session/game_session.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "session/initial_state_pending.h"
 #include "platform/files.h"
 #include "screens/screen_services.h"
 #include "session/replay_blocks.h"

@@ -1,0 +1,395 @@
+// NOT YET (the host setup, join client and race setup screens): the
+// program's network test mode. With QOV_NET_TEST set in the environment a
+// host (/host=NAME) or guest (/join=ADDRESS) of the same port meets the
+// others through the test connection (net/test_connection_pending.h) and
+// plays a scripted session of game packets through the frame stream for a
+// number of frames, printing every sync reply it computes and a summary on
+// stdout. QOV_NET_TEST is a list of key=value words separated by commas:
+// frames (frames to play), guests (the host waits for them), name (a
+// guest's name), speed (game time per real time), bad=1 (the last guest
+// also sends what a guest must not send), race=1 (the session starts a
+// race on the sample track and its cars send position packets).
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/config.h"
+#include "core/frame_clock.h"
+#include "ui/screen.h"
+#include "core/start_options.h"
+#include "net/ban_list.h"
+#include "net/connection.h"
+#include "net/control_packets.h"
+#include "net/frame_stream.h"
+#include "net/net_services.h"
+#include "net/position_packets.h"
+#include "net/test_connection_pending.h"
+#include "platform/clock.h"
+#include "platform/net_socket.h"
+#include "screens/net_test.h"
+#include "screens/screen_services.h"
+#include "session/game_session.h"
+#include "session/player_info.h"
+#include "session/race.h"
+#include "car/car.h"
+#include "world/track_world.h"
+#include "world/world.h"
+
+namespace qov {
+
+namespace {
+
+struct TestPlan {
+  int frames = 5000;
+  int guests = 2;
+  float speed = 1;
+  bool bad = false;
+  bool race = false;
+  int drop = 0;  // percent of UDP datagrams dropped (test builds)
+  char name[24] = "Guest";
+};
+
+enum Phase { CONNECTING, RUNNING, ENDING };
+
+struct TestRun {
+  TestPlan plan;
+  bool host = false;
+  Phase phase = CONNECTING;
+  uint32_t endFrame = 0;
+  bool summarised = false;
+  int syncReplies = 0;
+  bool raceDue = false;
+  uint32_t startMs = 0;
+  double cpuAtStart = 0;
+  uint32_t framesAtStart = 0;
+};
+TestRun run;
+
+void ReadPlan(const char* text, TestPlan& plan) {
+  char buffer[256];
+  snprintf(buffer, sizeof buffer, "%s", text);
+  for (char* word = strtok(buffer, ","); word; word = strtok(nullptr, ",")) {
+    char* eq = strchr(word, '=');
+    if (!eq) continue;
+    *eq = 0;
+    const char* v = eq + 1;
+    if (!strcmp(word, "frames")) plan.frames = atoi(v);
+    if (!strcmp(word, "guests")) plan.guests = atoi(v);
+    if (!strcmp(word, "speed")) plan.speed = static_cast<float>(atof(v));
+    if (!strcmp(word, "bad")) plan.bad = atoi(v) != 0;
+    if (!strcmp(word, "race")) plan.race = atoi(v) != 0;
+    if (!strcmp(word, "drop")) plan.drop = atoi(v);
+    if (!strcmp(word, "name")) snprintf(plan.name, sizeof plan.name, "%s", v);
+  }
+}
+
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vprintf(format, args);
+  va_end(args);
+  fflush(stdout);
+}
+
+// Replies after the last scripted frame are not told: a guest may stop
+// before it plays them.
+void PrintSyncReply(uint32_t frame, const uint8_t reply[24]) {
+  if (frame > static_cast<uint32_t>(run.plan.frames)) return;
+  char hex[49];
+  for (int i = 0; i < 24; ++i) snprintf(hex + 2 * i, 3, "%02x", reply[i]);
+  Print("nettest sync %u %s\n", frame, hex);
+  run.syncReplies++;
+}
+
+#ifdef QOV_TEST_HOOKS
+uint32_t dropState = 12345;
+int dropPercent = 0;
+// A fixed sequence per process: drops that a rerun repeats.
+bool DropDatagram(const void*, size_t) {
+  dropState = dropState * 1103515245u + 12345u;
+  return static_cast<int>((dropState >> 16) % 100) < dropPercent;
+}
+#endif
+
+RacePlayer* OwnPlayer() {
+  Race* race = CurrentRace;
+  if (!race) return nullptr;
+  for (int i = 0; i < race->playerCount; ++i) {
+    if (race->players[i].info.connection == OwnConnectionId) return &race->players[i];
+  }
+  return nullptr;
+}
+
+// A packet of its type's size: the bytes given, then zeros.
+void Queue(std::initializer_list<int> bytes) {
+  uint8_t p[256] = {};
+  size_t n = 0;
+  for (int b : bytes) p[n++] = static_cast<uint8_t>(b);
+  QueueGamePacket(p, std::max<size_t>(n, PacketSpec(p[0]).size));
+}
+
+void SendRaw(const uint8_t* payload, int length) { SendToConnection(0, payload, length); }
+
+// What the last guest sends that a guest must not: each is refused by the
+// host or dropped by every computer alike.
+void SendBadInput(uint32_t f) {
+  const int other = UserTableCount > 2 ? UserTable[1].ucid : UserTable[0].ucid;
+  const int32_t local = LocalFrameNumber();
+  switch (f) {
+    case 2000: {  // a packet shorter than its type
+      const uint8_t laps[3] = {MPT_LAPS, 0, 5};
+      QueueGamePacket(laps, sizeof laps);
+      break;
+    }
+    case 2010:  // the host's allowed cars, from a guest
+      Queue({MPT_ALLOWED_CARS, 0, 0, 0, 0, 0, 0, 0});
+      break;
+    case 2020: {  // a frame block 30000 frames ahead
+      const uint16_t ahead = static_cast<uint16_t>(local + 30000);
+      const uint8_t block[5] = {PAYLOAD_FRAME_BLOCK, static_cast<uint8_t>(ahead), static_cast<uint8_t>(ahead >> 8), 0,
+                                0};
+      SendRaw(block, sizeof block);
+      break;
+    }
+    case 2030: {  // a relay inside a relay, naming another source
+      const uint8_t nested[9] = {PAYLOAD_RELAY, static_cast<uint8_t>(other), PAYLOAD_RELAY, 1, PAYLOAD_FRAME_BLOCK,
+                                 0, 0, 0, 0};
+      SendRaw(nested, sizeof nested);
+      break;
+    }
+    case 2040: {  // a bye for another guest, relayed to him
+      const uint8_t bye[7] = {PAYLOAD_RELAY, static_cast<uint8_t>(other), PAYLOAD_CONTROL, MPT_BYE,
+                              static_cast<uint8_t>(other), 0, 0};
+      SendRaw(bye, sizeof bye);
+      break;
+    }
+    case 2050: {  // a penalty for another guest's player (whichever joined first)
+      const Race* race = CurrentRace;
+      for (int i = 0; race && i < race->playerCount; ++i) {
+        if (race->players[i].info.connection == OwnConnectionId) continue;
+        Queue({MPT_PENALTY, race->players[i].info.playerId, 1, 0});
+        break;
+      }
+      break;
+    }
+    case 2060:  // another user's leaving mark
+      Queue({MPT_LEAVE, other, 0, 0});
+      break;
+    case 2070:  // a sync check of its own
+      Queue({MPT_SYNC_CHECK, 0, 0, 0, 1, 2, 3, 4});
+      break;
+    default:
+      break;
+  }
+}
+
+void HostScript(uint32_t f) {
+  if (f == 20) {
+    Queue({MPT_ALLOWED_CARS, 0, 0, 0, 0xFF, 0xFF, 0x03, 0});
+    Queue({MPT_HOST_FLAGS, 0, 0, 0, 1, 0, 0, 0});
+  }
+  if (f % 300 == 150) Queue({MPT_PPS, run.plan.race ? 6 : static_cast<int>(3 + (f / 300) % 4), 0, 0});
+  if (f == 1500 || f == 3000 || f == 4200) Queue({MPT_LAPS, 0, static_cast<int>(f / 150), 0});
+  if (f == 1550 || f == 3050) Queue({MPT_WIND, static_cast<int>(f / 1500), 0, 0});
+  if (f == 1600) Queue({MPT_QUALIFY_TIME, 5, 0, 0});
+}
+
+void GuestScript(uint32_t f) {
+  const int g = OwnConnectionId;
+  RacePlayer* own = OwnPlayer();
+  if (f == static_cast<uint32_t>(10 + 5 * g)) {
+    PlayerInfo info;
+    PlayerInfo::SetLocal(info);
+    memset(info.name, 0, sizeof info.name);
+    snprintf(info.name, sizeof info.name, "%s", run.plan.name);
+    uint8_t packet[PLAYER_INFO_PACKET_SIZE];
+    BuildPlayerInfoPacket(info, packet);
+    packet[0] = MPT_JOIN_RACE;
+    SendToHost(packet, sizeof packet);
+  }
+  if (own && f == static_cast<uint32_t>(200 + 5 * g)) SendCarData(*own, 0);
+  if (f == static_cast<uint32_t>(300 + g) || f == 3100) Queue({MPT_READY, 1, 0, 0});
+  if (f == static_cast<uint32_t>(1650 + g)) Queue({MPT_READY, 0, 0, 0});
+  if (own && f % 97 == static_cast<uint32_t>(g)) {
+    Queue({MPT_PLAYER_INFO, own->info.playerId, 0, 0, static_cast<int>(f % 100), 50, 30, g});
+  }
+  if (f % 53 == 0) Queue({MPT_HORN, static_cast<int>(f % 9), 0, 0});
+  if (f % 400 == static_cast<uint32_t>(7 * g)) Queue({MPT_BLOCK_MESSAGES, static_cast<int>((f / 400) % 2), 0, 0});
+  if (f % 211 == static_cast<uint32_t>(g)) {
+    uint8_t chat[CHAT_PACKET_SIZE];
+    char text[64];
+    snprintf(text, sizeof text, "frame %u from %s", f, run.plan.name);
+    BuildChatPacket(text, chat);
+    SendToHost(chat, sizeof chat);
+  }
+  if (own && f % 150 == static_cast<uint32_t>(g)) {
+    Queue({MPT_SKIN_INFO, own->info.playerId, 0, 0, static_cast<int>(f & 0xFF), 0, 0, 0, 'D', 'E', 'F', 'A', 'U', 'L',
+           'T'});
+  }
+  if (run.plan.bad && g == UserTableCount - 1) SendBadInput(f);
+}
+
+// The host's load: processor time per frame played and bytes a second
+// sent to each guest.
+void ReportLoad() {
+  if (!run.host || Connections.count == 0) return;
+  // Game time: at speed 1 the session's real time.
+  const double seconds = (GameClockMs - run.startMs) * 0.001;
+  const uint32_t frames = NetworkFrame - run.framesAtStart;
+  uint64_t bytes = 0;
+  for (int i = 0; i < Connections.count; ++i) bytes += Connections.records[i].bytesSent;
+  const double cpu = ProcessCpuSeconds() - run.cpuAtStart;
+  Print("nettest load seconds=%.1f frames=%u cpu_ms_per_frame=%.4f bytes_per_guest_per_s=%.1f\n", seconds, frames,
+        frames ? cpu * 1000.0 / frames : 0.0, seconds > 0 ? bytes / seconds / Connections.count : 0.0);
+}
+
+void Summarise() {
+  const Race* race = CurrentRace;
+  Print("nettest summary frame=%u users=%d players=%d laps=%d wind=%d qual=%d allowed=%x flags=%x pps=%d "
+        "refused_packets=%u refused_blocks=%u sync_replies=%d oos=%u\n",
+        NetworkFrame, UserTableCount, race ? race->playerCount : 0, race ? race->laps : 0, race ? race->wind : 0,
+        race ? race->qualifyingMinutes : 0, AllowedCarsMask, HostFlags, PositionPacketsPerSecond, RefusedGamePackets,
+        RefusedFrameBlocks, run.syncReplies, OutOfSyncCount);
+  Print("nettest positions received=%u taken=%u old=%u future=%u relayed=%u\n", PositionStats.received,
+        PositionStats.taken, PositionStats.tooOld, PositionStats.future, PositionStats.relayed);
+}
+
+// The race starts on every computer right after this frame is played.
+constexpr uint32_t RACE_START_FRAME = 600;
+
+void ScriptFrame(uint32_t f) {
+  if (run.host) {
+    HostScript(f);
+  } else {
+    GuestScript(f);
+  }
+  if (run.plan.race && f == RACE_START_FRAME) run.raceDue = true;
+  // A driver always at work: the car sends at the game's full rate.
+  if (RacePlayer* own = OwnPlayer(); own && own->car) own->car->activityCountdown = 0;
+}
+
+void Begin() {
+  NetworkGame = 1;
+  SessionState = SESSION_NONE;
+  RaceKind = RACE_KIND_NONE;
+  RacePlayerLimit = RACE_MAX_PLAYERS;
+  CarsInRace = RACE_MAX_PLAYERS;
+  if (CarsPerGuest < 1) CarsPerGuest = 1;
+  AllowedCarsMask = 0x3FFFF;
+  TimeSpeed = run.plan.speed;
+  CurrentRace = new Race();
+  // Every computer has the sample track loaded before it plays a frame.
+  snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "DQ1");
+  TrackSelection.configuration = 1;
+  TrackSelection.reversed = 0;
+  TrackSelection.weather = 0;
+  LoadSelectedTrack();
+  CurrentRace->configuration = 1;
+  SyncReplyObserver = PrintSyncReply;
+  FramePlayedObserver = ScriptFrame;
+  run.startMs = GameClockMs;
+  run.cpuAtStart = ProcessCpuSeconds();
+  run.framesAtStart = NetworkFrame;
+  Print("nettest started user %d of %d\n", OwnConnectionId, UserTableCount);
+  run.phase = RUNNING;
+}
+
+void PlayFrames() {
+  ServiceHostConnections();
+  if (LocalFrameNumber() > LastFrameSent) UpdateNetwork();
+  PollGuestSockets();
+  if (CurrentWorld && CurrentWorld->IsLoading()) {
+    CurrentWorld->LoadStep();
+    return;
+  }
+  while (static_cast<int32_t>(NetworkFrame) < LocalFrameNumber() - FrameDelay && AllUsersReady() && !run.raceDue) {
+    PlayMultiplayerFrame();
+    SendFrameRateReport();
+    if (NetworkFrame >= static_cast<uint32_t>(run.plan.frames)) break;
+  }
+  CheckEmergencyRestart();
+}
+
+void StartTestRace(Screen* screen) {
+  run.raceDue = false;
+  if (CurrentRace) CurrentRace->carsLoaded = 1;
+  GameSession::Create(screen, SESSION_KIND_RACE, 0);
+  Print("nettest race at frame %u with %d players\n", NetworkFrame, CurrentRace ? CurrentRace->playerCount : 0);
+}
+
+Screen* NetTestFrame(Screen* screen) {
+  if (!screen->alive) {
+    delete screen;
+    return nullptr;
+  }
+  if (run.phase == CONNECTING) {
+    const int r = PollTestConnection();
+    if (r < 0) {
+      Print("nettest failed\n");
+      CloseNetwork();
+      Screen::Close(screen);
+      return screen;
+    }
+    if (r == 1) Begin();
+    return screen;
+  }
+  if (GameSession* session = CurrentSession) {
+    GameSession::Frame(session);
+  } else {
+    PlayFrames();
+    if (run.raceDue) StartTestRace(screen);
+  }
+  const bool hostGone = !run.host && (Connections.count == 0 || Connections.records[0].fatal || !MultiplayerGameOn);
+  if (!run.summarised && NetworkFrame >= static_cast<uint32_t>(run.plan.frames)) {
+    Summarise();
+    ReportLoad();
+    run.summarised = true;
+    // Everyone plays on a little, so that the last frames reach all.
+    run.endFrame = NetworkFrame + 300;
+  }
+  if (hostGone || (run.summarised && run.host && NetworkFrame >= run.endFrame) ||
+      (run.summarised && NetworkFrame >= run.endFrame + 3000)) {
+    if (!run.summarised) {
+      Print("nettest lost the host at frame %u (connections %d, fatal %d, multiplayer %d, sent %d, host frames %d)\n",
+            NetworkFrame, Connections.count, Connections.count ? Connections.records[0].fatal : -1, MultiplayerGameOn,
+            LastFrameSent, UserTable[0].frameCount);
+    }
+    Print("nettest end\n");
+    if (GameSession* session = CurrentSession) {
+      session->running = 0;
+      GameSession::Frame(session);
+    }
+    CloseNetwork();
+    delete CurrentRace;
+    CurrentRace = nullptr;
+    Screen::Close(screen);
+  }
+  return screen;
+}
+
+}  // namespace
+
+Screen* OpenNetTestScreen() {
+  const char* spec = getenv("QOV_NET_TEST");
+  if (!spec || (StartKind != START_HOST && StartKind != START_JOIN)) return nullptr;
+  run = TestRun();
+  ReadPlan(spec, run.plan);
+  run.host = StartKind == START_HOST;
+#ifdef QOV_TEST_HOOKS
+  dropPercent = run.plan.drop;
+  dropState = 12345u + static_cast<uint32_t>(strlen(run.plan.name)) * 7919u + static_cast<uint32_t>(run.plan.name[0]);
+  if (dropPercent > 0) SetDatagramDropHook(DropDatagram);
+#endif
+  const bool started = run.host ? StartTestHost(run.plan.guests) : StartTestGuest(ServerName, GamePort, run.plan.name);
+  if (!started) Print("nettest failed\n");
+  Screen* screen = new Screen();
+  Screen::Init(screen, nullptr, NetTestFrame, Screen::DefaultEvent, nullptr, 0);
+  SetFocusScreen(screen);
+  if (!started) Screen::Close(screen);
+  return screen;
+}
+
+}  // namespace qov

@@ -1,0 +1,21 @@
+// The initial game state a joining guest receives, and a multiplayer
+// replay records first: produced packet by packet, and taken by the
+// initial-state handlers.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace qov {
+
+using InitialStateSink = void (*)(const uint8_t* packet, int length);
+// Every packet of the initial game state, the game state packet (type 19)
+// last.
+void ProduceInitialState(InitialStateSink sink);
+// An initial-state packet (types 2, 4, 5, 7, 46, 49, 58 and 59), and the
+// game state packet that ends the list.
+void AddInitialStatePacket(const uint8_t* packet, int length);
+void ApplyInitialGameState(const uint8_t* packet, int length);
+// What ProduceInitialState gives in tests (null: only a game state packet).
+void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets);
+
+}  // namespace qov

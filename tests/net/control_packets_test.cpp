@@ -1,0 +1,193 @@
+// Control packets: who may send which to whom, the host's allowed tracks,
+// the vote's checks, and what of a chat line a replay keeps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "net/connection.h"
+#include "net/control_packets.h"
+#include "net/frame_stream.h"
+#include "net/game_packets.h"
+#include "net/net_links.h"
+#include "net/net_services.h"
+#include "tests/net/net_session_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace qov::testing {
+namespace {
+
+std::vector<std::vector<uint8_t>> recorded;
+bool Recording() { return true; }
+void Record(uint32_t, int, int length, const uint8_t* packet) { recorded.emplace_back(packet, packet + length); }
+int votesCarried = 0;
+void Carry(int, int) { ++votesCarried; }
+
+class ControlTest : public NetSessionTest {
+ protected:
+  void SetUp() override {
+    NetSessionTest::SetUp();
+    // A guest: the network runs and this program does not host.
+    StartSession(3, 1, false);
+    NetworkRunning = 1;
+  }
+  void BecomeHost() {
+    MultiplayerHost = 1;
+    OwnConnectionId = 0;
+  }
+};
+
+std::vector<uint8_t> Control(std::initializer_list<int> head) {
+  std::vector<uint8_t> p;
+  for (int b : head) p.push_back(static_cast<uint8_t>(b));
+  p.resize(std::max<size_t>(p.size(), PacketSpec(p[0]).size), 0);
+  return p;
+}
+
+TEST_F(ControlTest, AGuestTakesWhatOnlyAHostSaysFromTheHostAlone) {
+  struct Row {
+    const char* what;
+    std::vector<uint8_t> packet;
+    bool (*happened)();
+    void (*reset)();
+  };
+  const Row rows[] = {
+      {"a system message", Control({MPT_SYSTEM_MESSAGE, 2, 0, 0, ':', 'h', 'i'}),
+       [] { return LastSystemMessageFlag == 2; }, [] { LastSystemMessageFlag = 0; }},
+      {"a clock start", Control({MPT_CLOCK, 0, 0, 0, 0xF4, 0x01}), [] { return NetworkFrame == 500u; },
+       [] {
+         NetworkFrame = 0;
+         ClockStarted = 0;
+       }},
+      {"a bye for a guest", Control({MPT_BYE, 3, 0, 0}), [] { return UserTable[2].leaving != 0; },
+       [] { UserTable[2].leaving = UserTable[2].remove = 0; }},
+      {"a vote state", Control({MPT_VOTE_STATE, 1, 2, 1, 2, 0}), [] { return CurrentKickVote.kind == 1; },
+       [] { CurrentKickVote = KickVote(); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.reset();
+    NetworkFrame = 0;
+    RXPacket(2, r.packet.data(), static_cast<int>(r.packet.size()));
+    EXPECT_FALSE(r.happened()) << "from the other guest";
+    RXPacket(0, r.packet.data(), static_cast<int>(r.packet.size()));
+    EXPECT_TRUE(r.happened()) << "from the host";
+    r.reset();
+  }
+}
+
+TEST_F(ControlTest, APacketOfAnotherSizeIsIgnored) {
+  std::vector<uint8_t> message = Control({MPT_SYSTEM_MESSAGE, 3});
+  message.pop_back();
+  RXPacket(0, message.data(), static_cast<int>(message.size()));
+  EXPECT_EQ(LastSystemMessageFlag, 0);
+}
+
+TEST_F(ControlTest, AVoteNeedsTheHostsLeaveAndAGuestAsItsTarget) {
+  BecomeHost();
+  NetLinks.applyVoteResult = Carry;
+  votesCarried = 0;
+  struct Row {
+    const char* what;
+    int hostFlags, sender, kind, target, admin;
+    bool runs;
+  };
+  const Row rows[] = {
+      {"votes not allowed", 0, 1, 1, 2, 0, false},
+      {"a kick of the host", 1, 1, 1, 0, 0, false},
+      {"a target beyond the users", 1, 1, 1, 3, 0, false},
+      {"a target beyond the table", 1, 1, 1, 200, 0, false},
+      {"an admin as target", 1, 1, 1, 2, 1, false},
+      {"a kind that is no vote", 1, 1, 3, 2, 0, false},
+      {"a kick of a guest", 1, 1, 1, 2, 0, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ResetKickVote();
+    HostFlags = r.hostFlags;
+    UserTable[2].admin = static_cast<uint8_t>(r.admin);
+    const std::vector<uint8_t> vote = Control({MPT_VOTE, r.kind, r.target});
+    RXPacket(r.sender, vote.data(), static_cast<int>(vote.size()));
+    EXPECT_EQ(KickVoteRunning(), r.runs);
+  }
+  // With three users two votes carry it; a second vote of one user does
+  // not count.
+  UserTable[2].admin = 0;
+  ResetKickVote();
+  const std::vector<uint8_t> vote = Control({MPT_VOTE, 1, 2});
+  RXPacket(1, vote.data(), static_cast<int>(vote.size()));
+  RXPacket(1, vote.data(), static_cast<int>(vote.size()));
+  EXPECT_EQ(votesCarried, 0);
+  EXPECT_TRUE(KickVoteRunning());
+  RXPacket(2, vote.data(), static_cast<int>(vote.size()));
+  EXPECT_EQ(votesCarried, 1);
+  EXPECT_FALSE(KickVoteRunning());
+}
+
+TEST_F(ControlTest, ThePasswordCommandNeverReachesAReplay) {
+  BecomeHost();
+  NetLinks.recording = Recording;
+  NetLinks.recordControlPacket = Record;
+  recorded.clear();
+  for (const char* text : {"hello", "/pass secret", "/PASS other", "/pass", "/password is a word"}) {
+    std::vector<uint8_t> chat = Control({MPT_CHAT});
+    snprintf(reinterpret_cast<char*>(chat.data() + 4), 64, "%s", text);
+    RXPacket(1, chat.data(), static_cast<int>(chat.size()));
+  }
+  ASSERT_EQ(recorded.size(), 2u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(recorded[0].data() + 4), "hello");
+  EXPECT_STREQ(reinterpret_cast<const char*>(recorded[1].data() + 4), "/password is a word");
+}
+
+class TrackListTest : public InTempDir {};
+
+TEST_F(TrackListTest, TheHostsTrackListAllowsItsTracksAndMovesOthersToThem) {
+  struct Row {
+    const char* what;
+    const char* file;  // null: no tracks.txt
+    const char* code;
+    int configuration, reversed;
+    const char* hostTrack;
+    bool allowed;
+    int toConfiguration, toReversed;
+    const char* refusal;
+  };
+  const Row rows[] = {
+      {"no list: every track", nullptr, "DQarrin", 1, 0, "CV1", true, 1, 0, ""},
+      {"a listed track", "DQ2\n", "DQarrin", 2, 0, "CV1", true, 2, 0, ""},
+      {"a listed track, without regard to case", "dq2\r\n", "DQarrin", 2, 0, "CV1", true, 2, 0, ""},
+      {"another configuration of a listed track, from another track", "DQ2\n", "DQarrin", 1, 0, "CV1", true, 2, 0,
+       ""},
+      {"the first listed configuration, reversed", "CV1\nDQ3R\nDQ2\n", "DQarrin", 1, 0, "CV1", true, 3, 1, ""},
+      {"another configuration while the track is selected", "DQ2\n", "DQarrin", 1, 0, "DQ2", false, 1, 0,
+       "DQ1 is not enabled on this host"},
+      {"a track not listed at all", "DQ2\n", "CVessa", 1, 0, "DQ2", false, 1, 0, "CVessa is not enabled on this host"},
+      {"reversed is its own name", "DQ1\n", "DQarrin", 1, 1, "DQ1", false, 1, 1, "DQ1R is not enabled on this host"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.file) {
+      WriteFileText("tracks.txt", r.file);
+    } else {
+      std::remove("tracks.txt");
+    }
+    int configuration = r.configuration, reversed = r.reversed;
+    char refusal[64] = {};
+    EXPECT_EQ(CheckTrackAllowed(r.code, configuration, reversed, r.hostTrack, refusal, sizeof refusal), r.allowed);
+    EXPECT_EQ(configuration, r.toConfiguration);
+    EXPECT_EQ(reversed, r.toReversed);
+    EXPECT_STREQ(refusal, r.refusal);
+  }
+}
+
+TEST(TrackNameTest, TwoLettersAConfigurationAndR) {
+  char name[8];
+  FormatTrackName(name, "dqarrin", 3, 1);
+  EXPECT_STREQ(name, "DQ3R");
+  FormatTrackName(name, "d", 1, 0);
+  EXPECT_STREQ(name, "XX1");
+}
+
+}  // namespace
+}  // namespace qov::testing
