@@ -11,6 +11,7 @@
 
 #include "car/car.h"
 #include "car/car_driver.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/gfx_device.h"
 #include "graphics/material_registry.h"
@@ -130,8 +131,8 @@ MeshGroup* WheelGroup(const Car& car, int number) {
     for (int side = 0; side < 2; ++side) {
       for (int k = 0; k < 8; ++k) {
         const float a = static_cast<float>(k) * TWO_PI / 8.0f;
-        const float p[3] = {side ? hw : -hw, r * std::cos(a), r * std::sin(a)};
-        const float n[3] = {0, std::cos(a), std::sin(a)};
+        const float p[3] = {side ? hw : -hw, r * Cos(a), r * Sin(a)};
+        const float n[3] = {0, Cos(a), Sin(a)};
         v[side][k] = group->AddVertex(0, p, n, 0, 0, 0xFF000000u, 0);
       }
     }

@@ -7,6 +7,7 @@
 #include "car/car.h"
 #include "car/car_draw.h"
 #include "core/config.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/arm_drawing.h"
 #include "graphics/batches.h"
@@ -46,12 +47,12 @@ Matrix3 WheelAxes(const Wheel& w) {
   FloatVector forward = Normalised(FloatVector{0, 1, 0} - axle * axle.y);
   FloatVector up = Cross(axle, forward);
   if (up.z < 0) up = -up;
-  const float c = std::cos(w.steerAngle), s = std::sin(w.steerAngle);
+  const float c = Cos(w.steerAngle), s = Sin(w.steerAngle);
   auto steer = [&](const FloatVector& v) { return FloatVector{c * v.x - s * v.y, s * v.x + c * v.y, v.z}; };
   axle = steer(axle);
   forward = steer(forward);
   up = steer(up);
-  const float ca = std::cos(w.rotationAngle), sa = std::sin(w.rotationAngle);
+  const float ca = Cos(w.rotationAngle), sa = Sin(w.rotationAngle);
   const FloatVector f = forward * ca + up * sa;
   const FloatVector u = up * ca - forward * sa;
   Matrix3 m;

@@ -9,6 +9,7 @@
 #include "car/car.h"
 #include "car/tyre_spec.h"
 #include "car/wheel.h"
+#include "core/maths.h"
 #include "graphics/batches.h"
 #include "graphics/camera.h"
 #include "graphics/material_registry.h"
@@ -81,7 +82,7 @@ uint32_t LightPoint(const WheelLight& l, Vec n, uint32_t colour, bool rim) {
   const float s = Dot(n, l.half);
   float highlight = 0;
   if (rim) {
-    if (s > 0.875f) highlight = std::pow(s, 32.0f);
+    if (s > 0.875f) highlight = Pow(s, 32.0f);
   } else if (s > 0.0f) {
     highlight = s * s * (32.0f * 3.0f / 1024.0f);
   }
@@ -133,7 +134,7 @@ void Wheel::BuildModel(const Car& /*car*/, const FixedMatrix& matrix, const Fixe
   for (int k = 0; k <= n; ++k) {
     // Ring k turns the profile back by k steps: the spin is in the matrix.
     const float angle = -static_cast<float>(k) * TWO_PI / static_cast<float>(n);
-    const Vec radial = forward * std::cos(angle) + up * std::sin(angle);
+    const Vec radial = forward * Cos(angle) + up * Sin(angle);
     const float u = static_cast<float>(k) / static_cast<float>(n);
     for (int p = 0; p < spec.pointCount; ++p) {
       if (!pointUsed[p]) continue;
@@ -180,8 +181,8 @@ void Wheel::MakeVertexBuffer(const TyreSpec& spec) {
     for (int k = 0; k < 8; ++k) {
       const float a = static_cast<float>(k) * TWO_PI / 8.0f;
       MeshVertex v;
-      v.position = {FixedOfMetres(side ? hw : -hw), FixedOfMetres(r * std::cos(a)), FixedOfMetres(r * std::sin(a))};
-      v.normal = {0, FixedOfMetres(std::cos(a)), FixedOfMetres(std::sin(a))};
+      v.position = {FixedOfMetres(side ? hw : -hw), FixedOfMetres(r * Cos(a)), FixedOfMetres(r * Sin(a))};
+      v.normal = {0, FixedOfMetres(Cos(a)), FixedOfMetres(Sin(a))};
       v.colour = &black;
       mesh->vertices.push_back(v);
     }

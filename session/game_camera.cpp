@@ -17,6 +17,7 @@
 #include "core/config.h"
 #include "core/display.h"
 #include "core/frame_clock.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "core/start_options.h"
 #include "graphics/camera.h"
@@ -49,7 +50,7 @@ constexpr float INSIDE_MARGIN = 0.2f;
 
 Matrix3 RotationZ(float a) {
   Matrix3 m;
-  const float c = std::cos(a), s = std::sin(a);
+  const float c = Cos(a), s = Sin(a);
   m.m[0][0] = c, m.m[0][1] = -s;
   m.m[1][0] = s, m.m[1][1] = c;
   m.m[2][2] = 1;
@@ -59,7 +60,7 @@ Matrix3 RotationZ(float a) {
 // Rx(g) x Ry(d).
 Matrix3 RotationYX(float g, float d) {
   Matrix3 m;
-  const float cg = std::cos(g), sg = std::sin(g), cd = std::cos(d), sd = std::sin(d);
+  const float cg = Cos(g), sg = Sin(g), cd = Cos(d), sd = Sin(d);
   const float rows[3][3] = {{cd, 0, sd}, {sg * sd, cg, -sg * cd}, {-cg * sd, sg, cg * cd}};
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) m.m[r][c] = rows[r][c];
@@ -89,7 +90,7 @@ FixedVector SmoothedPosition(const Car& car) {
 Matrix3 TiltedOrientation(const Car& car) {
   if (!(VpgTilt > 0.001f)) return car.orientation;
   const float angle = (car.gForces.y - car.gForces.z) * VpgTilt * PI / 180.0f;
-  const float c = std::cos(angle), s = std::sin(angle);
+  const float c = Cos(angle), s = Sin(angle);
   Matrix3 m = car.orientation;
   for (int r = 0; r < 3; ++r) {
     const float y = car.orientation.m[r][1], z = car.orientation.m[r][2];
@@ -263,7 +264,7 @@ float OutsideZoom(const GameSession& s) {
   if (ViewMode == 1) return 1.0f;
   if (ViewMode == 2) {
     if (s.cameraObjectIndex < 0 && s.areaCamera) {
-      return 2.0f * std::tan(PI / 360.0f * s.areaCamera->cameraFov);
+      return 2.0f * Tan(PI / 360.0f * s.areaCamera->cameraFov);
     }
     if (s.cameraObjectIndex >= 0) {
       // The view narrows with the distance, so the car stays a size on
@@ -350,7 +351,7 @@ void PlaceCamera(GameSession* session) {
   }
   const float D = ViewMode == 1 ? HIGH_DISTANCE : ViewDistance;
   s.cameraZoom2 = 0;
-  const float H = ViewMode == 1 ? HIGH_HEIGHT : std::sin(ViewAngle) * D;
+  const float H = ViewMode == 1 ? HIGH_HEIGHT : Sin(ViewAngle) * D;
   FollowTarget(T, D, H);
   SetViewForDrawing(s, false);
 }

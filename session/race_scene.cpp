@@ -11,6 +11,7 @@
 #include "car/car_draw.h"
 #include "core/config.h"
 #include "core/display.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "core/start_options.h"
 #include "graphics/camera.h"
@@ -97,7 +98,7 @@ void NodeStretch(const GameSession& s, int mirror, int& first, int& end) {
     const PathDirection& d = path.nodes[static_cast<size_t>(n)].direction;
     f = (CameraMatrix.m[2][0] * d.x + CameraMatrix.m[2][1] * d.y + CameraMatrix.m[2][2] * d.z) / FIXED;
     const float fov = IsTripleScreenMode() ? WideFov : DriverFov;
-    m = mirror ? std::sin(PI / 4.0f) : std::sin(fov * PI / 360.0f);
+    m = mirror ? Sin(PI / 4.0f) : Sin(fov * PI / 360.0f);
   }
   first = f >= m ? n : ((N - k + n) % N + N) % N;
   end = f > -m ? (n + k + 1) % N : (n + 1) % N;

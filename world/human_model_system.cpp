@@ -4,6 +4,7 @@
 
 #include "core/data_file.h"
 #include "core/debug_log.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "graphics/mesh_object.h"
 
@@ -36,8 +37,8 @@ void ReadFloats(DataFile& file, float* out, int n) {
 
 // Rz(a) x Rx(b) x Ry(c).
 Matrix3 SegmentRotation(float a, float b, float c) {
-  const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b), cc = std::cos(c),
-              sc = std::sin(c);
+  const float ca = Cos(a), sa = Sin(a), cb = Cos(b), sb = Sin(b), cc = Cos(c),
+              sc = Sin(c);
   Matrix3 m;
   const float rows[3][3] = {{ca * cc - sa * sb * sc, -sa * cb, ca * sc + sa * sb * cc},
                             {sa * cc + ca * sb * sc, ca * cb, sa * sc - ca * sb * cc},
@@ -188,7 +189,7 @@ void Skeleton::BuildRig(SkeletonRig& rig) {
       const Matrix3 frame = j.type == 1 ? Multiply(first, RotationX(j.angles[1]))
                                         : SegmentRotation(sign * j.angles[0], j.angles[1], sign * j.angles[2]);
       out.frame = Multiply(Transposed(first), frame);
-      for (int k = 0; k < 2; ++k) out.limits[k] = 2.0f * std::sin(j.limits[k] * DEGREES / 2.0f);
+      for (int k = 0; k < 2; ++k) out.limits[k] = 2.0f * Sin(j.limits[k] * DEGREES / 2.0f);
       out.state[0] = out.state[1] = out.state[2] = 0;
     }
   }

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/config.h"
+#include "core/maths.h"
 #include "graphics/camera.h"
 #include "graphics/lighting.h"
 
@@ -77,8 +78,8 @@ void ApplyWorldLighting() {
   const LightScheme& scheme = world->GetLightScheme();
   camera->ambientColour = scheme.ambientColour;
   camera->secondColour = scheme.secondColour;
-  const float ch = std::cos(scheme.sunHeading), sh = std::sin(scheme.sunHeading);
-  const float cp = std::cos(scheme.sunPitch), sp = std::sin(scheme.sunPitch);
+  const float ch = Cos(scheme.sunHeading), sh = Sin(scheme.sunHeading);
+  const float cp = Cos(scheme.sunPitch), sp = Sin(scheme.sunPitch);
   const float direction[3] = {cp * ch, cp * sh, sp};
   camera->lightDirection = {static_cast<int32_t>(std::lround(direction[0] * 65536.0f)),
                             static_cast<int32_t>(std::lround(direction[1] * 65536.0f)),
