@@ -43,7 +43,6 @@ int LayoutEditState = 0;
 namespace {
 
 constexpr float PI = 3.14159265f;
-constexpr uint8_t MPT_LAPS_STEP = 52;
 constexpr int MAX_RACE_LENGTH = 190;
 constexpr int LAYOUT_NAME_LENGTH = 32;
 constexpr int MAX_CHOICES = 64;
