@@ -10,6 +10,7 @@
 #include "core/colour.h"
 #include "core/config.h"
 #include "core/game_mode.h"
+#include "core/maths.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/render_states.h"
@@ -419,8 +420,8 @@ constexpr float NEEDLE_HALF = 0.006f;
 constexpr int GAUGE_SEGMENTS = 12;
 
 void GaugeWedge(float a0, float a1, float r0x, float r0y, float r1x, float r1y, float cy, uint32_t colour) {
-  const float xs[4] = {r0x * std::sin(a0), r1x * std::sin(a0), r1x * std::sin(a1), r0x * std::sin(a1)};
-  const float ys[4] = {cy - r0y * std::cos(a0), cy - r1y * std::cos(a0), cy - r1y * std::cos(a1), cy - r0y * std::cos(a1)};
+  const float xs[4] = {r0x * Sin(a0), r1x * Sin(a0), r1x * Sin(a1), r0x * Sin(a1)};
+  const float ys[4] = {cy - r0y * Cos(a0), cy - r1y * Cos(a0), cy - r1y * Cos(a1), cy - r0y * Cos(a1)};
   AddFilledQuad(xs, ys, colour);
 }
 

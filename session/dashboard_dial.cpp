@@ -10,6 +10,7 @@
 #include "core/colour.h"
 #include "core/config.h"
 #include "core/frame_clock.h"
+#include "core/maths.h"
 #include "ui/font_draw.h"
 #include "ui/interface_draw.h"
 #include "ui/text_helpers.h"
@@ -85,7 +86,7 @@ bool MarkIsLong(const DashboardDial& d, int i) {
 // radii, `half` of them wide to each side.
 void RadialQuad(const DashboardDial& d, float angle, float inner, float outer, float ringX, float ringY, float half,
                 uint32_t colour) {
-  const float c = std::cos(angle), s = std::sin(angle);
+  const float c = Cos(angle), s = Sin(angle);
   // The perpendicular of (c, -s) on the screen, whose y grows downwards.
   const float px = s * half * ringX, py = c * half * ringY;
   const float x0 = d.centreX + inner * ringX * c, y0 = d.centreY - inner * ringY * s;
@@ -171,7 +172,7 @@ void ClockHandAngles(const DashboardDial& d, int hour, int minute, float* hourAn
 }
 
 void DashboardDial::DrawNeedle(float angle, float tipX, float tipY, float widthX, float widthY, int dim) const {
-  const float c = std::cos(angle), s = std::sin(angle);
+  const float c = Cos(angle), s = Sin(angle);
   const float tx = centreX + tipX * c, ty = centreY - tipY * s;
   const float bx = centreX - 0.16f * tipX * c, by = centreY + 0.16f * tipY * s;
   const float hx = widthX * s, hy = widthY * c;
@@ -227,8 +228,8 @@ void DashboardDial::Draw(float textSize, float markSize, int dim) const {
     const DialMark& m = marks[i];
     if (!m.text[0]) continue;
     const float w = TextWidth(m.text, charW, page);
-    const float x = (numberX - w / 2) * std::cos(m.angle) + centreX - w / 2;
-    const float y = centreY - (numberY - 0.4f * charH) * std::sin(m.angle) - 0.4f * charH;
+    const float x = (numberX - w / 2) * Cos(m.angle) + centreX - w / 2;
+    const float y = centreY - (numberY - 0.4f * charH) * Sin(m.angle) - 0.4f * charH;
     DrawText(m.text, x, y, charW, charH, textColour, CURSOR_NONE, page);
   }
   if (label && label[0]) {

@@ -8,6 +8,7 @@
 #include "car/tyre_tables.h"
 #include "core/colour.h"
 #include "core/fixed.h"
+#include "core/maths.h"
 #include "core/safe_round.h"
 #include "core/input_state.h"
 #include "core/vector2.h"
@@ -246,11 +247,11 @@ WheelGeometryValues WheelGeometry(const Wheel& w, const TyreSpec& spec, int s) {
   const float sp = w.side < 0 ? -1.0f : 1.0f;
   const FloatVector& a = w.steeringAxis;
   const float cs = std::clamp(w.camberSine, -1.0f, 1.0f);
-  v.camber = -std::asin(cs) * sp * DEGREES;
+  v.camber = -Asin(cs) * sp * DEGREES;
   const float vertical = std::fabs(a.z) > 1e-6f ? a.z : 1e-6f;
-  const float theta = std::atan(-static_cast<float>(s) * a.x / vertical);
+  const float theta = Atan(-static_cast<float>(s) * a.x / vertical);
   v.inclination = theta * DEGREES;
-  v.caster = std::atan(-a.y / vertical) * DEGREES;
+  v.caster = Atan(-a.y / vertical) * DEGREES;
   // The contact point below the wheel centre, the centre beside the
   // upright by the stub axle.
   const float px = w.pivot.x + sp * spec.hubOffset * w.camberAxis.x;
@@ -258,7 +259,7 @@ WheelGeometryValues WheelGeometry(const Wheel& w, const TyreSpec& spec, int s) {
   const float r = spec.TyreRadius();
   const float ux = -w.camberAxis.z * sp, uz = w.camberAxis.x * sp;
   const float cx = px - r * ux, cz = pz - r * uz;
-  v.scrub = (cx - w.pivot.x) * sp - std::sin(theta) * (w.pivot.z - cz);
+  v.scrub = (cx - w.pivot.x) * sp - Sin(theta) * (w.pivot.z - cz);
   return v;
 }
 

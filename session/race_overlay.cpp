@@ -15,6 +15,7 @@
 #include "core/frame_clock.h"
 #include "core/game_mode.h"
 #include "core/input_state.h"
+#include "core/maths.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
@@ -431,7 +432,7 @@ void DrawWheelPanels(GameSession& s, Car& car) {
 
 float EstimatedTopSpeed(const Car& car) {
   if (!(car.dragTotal > 0.0f)) return 0.0f;
-  const float v = std::cbrt(car.efficiency * car.engine.maxPower / car.dragTotal);
+  const float v = Cbrt(car.efficiency * car.engine.maxPower / car.dragTotal);
   return std::isfinite(v) ? std::min(v, 200.0f) : 0.0f;
 }
 
