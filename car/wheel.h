@@ -100,7 +100,7 @@ struct Wheel {
   // the axle, lit in software. `matrix` is the wheel's orientation in
   // camera axes (its first column the axle, pointing away from the car),
   // `centre` the wheel centre in camera axes (16.16), `offset` a distance
-  // (m) along the axle, `spec` the axle's tyre; `drawSpokes` draws the
+  // (m) along the axle, `spec` the axle's tyre record; `drawSpokes` draws the
   // spoke model, `deform` lets the tyre flatten on the ground. `car`
   // gives the position its contact point is relative to.
   void BuildModel(const Car& car, const FixedMatrix& matrix, const FixedVector& centre, float offset,

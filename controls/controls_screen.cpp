@@ -98,7 +98,7 @@ int NextPress(const uint8_t* now, uint8_t* snapshot, int count, int from) {
   return -1;
 }
 
-// Step 7: the first key pressed since the wait began decides; one that can
+// In a key wait, the first key pressed since the wait began decides; one that can
 // neither be bound nor is reserved is passed over.
 void ReadKeyWait(ControlsScreen* s) {
   for (int code = NextPress(KeyDown, s->keySnapshot, KEY_CODE_COUNT, 0); code >= 0 && s->keyFunction >= 0;
@@ -113,7 +113,7 @@ void ReadKeyWait(ControlsScreen* s) {
   }
 }
 
-// Step 8: the first controller button pressed since the wait began.
+// In a button wait, the first controller button pressed since the wait began.
 void ReadButtonWait(ControlsScreen* s) {
   int button = NextPress(ControllerButtons, s->buttonSnapshot, CONTROLLER_BUTTON_COUNT, 0);
   if (button < 0) return;
@@ -129,7 +129,7 @@ void RemoveWaitingBinding(ControlsScreen* s) {
   EndWaits(s);
 }
 
-// Step 2: the steering as the gauge shows it.
+// The steering as the gauge shows it.
 float GaugeValue() {
   if (ControlType != 0) return -ControllerInputs.steer;
   if (DisplayWidth <= 0) return 0;
@@ -151,7 +151,7 @@ void AddWaitText(ControlsScreen* s) {
              &InterfaceColours.textSelected, nullptr);
 }
 
-// Step 10: the pedals as the car would get them.
+// The pedals as the car would get them.
 void AddPedalBars(ControlsScreen* s) {
   const ControllerInputValues& in = ControllerInputs;
   float throttle = DualAxis == 2 ? static_cast<float>(IsControlDown(KAC_ACCEL, 1)) : in.throttle;

@@ -87,7 +87,7 @@ extern int OwnConnectionId;       // this program's user index
 // ---- Session flags and counters ----
 extern uint32_t NetworkFrame;  // frames played (the frame counter)
 extern int32_t FrameDelay;     // frames by which playing runs behind sending, 0..100
-extern int32_t RaceStartFrame; // the frame at which race step 0 lay
+extern int32_t RaceStartFrame; // the frame of the race's first step
 extern int32_t LastFrameSent;  // frames filed for this computer's user
 extern uint32_t InitTime;      // GameClockMs at which frame 0 began
 extern int32_t FrameBase;      // the host's frame count at this guest's start

@@ -110,7 +110,8 @@ struct GamePacketSpec {
   uint8_t textAt, textSize;         // a fixed text forced to end (size 0: none)
   uint8_t text2At, text2Size;
 };
-// The spec of a type (a zero spec for numbers without a packet).
+// The size, sender and field rules of a type (all zero for numbers
+// without a packet).
 const GamePacketSpec& PacketSpec(int type);
 
 // The outgoing block of this frame: [L][0][frame u16][timing u16] then

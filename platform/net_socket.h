@@ -78,7 +78,8 @@ uint32_t LoopbackAddress();
 int OpenTcpListener(const SocketAddress& bindTo, int backlog, SocketError& error, int& step);
 // A UDP socket bound to the address and port (port 0: any free one).
 int OpenUdpSocket(const SocketAddress& bindTo, SocketError& error, int& step);
-// A UDP socket connected to a peer (step 0 socket, 1 connect).
+// A UDP socket connected to a peer; on failure `step` says where: 0 while
+// making the socket, 1 while connecting.
 int OpenConnectedUdpSocket(const SocketAddress& peer, SocketError& error, int& step);
 // The next waiting connection of a listener, non-blocking, with TCP_NODELAY
 // and its listener's events; NO_SOCKET when none waits.
