@@ -77,27 +77,6 @@ void AddCredits() {
   }
 }
 
-// The aspect factor: a vertical extent this many times a horizontal one
-// covers as many pixels.
-float Aspect() {
-  if (DisplayWidth <= 0 || DisplayHeight <= 0) return 4.0f / 3.0f;
-  const float a = static_cast<float>(DisplayWidth) / static_cast<float>(DisplayHeight);
-  return GfxTripleScreen ? a / 3.0f : a;
-}
-
-void DrawPicture(Material* material, float x1, float y1, float x2, float y2) {
-  if (!material) return;
-  constexpr float lo = 1.0f / 256.0f, hi = 255.0f / 256.0f;
-  SetScreenBatchMaterial(material);
-  const int a = BatchScreenVertexUnit(x1, y1, lo, lo, 0xFFFFFFFFu);
-  const int b = BatchScreenVertexUnit(x2, y1, hi, lo, 0xFFFFFFFFu);
-  const int c = BatchScreenVertexUnit(x2, y2, hi, hi, 0xFFFFFFFFu);
-  const int d = BatchScreenVertexUnit(x1, y2, lo, hi, 0xFFFFFFFFu);
-  BatchTriangle(a, b, c);
-  BatchTriangle(a, c, d);
-  FlushScreenBatch();
-}
-
 }  // namespace
 
 Screen* OpenCreditsScreen(Screen* parent) {
@@ -155,7 +134,7 @@ Screen* UpdateExitScreen(Screen* screen) {
   }
   if (screen->child || NoRender) return screen;
   DrawLogoAndBanner(0xFFFFFFFFu, 2);
-  const float e = std::min(0.33f, 0.2f * Aspect());
+  const float e = std::min(0.33f, 0.2f * ScreenAspect());
   static const float LEFT[EXIT_PICTURES_SHOWN] = {-0.92f, -0.44f, 0.04f, 0.52f};
   for (int k = 0; k < EXIT_PICTURES_SHOWN; ++k) {
     DrawPicture(exit->materials[k], LEFT[k], 0.38f - e, LEFT[k] + 0.4f, 0.38f + e);

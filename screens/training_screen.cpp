@@ -2,17 +2,23 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "core/config.h"
+#include "core/start_options.h"
 #include "core/data_file.h"
 #include "core/frame_clock.h"
 #include "core/game_mode.h"
 #include "core/input_state.h"
 #include "core/text_fields.h"
+#include "graphics/material_registry.h"
+#include "graphics/texture_files.h"
+#include "graphics/texture_registry.h"
 #include "platform/files.h"
+#include "screens/front_end_pictures.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/lesson_files.h"
@@ -60,7 +66,7 @@ struct LessonScreen {
   bool graded = false;
   bool loadingTrack = false;
   bool lastLesson = false;
-  int pendingAction = -1;  // performed once the drive's session has ended
+  Material* picture = nullptr;  // null without graphics or when the picture did not load
   bool* nextLessonAsked = nullptr;
 };
 
@@ -80,6 +86,26 @@ bool LoadTheLayout(LessonScreen* l) {
   if (LoadLessonLayout(l->active.lesson.layout)) return true;
   ShowCouldNotOpen(l->active.lesson.layout);
   return false;
+}
+
+// The lesson's picture, uncompressed from the lesson folder. A display
+// change may have freed the old one, so it is looked up afresh.
+void LoadPicture(LessonScreen* l) {
+  l->picture = nullptr;
+  if (RunMode >= RUN_NOGFX || !l->active.lesson.picture[0]) return;
+  const int folderMode = TextureFolderMode;
+  const int compress = TextureCompress;
+  TextureFolderMode = 2;
+  TextureCompress = 0;
+  Material* material = GetMaterial(l->active.lesson.picture, 0, 0, 1, 0);
+  TextureFolderMode = folderMode;
+  TextureCompress = compress;
+  if (material && material->texture && material->texture->picture) l->picture = material;
+}
+
+void ReleasePicture(LessonScreen* l) {
+  if (l->picture && l->picture->texture) l->picture->texture->Release();
+  l->picture = nullptr;
 }
 
 void PerformAction(LessonScreen* l, int action) {
@@ -107,7 +133,7 @@ void PerformAction(LessonScreen* l, int action) {
 
 void DoAction(LessonScreen* l, int action) {
   if (CurrentSession) {
-    l->pendingAction = action;
+    l->active.pendingAction = action;
     RequestSessionEnd();
     return;
   }
@@ -118,6 +144,16 @@ void LessonButton(Screen* screen, ControlWord, ControlWord id) { DoAction(Lesson
 
 void AddPage(const TextPage& page, float x1, float x2, float y) {
   page.AddControls(x1, x2, y, LINE_HEIGHT, nullptr);
+}
+
+// The picture beside the target times, in its own proportions.
+void DrawLessonPicture(LessonScreen* l) {
+  const Texture* texture = l->picture ? l->picture->texture : nullptr;
+  if (!texture || texture->width <= 0 || texture->height <= 0) return;
+  constexpr float LEFT = 0.3f, RIGHT = 0.9f, TOP = 0.1f, MOST_HEIGHT = 0.6f;
+  const float height = std::min(MOST_HEIGHT, (RIGHT - LEFT) * ScreenAspect() * static_cast<float>(texture->height) /
+                                                  static_cast<float>(texture->width));
+  DrawPicture(l->picture, LEFT, TOP, RIGHT, TOP + height);
 }
 
 void DrawLesson(LessonScreen* l) {
@@ -141,6 +177,7 @@ void DrawLesson(LessonScreen* l) {
     if (l->texts.pageCount > 1) AddPage(pages[1], -0.95f, -0.02f, -0.45f);
     if (l->texts.pageCount > 2) AddPage(pages[2], 0.02f, 0.95f, -0.45f);
     if (l->texts.pageCount > 3) AddPage(pages[3], -0.95f, -0.02f, 0.05f);
+    DrawLessonPicture(l);
   }
   AddBackButton(screen, ACTION_CLOSE, LessonButton, nullptr);
   if (!l->graded) {
@@ -160,6 +197,7 @@ void DrawLesson(LessonScreen* l) {
 void CloseLesson(LessonScreen* l) {
   if (LessonPhase != 0) EndLessonDrive();
   if (CurrentWorld) CurrentWorld->ClearLayout();
+  ReleasePicture(l);
   l->saved.Restore();
   if (openLesson == l) openLesson = nullptr;
   delete l;
@@ -198,8 +236,8 @@ Screen* LessonFrame(Screen* screen) {
   }
   if (!CurrentSession) {
     if (LessonPhase != 0) EndLessonDrive();
-    const int action = l->pendingAction;
-    l->pendingAction = -1;
+    const int action = l->active.pendingAction;
+    l->active.pendingAction = -1;
     if (action >= 0) PerformAction(l, action);
   }
   if (!screen->alive || LessonPhase == 1 || NoRender) return screen;
@@ -413,8 +451,10 @@ Screen* StartLesson(Screen* parent, const LessonEntry& entry, int index) {
     CurrentWorld->SelectConfiguration(lesson.configuration, 0);
   }
   LoadLessonTexts(lesson, CurrentLanguage, l->texts);
+  LoadPicture(l);
   l->saved.Save();
   if (!l->loadingTrack && !LoadTheLayout(l)) {
+    ReleasePicture(l);
     l->saved.Restore();
     delete l;
     return nullptr;
@@ -424,8 +464,8 @@ Screen* StartLesson(Screen* parent, const LessonEntry& entry, int index) {
   return &l->screen;
 }
 
-void LessonEndSession() {
-  if (openLesson) openLesson->pendingAction = -1;
+void LessonReloadPicture() {
+  if (openLesson) LoadPicture(openLesson);
 }
 
 Screen* CreateTrainingScreen(Screen* parent) {

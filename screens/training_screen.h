@@ -18,8 +18,8 @@ Screen* CreateTrainingScreen(Screen* parent);
 // opened.
 Screen* StartLesson(Screen* parent, const LessonEntry& entry, int index);
 
-// A session ended from outside (the race ended elsewhere): the lesson's
-// pending action is dropped.
-void LessonEndSession();
+// After the graphics device was reset: the open lesson screen's picture
+// is loaded again.
+void LessonReloadPicture();
 
 }  // namespace qov

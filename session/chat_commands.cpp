@@ -28,6 +28,7 @@
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
 #include "session/screen_links.h"
+#include "session/lesson_run.h"
 #include "ui/message_lines.h"
 #include "ui/text_helpers.h"
 #include "ui/text_table.h"
@@ -368,7 +369,10 @@ void OtherCommand(const Command& c) {
 void EndCommand(const Command& c) {
   const bool running = SessionState == SESSION_RACE || SessionState == SESSION_REPLAY;
   const bool live = NetworkGame && !MultiplayerReplayPlaying;
-  if (running && !live) return RequestSessionEnd();
+  if (running && !live) {
+    LessonEndSession();
+    return RequestSessionEnd();
+  }
   OtherCommand(c);
 }
 

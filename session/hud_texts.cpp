@@ -20,6 +20,8 @@
 
 namespace qov {
 
+int32_t LessonPitStopTime = 0;
+
 namespace {
 
 // km/h and mph per m/s.
@@ -199,7 +201,7 @@ void ChooseTitleLine(const TitleInputs& in, TitleLine& out) {
         format = TX_3g_p_nowrkx;
       } else if (in.penaltyState == 4 && in.pitSteps < PENALTY_TITLE_STEPS) {
         format = TX_3g_p_pnltyx;
-      } else if (in.lessonTimeLimit) {
+      } else if (in.pitSteps < in.lessonPitStopTime) {
         format = TX_3g_p_nowrkx;
       }
       snprintf(out.text, sizeof out.text, format, seconds);
@@ -313,6 +315,7 @@ void GatherTitleInputs(const GameSession& s, TitleInputs& in) {
     if (!MultiplayerReplayPlaying && !in.layoutRace) in.skillLevel = race->skillLevel;
   }
   in.lesson = LessonPhase != 0;
+  if (LessonPhase == 1) in.lessonPitStopTime = LessonPitStopTime;
   in.milesKm = MilesKm;
   in.pitStopRequired = NetworkGame && (HostFlags & HOST_PIT_STOP_REQUIRED) != 0;
 }

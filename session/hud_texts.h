@@ -31,6 +31,10 @@ bool IsYellowFlagAhead(int viewed, int other, int nodeCount);
 // action (1 end, 2 restart, 3 qualify) counting down `countdown` frames.
 void VoteCountdownText(char* out, size_t size, int action, bool qualifyingRuns, bool raceRuns, int countdown);
 
+// The pit stop time a lesson drive demands, in hundredths (0 none): until
+// a stop has lasted that long the overlay does not call it finished.
+extern int32_t LessonPitStopTime;
+
 // What the title line is chosen from: one frame's state of the session,
 // the viewed car and the race.
 struct TitleInputs {
@@ -53,7 +57,7 @@ struct TitleInputs {
   bool ownInPitStop = false;     // a car of this program doing pit work
   int pitState = 0, penaltyState = 0, pitItem = 0;
   int pitSteps = 0;              // race steps since the stop began
-  bool lessonTimeLimit = false;  // a lesson drive shows its own time limit
+  int32_t lessonPitStopTime = 0;  // hundredths a lesson drive's pit stop must last, 0 none
   bool finished = false;
   const char* resultText = nullptr;
   int32_t resultTime = 0;        // hundredths, total plus penalty; 0 none

@@ -13,6 +13,7 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
+#include "session/hud_texts.h"
 #include "session/player_info.h"
 #include "session/race.h"
 #include "world/track_world.h"
@@ -231,6 +232,7 @@ bool StartLessonDrive(ActiveLesson& active, Screen* owner, int laps) {
     CarDataPacket::SetLocal(p.carData);
   }
   LessonPhase = 1;
+  LessonPitStopTime = lesson.pitStopSeconds * 100;
   SprAutoSave = 1;
   ShowNames = 0;
   RaceKind = RACE_KIND_RACE;
@@ -241,6 +243,7 @@ bool StartLessonDrive(ActiveLesson& active, Screen* owner, int laps) {
   if (!CurrentSession) {
     CurrentLesson = nullptr;
     LessonPhase = 0;
+    LessonPitStopTime = 0;
     return false;
   }
   RacePlayer* player = race.FindLocalPlayer();
@@ -310,6 +313,7 @@ void EndLessonDrive() {
   }
   CurrentLesson = nullptr;
   LessonPhase = 0;
+  LessonPitStopTime = 0;
 }
 
 void LessonResult(const RaceResult& row, int place) {
@@ -327,6 +331,10 @@ void LessonResult(const RaceResult& row, int place) {
     run.grade = GRADE_FAILED;
     TimeOut(run);
   }
+}
+
+void LessonEndSession() {
+  if (CurrentLesson) CurrentLesson->pendingAction = -1;
 }
 
 void LessonCollision(const Car* a, const Car* b) {

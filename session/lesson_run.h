@@ -78,6 +78,7 @@ struct ActiveLesson {
   int index = -1;
   LessonRun run;
   Car* car = nullptr;  // the lesson car, null when it could not be made
+  int pendingAction = -1;  // the lesson screen's action once the drive's session has ended, -1 none
 };
 extern ActiveLesson* CurrentLesson;
 
@@ -109,6 +110,9 @@ struct SavedLessonChoices {
 };
 
 // Called by the race code.
+// A session ended from outside (the "end" command, a host restart, a lost
+// network): the lesson screen's pending action is dropped.
+void LessonEndSession();
 // A final result row (the lesson's race grades the local player's place).
 void LessonResult(const RaceResult& row, int place);
 // A car touched another car.

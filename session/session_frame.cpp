@@ -27,6 +27,7 @@
 #include "session/replay_spr.h"
 #include "session/screen_links.h"
 #include "session/session_net.h"
+#include "session/lesson_run.h"
 #include "sound/car_sound.h"
 #include "sound/output.h"
 #include "ui/popups.h"
@@ -81,7 +82,10 @@ void BeginFrame(GameSession* s) {
       s->startCover = 0;
     }
   }
-  if (HostRestartPending && !(s->owner && s->owner->child)) RequestSessionEnd();
+  if (HostRestartPending && !(s->owner && s->owner->child)) {
+    LessonEndSession();
+    RequestSessionEnd();
+  }
   if (!s->viewedCar) GameSession::NextViewedCar(s, 0);
 }
 

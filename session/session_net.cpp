@@ -23,6 +23,7 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
+#include "session/lesson_run.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
@@ -211,7 +212,10 @@ void UserJoined(int) { WriteHostStatusFile(); }
 
 void NetworkLost() {
   SetMultiplayerOn(0);
-  if (CurrentSession) RequestSessionEnd();
+  if (CurrentSession) {
+    LessonEndSession();
+    RequestSessionEnd();
+  }
 }
 
 int OwnerOfPlayer(int playerId) {

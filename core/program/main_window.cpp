@@ -11,6 +11,7 @@
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "screens/training_screen.h"
 #include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "ui/controls.h"
@@ -105,6 +106,7 @@ void ResetAfterDisplayChange() {
   ForgetLightTexture();
   // The worlds, helmets, driver models and screen previews rebuild their
   // device objects here once they have any.
+  LessonReloadPicture();
   NoRender = 1;
 }
 

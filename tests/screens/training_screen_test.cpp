@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 
 #include "core/config.h"
 #include "core/player_profile.h"
+#include "graphics/gfx_services.h"
+#include "graphics/material_registry.h"
+#include "graphics/texture_registry.h"
 #include "platform/files.h"
 #include "session/lesson_files.h"
 #include "tests/support/interface_picture.h"
@@ -59,15 +63,30 @@ class TrainingScreenTest : public testing::InterfacePictureTest {
     Screen::Init(&parent, nullptr, testing::RunChildFrame, Screen::DefaultEvent, nullptr, 0);
   }
   void TearDown() override {
+    CloseScreens();
+    if (CurrentWorld == world.get()) CurrentWorld = nullptr;
+    world.reset();
+    InterfacePictureTest::TearDown();
+  }
+  void CloseScreens() {
     while (parent.child) {
       Screen* top = parent.child;
       while (top->child) top = top->child;
       top->alive = 0;
       Screen::Frame(&parent);
     }
-    if (CurrentWorld == world.get()) CurrentWorld = nullptr;
-    world.reset();
-    InterfacePictureTest::TearDown();
+  }
+  // GO without a lesson chosen: the first lesson.
+  void OpenFirstLesson() {
+    int go = -1;
+    for (int i = 0; i < Controls.count; ++i) {
+      const InterfaceControl& c = Controls.controls[i];
+      if (c.callback && c.owner == parent.child && c.style == ControlStyle::CornerButton && c.value.Int() == 1) go = i;
+    }
+    ASSERT_GE(go, 0) << "the GO button";
+    const InterfaceControl c = Controls.controls[go];
+    c.callback(c.owner, ControlWord(0), ControlWord(1));
+    ASSERT_NE(parent.child->child, nullptr) << "the lesson screen";
   }
   testing::ColourImage Draw() {
     return DrawnFrame(
@@ -98,16 +117,7 @@ TEST_F(TrainingScreenTest, TheListShowsEachLessonWithItsGradeAndDifficulty) {
 TEST_F(TrainingScreenTest, GoOpensTheFirstLessonWithItsTextPages) {
   Screen::SetChild(&parent, CreateTrainingScreen(&parent));
   Draw();
-  // GO without a lesson chosen: the first lesson.
-  int go = -1;
-  for (int i = 0; i < Controls.count; ++i) {
-    const InterfaceControl& c = Controls.controls[i];
-    if (c.callback && c.owner == parent.child && c.style == ControlStyle::CornerButton && c.value.Int() == 1) go = i;
-  }
-  ASSERT_GE(go, 0) << "the GO button";
-  const InterfaceControl c = Controls.controls[go];
-  c.callback(c.owner, ControlWord(0), ControlWord(1));
-  ASSERT_NE(parent.child->child, nullptr) << "the lesson screen";
+  OpenFirstLesson();
   testing::ColourImage page = Draw();
   const std::vector<std::string> texts = ControlTexts();
   auto has = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
@@ -116,6 +126,47 @@ TEST_F(TrainingScreenTest, GoOpensTheFirstLessonWithItsTextPages) {
   EXPECT_TRUE(has("^7TIPS"));
   EXPECT_TRUE(has("^7TARGET TIMES"));
   EXPECT_TRUE(testing::MatchesPicture(page, QOV_SOURCE_DIR "/tests/screens/lesson_text_page.png", 6, 64));
+}
+
+// The lesson picture's sky (120, 170, 230) lies in the upper half of the
+// box right of the target times; without the picture the cleared screen
+// (0x18, 0x20, 0x28) shows there.
+bool SkyShows(const testing::ColourImage& image) {
+  const uint8_t* p = &image.pixels[static_cast<size_t>((280 * image.width + 512) * 3)];
+  return std::abs(p[0] - 120) < 16 && std::abs(p[1] - 170) < 16 && std::abs(p[2] - 230) < 16;
+}
+
+TEST_F(TrainingScreenTest, ThePictureShowsWhenItsFileExistsAndComesBackAfterADisplayReset) {
+  const struct {
+    const char* what;
+    bool removeFile;
+    bool resetDevice;
+    bool shows;
+  } rows[] = {
+      {"the lesson's picture", false, false, true},
+      {"loaded again after the device's objects were freed", false, true, true},
+      {"a missing picture shows none", true, false, false},
+  };
+  for (const auto& r : rows) {
+    if (r.removeFile) {
+      ASSERT_TRUE(RemoveFile("data\\lesson\\dq_lesson.jpg")) << r.what;
+    }
+    Screen::SetChild(&parent, CreateTrainingScreen(&parent));
+    Draw();
+    OpenFirstLesson();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(SkyShows(Draw()), r.shows) << r.what;
+    if (r.resetDevice) {
+      // What a display change does to the device's objects before it
+      // rebuilds them.
+      ReleaseAllMaterials(true);
+      ReleaseAllTextures(true);
+      ASSERT_EQ(CreateStandardTextures(), 1);
+      LessonReloadPicture();
+      EXPECT_EQ(SkyShows(Draw()), r.shows) << r.what << ", after the reset";
+    }
+    CloseScreens();
+  }
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "core/game_mode.h"
 #include "core/player_profile.h"
 #include "core/start_options.h"
+#include "session/chat_commands.h"
 #include "session/game_session.h"
+#include "session/hud_texts.h"
 #include "session/lesson_files.h"
 #include "session/lesson_run.h"
 #include "screens/training_screen.h"
@@ -198,6 +200,25 @@ TEST_F(LessonDriveTest, ADriveWhoseCarCouldNotBeMadeEndsByItself) {
   EXPECT_EQ(frames, 1000 / FRAME_MS);
   LessonVerdict v;
   EXPECT_FALSE(GradeLeftDrive(active, v));
+}
+
+TEST_F(LessonDriveTest, TheDemandedPitStopReachesTheOverlayAndAnEndFromOutsideDropsThePendingAction) {
+  ASSERT_TRUE(ReadLesson("Lesson1_FirstLap", active.lesson));
+  active.lesson.pitStopSeconds = 25;
+  active.index = 0;
+  ASSERT_TRUE(StartLessonDrive(active, &owner, 1));
+  ASSERT_NE(CurrentSession, nullptr);
+  TitleInputs in;
+  GatherTitleInputs(*CurrentSession, in);
+  EXPECT_EQ(in.lessonPitStopTime, 2500) << "25 s in hundredths";
+  // The lesson screen asked to close once the drive's session has ended;
+  // the session is ended by the "end" command instead.
+  active.pendingAction = 0;
+  HandleChatLine("/end", CHAT_FROM_USER, 1);
+  EXPECT_EQ(CurrentSession->running, 0);
+  EXPECT_EQ(active.pendingAction, -1);
+  EndLessonDrive();
+  EXPECT_EQ(LessonPitStopTime, 0) << "no demand outside the drive";
 }
 
 }  // namespace
