@@ -15,8 +15,6 @@ double ProcessCpuSeconds() {
 }
 
 namespace {
-ClockFunction clockOverride = nullptr;
-SleepFunction sleepOverride = nullptr;
 
 uint32_t RealClock() {
   timespec ts;
@@ -38,33 +36,34 @@ void FakeSleep(uint32_t ms) {
 }
 }  // namespace
 
+namespace {
+constexpr ClockService SYSTEM_CLOCK = {RealClock, RealSleep};
+// Constant-initialised: a service put in place while other files are
+// initialised (a fuzz target's clock) is not overwritten.
+constinit ClockService currentClock = SYSTEM_CLOCK;
+}  // namespace
+
+const ClockService SystemClock = SYSTEM_CLOCK;
+
+void UseClock(const ClockService& service) { currentClock = service; }
+const ClockService& CurrentClock() { return currentClock; }
+
 uint32_t FakeClock::now = 0;
 uint64_t FakeClock::totalSlept = 0;
 
 void FakeClock::Install(uint32_t start) {
   now = start;
   totalSlept = 0;
-  SetClockForTesting(FakeNow);
-  SetSleepForTesting(FakeSleep);
+  UseClock({FakeNow, FakeSleep});
 }
 
 void FakeClock::Uninstall() {
-  SetClockForTesting(nullptr);
-  SetSleepForTesting(nullptr);
+  UseClock(SystemClock);
 }
 
-uint32_t timeGetTime() { return clockOverride ? clockOverride() : RealClock(); }
+uint32_t timeGetTime() { return currentClock.now(); }
 
-void Sleep(uint32_t ms) {
-  if (sleepOverride) {
-    sleepOverride(ms);
-  } else {
-    RealSleep(ms);
-  }
-}
-
-void SetClockForTesting(ClockFunction clock) { clockOverride = clock; }
-void SetSleepForTesting(SleepFunction sleeper) { sleepOverride = sleeper; }
+void Sleep(uint32_t ms) { currentClock.sleep(ms); }
 
 uint64_t SystemTimeAsFileTime() {
   timespec ts;

@@ -1,5 +1,4 @@
-// Millisecond clock and sleep. All program timing reads timeGetTime(); tests
-// replace the clock and the sleeper so that timing code runs deterministically.
+// Millisecond clock and sleep. All program timing reads timeGetTime().
 #pragma once
 #include <cstdint>
 
@@ -12,15 +11,21 @@ uint32_t timeGetTime();
 // Sleeps for about the given number of milliseconds (0 yields).
 void Sleep(uint32_t ms);
 
-// Test hooks: a clock and a sleeper of the test's own. Null restores the real
-// ones.
+// The clock and the sleeper that timeGetTime and Sleep go through: the
+// system's own (SystemClock) unless another is put in place, as tests and
+// fuzz targets do to make timing code run deterministically.
 using ClockFunction = uint32_t (*)();
 using SleepFunction = void (*)(uint32_t ms);
-void SetClockForTesting(ClockFunction clock);
-void SetSleepForTesting(SleepFunction sleeper);
+struct ClockService {
+  ClockFunction now;
+  SleepFunction sleep;
+};
+extern const ClockService SystemClock;
+void UseClock(const ClockService& clock);
+const ClockService& CurrentClock();
 
-// A simple fake for tests: a clock that only moves when told, and a sleeper
-// that moves it by the time slept.
+// The clock service of tests: a clock that only moves when told, and a
+// sleeper that moves it by the time slept. Uninstall puts SystemClock back.
 struct FakeClock {
   static uint32_t now;
   static uint64_t totalSlept;

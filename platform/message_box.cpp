@@ -9,7 +9,6 @@
 namespace qov {
 
 namespace {
-MessageBoxSink sink = nullptr;
 
 const char* DefaultCaption(MessageBoxKind kind) {
   switch (kind) {
@@ -30,13 +29,7 @@ bool DisplayAvailable() {
   return false;
 }
 
-void ShowPlatformMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner) {
-  if (!caption || !*caption) caption = DefaultCaption(kind);
-  if (!text) text = "";
-  if (sink) {
-    sink(kind, caption, text);
-    return;
-  }
+void SystemMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner) {
   if (DisplayAvailable()) {
     Uint32 flags = kind == MESSAGE_BOX_ERROR     ? SDL_MESSAGEBOX_ERROR
                    : kind == MESSAGE_BOX_WARNING ? SDL_MESSAGEBOX_WARNING
@@ -46,6 +39,16 @@ void ShowPlatformMessageBox(MessageBoxKind kind, const char* caption, const char
   fprintf(stderr, "%s: %s\n", caption, text);
 }
 
-void SetMessageBoxSinkForTesting(MessageBoxSink s) { sink = s; }
+namespace {
+constinit MessageBoxFunction messageBox = SystemMessageBox;
+}  // namespace
+
+void UseMessageBox(MessageBoxFunction box) { messageBox = box; }
+
+void ShowPlatformMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner) {
+  if (!caption || !*caption) caption = DefaultCaption(kind);
+  if (!text) text = "";
+  messageBox(kind, caption, text, owner);
+}
 
 }  // namespace qov

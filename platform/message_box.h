@@ -15,8 +15,11 @@ bool DisplayAvailable();
 // system's default ("Error" for error boxes).
 void ShowPlatformMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner);
 
-// Tests replace the box with a function of their own (null restores it).
-using MessageBoxSink = void (*)(MessageBoxKind kind, const char* caption, const char* text);
-void SetMessageBoxSinkForTesting(MessageBoxSink sink);
+// The box ShowPlatformMessageBox shows, its caption and text filled in:
+// the system's own (SystemMessageBox) unless another is put in place, as
+// tests do to read what would have been shown.
+using MessageBoxFunction = void (*)(MessageBoxKind kind, const char* caption, const char* text, void* owner);
+void SystemMessageBox(MessageBoxKind kind, const char* caption, const char* text, void* owner);
+void UseMessageBox(MessageBoxFunction box);
 
 }  // namespace qov

@@ -27,18 +27,10 @@ constexpr uint32_t CLOCK_READ_MS = 60000;
 // km/h and mph per m/s.
 constexpr float KMH_PER_MS = 3.6f, MPH_PER_MS = 2.237f;
 
-LocalTimeReader localTimeReader = nullptr;
+constinit LocalTimeReader localTimeReader = ReadComputerTime;
 int cachedMinute = 0;
 int cachedHour = 12;  // 12: not read yet
 uint32_t lastClockRead = 0;
-
-void ReadComputerTime(int* hour, int* minute) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  *hour = local.tm_hour;
-  *minute = local.tm_min;
-}
 
 uint32_t DialColour(const Colour& c, int dim) {
   const int shift = dim ? 1 : 0;
@@ -113,7 +105,15 @@ void DrawDigitalSpeed(const DashboardDial& d, int dim) {
 
 }  // namespace
 
-void SetDialClockForTesting(LocalTimeReader reader) { localTimeReader = reader; }
+void UseDialTimeReader(LocalTimeReader reader) { localTimeReader = reader; }
+
+void ReadComputerTime(int* hour, int* minute) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  *hour = local.tm_hour;
+  *minute = local.tm_min;
+}
 
 void ResetDialClock() {
   cachedHour = 12;
@@ -205,7 +205,7 @@ void DashboardDial::Draw(float textSize, float markSize, int dim) const {
     if (kind == DIAL_CLOCK) {
       if (cachedHour == 12 || GameClockMs - lastClockRead > CLOCK_READ_MS) {
         int hour = 0, minute = 0;
-        (localTimeReader ? localTimeReader : ReadComputerTime)(&hour, &minute);
+        localTimeReader(&hour, &minute);
         cachedHour = hour % 12;
         cachedMinute = minute;
         lastClockRead = GameClockMs;

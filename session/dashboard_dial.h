@@ -77,9 +77,11 @@ void ClockHandAngles(const DashboardDial& dial, int hour, int minute, float* hou
 bool DigitalSpeedDigits(float speed, int milesKm, int* shown, char digits[3][2]);
 
 // The local time the clock shows: read at most once a minute of the game
-// clock. Tests give their own (null: the computer's).
+// clock, through the reader in place (ReadComputerTime unless another is
+// put in place, as tests do to show a time of their own).
 using LocalTimeReader = void (*)(int* hour, int* minute);
-void SetDialClockForTesting(LocalTimeReader reader);
+void UseDialTimeReader(LocalTimeReader reader);
+void ReadComputerTime(int* hour, int* minute);
 // The clock reads the time again at its next draw.
 void ResetDialClock();
 

@@ -11,14 +11,14 @@
 namespace qov {
 
 namespace {
-const std::vector<std::vector<uint8_t>>* initialStateForTesting = nullptr;
+constinit InitialStateProducer producer = ProduceGameStateOnly;
 }  // namespace
 
-void ProduceInitialState(InitialStateSink sink) {
-  if (initialStateForTesting) {
-    for (const std::vector<uint8_t>& p : *initialStateForTesting) sink(p.data(), static_cast<int>(p.size()));
-    return;
-  }
+void UseInitialStateProducer(InitialStateProducer p) { producer = p; }
+
+void ProduceInitialState(InitialStateSink sink) { producer(sink); }
+
+void ProduceGameStateOnly(InitialStateSink sink) {
   const uint8_t gameState[4] = {MPT_GAME_STATE, 0, 0, 0};
   sink(gameState, 4);
 }
@@ -37,7 +37,5 @@ void AddInitialStatePacket(const uint8_t* packet, int length) {
 }
 
 void ApplyInitialGameState(const uint8_t* packet, int length) { NotifyReplayHandler("game state", -1, packet, length); }
-
-void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets) { initialStateForTesting = packets; }
 
 }  // namespace qov

@@ -3,19 +3,21 @@
 // initial-state handlers.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 namespace qov {
 
 using InitialStateSink = void (*)(const uint8_t* packet, int length);
 // Every packet of the initial game state, the game state packet (type 19)
-// last.
+// last, from the producer in place (ProduceGameStateOnly unless another is
+// put in place, as tests do to record a state of their own).
 void ProduceInitialState(InitialStateSink sink);
+using InitialStateProducer = void (*)(InitialStateSink sink);
+void UseInitialStateProducer(InitialStateProducer producer);
+// The game state packet alone.
+void ProduceGameStateOnly(InitialStateSink sink);
 // An initial-state packet (types 2, 4, 5, 7, 46, 49, 58 and 59), and the
 // game state packet that ends the list.
 void AddInitialStatePacket(const uint8_t* packet, int length);
 void ApplyInitialGameState(const uint8_t* packet, int length);
-// What ProduceInitialState gives in tests (null: only a game state packet).
-void SetInitialStateForTesting(const std::vector<std::vector<uint8_t>>* packets);
 
 }  // namespace qov

@@ -11,7 +11,7 @@ int ActiveEffectCount = 0;
 
 namespace {
 
-PlaySoundObserver observer = nullptr;
+constinit EffectPlayer effectPlayer = StartEffectVoice;
 
 int Channels(const SoundSample& sample) { return (sample.flags & SAMPLE_STEREO) ? 2 : 1; }
 
@@ -41,10 +41,11 @@ bool InMixWindow(int ringPosition, int start) {
 
 }  // namespace
 
-void SetPlaySoundObserverForTesting(PlaySoundObserver o) { observer = o; }
+void UseEffectPlayer(EffectPlayer player) { effectPlayer = player; }
 
-void PlaySound(int sample, float left, float right) {
-  if (observer) observer(sample, left, right);
+void PlaySound(int sample, float left, float right) { effectPlayer(sample, left, right); }
+
+void StartEffectVoice(int sample, float left, float right) {
   if (SoundOutputStopped) return;
   if (ActiveEffectCount >= EFFECT_VOICE_COUNT) return;
   if (sample < 0 || sample >= SOUND_SAMPLE_COUNT) return;

@@ -32,10 +32,16 @@ struct SoundVoice {
 extern SoundVoice EffectVoices[EFFECT_VOICE_COUNT];
 extern int ActiveEffectCount;
 
-// Starts sample 0..24 at the given volumes. Ignored while the output is
+// Starts sample 0..24 at the given volumes through the effect player in
+// place (StartEffectVoice unless another is put in place, as tests do to
+// hear which sounds are asked for).
+void PlaySound(int sample, float left, float right);
+using EffectPlayer = void (*)(int sample, float left, float right);
+void UseEffectPlayer(EffectPlayer player);
+// The mixer's player: a voice for the sample, except while the output is
 // stopped, when 8 effects play, and for the system message sound while
 // message lines are filtered completely.
-void PlaySound(int sample, float left, float right);
+void StartEffectVoice(int sample, float left, float right);
 
 // Adds one voice to the ring from its ring position up to
 // start + EFFECT_LEAD_FRAMES (a voice not yet placed, or one left behind the
@@ -44,9 +50,5 @@ void PlaySound(int sample, float left, float right);
 int MixVoice(int start, SoundVoice& voice);
 // Every active effect, up to 0.2 s past the play position.
 void MixEffects();
-
-// Tests watch the sounds asked for, played or not.
-using PlaySoundObserver = void (*)(int sample, float left, float right);
-void SetPlaySoundObserverForTesting(PlaySoundObserver observer);
 
 }  // namespace qov

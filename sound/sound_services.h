@@ -19,9 +19,15 @@ int InitSound();
 int LoadSounds();
 // Closes the output, frees the samples and the music window.
 void ShutdownSound();
-// The mixer's share of the frame, after presenting: music into the ring
-// about 2 s ahead, effects 0.1 to 0.2 s ahead of the play position.
+// The mixer's share of the frame, after presenting, through the frame mixer
+// in place (MixMusicAndEffects unless another is put in place, as tests do
+// to count the frames mixed).
 void MixSoundFrame();
+using FrameMixer = void (*)();
+void UseFrameMixer(FrameMixer mixer);
+// Music into the ring about 2 s ahead, effects 0.1 to 0.2 s ahead of the
+// play position.
+void MixMusicAndEffects();
 // The music write position goes to the play position.
 void SyncMusicPosition();
 
@@ -32,9 +38,5 @@ void SetEffectsVolume(float v);
 void SetMusicVolume(float v);
 // Both volumes from the settings; loading the settings calls it.
 void ApplySoundVolumes();
-
-// Tests count the frames mixed.
-using MixObserver = void (*)();
-void SetMixObserverForTesting(MixObserver observer);
 
 }  // namespace qov

@@ -11,10 +11,10 @@ namespace qov {
 float EffectsVolume = 1.0f;
 
 namespace {
-MixObserver mixObserver = nullptr;
+constinit FrameMixer frameMixer = MixMusicAndEffects;
 }  // namespace
 
-void SetMixObserverForTesting(MixObserver o) { mixObserver = o; }
+void UseFrameMixer(FrameMixer mixer) { frameMixer = mixer; }
 
 int InitSound() {
   AllocateMusicWindow();
@@ -28,8 +28,9 @@ void ShutdownSound() {
   FreeMusicWindow();
 }
 
-void MixSoundFrame() {
-  if (mixObserver) mixObserver();
+void MixSoundFrame() { frameMixer(); }
+
+void MixMusicAndEffects() {
   if (SoundOutputStopped) return;
   StreamMusic();
   if (MusicFileOpen() && MusicBuffer.bytesDecoded < MusicBuffer.fileSize && MusicBuffer.readPos > MUSIC_REFILL_FRAME) {

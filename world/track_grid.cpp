@@ -21,7 +21,7 @@ namespace qov {
 
 namespace {
 
-WorldProbeFunction testProbe = nullptr;
+constinit WorldProbeFunction worldProbe = ProbeObjectGrid;
 
 // 16.16 distance that a collision radius byte stands for.
 constexpr int32_t COLLISION_RADIUS_UNIT = 655;
@@ -33,7 +33,7 @@ bool BoxesMeet(int64_t ax0, int64_t ax1, int64_t ay0, int64_t ay1, int64_t bx0, 
 
 }  // namespace
 
-void SetWorldProbeForTesting(WorldProbeFunction probe) { testProbe = probe; }
+void UseWorldProbe(WorldProbeFunction probe) { worldProbe = probe; }
 
 void TrackWorld::BuildObjectGrid() {
   gridStorage.clear();
@@ -135,7 +135,10 @@ bool ProbeWorldObjects(const FixedVector& point, const FixedVector& probe, Conta
   trace.point = point;
   trace.probe = probe;
   trace.fraction = 0;
-  if (testProbe) return testProbe(point, probe, trace);
+  return worldProbe(point, probe, trace);
+}
+
+bool ProbeObjectGrid(const FixedVector& point, const FixedVector& probe, ContactTrace& trace) {
   const TrackWorld* world = CurrentWorld;
   if (!world) return false;
   const GridCell* cell = world->CellAt(point.x, point.y);

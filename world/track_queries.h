@@ -5,15 +5,17 @@
 
 namespace qov {
 
-// Traces the segment from (point - probe) to point through the world objects
-// of the object grid; answers whether anything was crossed (the trace holds
-// the crossing nearest the start of the segment).
+// Traces the segment from (point - probe) to point through the world's
+// probe in place, the trace's point, probe and fraction set first; answers
+// whether anything was crossed (the trace holds the crossing nearest the
+// start of the segment).
 bool ProbeWorldObjects(const FixedVector& point, const FixedVector& probe, ContactTrace& trace);
-
-// Tests script the ground: while a probe is installed, ProbeWorldObjects
-// answers through it. Null restores the world's own probe.
+// The probe ProbeWorldObjects goes through: ProbeObjectGrid unless another
+// is put in place, as tests do to script the ground.
 using WorldProbeFunction = bool (*)(const FixedVector& point, const FixedVector& probe, ContactTrace& trace);
-void SetWorldProbeForTesting(WorldProbeFunction probe);
+void UseWorldProbe(WorldProbeFunction probe);
+// The current world's objects in the object grid cell of the point.
+bool ProbeObjectGrid(const FixedVector& point, const FixedVector& probe, ContactTrace& trace);
 
 // The 16.16 height of the world's ground at (x, y): from above, the highest
 // ground between 50 m and 0 m; otherwise the nearest ground from 2 m above

@@ -198,7 +198,7 @@ TEST_F(CarTest, AResetOnASlopeFollowsTheGroundAndKeepsTheHeading) {
   WorldRaceStandIn race;
   race.sessionRunning = true;
   UseWorldRaceStandIn(&race);
-  SetWorldProbeForTesting(SlopeProbe);
+  UseWorldProbe(SlopeProbe);
   const float heading = 0.3f;
   // Searched from above, or near where the car is.
   car->SetPosition(10 * 65536, 20 * 65536, 0);
@@ -209,7 +209,7 @@ TEST_F(CarTest, AResetOnASlopeFollowsTheGroundAndKeepsTheHeading) {
   near->SetPosition(10 * 65536, 20 * 65536, 3 * 65536);
   near->ResetAtPosition(heading, 0, 0);
   EXPECT_EQ(near->position, car->position);
-  SetWorldProbeForTesting(nullptr);
+  UseWorldProbe(ProbeObjectGrid);
   UseWorldRaceStandIn(nullptr);
   const Matrix3& m = car->orientation;
   EXPECT_NEAR(m.m[0][2], 0.0, 1e-5);

@@ -57,13 +57,16 @@ void RaceCarTest::SetUp() {
   SetControlPacketObserverForTesting([](int connection, const uint8_t* data, size_t length) {
     sent.push_back({connection, std::vector<uint8_t>(data, data + length)});
   });
-  SetPlaySoundObserverForTesting([](int sample, float, float) { sounds.push_back(sample); });
+  UseEffectPlayer([](int sample, float left, float right) {
+    sounds.push_back(sample);
+    StartEffectVoice(sample, left, right);
+  });
 }
 
 void RaceCarTest::TearDown() {
   SetGamePacketObserverForTesting(nullptr);
   SetControlPacketObserverForTesting(nullptr);
-  SetPlaySoundObserverForTesting(nullptr);
+  UseEffectPlayer(StartEffectVoice);
   UseSessionViewStandIn(nullptr);
   SetUsersForTesting(nullptr, nullptr, 0);
   MultiplayerGameOn = 0;

@@ -12,7 +12,7 @@ namespace qov {
 namespace {
 
 std::vector<std::string> boxes;
-void RecordBox(MessageBoxKind kind, const char* caption, const char* text) {
+void RecordBox(MessageBoxKind kind, const char* caption, const char* text, void*) {
   boxes.push_back(std::string(kind == MESSAGE_BOX_ERROR ? "error:" : "other:") + caption + ":" + text);
 }
 
@@ -20,9 +20,9 @@ class DebugLogTest : public testing::InTempDir {
  protected:
   void SetUp() override {
     boxes.clear();
-    SetMessageBoxSinkForTesting(RecordBox);
+    UseMessageBox(RecordBox);
   }
-  void TearDown() override { SetMessageBoxSinkForTesting(nullptr); }
+  void TearDown() override { UseMessageBox(SystemMessageBox); }
 };
 
 TEST_F(DebugLogTest, LinesAreCleanedAndCut) {

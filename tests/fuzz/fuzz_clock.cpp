@@ -16,8 +16,7 @@ void Pass(uint32_t ms) { now += ms; }
 
 struct Install {
   Install() {
-    qov::SetClockForTesting(Tick);
-    qov::SetSleepForTesting(Pass);
+    qov::UseClock({Tick, Pass});
   }
 } install;
 

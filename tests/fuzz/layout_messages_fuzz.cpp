@@ -28,7 +28,7 @@ using namespace qov;
 TrackWorld* MakeWorld() {
   BuildSineTables();
   SetWorldRunMode(0);
-  SetWorldProbeForTesting(testing::FlatGround);
+  UseWorldProbe(testing::FlatGround);
   auto* world = new TrackWorld;
   world->configs.resize(1);
   world->configCount = 1;

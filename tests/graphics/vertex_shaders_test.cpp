@@ -124,7 +124,7 @@ TEST_F(ShaderRunTest, CacheIndexAndResets) {
 
 TEST_F(ShaderRunTest, AShaderThatCannotBeMadeFallsBackToItsVertexFormat) {
   static int boxes = 0;
-  SetMessageBoxSinkForTesting([](MessageBoxKind, const char* caption, const char* text) {
+  UseMessageBox([](MessageBoxKind, const char* caption, const char* text, void*) {
     ++boxes;
     EXPECT_STREQ(caption, "Could not create vertex shader");
     EXPECT_STREQ(text, "D3DERR_OUTOFVIDEOMEMORY");
@@ -134,7 +134,7 @@ TEST_F(ShaderRunTest, AShaderThatCannotBeMadeFallsBackToItsVertexFormat) {
   EXPECT_EQ(VertexShaderCache[13], 0x1C2u);  // type 10, pre-lit
   BuildVertexShader(3, 1, 0);
   EXPECT_EQ(boxes, 1);
-  SetMessageBoxSinkForTesting(nullptr);
+  UseMessageBox(SystemMessageBox);
 }
 
 }  // namespace

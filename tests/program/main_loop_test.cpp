@@ -22,7 +22,10 @@ namespace {
 int mixes = 0;
 int hookCalls = 0;
 int framesRun = 0;
-void CountMix() { ++mixes; }
+void CountMix() {
+  ++mixes;
+  MixMusicAndEffects();
+}
 void CountHook(void*) { ++hookCalls; }
 
 Screen* KeepFrame(Screen* s) {
@@ -52,14 +55,14 @@ class MainLoopTest : public ::testing::Test {
     DisplayHeight = 0;
     FillClockAdjustTable();
     mixes = hookCalls = framesRun = 0;
-    SetMixObserverForTesting(CountMix);
+    UseFrameMixer(CountMix);
     FakeClock::Install(1000);
     Screen::Init(&screen, nullptr, KeepFrame, Screen::DefaultEvent, nullptr, 0);
     top = &screen;
     StartMainLoop();
   }
   void TearDown() override {
-    SetMixObserverForTesting(nullptr);
+    UseFrameMixer(MixMusicAndEffects);
     FakeClock::Uninstall();
     FrameDrawHook = nullptr;
     ResetInputState();

@@ -32,7 +32,10 @@ int Recorder(Screen* screen, int type, void* data) {
   }
   return 0;
 }
-void RecordSound(int sample, float, float) { sounds.push_back(sample); }
+void RecordSound(int sample, float left, float right) {
+  sounds.push_back(sample);
+  StartEffectVoice(sample, left, right);
+}
 
 // Messages as the platform layer makes them from SDL events.
 void Key(uint32_t message, int vk, bool alt = false) {
@@ -93,12 +96,12 @@ class MainWindowTest : public ::testing::Test {
     mice.clear();
     sounds.clear();
     FakeClock::Install(100000);
-    SetPlaySoundObserverForTesting(RecordSound);
+    UseEffectPlayer(RecordSound);
     Screen::Init(&screen, nullptr, KeepFrame, Recorder, nullptr, 0);
     SetFocusScreen(&screen);
   }
   void TearDown() override {
-    SetPlaySoundObserverForTesting(nullptr);
+    UseEffectPlayer(StartEffectVoice);
     FakeClock::Uninstall();
     ClearPlatformMessages();
     ResetInputState();

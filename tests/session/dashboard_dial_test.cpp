@@ -142,7 +142,7 @@ void FakeTime(int* hour, int* minute) {
 }
 
 TEST(DashboardDialTest, TheClockReadsTheTimeAtMostOnceAMinute) {
-  SetDialClockForTesting(FakeTime);
+  UseDialTimeReader(FakeTime);
   ResetDialClock();
   clockReads = 0;
   DashboardDial clock;
@@ -157,7 +157,7 @@ TEST(DashboardDialTest, TheClockReadsTheTimeAtMostOnceAMinute) {
   GameClockMs += 2000;
   clock.Draw(1.0f, 1.0f, 0);
   EXPECT_EQ(clockReads, 2) << "read again after a minute";
-  SetDialClockForTesting(nullptr);
+  UseDialTimeReader(ReadComputerTime);
   ResetDialClock();
 }
 

@@ -17,7 +17,10 @@ namespace qov::testing {
 
 namespace {
 std::vector<int> sounds;
-void RecordSound(int sample, float, float) { sounds.push_back(sample); }
+void RecordSound(int sample, float left, float right) {
+  sounds.push_back(sample);
+  StartEffectVoice(sample, left, right);
+}
 }  // namespace
 
 uint32_t DividedBits(uint32_t reg, const std::vector<uint8_t>& bytes) {
@@ -37,7 +40,7 @@ void RaceTest::SetUp() {
   ResetTexts();
   ResetMessageLines();
   sounds.clear();
-  SetPlaySoundObserverForTesting(RecordSound);
+  UseEffectPlayer(RecordSound);
   MultiplayerGameOn = 0;
   MultiplayerHost = 0;
   OwnConnectionId = 0;
@@ -54,7 +57,7 @@ void RaceTest::SetUp() {
 void RaceTest::TearDown() {
   CurrentRace = nullptr;
   race.reset();
-  SetPlaySoundObserverForTesting(nullptr);
+  UseEffectPlayer(StartEffectVoice);
   SetUsersForTesting(nullptr, nullptr, 0);
   Karvo::SetLinkForTesting(KS_CLOSED, 0, nullptr);
   MultiplayerGameOn = 0;

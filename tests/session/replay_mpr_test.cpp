@@ -21,6 +21,17 @@
 namespace qov {
 namespace {
 
+// The initial state a test records: these packets in place of the game
+// state packet alone.
+const std::vector<std::vector<uint8_t>>* recordedState = nullptr;
+void ProduceRecordedState(InitialStateSink sink) {
+  for (const std::vector<uint8_t>& p : *recordedState) sink(p.data(), static_cast<int>(p.size()));
+}
+void UseRecordedState(const std::vector<std::vector<uint8_t>>& packets) {
+  recordedState = &packets;
+  UseInitialStateProducer(ProduceRecordedState);
+}
+
 using testing::Bytes;
 
 // What the network's handlers were given, in order.
@@ -60,7 +71,7 @@ class MprTest : public testing::ReplayTest {
   void TearDown() override {
     StopMpReplay();
     SetReplayHandlerObserverForTesting(nullptr);
-    SetInitialStateForTesting(nullptr);
+    UseInitialStateProducer(ProduceGameStateOnly);
     NetDebugMessages = 0;
     RaceStartFrame = 0;
     MultiplayerGameOn = 0;
@@ -144,7 +155,7 @@ TEST_F(MprTest, LatePositionPacketsAreDroppedAndAFullStashSaysSoOnce) {
 TEST_F(MprTest, ARecordedRacePlaysBackThroughTheSameHandlers) {
   const std::vector<std::vector<uint8_t>> initial = {Packet(4, 68, 4), Packet(5, 212, 5), Packet(99, 8, 9),
                                                      Packet(19, 40, 19)};
-  SetInitialStateForTesting(&initial);
+  UseRecordedState(initial);
   Add("Ann", PLAYER_REMOTE, 1);
   race->laps = 3;
   race->resultsCount = 1;
@@ -228,7 +239,7 @@ TEST_F(MprTest, PlayersOfTheInitialStateJoinTheReplaysRace) {
   std::vector<uint8_t> cut(player.begin(), player.end() - 4);  // refused as a network packet would be
   cut[4] = 'B';
   const std::vector<std::vector<uint8_t>> initial = {player, car, cut, Packet(19, 4, 0)};
-  SetInitialStateForTesting(&initial);
+  UseRecordedState(initial);
   StartMpRecording(0);
   StopMpReplay();
   ASSERT_TRUE(RenameTempMpr("grid"));

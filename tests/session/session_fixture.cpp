@@ -39,8 +39,9 @@ void WatchPackets(bool toHost, const uint8_t* data, size_t length) {
   if (!toHost) SessionTest::queued.emplace_back(data, data + length);
 }
 
-void WatchSounds(int sample, float, float) {
+void WatchSounds(int sample, float left, float right) {
   if (sample == SAMPLE_INVALID_KEY) SessionTest::refusals++;
+  StartEffectVoice(sample, left, right);
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ void SessionTest::SetUp() {
   queued.clear();
   refusals = 0;
   SetGamePacketObserverForTesting(WatchPackets);
-  SetPlaySoundObserverForTesting(WatchSounds);
+  UseEffectPlayer(WatchSounds);
   world = std::make_unique<TrackWorld>();
   ASSERT_TRUE(world->Open("DQ1", "DQ", 0, 0, 1, 0, 0));
   int result = WORLD_LOAD_MORE;
@@ -106,7 +107,7 @@ void SessionTest::TearDown() {
   world.reset();
   GameSession::WatchRaceSteps(nullptr);
   SetGamePacketObserverForTesting(nullptr);
-  SetPlaySoundObserverForTesting(nullptr);
+  UseEffectPlayer(StartEffectVoice);
   ResetInputState();
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);

@@ -37,7 +37,10 @@ struct PlayedSound {
   float left, right;
 };
 inline std::vector<PlayedSound> Sounds;
-inline void RecordSound(int sample, float left, float right) { Sounds.push_back({sample, left, right}); }
+inline void RecordSound(int sample, float left, float right) {
+  Sounds.push_back({sample, left, right});
+  StartEffectVoice(sample, left, right);
+}
 
 inline Screen* KeepFrame(Screen* s) { return s->alive ? s : nullptr; }
 
@@ -65,13 +68,13 @@ class InterfaceTest : public InTempDir {
     Calls.clear();
     AfterCalls.clear();
     Sounds.clear();
-    SetPlaySoundObserverForTesting(RecordSound);
+    UseEffectPlayer(RecordSound);
     // Far from 0, so that the first repeat-guarded action is allowed.
     FakeClock::Install(100000);
     Screen::Init(&owner, nullptr, KeepFrame, ControlsEvent, nullptr, 0);
   }
   void TearDown() override {
-    SetPlaySoundObserverForTesting(nullptr);
+    UseEffectPlayer(StartEffectVoice);
     FakeClock::Uninstall();
     ResetPopups();
     ResetControlState();

@@ -19,8 +19,9 @@ namespace qov {
 namespace {
 
 int refusals = 0;
-void CountRefusals(int sample, float, float) {
+void CountRefusals(int sample, float left, float right) {
   if (sample == SAMPLE_INVALID_KEY) ++refusals;
+  StartEffectVoice(sample, left, right);
 }
 
 constexpr int CYRILLIC = 5;  // code page index of 1251
@@ -38,14 +39,14 @@ class TextEntryTest : public testing::InTempDir {
     CtrlHeld = 0;
     PendingStoredMessage = 0;
     refusals = 0;
-    SetPlaySoundObserverForTesting(CountRefusals);
+    UseEffectPlayer(CountRefusals);
     clipboard = FakeClipboard();
     SetFakeClipboard(&clipboard);
     ResetMessageLines();
     memset(EntryClipboardCells, 0, sizeof EntryClipboardCells);
   }
   void TearDown() override {
-    SetPlaySoundObserverForTesting(nullptr);
+    UseEffectPlayer(StartEffectVoice);
     SetFakeClipboard(nullptr);
     CtrlHeld = 0;
     FreeCharacterSet();

@@ -39,7 +39,10 @@ std::vector<Packet> packets;
 std::vector<int> sounds;
 
 void Watch(bool toHost, const uint8_t* data, size_t length) { packets.push_back({toHost, {data, data + length}}); }
-void Hear(int sample, float, float) { sounds.push_back(sample); }
+void Hear(int sample, float left, float right) {
+  sounds.push_back(sample);
+  StartEffectVoice(sample, left, right);
+}
 
 LayoutRecord Record(int16_t x, int16_t y, uint8_t flags, uint8_t index) {
   LayoutRecord r;
@@ -66,9 +69,9 @@ class LayoutPlayTest : public testing::WorldTest {
     WorldTest::SetUp();
     testing::BuildTestWorld(world);
     CurrentWorld = &world;
-    SetWorldProbeForTesting(testing::FlatGround);
+    UseWorldProbe(testing::FlatGround);
     SetGamePacketObserverForTesting(Watch);
-    SetPlaySoundObserverForTesting(Hear);
+    UseEffectPlayer(Hear);
     SetMultiplayerGuestForTesting(false);
     UseWorldRaceStandIn(&race);
     packets.clear();
@@ -80,7 +83,7 @@ class LayoutPlayTest : public testing::WorldTest {
   }
   void TearDown() override {
     SetGamePacketObserverForTesting(nullptr);
-    SetPlaySoundObserverForTesting(nullptr);
+    UseEffectPlayer(StartEffectVoice);
     ResetLayoutMarkers();
     WorldTest::TearDown();
   }

@@ -135,7 +135,7 @@ TEST_F(LayoutTest, AddingObjectsAndMarkers) {
   // With graphics the object stands on the ground under it, tilted with it.
   SetWorldRunMode(0);
   EXPECT_EQ(AddLayoutObject(Record(0, 0, 0, 0, 1, 128), false, false, &bodies), 0) << "no ground";
-  SetWorldProbeForTesting([](const FixedVector& point, const FixedVector&, ContactTrace& trace) {
+  UseWorldProbe([](const FixedVector& point, const FixedVector&, ContactTrace& trace) {
     trace.hit = {point.x, point.y, 3 * M};
     trace.normal[0] = 0.0f;
     trace.normal[1] = -0.5f;

@@ -136,7 +136,7 @@ class ConeFieldTest : public PhysicsWorldTest {
     world = testing::EmptyWorld();
     world->models.push_back(testing::ConeModel());
     world->modelCount = 1;
-    SetWorldProbeForTesting(testing::FlatGround);
+    UseWorldProbe(testing::FlatGround);
     for (int i = 0; i < 70; ++i) {
       LayoutRecord r;
       r.x = static_cast<int16_t>(800 + (i % 10) * 8);  // half a metre apart

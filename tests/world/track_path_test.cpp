@@ -109,7 +109,7 @@ TEST_F(TrackPathTest, IndexCheckpointsFindsTheTimingLinesOnTheGround) {
     ground.path = &path;
     ground.numbers = c.numbers;
     ground.kinds = {0, 0, 0, 0, 0, 0, 0, 2, 2, 2};
-    SetWorldProbeForTesting(ScriptedProbe);
+    UseWorldProbe(ScriptedProbe);
     path.IndexCheckpoints();
     EXPECT_EQ(path.finishNode, c.finish);
     for (int s = 0; s < 3; ++s) EXPECT_EQ(path.splitNodes[s], c.splits[s]) << "split " << s + 1;
@@ -128,7 +128,7 @@ TEST_F(TrackPathTest, IndexCheckpointsMeasuresTheLapFromTheFinish) {
   ground.numbers = {0, 0, 0, 0, 0, 1, 0, 0, 0, 0};
   ground.kinds = std::vector<int>(10, 0);
   path.nodes[4].crossPoints[0].weight = 0.25f;
-  SetWorldProbeForTesting(ScriptedProbe);
+  UseWorldProbe(ScriptedProbe);
   path.IndexCheckpoints();
 
   float step = FixedDistance(path.nodes[5].position, path.nodes[6].position);
@@ -145,7 +145,7 @@ TEST_F(TrackPathTest, IndexCheckpointsMeasuresTheLapFromTheFinish) {
   EXPECT_FALSE(world->HasLowRoadShare());
 
   // Without ground under it a node is off the road and unshaded.
-  SetWorldProbeForTesting(nullptr);
+  UseWorldProbe(ProbeObjectGrid);
   int onRoad = -1;
   EXPECT_EQ(path.nodes[4].FindGround(&onRoad), 0);
   EXPECT_EQ(onRoad, 1);

@@ -366,7 +366,7 @@ TEST_F(TrackWorldTest, GeneratedWorldLoadsInStagesAndEqualsItsInput) {
   ASSERT_TRUE(FileExists("data\\wld\\DQ.lgh"));
 
   tickingNow = 1000;
-  SetClockForTesting(TickingClock);
+  UseClock({TickingClock, SystemClock.sleep});
   WorldLoadBudget = 4;
   TrackWorld out;
   ASSERT_EQ(out.Open(testing::TEST_CONFIG, testing::TEST_TRACK, 0, 0, 1, 0, 1), 1);

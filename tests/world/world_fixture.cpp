@@ -116,16 +116,16 @@ void WorldTest::SetUp() {
   CustomTextures = 0;
   RubberDark = 0.8f;
   SetWorldRaceLength(0);
-  SetWorldProbeForTesting(nullptr);
+  UseWorldProbe(ProbeObjectGrid);
   UseWorldRaceStandIn(nullptr);
   ResetMessageLines();
 }
 
 void WorldTest::TearDown() {
   ResetMessageLines();
-  SetWorldProbeForTesting(nullptr);
+  UseWorldProbe(ProbeObjectGrid);
   UseWorldRaceStandIn(nullptr);
-  SetClockForTesting(nullptr);
+  UseClock(SystemClock);
   SetWorldRunMode(0);
   CustomTextures = 0;
   RubberDark = 0.8f;
