@@ -113,6 +113,11 @@ class Karvo {
   static void SendVoteAction(int kind);
 };
 
+// Whether a registration from `sender` (network order) that gives the
+// password `given` is let in while the host's admin password is `admin`:
+// compared without regard to case; with no admin password only a client on
+// this computer (127.x.x.x) is.
+bool KarvoPasswordAccepted(const char* admin, const char* given, uint32_t sender);
 // The tag of a split packet for the check point argument of SendSplit.
 const char* SplitTag(int checkPoint);
 // The lap and split packets of a player's facts.

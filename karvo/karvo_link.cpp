@@ -144,13 +144,10 @@ void SendVersion() {
   Karvo::Send(p, sizeof p);
 }
 
-// A registration's admin password against the host's: compared without
-// regard to case. A client beyond this computer needs a password at all.
 bool PasswordMatches(const uint8_t* packet, const SocketAddress& from) {
   char given[17] = {};
   memcpy(given, packet + 8, 16);
-  if (!GameAdmin[0]) return IsLoopback(from.address);
-  return strcasecmp(given, GameAdmin) == 0;
+  return KarvoPasswordAccepted(GameAdmin, given, from.address);
 }
 
 // The ISI packet: reply port, flags, interval in seconds, admin password.
@@ -267,6 +264,11 @@ bool Receive() {
 }
 
 }  // namespace
+
+bool KarvoPasswordAccepted(const char* admin, const char* given, uint32_t sender) {
+  if (!admin[0]) return IsLoopback(sender);
+  return strcasecmp(given, admin) == 0;
+}
 
 int Karvo::Initialise() {
   Close();

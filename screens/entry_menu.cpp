@@ -9,6 +9,7 @@
 #include "core/player_profile.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
+#include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "screens/credits_exit.h"
 #include "screens/entry_screen.h"
@@ -239,6 +240,8 @@ Screen* UpdateEntryMenu(Screen* screen) {
   StepReplay(menu);
   if (!screen->child && !CurrentSession && !NoRender) DrawMenu(menu);
   RadioNextTrack();
+  // A client's first registration arrives while the link only listens.
+  if (Karvo::LinkState() != KS_CLOSED) Karvo::Poll();
   if (menu->sessionRunning) {
     if (WorldLoading()) CurrentWorld->LoadStep();
     if (CurrentSession) GameSession::Frame(CurrentSession);

@@ -409,10 +409,10 @@ void CameraRequestPacket(const uint8_t* p) {
 // first; every line runs with the link's rights.
 void TextRequest(const uint8_t* p) {
   const char* text = reinterpret_cast<const char*>(p + 4);
-  bool guarded = !IsMultiplayerHost();
+  bool guarded = IsMultiplayerGuest();
   if (text[0] == '/') {
-    char word[64];
-    SplitCommandWord(word, text + 1);
+    char word[16];
+    SplitCommandWord(word, text);
     guarded = !strcasecmp(word, "me") || ChatCommandCode(word) != 0;
   }
   if (guarded && !AllowRepeatAction()) return;

@@ -77,20 +77,46 @@ KarvoBytes KarvoClient::Pack(const char* tag, int32_t value) {
 void KarvoClient::Register(int flags, const char* password) {
   Send(Isi(flags, password));
   Take();
+  Take(true);
+  TakeLines();
 }
 
-std::vector<KarvoBytes> KarvoClient::Take() {
-  std::vector<KarvoBytes> got;
-  for (int s : {socket_, other_}) {
-    for (;;) {
-      uint8_t buffer[512];
-      SocketAddress from;
-      SocketError error = SOCK_OK;
-      const long n = ReceiveFromSocket(s, buffer, sizeof buffer, from, error);
-      if (n < 0) break;
-      got.emplace_back(buffer, buffer + n);
+namespace {
+
+bool IsLine(const KarvoBytes& p) {
+  return p.size() >= 4 && (!memcmp(p.data(), "MSO", 4) || !memcmp(p.data(), "MSS", 4));
+}
+
+}  // namespace
+
+void KarvoClient::Receive(int s) {
+  for (;;) {
+    uint8_t buffer[512];
+    SocketAddress from;
+    SocketError error = SOCK_OK;
+    const long n = ReceiveFromSocket(s, buffer, sizeof buffer, from, error);
+    if (n < 0) break;
+    KarvoBytes p(buffer, buffer + n);
+    if (s == socket_ && IsLine(p)) {
+      lines_.push_back(std::move(p));
+    } else {
+      (s == socket_ ? main_ : second_).push_back(std::move(p));
     }
   }
+}
+
+std::vector<KarvoBytes> KarvoClient::Take(bool other) {
+  Receive(socket_);
+  Receive(other_);
+  std::vector<KarvoBytes> got;
+  got.swap(other ? second_ : main_);
+  return got;
+}
+
+std::vector<KarvoBytes> KarvoClient::TakeLines() {
+  Receive(socket_);
+  std::vector<KarvoBytes> got;
+  got.swap(lines_);
   return got;
 }
 

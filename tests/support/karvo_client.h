@@ -34,13 +34,20 @@ class KarvoClient {
   static KarvoBytes Pack(const char* tag, int32_t value);
   // Registers and forgets what the registration sent.
   void Register(int flags, const char* password = "");
-  // Every datagram that reached the client (either socket), in order.
-  std::vector<KarvoBytes> Take();
+  // Every datagram that reached the client's socket (or its second
+  // socket), in order, but for the message lines (MSO and MSS), which
+  // every line shown while a client is registered sends.
+  std::vector<KarvoBytes> Take(bool other = false);
+  // The message lines among them.
+  std::vector<KarvoBytes> TakeLines();
   // The packets with the tag among Take().
   std::vector<KarvoBytes> Take(const char* tag);
 
  private:
+  void Receive(int socket);
+
   bool ok_ = false;
+  std::vector<KarvoBytes> main_, second_, lines_;
   int socket_ = NO_SOCKET;
   int other_ = NO_SOCKET;
   uint16_t linkPort_ = 0, port_ = 0;

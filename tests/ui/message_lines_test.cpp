@@ -35,6 +35,7 @@ std::unique_ptr<KarvoClient> client;
 
 std::vector<std::vector<uint8_t>>& Collected() {
   if (client) {
+    for (auto& p : client->TakeLines()) packets.push_back(std::move(p));
     for (auto& p : client->Take()) packets.push_back(std::move(p));
   }
   return packets;
