@@ -44,18 +44,19 @@ bool Above(float v) { return v > AXIS_EPSILON || v < -AXIS_EPSILON; }
 void DrumelAngles(const float f[3], const float u[3], float& heading, float& pitch, float& roll) {
   heading = pitch = roll = 0;
   if (!Above(f[0]) && !Above(f[1])) return;
-  const float h = Atan2(-f[0], f[1]);
+  // + 0 turns a negative zero into the zero a receiver expects.
+  const float h = Atan2(-f[0], f[1]) + 0.0f;
   heading = h;
   const float sh = Sin(h), ch = Cos(h);
   const float b = -sh * f[0] + ch * f[1];
   if (!Above(f[2]) && !Above(b)) return;
-  const float p = Atan2(f[2], b);
+  const float p = Atan2(f[2], b) + 0.0f;
   pitch = p;
   const float a = ch * u[0] + sh * u[1];
   const float c = -sh * u[0] + ch * u[1];
   const float d = Cos(p) * u[2] - Sin(p) * c;
   if (!Above(a) && !Above(d)) return;
-  roll = Atan2(a, d);
+  roll = Atan2(a, d) + 0.0f;
 }
 
 int BuildDrumelPacket(const DrumelMotion& m, int id, uint8_t out[DRUMEL_PACKET_WITH_ID]) {
