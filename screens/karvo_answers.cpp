@@ -8,6 +8,7 @@
 
 #include "car/car.h"
 #include "core/config.h"
+#include "core/core.h"
 #include "core/frame_clock.h"
 #include "core/game_mode.h"
 #include "core/input_state.h"
@@ -18,6 +19,8 @@
 #include "core/text_fields.h"
 #include "graphics/camera.h"
 #include "graphics/colours.h"
+#include "graphics/gfx_device.h"
+#include "graphics/gfx_services.h"
 #include "karvo/camera_request.h"
 #include "karvo/drumel.h"
 #include "karvo/karvo_links.h"
@@ -440,6 +443,23 @@ void MessageToRequest(const uint8_t* p) {
   SendControlPacket(connection, packet, sizeof packet);
 }
 
+// The client asks for a display mode, or for the window (0 by 0).
+void ScreenModeRequest(const uint8_t* p) {
+  if (CurrentWorld && CurrentWorld->IsLoading()) return;
+  const int32_t bits = static_cast<int32_t>(GetU32(p + 4)), refresh = static_cast<int32_t>(GetU32(p + 8));
+  const int32_t width = static_cast<int32_t>(GetU32(p + 12)), height = static_cast<int32_t>(GetU32(p + 16));
+  if (width == 0 && height == 0) {
+    if (!GfxWindowed) SetWindowedMode();
+    return;
+  }
+  const int index = GfxState >= 1 ? FindScreenMode(CurrentGfxAdapter(), bits, refresh, width, height) : -1;
+  if (index < 0) {
+    if (!Quiet()) ShowMessage("Karvo : unavailable screen mode", &NamedColours[COLOUR_PASTEL_RED], -1);
+    return;
+  }
+  if (index != DisplayModeIndex || GfxWindowed) SetFullScreenMode(index);
+}
+
 int PackRequest(const uint8_t* p) {
   const char* tag = reinterpret_cast<const char*>(p);
   const int32_t value = static_cast<int32_t>(GetU32(p + 4));
@@ -503,7 +523,7 @@ int Request(const uint8_t* p, int size) {
       MessageToRequest(p);
       return 1;
     case KARVO_MOD_SIZE:
-      if (!Quiet()) ShowMessage("Karvo : unavailable screen mode", &NamedColours[COLOUR_PASTEL_RED], -1);
+      ScreenModeRequest(p);
       return 1;
     default:
       return 0;
@@ -511,6 +531,17 @@ int Request(const uint8_t* p, int size) {
 }
 
 }  // namespace
+
+int FindScreenMode(const GfxAdapter& adapter, int bits, int refresh, int width, int height) {
+  int found = -1;
+  const int count = std::min<int>(adapter.modeCount, static_cast<int>(adapter.modes.size()));
+  for (int i = 0; i < count; ++i) {
+    const GfxDisplayMode& m = adapter.modes[static_cast<size_t>(i)];
+    const int modeBits = m.is16Bit ? 16 : 32;
+    if (!m.skip && modeBits == bits && m.width == width && m.height == height && m.refresh <= refresh) found = i;
+  }
+  return found;
+}
 
 uint16_t KarvoStateFlags() {
   uint16_t s = 0;
