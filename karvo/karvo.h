@@ -89,6 +89,10 @@ class Karvo {
   // resends, and every datagram waiting. Nothing while closed.
   static void Poll();
 
+  // One datagram as it came from the socket, from that address (network
+  // order) and port: a registration, or a packet of the registered client.
+  static void HandleDatagram(const uint8_t* datagram, int size, uint32_t fromAddress, uint16_t fromPort);
+
   // Sends one packet to the registered client.
   static void Send(const void* packet, int size);
   // The 8-byte tag and value form.

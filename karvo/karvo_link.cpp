@@ -240,26 +240,7 @@ bool Receive() {
   SocketError error = SOCK_OK;
   const long n = ReceiveFromSocket(Link.socket, p, sizeof p, from, error);
   if (n < 0) return error != SOCK_WOULDBLOCK;
-  const int size = static_cast<int>(n);
-  // A tag is three letters and a zero: anything else is not for the link.
-  if (size < 4 || p[3] != 0) return true;
-  if (size == KARVO_ISI_SIZE && !strcmp(reinterpret_cast<char*>(p), "ISI")) {
-    KarvoInit(p, from);
-    return true;
-  }
-  if (Link.state != KS_CONNECTED) {
-    ErrorLine("Karvo : packet received before ISI packet");
-    return true;
-  }
-  // Only the address that registered is heard; its port may change.
-  if (from.address != Link.client.address) {
-    ErrorLine("Karvo : packet from unauthorised IP address");
-    return true;
-  }
-  Link.lastReceivedMs = Link.nowMs;
-  Link.replying = true;
-  Dispatch(p, size);
-  Link.replying = false;
+  Karvo::HandleDatagram(p, static_cast<int>(n), from.address, from.port);
   return Link.socket != NO_SOCKET;
 }
 
@@ -321,6 +302,30 @@ bool Karvo::IsAuthenticated() { return Link.state == KS_CONNECTED && Link.authen
 int Karvo::LocalPort() { return Link.socket == NO_SOCKET ? 0 : SocketLocalPort(Link.socket); }
 uint32_t Karvo::ClientAddress() { return Link.state == KS_CONNECTED ? Link.client.address : 0; }
 int Karvo::ReplyPort() { return Link.replyPort; }
+
+void Karvo::HandleDatagram(const uint8_t* p, int size, uint32_t fromAddress, uint16_t fromPort) {
+  if (Link.state == KS_CLOSED || size > KARVO_MAX_PACKET) return;
+  const SocketAddress from{fromAddress, fromPort};
+  // A tag is three letters and a zero: anything else is not for the link.
+  if (size < 4 || p[3] != 0) return;
+  if (size == KARVO_ISI_SIZE && !strcmp(reinterpret_cast<const char*>(p), "ISI")) {
+    KarvoInit(p, from);
+    return;
+  }
+  if (Link.state != KS_CONNECTED) {
+    ErrorLine("Karvo : packet received before ISI packet");
+    return;
+  }
+  // Only the address that registered is heard; its port may change.
+  if (from.address != Link.client.address) {
+    ErrorLine("Karvo : packet from unauthorised IP address");
+    return;
+  }
+  Link.lastReceivedMs = Link.nowMs;
+  Link.replying = true;
+  Dispatch(p, size);
+  Link.replying = false;
+}
 
 void Karvo::Send(const void* packet, int size) {
   if (Link.state != KS_CONNECTED || size <= 0 || size > KARVO_MAX_PACKET) return;
