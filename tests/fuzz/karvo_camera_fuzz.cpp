@@ -20,6 +20,7 @@
 #include "karvo/camera_request.h"
 #include "screens/race_view.h"
 #include "session/game_session.h"
+#include "net/frame_stream.h"
 #include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/karvo_fuzz.h"
 

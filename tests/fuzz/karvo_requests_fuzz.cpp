@@ -16,6 +16,7 @@
 #include "core/game_mode.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "net/frame_stream.h"
 #include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/karvo_fuzz.h"
 

@@ -14,6 +14,7 @@
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "session/race.h"
+#include "net/frame_stream.h"
 #include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/karvo_fuzz.h"
 

@@ -30,6 +30,8 @@
 namespace qov::testing {
 namespace {
 
+std::string Tag(const KarvoBytes& p) { return std::string(reinterpret_cast<const char*>(p.data())); }
+
 class KarvoRaceTest : public SessionTest {
  protected:
   // A race of `players` AI cars with the session running, and a client
@@ -213,6 +215,86 @@ TEST_F(KarvoRaceTest, KeysCarryTheirModifiersForTheCallOnly) {
   }
   FocusScreen = saved;
   ShiftHeld = CtrlHeld = 0;
+}
+
+TEST_F(KarvoRaceTest, ResultRowBytes) {
+  StartRace(2);
+  RacePlayer& second = CurrentRace->players[1];
+  snprintf(second.info.name, sizeof second.info.name, "^1Ann");
+  second.info.driverModel = 3;  // an odd skeleton
+  RaceResult& row = CurrentRace->results[0];
+  row = RaceResult();
+  snprintf(row.name, sizeof row.name, "^1Ann");
+  memcpy(row.engineName, "VZA1", 4);
+  row.laps = 5;
+  row.playerFlags = 0x0102;
+  row.resultFlags = 4;
+  row.pitStops = 1;
+  row.totalTime = 36012;  // 6:00.12
+  row.bestLap = 7012;     // 1:10.12
+  CurrentRace->resultsCount = 1;
+  client.Send(KarvoClient::Pack("RES", 0));
+  std::vector<KarvoBytes> got = client.Take("RES");
+  ASSERT_EQ(got.size(), 1u);
+  KarvoBytes expected(108, 0);
+  memcpy(expected.data(), "RES", 3);
+  // An AI player has no user name.
+  memcpy(expected.data() + 28, "Ann", 3);
+  memcpy(expected.data() + 60, "VZA1", 4);
+  expected[88] = 5;
+  expected[90] = 0x02;
+  expected[91] = 0x01;
+  expected[92] = 4;
+  expected[93] = 1;
+  expected[94] = 1 | 2;  // odd skeleton, AI player
+  expected[95] = 2;      // its id
+  expected[96] = 6;
+  expected[97] = 0;
+  expected[98] = 12;
+  expected[100] = 1;
+  expected[101] = 10;
+  expected[102] = 12;
+  expected[104] = 0;
+  expected[105] = 1;
+  ASSERT_EQ(got[0].size(), 108u);
+  // The last two bytes are the link's sequence.
+  EXPECT_EQ(KarvoBytes(got[0].begin(), got[0].end() - 2), KarvoBytes(expected.begin(), expected.end() - 2));
+  // Out of range: nothing.
+  client.Send(KarvoClient::Pack("RES", 1));
+  client.Send(KarvoClient::Pack("RES", -1));
+  EXPECT_TRUE(client.Take("RES").empty());
+}
+
+TEST_F(KarvoRaceTest, EachSplitOfALapArrivesWithItsOwnTag) {
+  StartRace(1);
+  // Check points 2 to the world's count are the splits of a lap.
+  const int count = CurrentWorld->GetCheckpointCount() - 1;
+  ASSERT_GE(count, 2);
+  ASSERT_LE(count, 3);
+  PathDriversAtTheWheel drivers(*CurrentWorld->aiPath, 1, 9.0f, 0.0f);
+  // Every split of the first lap, the lap, and the first split of the next.
+  std::vector<KarvoBytes> splits;
+  int laps = 0;
+  for (int frame = 0; frame < 4000 && splits.size() < static_cast<size_t>(count + 1); ++frame) {
+    Frame(100);
+    for (KarvoBytes& p : client.Take()) {
+      if (p.size() == 12 && p[0] == 'S' && p[1] == 'P') splits.push_back(std::move(p));
+      if (p.size() == 92 && Tag(p) == "LAP") ++laps;
+    }
+  }
+  ASSERT_EQ(splits.size(), static_cast<size_t>(count + 1));
+  EXPECT_EQ(laps, 1);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(Tag(splits[i]), "SP" + std::to_string(i + 1));
+  const KarvoBytes& again = splits[static_cast<size_t>(count)];
+  EXPECT_EQ(Tag(again), "SP1");
+  // Its time: the car's first split of this lap, as minutes, seconds and
+  // hundredths; the player's index and id.
+  const int time = CurrentRace->players[0].car->splitTimes[0];
+  EXPECT_EQ(again[4], time / 6000);
+  EXPECT_EQ(again[5], time / 100 % 60);
+  EXPECT_EQ(again[6], time % 100);
+  EXPECT_EQ(again[8], 0);
+  EXPECT_EQ(again[9], 1);
 }
 
 TEST(KarvoScreenModeTest, PicksTheLastUsableModeOfTheList) {
