@@ -1,4 +1,5 @@
 // seeds: none
+// ci-runs: 500
 // The client's camera and screen mode packets in a running race: the first
 // byte picks CPP (even) or MOD (odd), the rest fills the packet after its
 // tag, and the race runs three frames after it. Whatever the packet holds,

@@ -44,6 +44,9 @@ inline void CheckOutsideLine(const char* line, int source, int authenticated) {
 // The link open and a client registered with `flags` (no password).
 inline void RegisterClient(int flags) {
   GameAdmin[0] = 0;
+  // The settings' defaults where the target loads no cfg.txt.
+  static const bool defaults = (DrumelDelay = 1, EditorFov = 60.0f, true);
+  (void)defaults;
   if (Karvo::LinkState() == KS_CLOSED) {
     // Any free port: the targets run side by side.
     snprintf(KarvoPort, sizeof KarvoPort, "0");

@@ -1,4 +1,5 @@
 // seeds: none
+// ci-runs: 500
 // The client's 8-byte requests in a running race on the sample track:
 // every 5 bytes of the input are one request, the first naming its tag
 // from the requests the link knows, the other four its value. Whatever

@@ -1,4 +1,5 @@
 // seeds: none
+// ci-runs: 500
 // The client's text packets in a running race: the first byte picks MST
 // (even) or MTC (odd), the rest fills the packet after its tag. A text
 // that does not end within its field is refused; one that does reaches the
@@ -24,9 +25,12 @@ namespace {
 
 Screen owner;
 
+// The system messages of MTC (the chat line's commands send packets of
+// their own).
 void CheckControlPacket(int connection, const uint8_t* data, size_t length) {
+  if (length < 1 || data[0] != 43) return;
   QOV_FUZZ_CHECK(connection >= 1 && connection < UserCount());
-  QOV_FUZZ_CHECK(length == 68 && data[0] == 43);
+  QOV_FUZZ_CHECK(length == 68);
   QOV_FUZZ_CHECK(memchr(data + 4, 0, 64));
 }
 
