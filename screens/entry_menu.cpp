@@ -234,14 +234,14 @@ Screen* OpenEntryMenu(Screen* parent) {
 Screen* UpdateEntryMenu(Screen* screen) {
   EntryMenuScreen* menu = MenuOf(screen);
   if (!screen->alive) return CloseEntryMenu(menu);
+  // A client's first registration arrives while the link only listens.
+  if (Karvo::LinkState() != KS_CLOSED) Karvo::Poll();
   if (StartKind != START_NORMAL && !screen->child) OpenMultiplayerMenu(screen);
   if (!menu->sessionRunning) RunChildOf(screen);
   if (!screen->child && !HandleHostEnd(menu)) return screen;
   StepReplay(menu);
   if (!screen->child && !CurrentSession && !NoRender) DrawMenu(menu);
   RadioNextTrack();
-  // A client's first registration arrives while the link only listens.
-  if (Karvo::LinkState() != KS_CLOSED) Karvo::Poll();
   if (menu->sessionRunning) {
     if (WorldLoading()) CurrentWorld->LoadStep();
     if (CurrentSession) GameSession::Frame(CurrentSession);
