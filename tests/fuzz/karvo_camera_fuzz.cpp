@@ -32,16 +32,10 @@ Screen owner;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (fuzz::LoadSampleTrack(), true);
-  (void)ready;
   if (size < 1) return 0;
-  fuzz::StartSampleRace(owner, 2, CarCodes[0], [] { UserTableCount = 2; });
-  fuzz::RegisterClient(ISF_EVENTS);
-  const bool mode = data[0] & 1;
-  const int packetSize = mode ? KARVO_MOD_SIZE : KARVO_CPP_SIZE;
-  uint8_t p[KARVO_CPP_SIZE] = {};
-  memcpy(p, mode ? "MOD" : "CPP", 3);
-  memcpy(p + 4, data + 1, std::min<size_t>(size - 1, static_cast<size_t>(packetSize - 4)));
+  fuzz::StartRaceWithClient(owner);
+  uint8_t p[KARVO_CPP_SIZE];
+  const int packetSize = fuzz::PickPacket(data, size, "CPP", KARVO_CPP_SIZE, "MOD", KARVO_MOD_SIZE, p);
   Karvo::HandleDatagram(p, packetSize, fuzz::ClientAddress(), fuzz::KARVO_CLIENT_PORT);
   if (CameraRequestPending) {
     CameraRequest r = PendingCameraRequest;

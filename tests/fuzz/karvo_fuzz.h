@@ -14,7 +14,10 @@
 #include "karvo/karvo.h"
 #include "platform/net_socket.h"
 #include "session/chat_commands.h"
+#include "net/frame_stream.h"
+#include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "core/car_tables.h"
 #include "ui/chat_line.h"
 
 namespace qov::fuzz {
@@ -58,6 +61,28 @@ inline void RegisterClient(int flags) {
   QOV_FUZZ_CHECK(Karvo::LinkState() == KS_CONNECTED);
   QOV_FUZZ_CHECK(!Karvo::IsAuthenticated());
   SetChatLineHandler(CheckOutsideLine);
+}
+
+// A race of two players in sample cars running on the sample track, and a
+// client registered for race events.
+inline void StartRaceWithClient(Screen& owner) {
+  static const bool ready = (LoadSampleTrack(), true);
+  (void)ready;
+  StartSampleRace(owner, 2, CarCodes[0], [] { UserTableCount = 2; });
+  RegisterClient(ISF_EVENTS);
+}
+
+// The first byte picks one of two packets (even: the first), the rest
+// fills it after its tag; its size.
+inline int PickPacket(const uint8_t* data, size_t size, const char* even, int evenSize, const char* odd, int oddSize,
+                      uint8_t* out) {
+  const bool second = data[0] & 1;
+  const int packetSize = second ? oddSize : evenSize;
+  memset(out, 0, static_cast<size_t>(packetSize));
+  memcpy(out, second ? odd : even, 3);
+  const size_t body = size - 1 < static_cast<size_t>(packetSize - 4) ? size - 1 : static_cast<size_t>(packetSize - 4);
+  memcpy(out + 4, data + 1, body);
+  return packetSize;
 }
 
 // What no packet may leave behind, whatever it asked for.

@@ -37,17 +37,12 @@ void CheckControlPacket(int connection, const uint8_t* data, size_t length) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool ready = (fuzz::LoadSampleTrack(), true);
-  (void)ready;
   if (size < 1) return 0;
-  fuzz::StartSampleRace(owner, 2, CarCodes[0], [] { UserTableCount = 2; });
-  fuzz::RegisterClient(ISF_EVENTS);
+  fuzz::StartRaceWithClient(owner);
   SetControlPacketObserverForTesting(CheckControlPacket);
-  const bool mtc = data[0] & 1;
-  const int packetSize = mtc ? KARVO_MTC_SIZE : KARVO_MST_SIZE;
-  uint8_t p[KARVO_MTC_SIZE] = {};
-  memcpy(p, mtc ? "MTC" : "MST", 3);
-  memcpy(p + 4, data + 1, std::min<size_t>(size - 1, static_cast<size_t>(packetSize - 4)));
+  uint8_t p[KARVO_MTC_SIZE];
+  const int packetSize = fuzz::PickPacket(data, size, "MST", KARVO_MST_SIZE, "MTC", KARVO_MTC_SIZE, p);
+  const bool mtc = packetSize == KARVO_MTC_SIZE;
   const int before = fuzz::linesSeen;
   // The repeat guard's half second has passed.
   Sleep(1000);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/net_socket.h"
+#include "tests/support/karvo_client.h"
 #include "ui/message_lines.h"
 
 namespace qov {
@@ -86,13 +86,9 @@ TEST(DrumelPacketTest, AnglesOfTheCarsAxes) {
 class DrumelStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SocketAddress here{LoopbackAddress(), 0};
-    SocketError error = SOCK_OK;
-    int step = 0;
-    receiver = OpenUdpSocket(here, error, step);
-    ASSERT_NE(receiver, NO_SOCKET);
+    ASSERT_TRUE(receiver.ok());
     snprintf(DrumelIp, sizeof DrumelIp, "127.0.0.1");
-    snprintf(DrumelPort, sizeof DrumelPort, "%d", SocketLocalPort(receiver));
+    snprintf(DrumelPort, sizeof DrumelPort, "%d", receiver.port());
     DrumelMode = 1;
     DrumelDelay = 1;
     DrumelId = 0;
@@ -100,25 +96,14 @@ class DrumelStreamTest : public ::testing::Test {
   }
   void TearDown() override {
     Drumel::Close();
-    CloseSocket(receiver);
     snprintf(DrumelIp, sizeof DrumelIp, "0.0.0.0");
     snprintf(DrumelPort, sizeof DrumelPort, "0");
     DrumelMode = 0;
     DrumelDelay = 1;
     DrumelId = 0;
   }
-  std::vector<std::vector<uint8_t>> Received() {
-    std::vector<std::vector<uint8_t>> got;
-    for (;;) {
-      uint8_t buffer[128];
-      SocketAddress from;
-      SocketError error = SOCK_OK;
-      const long n = ReceiveFromSocket(receiver, buffer, sizeof buffer, from, error);
-      if (n < 0) return got;
-      got.emplace_back(buffer, buffer + n);
-    }
-  }
-  int receiver = NO_SOCKET;
+  std::vector<KarvoBytes> Received() { return receiver.Take(); }
+  LoopbackReceiver receiver;
 };
 
 TEST_F(DrumelStreamTest, WhenAFrameSends) {

@@ -331,13 +331,10 @@ TEST(KarvoScreenModeTest, PicksTheLastUsableModeOfTheList) {
 using KarvoHeadlessTest = OwnRaceTest;
 
 TEST_F(KarvoHeadlessTest, AnAiRaceStreamsItsMotionAtTheDelay) {
-  SocketAddress here{LoopbackAddress(), 0};
-  SocketError error = SOCK_OK;
-  int step = 0;
-  const int receiver = OpenUdpSocket(here, error, step);
-  ASSERT_NE(receiver, NO_SOCKET);
+  LoopbackReceiver receiver;
+  ASSERT_TRUE(receiver.ok());
   snprintf(DrumelIp, sizeof DrumelIp, "127.0.0.1");
-  snprintf(DrumelPort, sizeof DrumelPort, "%d", SocketLocalPort(receiver));
+  snprintf(DrumelPort, sizeof DrumelPort, "%d", receiver.port());
   DrumelMode = 1;
   DrumelDelay = 10;
   DrumelId = 0;
@@ -349,18 +346,11 @@ TEST_F(KarvoHeadlessTest, AnAiRaceStreamsItsMotionAtTheDelay) {
     // 20 ms frames: two steps each, so a packet goes out every fifth frame.
     for (int frame = 0; frame < 300; ++frame) {
       race.Run(2, 20);
-      for (;;) {
-        uint8_t buffer[128];
-        SocketAddress from;
-        const long n = ReceiveFromSocket(receiver, buffer, sizeof buffer, from, error);
-        if (n < 0) break;
-        packets.emplace_back(buffer, buffer + n);
-      }
+      for (KarvoBytes& p : receiver.Take()) packets.push_back(std::move(p));
     }
     race.End();
   }
   EXPECT_FALSE(Drumel::IsOpen());  // closed with the session
-  CloseSocket(receiver);
   DrumelMode = 0;
   DrumelDelay = 1;
   snprintf(DrumelIp, sizeof DrumelIp, "0.0.0.0");

@@ -89,14 +89,24 @@ bool IsLine(const KarvoBytes& p) {
 
 }  // namespace
 
-void KarvoClient::Receive(int s) {
+namespace {
+
+std::vector<KarvoBytes> ReceiveAll(int s) {
+  std::vector<KarvoBytes> got;
   for (;;) {
     uint8_t buffer[512];
     SocketAddress from;
     SocketError error = SOCK_OK;
     const long n = ReceiveFromSocket(s, buffer, sizeof buffer, from, error);
-    if (n < 0) break;
-    KarvoBytes p(buffer, buffer + n);
+    if (n < 0) return got;
+    got.emplace_back(buffer, buffer + n);
+  }
+}
+
+}  // namespace
+
+void KarvoClient::Receive(int s) {
+  for (KarvoBytes& p : ReceiveAll(s)) {
     if (s == socket_ && IsLine(p)) {
       lines_.push_back(std::move(p));
     } else {
@@ -127,5 +137,13 @@ std::vector<KarvoBytes> KarvoClient::Take(const char* tag) {
   }
   return got;
 }
+
+LoopbackReceiver::LoopbackReceiver() { socket_ = OpenLoopbackSocket(port_); }
+
+LoopbackReceiver::~LoopbackReceiver() {
+  if (socket_ != NO_SOCKET) CloseSocket(socket_);
+}
+
+std::vector<KarvoBytes> LoopbackReceiver::Take() { return ReceiveAll(socket_); }
 
 }  // namespace qov

@@ -53,4 +53,21 @@ class KarvoClient {
   uint16_t linkPort_ = 0, port_ = 0;
 };
 
+// A UDP socket on loopback that something is pointed at (the motion
+// stream): its port, and every datagram that reached it.
+class LoopbackReceiver {
+ public:
+  LoopbackReceiver();
+  ~LoopbackReceiver();
+  LoopbackReceiver(const LoopbackReceiver&) = delete;
+  LoopbackReceiver& operator=(const LoopbackReceiver&) = delete;
+  bool ok() const { return socket_ != NO_SOCKET; }
+  uint16_t port() const { return port_; }
+  std::vector<KarvoBytes> Take();
+
+ private:
+  int socket_ = NO_SOCKET;
+  uint16_t port_ = 0;
+};
+
 }  // namespace qov

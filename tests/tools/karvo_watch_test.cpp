@@ -56,16 +56,21 @@ class KarvoWatchTest : public ::testing::Test {
     FakeClock::Uninstall();
     RunMode = 0;
   }
+  // The link opened and the watcher registered with it.
+  void Start(watch::KarvoWatch& w, int drumelDelay = 0) {
+    const int port = OpenLink();
+    ASSERT_NE(port, 0);
+    watch::WatchOptions o;
+    o.port = port;
+    o.drumelDelay = drumelDelay;
+    std::string error;
+    ASSERT_TRUE(w.Start(o, error)) << error;
+  }
 };
 
 TEST_F(KarvoWatchTest, RegistersAndTellsWhatComes) {
-  const int port = OpenLink();
-  ASSERT_NE(port, 0);
   watch::KarvoWatch w;
-  watch::WatchOptions o;
-  o.port = port;
-  std::string error;
-  ASSERT_TRUE(w.Start(o, error)) << error;
+  Start(w);
   std::vector<std::string> lines = Lines(w);
   EXPECT_TRUE(Karvo::IsConnected());
   EXPECT_TRUE(Has(lines, "VER 0.1 QOV version 2"));
@@ -73,13 +78,8 @@ TEST_F(KarvoWatchTest, RegistersAndTellsWhatComes) {
 }
 
 TEST_F(KarvoWatchTest, AcknowledgesReliablePackets) {
-  const int port = OpenLink();
-  ASSERT_NE(port, 0);
   watch::KarvoWatch w;
-  watch::WatchOptions o;
-  o.port = port;
-  std::string error;
-  ASSERT_TRUE(w.Start(o, error)) << error;
+  Start(w);
   Lines(w);
   uint8_t split[12] = {'S', 'P', '1', 0, 0, 42, 16, 0, 3, 4};
   Karvo::SendReliable(split, sizeof split);
@@ -93,15 +93,9 @@ TEST_F(KarvoWatchTest, AcknowledgesReliablePackets) {
 }
 
 TEST_F(KarvoWatchTest, AsksForTheMotionStreamToItsOwnPort) {
-  const int port = OpenLink();
-  ASSERT_NE(port, 0);
   RunMode = 0;
   watch::KarvoWatch w;
-  watch::WatchOptions o;
-  o.port = port;
-  o.drumelDelay = 5;
-  std::string error;
-  ASSERT_TRUE(w.Start(o, error)) << error;
+  Start(w, 5);
   Lines(w);
   EXPECT_EQ(DrumelMode, 3);
   EXPECT_EQ(DrumelDelay, 5);
