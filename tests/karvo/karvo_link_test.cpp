@@ -118,6 +118,40 @@ TEST_F(KarvoLinkTest, OnlyTheRegisteredAddressIsHeard) {
   CloseSocket(other);
 }
 
+TEST_F(KarvoLinkTest, TheLinkListensOnThisComputerUnlessAnAddressIsChosen) {
+  // Bound to 127.0.0.1, it does not hear what is sent to another local
+  // address (127.0.0.2 stands for the computer's network address).
+  SocketAddress second;
+  second.address = Address("127.0.0.2");
+  SocketError error = SOCK_OK;
+  int step = 0;
+  const int probe = OpenUdpSocket(second, error, step);
+  if (probe == NO_SOCKET) GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+  CloseSocket(probe);
+  struct Row {
+    const char* gameIp;
+    const char* sendTo;
+    bool heard;
+  } rows[] = {{"auto", "127.0.0.1", true}, {"auto", "127.0.0.2", false}, {"127.0.0.2", "127.0.0.2", true},
+              {"127.0.0.2", "127.0.0.1", false}};
+  char savedIp[sizeof GameIp];
+  memcpy(savedIp, GameIp, sizeof GameIp);
+  for (const Row& r : rows) {
+    snprintf(GameIp, sizeof GameIp, "%s", r.gameIp);
+    KarvoClient client;
+    ASSERT_TRUE(client.ok());
+    SocketAddress from{LoopbackAddress(), 0};
+    const int s = OpenUdpSocket(from, error, step);
+    ASSERT_NE(s, NO_SOCKET);
+    const KarvoBytes isi = KarvoClient::Isi(0);
+    SendToSocket(s, isi.data(), isi.size(), SocketAddress{Address(r.sendTo), client.linkPort()}, error);
+    Karvo::Poll();
+    EXPECT_EQ(Karvo::LinkState() == KS_CONNECTED, r.heard) << r.gameIp << " " << r.sendTo;
+    CloseSocket(s);
+  }
+  memcpy(GameIp, savedIp, sizeof GameIp);
+}
+
 TEST_F(KarvoLinkTest, RepliesGoToTheReplyPortWhenOneIsGiven) {
   KarvoClient client;
   ASSERT_TRUE(client.ok());

@@ -48,13 +48,13 @@ KarvoClient::~KarvoClient() {
   if (other_ != NO_SOCKET) CloseSocket(other_);
 }
 
-void KarvoClient::Send(const KarvoBytes& bytes, bool other) {
+void KarvoClient::Send(const KarvoBytes& bytes, bool other, bool poll) {
   SocketAddress to;
   to.address = LoopbackAddress();
   to.port = linkPort_;
   SocketError error = SOCK_OK;
   SendToSocket(other ? other_ : socket_, bytes.data(), bytes.size(), to, error);
-  Karvo::Poll();
+  if (poll) Karvo::Poll();
 }
 
 KarvoBytes KarvoClient::Isi(int flags, const char* password, int interval, int replyPort) {

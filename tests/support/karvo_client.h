@@ -26,8 +26,9 @@ class KarvoClient {
   uint16_t port() const { return port_; }
 
   // A datagram from this client (or from a second socket of its own with
-  // `other`), then one poll of the link.
-  void Send(const KarvoBytes& bytes, bool other = false);
+  // `other`), then one poll of the link (unless the program's own frame is
+  // to poll it: `poll` false).
+  void Send(const KarvoBytes& bytes, bool other = false, bool poll = true);
   // The 24-byte registration.
   static KarvoBytes Isi(int flags, const char* password = "", int interval = 0, int replyPort = 0);
   // The 8-byte request.
