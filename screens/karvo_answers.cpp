@@ -120,6 +120,11 @@ void StateFlagRequest(const uint8_t* p) {
     case 0x40:
       ScreenOptions = on ? ScreenOptions | OPTION_PANEL_HIDDEN : ScreenOptions & ~OPTION_PANEL_HIDDEN;
       break;
+    case 0x400:
+      // The user's own value is what the settings file keeps.
+      if (MpSpeedupOptUser < 0) MpSpeedupOptUser = MpSpeedupOpt;
+      MpSpeedupOpt = on ? 1 : 0;
+      break;
     case 0x1000:
       if (on && !SoundOutputStopped) PauseSoundOutput();
       if (!on && SoundOutputStopped) ResumeSoundOutput();
