@@ -297,6 +297,23 @@ TEST_F(KarvoRaceTest, EachSplitOfALapArrivesWithItsOwnTag) {
   EXPECT_EQ(again[9], 1);
 }
 
+TEST_F(KarvoRaceTest, VotesReachTheOutsideProgram) {
+  StartRace(1);
+  // This program's own decision to restart: the vote, then its action.
+  HandleVote(0, 2, nullptr);
+  std::vector<KarvoBytes> got = client.Take();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], (KarvoBytes{'V', 'T', 'N', 0, 2, 0, 0, 0}));
+  EXPECT_EQ(got[1], (KarvoBytes{'V', 'T', 'A', 0, 2, 0, 0, 0}));
+  CancelAllVotes();
+  got = client.Take();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], (KarvoBytes{'V', 'T', 'C', 0, 0, 0, 0, 0}));
+  // Nothing runs: nothing to cancel, nothing said.
+  CancelAllVotes();
+  EXPECT_TRUE(client.Take().empty());
+}
+
 TEST(KarvoScreenModeTest, PicksTheLastUsableModeOfTheList) {
   GfxAdapter adapter;
   auto mode = [](int w, int h, bool sixteen, int refresh, int skip = 0) {
