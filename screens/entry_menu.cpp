@@ -9,6 +9,7 @@
 #include "core/player_profile.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
+#include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "screens/credits_exit.h"
 #include "screens/entry_screen.h"
@@ -233,6 +234,8 @@ Screen* OpenEntryMenu(Screen* parent) {
 Screen* UpdateEntryMenu(Screen* screen) {
   EntryMenuScreen* menu = MenuOf(screen);
   if (!screen->alive) return CloseEntryMenu(menu);
+  // A client's first registration arrives while the link only listens.
+  if (Karvo::LinkState() != KS_CLOSED) Karvo::Poll();
   if (StartKind != START_NORMAL && !screen->child) OpenMultiplayerMenu(screen);
   if (!menu->sessionRunning) RunChildOf(screen);
   if (!screen->child && !HandleHostEnd(menu)) return screen;

@@ -17,7 +17,7 @@ bash "$root/scripts/install-deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # QOV_JOBS caps the build parallelism (default: every core).
-cmake --build "$build" -j "${QOV_JOBS:-$(nproc)}" --target qov qov-content qov-listen
+cmake --build "$build" -j "${QOV_JOBS:-$(nproc)}" --target qov qov-content qov-listen qov-karvo
 folder="${QOV_FOLDER:-${XDG_DATA_HOME:-$HOME/.local/share}/qov}"
 mkdir -p "$folder"
 "$build/qov-content" "$folder"

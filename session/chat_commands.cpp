@@ -18,6 +18,7 @@
 #include "controls/keyboard_steering.h"
 #include "core/text_fields.h"
 #include "graphics/colours.h"
+#include "karvo/drumel.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
@@ -235,6 +236,8 @@ void Leave(const Command&) {
 void KarvoPortCommand(const Command& c) {
   if (!NeedsArgument(c)) return;
   const long port = strtol(c.argument, nullptr, 10);
+  Drumel::Close();
+  DrumelMode = 0;
   if (port >= 1 && port <= 65535) {
     snprintf(KarvoPort, sizeof KarvoPort, "%ld", port);
     Karvo::Initialise();

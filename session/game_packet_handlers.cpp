@@ -17,6 +17,7 @@
 #include "net/net_services.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
+#include "session/karvo_events.h"
 #include "session/player_info.h"
 #include "session/race.h"
 #include "ui/message_lines.h"
@@ -113,6 +114,7 @@ void PlayPlayer(int user, uint8_t* p, int n) {
   Say(TX_3a_x_jn_ses, name);
   if (added->info.connection == OwnConnectionId) SendCarData(*added, 0);
   SetControlLetters(*added);
+  KarvoPlayerJoined(static_cast<int>(added - race->players));
 }
 
 // The car of a car data packet must be one of the host's cars.
@@ -191,7 +193,9 @@ void PlayName(int user, uint8_t* p, int) {
   memset(u.driverName, 0, sizeof u.driverName);
   snprintf(u.driverName, PLAYER_NAME_SIZE, "%s", name);
   memcpy(u.driverName + PLAYER_NAME_SIZE, plate, PLAYER_PLATE_SIZE);
-  if (RacePlayer* player = HumanOf(user)) {
+  RacePlayer* renamed = HumanOf(user);
+  if (strcmp(old, name) != 0) KarvoPlayerRenamed(user, old, name, renamed ? renamed->info.playerId : 0);
+  if (RacePlayer* player = renamed) {
     memset(player->info.name, 0, sizeof player->info.name);
     snprintf(player->info.name, sizeof player->info.name, "%s", name);
     memcpy(player->info.plate, p + 28, PLAYER_PLATE_SIZE);
@@ -244,6 +248,7 @@ void PlayTrack(int, uint8_t* p, int) {
   for (int i = 0; i < UserTableCount; ++i) UserTable[i].ready = 0;
   if (changed && CurrentRace) {
     while (CurrentRace->playerCount > 0) CurrentRace->RemovePlayer(CurrentRace->playerCount - 1);
+    KarvoPlayersCleared();
   }
 }
 
@@ -291,6 +296,7 @@ void PlayPit(int user, uint8_t*, int) {
     return;
   }
   PitUserCars(user);
+  KarvoUserPitted(user);
 }
 
 // 26: the player's control flags; the other bits stay the race's.

@@ -330,7 +330,7 @@ static void SendRaceStartToKarvo(const Race& race) {
   memcpy(packet + 8, track, 6);
   packet[14] = static_cast<uint8_t>(race.lighting);
   packet[15] = race.wind;
-  Karvo::Send(packet, sizeof packet);
+  Karvo::SendReliable(packet, sizeof packet);
 }
 
 void GameSession::StartRace(GameSession* s, int replay, int keepResults, int startStep) {

@@ -72,6 +72,7 @@ struct GameSession {
   int32_t cameraObjectIndex = -1;    // view 2: track camera object in use, -1 none
   int32_t introSession = 0;      // the replay behind the entry screen
   int32_t menuReplaySession = 0; // a replay chosen from the entry menu
+  uint8_t drumelChecked = 0;     // the motion stream was opened, if it is to be, at the first frame
   float controlTime = 0;         // s for which the controls have been live (fades the steering force in)
   float keyboardSteerAngle = 0;  // rad, kept between frames
   float headPitch = 0;           // rad, written by the game camera
@@ -159,6 +160,12 @@ extern int SessionPaused;
 // Set by the frame while it steps a race, read by the main loop's frame
 // limiter.
 extern int SessionSteppedLastFrame;
+
+// The Drumel motion stream of a session: opened at its first frame when
+// the "Drumel Mode " asks for it (not for the entry screen's replay nor a
+// multiplayer replay), fed after each frame's race steps.
+void OpenSessionDrumel(GameSession* s);
+void FeedDrumel(GameSession* s);
 
 // "practice session", "qualifying" or "race".
 const char* SessionKindText();

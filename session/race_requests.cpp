@@ -7,6 +7,7 @@
 #include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
+#include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
@@ -72,6 +73,9 @@ bool RaceDistanceDone(int laps, int32_t totalTime) {
 }
 
 void CancelAllVotes() {
+  bool running = PendingRaceAction != 0;
+  for (const MultiplayerUser& u : UserTable) running |= u.vote != 0;
+  if (running) Karvo::SendVoteCancel();
   for (MultiplayerUser& u : UserTable) u.vote = u.voteExpiry = 0;
   PendingRaceAction = 0;
   PendingRaceCountdown = 0;

@@ -10,6 +10,7 @@
 #include "core/frame_clock.h"
 #include "graphics/gfx_services.h"
 #include "graphics/light_texture_pending.h"
+#include "karvo/drumel.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
@@ -78,6 +79,7 @@ void RestorePictures(GameSession* s) {
 
 void EndSession(GameSession* s) {
   SessionSteppedLastFrame = 0;
+  Drumel::Close();
   CarDetailFactor = CarVoiceGain = 1.0f;
   TimeSpeed = 1.0f;
   CloseReplays(s);
@@ -109,7 +111,7 @@ void EndSession(GameSession* s) {
   // The outside program hears that the race ended.
   if (Karvo::IsConnected()) {
     uint8_t packet[8] = {'R', 'E', 'N', 0};
-    Karvo::Send(packet, sizeof packet);
+    Karvo::SendReliable(packet, sizeof packet);
   }
   RemoveSessionBackgrounds(s);
   // A force-feedback wheel goes slack once no race drives it.

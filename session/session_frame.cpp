@@ -292,6 +292,7 @@ void GameSession::WatchRaceSteps(RaceStepObserver observer) { stepObserver = obs
 
 void GameSession::Frame(GameSession* s) {
   Screen* childAtStart = s->owner ? s->owner->child : nullptr;
+  OpenSessionDrumel(s);
   BeginFrame(s);
   if (!s->running) {
     EndSession(s);
@@ -320,6 +321,7 @@ void GameSession::Frame(GameSession* s) {
     CatchUpNetworkGame(s);
   }
   if (CurrentSession != s) return;
+  FeedDrumel(s);
   FeedSteeringForce(s);
   if (NetworkGame && !MultiplayerReplayPlaying) CheckEmergencyRestart();
   if (!s->running) return;

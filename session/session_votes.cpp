@@ -154,6 +154,7 @@ void GameSession::TallyVotes(GameSession* s) {
     if (!winner) return;
     PendingRaceAction = winner;
     PendingRaceCountdown = VOTE_COUNTDOWN;
+    Karvo::SendVoteAction(winner);
     MarkGameStateDirty();
     if (IsHostOrSinglePlayer()) ApplyVoteGridOrder(winner);
     return;
@@ -167,9 +168,11 @@ void HandleVote(int connection, int action, const char* message) {
   int countdown = DECISION_COUNTDOWN;
   if (!NetworkGame && action == ACTION_END) countdown = 0;
   if (NetworkGame && UserTableCount > 1) countdown = VOTE_COUNTDOWN;
+  Karvo::SendVoteNotify(action, connection);
   if (connection == 0) {
     PendingRaceAction = action;
     PendingRaceCountdown = countdown;
+    Karvo::SendVoteAction(action);
     if (IsHostOrSinglePlayer()) ApplyVoteGridOrder(action);
     return;
   }

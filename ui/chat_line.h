@@ -20,4 +20,18 @@ using ChatLineHandler = void (*)(const char* line, int source, int authenticated
 void SetChatLineHandler(ChatLineHandler handler);
 void ProcessChatLine(const char* line, int source = CHAT_FROM_USER, int authenticated = 0);
 
+// While one lives, every line processed runs as from `source` with its
+// rights: a key the outside program sends may end a line typed into the
+// chat box, which must not gain the user's rights by that.
+class ChatLineSourceOverride {
+ public:
+  ChatLineSourceOverride(int source, int authenticated);
+  ~ChatLineSourceOverride();
+  ChatLineSourceOverride(const ChatLineSourceOverride&) = delete;
+  ChatLineSourceOverride& operator=(const ChatLineSourceOverride&) = delete;
+
+ private:
+  int savedSource, savedAuthenticated;
+};
+
 }  // namespace qov

@@ -8,7 +8,10 @@
 #include "core/program/startup.h"
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
+#include "karvo/karvo.h"
+#include "core/start_options.h"
 #include "platform/events.h"
+#include "screens/karvo_answers.h"
 #include "screens/race_view.h"
 #include "screens/screen_links.h"
 #include "screens/screen_services.h"
@@ -70,6 +73,8 @@ void InstallProgramLinks() {
   InstallSessionNetLinks();
   SetHelpScreenOpener(OpenHelpScreen);
   InstallRaceViewLinks();
+  InstallKarvoAnswers();
+  KarvoStartHook = [] { Karvo::Initialise(); };
   SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;

@@ -17,7 +17,9 @@
 #include "session/game_session.h"
 #include "session/replay_spr.h"
 #include "tests/screens/front_end_fixture.h"
+#include "tests/support/karvo_client.h"
 #include "tests/support/temp_dir.h"
+#include "karvo/karvo.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -77,6 +79,24 @@ TEST_F(EntryScreenTest, EscapeSkipsTheIntroWithoutAReplay) {
   Screen::Event(top, SCREEN_EVENT_KEY, &escape);
   ASSERT_TRUE(RunUntil(top, [] { return EntryMenu != nullptr; }, 2000));
   EXPECT_FALSE(PathExists("data/spr/temp.spr"));
+  CloseAll(top);
+}
+
+TEST_F(EntryScreenTest, TheMenuHearsTheFirstRegistrationOfTheOutsideProgram) {
+  Screen* top = CreateEntryScreen(nullptr);
+  int escape = 27;
+  Screen::Event(top, SCREEN_EVENT_KEY, &escape);
+  ASSERT_TRUE(RunUntil(top, [] { return EntryMenu != nullptr; }, 2000));
+  KarvoClient client;
+  ASSERT_TRUE(client.ok());
+  client.Send(KarvoClient::Isi(ISF_EVENTS), false, false);
+  EXPECT_EQ(Karvo::LinkState(), KS_LISTENING);
+  // The menu's frame reads it while the link only listens.
+  top = Frame(top);
+  EXPECT_EQ(Karvo::LinkState(), KS_CONNECTED);
+  client.Send(KarvoClient::Pack("VER", 0), false, false);
+  top = Frame(top);
+  EXPECT_EQ(client.Take("VER").size(), 1u);
   CloseAll(top);
 }
 

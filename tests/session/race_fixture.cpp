@@ -59,7 +59,7 @@ void RaceTest::TearDown() {
   race.reset();
   UseEffectPlayer(StartEffectVoice);
   SetUsersForTesting(nullptr, nullptr, 0);
-  Karvo::SetLinkForTesting(KS_CLOSED, 0, nullptr);
+  Karvo::Close();
   MultiplayerGameOn = 0;
   MultiplayerHost = 0;
   SessionState = 1;

@@ -7,6 +7,7 @@
 #include "karvo/karvo.h"
 #include "net/net_services.h"
 #include "tests/session/race_fixture.h"
+#include "tests/support/karvo_client.h"
 
 namespace qov::testing {
 namespace {
@@ -164,18 +165,17 @@ TEST_F(RacePlayersTest, RemovingMovesTheLaterPlayersAndTheirCarsDown) {
   EXPECT_EQ(race->playerCount, 2);
 }
 
-std::vector<std::vector<uint8_t>> karvoPackets;
-void KeepKarvo(const uint8_t* p, int n) { karvoPackets.emplace_back(p, p + n); }
-
 TEST_F(RacePlayersTest, RemovingTellsTheOutsideProgram) {
   const char* users[] = {"host", "", "guestuser"};
   const char* drivers[] = {"Hosty", "", "Ann"};
   SetUsersForTesting(users, drivers, 3);
   race->AddPlayer(Info("Hosty", 0, PLAYER_LOCAL, 4), TRUSTED_SENDER);
   race->AddPlayer(Info("Ann", GUEST, PLAYER_LOCAL, 9), GUEST);
-  karvoPackets.clear();
-  Karvo::SetLinkForTesting(KS_CONNECTED, ISF_EVENTS, KeepKarvo);
+  KarvoClient client;
+  ASSERT_TRUE(client.ok());
+  client.Register(ISF_EVENTS);
   race->RemovePlayer(1);
+  const std::vector<KarvoBytes> karvoPackets = client.Take();
   ASSERT_EQ(karvoPackets.size(), 1u);
   const std::vector<uint8_t>& p = karvoPackets[0];
   ASSERT_EQ(p.size(), 60u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/debug_log.h"
 #include "karvo/karvo.h"
 #include "platform/clock.h"
+#include "tests/support/karvo_client.h"
 #include "tests/support/temp_dir.h"
 #include "ui/text_helpers.h"
 
@@ -27,8 +29,37 @@ const char* DriverName(int i) { return USERS[i].driver; }
 const char* UserName(int i) { return USERS[i].user; }
 const MessageUserSource FAKE_USERS = {UserCount, DriverName, UserName};
 
+// What a loopback client of the outside-program link received.
 std::vector<std::vector<uint8_t>> packets;
-void RecordPacket(const uint8_t* packet, int size) { packets.emplace_back(packet, packet + size); }
+std::unique_ptr<KarvoClient> client;
+
+std::vector<std::vector<uint8_t>>& Collected() {
+  if (client) {
+    for (auto& p : client->TakeLines()) packets.push_back(std::move(p));
+    for (auto& p : client->Take()) packets.push_back(std::move(p));
+  }
+  return packets;
+}
+
+void ClearPackets() {
+  Collected();
+  packets.clear();
+}
+
+// No link, a link with no client, or a client registered with these
+// wishes.
+void Link(int state, int flags) {
+  if (state == KS_CLOSED) {
+    client.reset();
+    return;
+  }
+  if (!client) client = std::make_unique<KarvoClient>();
+  ASSERT_TRUE(client->ok());
+  if (state == KS_CONNECTED) client->Register(flags);
+  // The link's own line of the registration is not the test's.
+  ResetMessageLines();
+  ASSERT_EQ(Karvo::LinkState(), state);
+}
 
 struct Sound {
   int sample;
@@ -64,10 +95,10 @@ class MessageLinesTest : public testing::InTempDir {
     LogMessages = 0;
     HostConsoleChanged = 0;
     FakeClock::Install(1000);
-    packets.clear();
+    ClearPackets();
     sounds.clear();
     drawn.clear();
-    Karvo::SetLinkForTesting(KS_CLOSED, 0, RecordPacket);
+    Link(KS_CLOSED, 0);
     SetMessageUserSource(&FAKE_USERS);
     SetMessageSoundPlayer(RecordSound);
     SetConsoleTextDrawer(RecordDraw);
@@ -75,7 +106,7 @@ class MessageLinesTest : public testing::InTempDir {
   }
   void TearDown() override {
     FakeClock::Uninstall();
-    Karvo::SetLinkForTesting(KS_CLOSED, 0, nullptr);
+    Link(KS_CLOSED, 0);
     SetMessageUserSource(nullptr);
     SetMessageSoundPlayer(nullptr);
     SetConsoleTextDrawer(nullptr);
@@ -142,16 +173,16 @@ TEST_F(MessageLinesTest, LinesOfUsersAndSystemLines) {
 }
 
 TEST_F(MessageLinesTest, DroppedSlashTextLeavesEverythingAsItWas) {
-  Karvo::SetLinkForTesting(KS_CONNECTED, 0, RecordPacket);
+  Link(KS_CONNECTED, 0);
   LogMessages = 1;
   ShowNumbered(0, 16);
-  packets.clear();
+  ClearPackets();
   ClearDebugLog();
   for (const char* text : {"/kick Bob", "/me", "/mess", "/"}) ShowMessage(text, &GREY, 1);
   EXPECT_EQ(MessageLines.count, 16);
   EXPECT_EQ(Live(0), "line 0");  // no live line was pushed out
   EXPECT_EQ(History(15), "");
-  EXPECT_TRUE(packets.empty());
+  EXPECT_TRUE(Collected().empty());
   EXPECT_EQ(testing::ReadFileText("deb.log"), "");
   // A system line may begin with a slash.
   ShowMessage("/ is a command", &GREY, -1);
@@ -167,16 +198,16 @@ TEST_F(MessageLinesTest, FilterModes) {
       {0, -1, true}, {0, 1, true}, {0, -2, true},  {1, -1, true},
       {1, 1, false}, {1, -2, true}, {2, -1, false}, {2, 1, false},
   };
-  Karvo::SetLinkForTesting(KS_CONNECTED, 0, RecordPacket);
+  Link(KS_CONNECTED, 0);
   LogMessages = 1;
   for (const Row& r : rows) {
     ResetMessageLines();
-    packets.clear();
+    ClearPackets();
     ClearDebugLog();
     MessageFilterMode = r.mode;
     ShowMessage("text", &GREY, r.user);
     EXPECT_EQ(MessageLines.count, r.shown ? 1 : 0) << r.mode << " " << r.user;
-    EXPECT_EQ(packets.size(), r.shown ? 1u : 0u) << r.mode << " " << r.user;
+    EXPECT_EQ(Collected().size(), r.shown ? 1u : 0u) << r.mode << " " << r.user;
     EXPECT_EQ(testing::ReadFileText("deb.log").empty(), !r.shown) << r.mode << " " << r.user;
   }
 }
@@ -251,51 +282,51 @@ TEST_F(MessageLinesTest, WrappersBuildTheirTextsAndPlayTheirSounds) {
 
 TEST_F(MessageLinesTest, OutsideProgramPacketsAreByteExact) {
   // Listening but no client registered: nothing is sent.
-  Karvo::SetLinkForTesting(KS_LISTENING, ISF_MSS, RecordPacket);
+  Link(KS_LISTENING, ISF_MSS);
   ShowMessage("unsent", &GREY, -1);
-  EXPECT_TRUE(packets.empty());
+  EXPECT_TRUE(Collected().empty());
 
-  Karvo::SetLinkForTesting(KS_CONNECTED, 0, RecordPacket);
+  Link(KS_CONNECTED, 0);
   ShowMessage("^2Green^8 light", &GREY, -1);
   ShowMessage("said", &GREY, 1);
-  ASSERT_EQ(packets.size(), 2u);
+  ASSERT_EQ(Collected().size(), 2u);
   std::vector<uint8_t> mso(132, 0);
   memcpy(mso.data(), "MSO", 3);
   memcpy(mso.data() + 4, "Green^L light", 13);
-  EXPECT_EQ(packets[0], mso);
+  EXPECT_EQ(Collected()[0], mso);
   std::vector<uint8_t> userMso(132, 0);
   memcpy(userMso.data(), "MSO", 3);
   memcpy(userMso.data() + 4, "Bob : ^Lsaid", 12);  // the built line without colours
-  EXPECT_EQ(packets[1], userMso);
+  EXPECT_EQ(Collected()[1], userMso);
 
   // The client asked for user messages as MSS: user name, driver name and
   // the text as it was passed.
-  packets.clear();
-  Karvo::SetLinkForTesting(KS_CONNECTED, ISF_MSS, RecordPacket);
+  ClearPackets();
+  Link(KS_CONNECTED, ISF_MSS);
   ShowMessage("^3hello", &GREY, 0);
   ShowMessage("a system line", &GREY, -1);
-  ASSERT_EQ(packets.size(), 2u);
+  ASSERT_EQ(Collected().size(), 2u);
   std::vector<uint8_t> mss(116, 0);
   memcpy(mss.data(), "MSS", 3);
   memcpy(mss.data() + 4, "reduser", 7);
   memcpy(mss.data() + 28, "^1Red^9Driver^", 14);
   memcpy(mss.data() + 52, "hello", 5);
-  EXPECT_EQ(packets[0], mss);
-  EXPECT_EQ(packets[1].size(), 132u);
+  EXPECT_EQ(Collected()[0], mss);
+  EXPECT_EQ(Collected()[1].size(), 132u);
 
   // A line that fills the field is sent without a terminating zero.
-  packets.clear();
-  Karvo::SetLinkForTesting(KS_CONNECTED, 0, RecordPacket);
+  ClearPackets();
+  Link(KS_CONNECTED, 0);
   std::string full(127, 'f');
   ShowMessage(full.c_str(), &GREY, -1);
-  ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(std::string(packets[0].begin() + 4, packets[0].end()), full + '\0');
-  packets.clear();
+  ASSERT_EQ(Collected().size(), 1u);
+  EXPECT_EQ(std::string(Collected()[0].begin() + 4, packets[0].end()), full + '\0');
+  ClearPackets();
   std::string ninety(64, 'n');
-  Karvo::SetLinkForTesting(KS_CONNECTED, ISF_MSS, RecordPacket);
+  Link(KS_CONNECTED, ISF_MSS);
   ShowMessage(ninety.c_str(), &GREY, 1);
-  ASSERT_EQ(packets.size(), 1u);
-  EXPECT_EQ(std::string(packets[0].begin() + 52, packets[0].end()), ninety);
+  ASSERT_EQ(Collected().size(), 1u);
+  EXPECT_EQ(std::string(Collected()[0].begin() + 52, packets[0].end()), ninety);
 }
 
 TEST_F(MessageLinesTest, LoggedLinesHaveNoControlCharacters) {
