@@ -46,7 +46,9 @@ T WorkerPool::AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>&
 }
 
 int DefaultWorkerThreads(int most) {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  // Asked once: the library asks the system each time, and the race step
+  // asks every step.
+  static const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores - 1, 1, std::max(1, most));
 }
 
@@ -64,17 +66,23 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::TakeItems() {
+  int taken = 0;
   for (;;) {
     const uint64_t t = ticket_.fetch_add(1, std::memory_order_acquire);
     const uint32_t item = static_cast<uint32_t>(t), count = static_cast<uint32_t>(t >> 32);
-    // Past the last item: the job is the caller's to end, and the next
-    // one may be written already.
-    if (item >= count) return;
-    function_(context_, static_cast<int>(item));
-    if (done_.fetch_add(1, std::memory_order_seq_cst) + 1 == static_cast<int>(count) &&
+    if (item < count) {
+      function_(context_, static_cast<int>(item));
+      ++taken;
+      continue;
+    }
+    // Past the last item: the job is the caller's to end once every item
+    // taken is counted, and the next one may be written already (a thread
+    // that took none of this job's items must not touch done_).
+    if (taken != 0 && done_.fetch_add(taken, std::memory_order_seq_cst) + taken == static_cast<int>(count) &&
         callerSleeping_.load(std::memory_order_seq_cst) != 0) {
       done_.notify_one();
     }
+    return;
   }
 }
 

@@ -5,6 +5,7 @@
 // until the next job.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -39,18 +40,24 @@ class WorkerPool {
   static T AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers);
 
   std::vector<std::thread> workers_;
+  // Each word that threads write while others read it has a cache line of
+  // its own: the idle workers spin on generation_, the busy ones take
+  // tickets, and the caller waits on done_; on one line every ticket taken
+  // would pull the line away from all the spinning threads.
+  static constexpr size_t LINE = 64;
   // The job: what to call, the item count (high half) and the next item
   // to take (low half) in one word, so that a thread that comes late to a
-  // job takes an item of the job it finds or none, and the items done.
-  ItemFunction function_ = nullptr;
+  // job takes an item of the job it finds or none, and the items done
+  // (each thread adds its own once it finds no item left).
+  alignas(LINE) ItemFunction function_ = nullptr;
   void* context_ = nullptr;
-  std::atomic<uint64_t> ticket_{0};
-  std::atomic<int> done_{0};
+  alignas(LINE) std::atomic<uint64_t> ticket_{0};
+  alignas(LINE) std::atomic<int> done_{0};
   // Counts the jobs handed out; idle workers wait for it to change.
-  std::atomic<uint32_t> generation_{0};
+  alignas(LINE) std::atomic<uint32_t> generation_{0};
   std::atomic<bool> stopping_{false};
   // Threads asleep on generation_ (the workers) and on done_ (the caller).
-  std::atomic<int> sleepingWorkers_{0};
+  alignas(LINE) std::atomic<int> sleepingWorkers_{0};
   std::atomic<int> callerSleeping_{0};
 };
 
