@@ -27,6 +27,10 @@ class AiDriverTest : public AiTest {
  protected:
   void SetUp() override {
     AiTest::SetUp();
+    MakeScene();
+  }
+  // A world, a race and a driver on a car of its own, all new.
+  void MakeScene() {
     world = std::make_unique<TrackWorld>();
     CurrentWorld = world.get();
     race = std::make_unique<Race>();
@@ -641,6 +645,12 @@ TEST_F(AiDriverTest, OnlyUpdatesThatDrawNoRandomNumberAndShowNothingRunAlone) {
     Car& car;
     Race& race;
     TrackWorld& world;
+    // The driver without a line on this track: its first drive builds one.
+    static void ForgetTheLine(const Scene& s) {
+      s.d.line.Clear();
+      s.d.line.configuration = -1;
+      s.d.state = AIS_DRIVE;
+    }
   };
   struct Case {
     const char* what;
@@ -653,13 +663,7 @@ TEST_F(AiDriverTest, OnlyUpdatesThatDrawNoRandomNumberAndShowNothingRunAlone) {
          s.d.state = AIS_WAIT;
        },
        false},
-      {"first drive on a track without knowledge",
-       [](const Scene& s) {
-         s.d.line.Clear();
-         s.d.line.configuration = -1;
-         s.d.state = AIS_DRIVE;
-       },
-       false},
+      {"first drive on a track without knowledge", Scene::ForgetTheLine, false},
       {"a damaged wheel at the check of step 128",
        [](const Scene& s) {
          s.d.follower.currentNode = 4;
@@ -671,9 +675,7 @@ TEST_F(AiDriverTest, OnlyUpdatesThatDrawNoRandomNumberAndShowNothingRunAlone) {
       {"a line marked for improvement",
        [](const Scene& s) {
          // A line of its own first (the first drive builds it and says so).
-         s.d.line.Clear();
-         s.d.line.configuration = -1;
-         s.d.state = AIS_DRIVE;
+         Scene::ForgetTheLine(s);
          s.d.Drive();
          ResetMessageLines();
          s.d.RequestNewLine();
@@ -692,15 +694,7 @@ TEST_F(AiDriverTest, OnlyUpdatesThatDrawNoRandomNumberAndShowNothingRunAlone) {
   };
   for (const Case& c : cases) {
     ResetMessageLines();
-    world = std::make_unique<TrackWorld>();
-    CurrentWorld = world.get();
-    race = std::make_unique<Race>();
-    race->laps = 5;
-    CurrentRace = race.get();
-    driver = std::make_unique<AiDriver>(4);
-    car = MakeCar();
-    driver->car = car.get();
-    driver->Reset();
+    MakeScene();
     UseOval();
     car->wheels.resize(4);
     for (TyreSpec& t : car->tyreSpecs) t.radius = 0.3f;
