@@ -100,6 +100,11 @@ const AiNameRecord* NextFreeAiName(const char* const* usedNames, int usedCount);
 class AiDriver;
 class Car;
 void UpdateAiDriver(AiDriver& driver, float dt);
+// True when the driver's next update only reads the race and writes the
+// driver and its own car's controls: no message, no shared random number,
+// no file, no racing line built or improved. Such updates may run side by
+// side, and before or after the others, with the same result.
+bool AiDriverUpdatesAlone(const AiDriver& driver);
 // A new AI driver of `skill` (0..4) for a car, with its name (32 bytes,
 // not always terminated) and driver file, for the car of that code.
 AiDriver* CreateAiDriver(Car& car, int skill, const char* name, const char* carCode);

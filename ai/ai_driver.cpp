@@ -132,6 +132,24 @@ void AiDriver::Update(float dt) {
   ApplyControls(dt);
 }
 
+bool AiDriver::UpdatesAlone() const {
+  if (!car || car->outOfPlay) return true;
+  // Improving the line draws shared random numbers and may report.
+  if (reOptimise) return false;
+  switch (state) {
+    case AIS_STOP:
+    case AIS_STOP_RESET: return true;
+    case AIS_DRIVE: {
+      // Without a place on the route the line is set up (files,
+      // messages); the stuck and damage check may report.
+      const Race* race = CurrentRace;
+      return AiNode() != -1 && !(race && race->stepCounter % 128 == 0);
+    }
+    // The start draws shared random numbers; a rejoin may start a drive.
+    default: return false;
+  }
+}
+
 bool AiDriver::ReOptimise(TrackPath* route) {
   // A line that was never built (or was given up) has nothing to improve;
   // the next first drive step builds it.
@@ -364,6 +382,7 @@ AiDriver* CreateAiDriver(Car& car, int skill, const char* name, const char* carC
 }
 
 void UpdateAiDriver(AiDriver& driver, float dt) { driver.Update(dt); }
+bool AiDriverUpdatesAlone(const AiDriver& driver) { return driver.UpdatesAlone(); }
 void ResetAiDriver(AiDriver& driver, int) { driver.Reset(); }
 void RequestNewLine(AiDriver& driver) { driver.RequestNewLine(); }
 

@@ -49,6 +49,8 @@ class AiDriver {
 
   void Reset();
   void Update(float dt);
+  // See AiDriverUpdatesAlone (ai/ai.h).
+  bool UpdatesAlone() const;
   void RequestNewLine() { knowledgeChanged = reOptimise = 1; }
   // False (with "Could not save KNW") when the file cannot be written;
   // true without writing while a lesson runs.

@@ -46,14 +46,17 @@ T WorkerPool::AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>&
 }
 
 int DefaultWorkerThreads(int most) {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  // Asked once: the library asks the system each time, and the race step
+  // asks every step.
+  static const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores - 1, 1, std::max(1, most));
 }
 
 WorkerPool::WorkerPool(int threads) {
   const int workers = std::max(1, threads) - 1;
+  shares_ = std::make_unique<Share[]>(static_cast<size_t>(workers) + 1);
   workers_.reserve(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
+  for (int i = 0; i < workers; ++i) workers_.emplace_back([this, i] { WorkerLoop(i + 1); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -63,18 +66,32 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : workers_) t.join();
 }
 
-void WorkerPool::TakeItems() {
-  for (;;) {
-    const uint64_t t = ticket_.fetch_add(1, std::memory_order_acquire);
-    const uint32_t item = static_cast<uint32_t>(t), count = static_cast<uint32_t>(t >> 32);
-    // Past the last item: the job is the caller's to end, and the next
-    // one may be written already.
-    if (item >= count) return;
-    function_(context_, static_cast<int>(item));
-    if (done_.fetch_add(1, std::memory_order_seq_cst) + 1 == static_cast<int>(count) &&
-        callerSleeping_.load(std::memory_order_seq_cst) != 0) {
-      done_.notify_one();
+void WorkerPool::TakeItems(int thread) {
+  const int threads = Threads();
+  int taken = 0;
+  // Its own share, then the others' in turn.
+  for (int k = 0; k < threads; ++k) {
+    Share& share = shares_[static_cast<size_t>((thread + k) % threads)];
+    // A share looked at and found empty costs no write to its line.
+    uint64_t t = share.next.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(t) >= static_cast<uint32_t>(t >> 32)) continue;
+    for (;;) {
+      t = share.next.fetch_add(1, std::memory_order_acquire);
+      const uint32_t item = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
+      if (item >= end) break;
+      function_(context_, static_cast<int>(item));
+      ++taken;
     }
+  }
+  // No item left: the job is the caller's to end once every item taken
+  // is counted, and the next one may be written already (a thread that
+  // took none of this job's items must not touch done_, and one that took
+  // some reads the count before it adds them).
+  if (taken == 0) return;
+  const int count = count_;
+  if (done_.fetch_add(taken, std::memory_order_seq_cst) + taken == count &&
+      callerSleeping_.load(std::memory_order_seq_cst) != 0) {
+    done_.notify_one();
   }
 }
 
@@ -85,25 +102,32 @@ void WorkerPool::RunItems(int count, ItemFunction function, void* context) {
   }
   function_ = function;
   context_ = context;
+  count_ = count;
   done_.store(0, std::memory_order_relaxed);
-  ticket_.store(static_cast<uint64_t>(count) << 32, std::memory_order_release);
+  // Thread i's share: items count * i / threads up to count * (i + 1) / threads.
+  const int threads = Threads();
+  for (int i = 0; i < threads; ++i) {
+    const uint64_t first = static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / static_cast<uint64_t>(threads);
+    const uint64_t end = static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / static_cast<uint64_t>(threads);
+    shares_[static_cast<size_t>(i)].next.store(end << 32 | first, std::memory_order_release);
+  }
   generation_.fetch_add(1, std::memory_order_seq_cst);
   if (sleepingWorkers_.load(std::memory_order_seq_cst) != 0) generation_.notify_all();
-  TakeItems();
+  TakeItems(0);
   // Every item done (a worker still waking up finds none left to take).
   for (int finished = done_.load(std::memory_order_acquire); finished != count;) {
     finished = AwaitChange(done_, finished, callerSleeping_);
   }
 }
 
-void WorkerPool::WorkerLoop() {
+void WorkerPool::WorkerLoop(int thread) {
   // The generation the pool was made with: a job may be handed out before
   // this thread first looks.
   uint32_t seen = 0;
   for (;;) {
     seen = AwaitChange(generation_, seen, sleepingWorkers_);
     if (stopping_.load(std::memory_order_relaxed)) return;
-    TakeItems();
+    TakeItems(thread);
   }
 }
 

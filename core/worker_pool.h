@@ -5,7 +5,9 @@
 // until the next job.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,7 +26,10 @@ class WorkerPool {
   // Calls work(item) for every item from 0 to count - 1, on whichever
   // thread takes it first (the caller's among them), and returns when
   // every call has returned. Calls from the caller's thread only; the
-  // work must not hand the pool another job.
+  // work must not hand the pool another job. Each thread first takes the
+  // items of its own share (the same items of every job of that count,
+  // so an item's data stays in one core's cache from job to job), then
+  // those left in the others' shares.
   template <typename F>
   void Run(int count, F&& work) {
     RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work);
@@ -33,24 +38,35 @@ class WorkerPool {
  private:
   using ItemFunction = void (*)(void* context, int item);
   void RunItems(int count, ItemFunction function, void* context);
-  void WorkerLoop();
-  void TakeItems();
+  void WorkerLoop(int thread);
+  void TakeItems(int thread);
   template <typename T>
   static T AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers);
 
   std::vector<std::thread> workers_;
-  // The job: what to call, the item count (high half) and the next item
+  // Each word that threads write while others read it has a cache line of
+  // its own: the idle workers spin on generation_, the busy ones take
+  // items of the shares, and the caller waits on done_; on one line every
+  // item taken would pull the line away from all the spinning threads.
+  static constexpr size_t LINE = 64;
+  // One thread's share of the job: its end (high half) and the next item
   // to take (low half) in one word, so that a thread that comes late to a
-  // job takes an item of the job it finds or none, and the items done.
-  ItemFunction function_ = nullptr;
+  // job takes an item of the job it finds or none.
+  struct alignas(LINE) Share {
+    std::atomic<uint64_t> next{0};
+  };
+  std::unique_ptr<Share[]> shares_;
+  // The job: what to call, its item count, and the items done (each
+  // thread adds its own once it finds no item left).
+  alignas(LINE) ItemFunction function_ = nullptr;
   void* context_ = nullptr;
-  std::atomic<uint64_t> ticket_{0};
-  std::atomic<int> done_{0};
+  int count_ = 0;
+  alignas(LINE) std::atomic<int> done_{0};
   // Counts the jobs handed out; idle workers wait for it to change.
-  std::atomic<uint32_t> generation_{0};
+  alignas(LINE) std::atomic<uint32_t> generation_{0};
   std::atomic<bool> stopping_{false};
   // Threads asleep on generation_ (the workers) and on done_ (the caller).
-  std::atomic<int> sleepingWorkers_{0};
+  alignas(LINE) std::atomic<int> sleepingWorkers_{0};
   std::atomic<int> callerSleeping_{0};
 };
 

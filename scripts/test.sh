@@ -22,16 +22,18 @@ slow=(-LE slow)
 if [ "${QOV_SLOW_TESTS:-0}" = 1 ]; then slow=(); fi
 ctest --output-on-failure -j "$jobs" "${slow[@]}"
 cd "$root"
-# The physics threads under ThreadSanitizer: the worker pool, and races
-# of cars and cones on four threads beside one, the golden field on two.
+# The physics threads under ThreadSanitizer: the worker pool, races of
+# cars and cones on four threads beside one, the golden field on two, and
+# the AI drivers of a race sharing three threads.
 tsan="$root/build/tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOV_TSAN=ON >/dev/null
-cmake --build "$tsan" -j "$jobs" --target qov_tests_core qov_tests_car
+cmake --build "$tsan" -j "$jobs" --target qov_tests_core qov_tests_car qov_tests_session
 (
   cd "$tsan/tests"
   export TSAN_OPTIONS="halt_on_error=1"
   QOV_BUILD_DIR="$tsan" "$tsan/qov_tests_core" --gtest_filter='WorkerPoolTest.*' --gtest_brief=1
   QOV_BUILD_DIR="$tsan" "$tsan/qov_tests_car" --gtest_brief=1 \
     --gtest_filter='Threads/ThreadedRaceTest.*/2:Threads/CarFieldThreadsTest.*/1'
+  QOV_BUILD_DIR="$tsan" "$tsan/qov_tests_session" --gtest_brief=1 --gtest_filter='Threads/AiRaceThreadsTest.*/2'
 )
 bash "$root/scripts/fuzz.sh" --ci

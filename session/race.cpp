@@ -6,11 +6,13 @@
 #include "car/car.h"
 #include "core/config.h"
 #include "core/crc_tea.h"
+#include "core/worker_pool.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/path_follower.h"
+#include "world/physics_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -86,9 +88,22 @@ void Race::ClearResults() {
 // ---- Stepping ----
 
 void Race::UpdateAiDrivers() {
+  // The drivers read the cars as the last step left them, so the ones
+  // whose update touches only their own car share the physics threads;
+  // the others follow in slot order (their messages and random numbers
+  // come in the order of one thread).
+  int alone[RACE_MAX_PLAYERS], others[RACE_MAX_PLAYERS];
+  int aloneCount = 0, otherCount = 0;
   for (int i = 0; i < playerCount; ++i) {
-    if (players[i].aiDriver) UpdateAiDriver(*players[i].aiDriver, 0.01f);
+    if (!players[i].aiDriver) continue;
+    if (AiDriverUpdatesAlone(*players[i].aiDriver)) {
+      alone[aloneCount++] = i;
+    } else {
+      others[otherCount++] = i;
+    }
   }
+  PhysicsWorkers().Run(aloneCount, [&](int k) { UpdateAiDriver(*players[alone[k]].aiDriver, 0.01f); });
+  for (int k = 0; k < otherCount; ++k) UpdateAiDriver(*players[others[k]].aiDriver, 0.01f);
 }
 
 void Race::SendDistanceReports() {

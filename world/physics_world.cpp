@@ -37,17 +37,6 @@ constexpr int32_t LOWEST_BODY = -20 * 65536, HIGHEST_BODY = 80 * 65536;
 // A wake only lies behind a car moving mostly level through the air.
 constexpr float WAKE_LEVEL_LIMIT = 0.5f;
 
-// The physics threads, made again when the setting changes.
-WorkerPool& Workers() {
-  static std::unique_ptr<WorkerPool> pool;
-  const int threads = PhysicsThreadCount();
-  if (!pool || pool->Threads() != threads) {
-    pool.reset();
-    pool = std::make_unique<WorkerPool>(threads);
-  }
-  return *pool;
-}
-
 // Runs `work` for every listed body with that body's record as the
 // thread's current one.
 template <typename F>
@@ -66,6 +55,16 @@ void ForEachBody(WorkerPool& pool, int count, std::vector<StepRecord>& records, 
 int PhysicsThreadCount() {
   if (PhysicsThreads <= 0) return DefaultWorkerThreads(MAX_PHYSICS_THREADS);
   return std::min(PhysicsThreads, MAX_PHYSICS_THREADS);
+}
+
+WorkerPool& PhysicsWorkers() {
+  static std::unique_ptr<WorkerPool> pool;
+  const int threads = PhysicsThreadCount();
+  if (!pool || pool->Threads() != threads) {
+    pool.reset();
+    pool = std::make_unique<WorkerPool>(threads);
+  }
+  return *pool;
 }
 
 void SetPhysicsWorld(PhysicsWorld* world) { CurrentPhysicsWorld = world; }
@@ -114,7 +113,7 @@ void PhysicsWorld::TakeOut(int i) {
 }
 
 void PhysicsWorld::Step(int collectNear) {
-  WorkerPool& pool = Workers();
+  WorkerPool& pool = PhysicsWorkers();
   ResetAndPredict(pool);
   GatherNearBodies();
   if (count <= REARM_COUNT) reportArmed = 1;

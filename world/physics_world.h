@@ -65,6 +65,9 @@ class PhysicsWorld {
 // for the machine's cores less one), from 1 (the world's own thread
 // alone) to MAX_PHYSICS_THREADS. No result depends on it.
 int PhysicsThreadCount();
+// The physics threads (made again when the setting changes), for other
+// work of the race step that touches only each item's own state.
+WorkerPool& PhysicsWorkers();
 
 // The session's physics world while a session runs; null otherwise.
 extern PhysicsWorld* CurrentPhysicsWorld;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/ai_driver.h"
 #include "car/car.h"
@@ -26,6 +27,10 @@ class AiDriverTest : public AiTest {
  protected:
   void SetUp() override {
     AiTest::SetUp();
+    MakeScene();
+  }
+  // A world, a race and a driver on a car of its own, all new.
+  void MakeScene() {
     world = std::make_unique<TrackWorld>();
     CurrentWorld = world.get();
     race = std::make_unique<Race>();
@@ -626,6 +631,92 @@ TEST_F(AiDriverTest, DamagedWheelSendsTheCarForRepair) {
   EXPECT_TRUE(Shown("AI REPAIR"));
   EXPECT_EQ(driver->state, AIS_STOP_RESET);
   EXPECT_EQ(driver->brakeTarget, 1);
+}
+
+// ---- Which updates may share the physics threads ----
+
+// An update judged to touch only the driver and its car draws no shared
+// random number, shows no message and leaves the route as it was (each
+// would come out of the order of one thread), and the situations that do
+// one of them are judged otherwise.
+TEST_F(AiDriverTest, OnlyUpdatesThatDrawNoRandomNumberAndShowNothingRunAlone) {
+  struct Scene {
+    AiDriver& d;
+    Car& car;
+    Race& race;
+    TrackWorld& world;
+    // The driver without a line on this track: its first drive builds one.
+    static void ForgetTheLine(const Scene& s) {
+      s.d.line.Clear();
+      s.d.line.configuration = -1;
+      s.d.state = AIS_DRIVE;
+    }
+  };
+  struct Case {
+    const char* what;
+    void (*set)(const Scene& s);
+    bool alone;
+  } cases[] = {
+      {"waiting for the lights, engine below the hold",
+       [](const Scene& s) {
+         s.world.startLightState = 1;
+         s.d.state = AIS_WAIT;
+       },
+       false},
+      {"first drive on a track without knowledge", Scene::ForgetTheLine, false},
+      {"a damaged wheel at the check of step 128",
+       [](const Scene& s) {
+         s.d.follower.currentNode = 4;
+         s.car.wheels[2].strutBend = 0.03f * 0.125f * 0.3f * 1.01f;
+         s.race.stepCounter = 128;
+         s.d.state = AIS_DRIVE;
+       },
+       false},
+      {"a line marked for improvement",
+       [](const Scene& s) {
+         // A line of its own first (the first drive builds it and says so).
+         Scene::ForgetTheLine(s);
+         s.d.Drive();
+         ResetMessageLines();
+         s.d.RequestNewLine();
+         s.d.state = AIS_DRIVE;
+       },
+       false},
+      {"driving the line between checks",
+       [](const Scene& s) {
+         s.d.follower.currentNode = 4;
+         s.race.stepCounter = 129;
+         s.d.state = AIS_DRIVE;
+       },
+       true},
+      {"stopping", [](const Scene& s) { s.d.state = AIS_STOP; }, true},
+      {"out of play", [](const Scene& s) { s.car.outOfPlay = 1; }, true},
+  };
+  for (const Case& c : cases) {
+    ResetMessageLines();
+    MakeScene();
+    UseOval();
+    car->wheels.resize(4);
+    for (TyreSpec& t : car->tyreSpecs) t.radius = 0.3f;
+    car->tyreSpecs[0].compound = car->tyreSpecs[1].compound = 2;
+    world->lightSchemeCount = Route().lightmapCount;
+    PlaceAt(*car, Route(), 4, 0, 10);
+    car->gear = 3;
+    race->stepCounter = 1;
+    c.set({*driver, *car, *race, *world});
+    EXPECT_EQ(driver->UpdatesAlone(), c.alone) << c.what;
+    // What every driver reads: the route's offsets, curvatures and width.
+    auto routeState = [this] {
+      std::vector<float> v{Route().aiHalfWidth};
+      for (const PathNode& n : Route().nodes) v.insert(v.end(), {n.chosenOffset, n.curvature});
+      return v;
+    };
+    const std::vector<float> routeBefore = routeState();
+    SharedRandom = 1;
+    driver->Update(0.01f);
+    const bool shared = SharedRandom != 1 || !Messages().empty() || routeState() != routeBefore;
+    EXPECT_EQ(shared, !c.alone) << c.what;
+  }
 }
 
 }  // namespace
