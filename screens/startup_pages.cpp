@@ -8,6 +8,7 @@
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
 #include "screens/later_screens_pending.h"
+#include "screens/options_screen.h"
 #include "screens/screen_links.h"
 #include "sound/radio.h"
 #include "ui/option_rows.h"
