@@ -62,6 +62,7 @@ Screen* OpenPage(Page* page, Screen* parent, ScreenFrameFunction frame) {
 // The page's end: every setting saved, the record freed.
 template <typename Page>
 Screen* EndPage(Page* page) {
+  EndChildScreen(&page->screen);
   SaveOptionsSettings();
   delete page;
   return nullptr;

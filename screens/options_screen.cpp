@@ -96,6 +96,7 @@ void OpenRequestedPage(OptionsScreen* s) {
 Screen* UpdateOptionsScreen(Screen* screen) {
   OptionsScreen* s = Of(screen);
   if (!screen->alive) {
+    EndChildScreen(screen);
     OptionsOpenTab = 0;
     delete s;
     return nullptr;
@@ -146,6 +147,13 @@ void OptionsTabButton(Screen* owner, int id) {
   if (!owner->child) OpenRequestedPage(s);
 }
 
+void EndChildScreen(Screen* screen) {
+  for (int n = 0; n < 8 && screen->child; ++n) {
+    screen->child->alive = 0;
+    Screen::RunChild(screen);
+  }
+}
+
 bool SaveOptionsSettings() { return ScreenAbove.saveAllSettings ? ScreenAbove.saveAllSettings() : true; }
 
 // ---- The audio page ---------------------------------------------------------
@@ -186,6 +194,7 @@ void AudioAction(Screen* owner, ControlWord, ControlWord id) {
 Screen* UpdateAudioPage(Screen* screen) {
   auto* page = reinterpret_cast<AudioPage*>(screen);
   if (!screen->alive) {
+    EndChildScreen(screen);
     SaveOptionsSettings();
     delete page;
     return nullptr;
@@ -476,6 +485,7 @@ void AddRadioTable(RadioEditor* e) {
 Screen* UpdateRadioEditor(Screen* screen) {
   RadioEditor* e = EditorOf(screen);
   if (!screen->alive) {
+    EndChildScreen(screen);
     PopBackgroundMode();
     delete e;
     return nullptr;

@@ -57,6 +57,9 @@ Screen* OpenDisplayPage(Screen* parent);
 Screen* OpenInterfaceColoursPage(Screen* parent);
 Screen* OpenScreenPage(Screen* parent, int argument);
 
+// Ends the screen's child (and the child's own) before the screen ends.
+void EndChildScreen(Screen* screen);
+
 // Writes every settings file; a file that could not be replaced is named
 // on the message line (and its old contents kept). False then.
 bool SaveOptionsSettings();

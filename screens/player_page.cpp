@@ -260,6 +260,7 @@ void AddAids(PlayerPage* p, float& y) {
 Screen* UpdatePlayerPage(Screen* screen) {
   PlayerPage* p = Of(screen);
   if (!screen->alive) {
+    EndChildScreen(screen);
     if (!SavePlayerProfile()) ShowMessage2(TX_3a_nocrtfil, PlayerProfile.name.name, &NamedColours[COLOUR_PASTEL_RED]);
     if (!p->embedded) SaveOptionsSettings();
     delete p;
