@@ -1,5 +1,4 @@
-// NOT YET: the garage, multiplayer, host options and skin download
-// screens. Each opener only says that its screen is not built and opens
+// NOT YET: the multiplayer, host options and skin download screens. Each opener only says that its screen is not built and opens
 // nothing.
 #include "screens/later_screens_pending.h"
 
@@ -21,7 +20,6 @@ Screen* NotBuilt(const char* what) {
 
 }  // namespace
 
-Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
 Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
 Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }

@@ -1,5 +1,4 @@
-// The screens the front end opens that later work builds: the garage with
-// the car picker, the multiplayer menu with host set-up and join, the host options and the
+// The screens the front end opens that later work builds: the multiplayer menu with host set-up and join, the host options and the
 // skin download. Each opener answers null (nothing opens) and says on the
 // message line what is not there yet, so that a menu button is never
 // silently dead.
@@ -9,8 +8,6 @@ namespace qov {
 
 struct Screen;
 
-// The garage; `firstRun` 1 on the start-up pages.
-Screen* OpenGarageScreen(Screen* owner, int firstRun);
 Screen* CreateMultiplayerMenu(Screen* owner);
 Screen* CreateHostOptionsScreen(Screen* owner);
 // Asks whether to fetch the skins a replay names that are missing here.

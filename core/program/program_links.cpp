@@ -9,6 +9,7 @@
 #include "graphics/colours.h"
 #include "graphics/graphics_links.h"
 #include "platform/events.h"
+#include "screens/garage.h"
 #include "screens/race_view.h"
 #include "screens/screen_links.h"
 #include "screens/screen_services.h"
@@ -70,6 +71,7 @@ void InstallProgramLinks() {
   InstallSessionNetLinks();
   SetHelpScreenOpener(OpenHelpScreen);
   InstallRaceViewLinks();
+  ScreensAbove.garageSelectSkin = GarageSelectSkin;
   SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
