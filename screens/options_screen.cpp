@@ -297,7 +297,7 @@ void DeleteRadioTrack(RadioList& list, int track) {
 
 namespace {
 
-const char RADIO_FILE[] = "radio.rad";
+const char RADIO_FILE[] = "data\\ogg\\radio.rad";
 const char LEFT_MARK[] = "\x8b";
 const char RIGHT_MARK[] = "\x9b";
 

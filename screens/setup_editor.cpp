@@ -136,7 +136,7 @@ void Arrows(const SetupEditorTarget& t, float xLeft, float xName1, float xName2,
   static const char RIGHT_MARK[] = "\x9b";
   AddControl(t.owner, xLeft, y, xName1, y + ROW, idDown, LEFT_MARK, 0, 0, ControlStyle::PressButton,
              &InterfaceColours.bigText, callback);
-  AddControl(nullptr, xName1, y, xName2, y + ROW, 0, name, 0, 0, ControlStyle::PanelText, Label(), nullptr);
+  AddControl(nullptr, xName1, y, xName2, y + ROW, 0, name, 0, 0, ControlStyle::Label, Label(), nullptr);
   AddControl(t.owner, xName2, y, xRight, y + ROW, idDown + 1, RIGHT_MARK, 0, 0, ControlStyle::PressButton,
              &InterfaceColours.bigText, callback);
 }
@@ -246,13 +246,15 @@ void SuspensionPage(const SetupEditorTarget& t) {
     AxleSetup& a = t.setup->axles[axle];
     float y = TOP;
     Heading(axle == 0 ? TX_3g_rear_txt : TX_3g_frnt_txt, x1, y);
+    if (SuspensionAdjustable(car)) {
+      char* text = NextText();
+      snprintf(text, 64, TX_3a_brkmotrg, static_cast<double>(AxleTravel(car, axle)));
+      Text(text, x1 + 0.45f, x2, y);
+    }
     float low = 0, high = 0;
     car.GetAxleOffsetRange(axle, low, high);
     FloatRow(t, TX_3g_ridehred, x1, x2, y += ROW, &a.rideHeight, 0.001f, low, high, 1.0f);
     if (!SuspensionAdjustable(car)) continue;
-    char* text = NextText();
-    snprintf(text, 64, TX_3a_brkmotrg, static_cast<double>(AxleTravel(car, axle)));
-    Text(text, x1 + 0.43f, x2, y);
     FloatRow(t, TX_3g_stif_val, x1, x2, y += ROW, &a.springRate, 1000.0f, s10, s, 0.001f);
     if (car.flags & CARF_BUMP_FROM_REBOUND) {
       FloatRow(t, TX_3g_damp_val, x1, x2, y += ROW, &a.reboundDamping, 100.0f, d10, d, 0.001f);
