@@ -346,45 +346,17 @@ void BuildGameLabels(GamePage* p) {
   for (int i = 0; i < 12; ++i) snprintf(p->keyLabels[i], sizeof p->keyLabels[i], TX_3a_f_keynum, i + 1);
 }
 
-void BuildLanguageList(FileList& list) {
-  list.Build("data\\language\\*.txt", FILELIST_BY_NAME, 32, nullptr, true);
-  list.Remove("help");
-  SetLanguageNames(list);
-}
 
 void SetSex(Screen*, ControlWord, ControlWord id) {
   const int i = id.Int() >> 1;
   if (i >= 0 && i < AI_NAME_COUNT) AiNameTable[i].sex = static_cast<uint8_t>(id.Int() & 1);
 }
 
-void LanguageChosen(Screen* owner, ControlWord, ControlWord index) {
-  GamePage* p = GameOf(owner);
-  const int i = index.Int();
-  if (i < 0 || i >= p->languages.Count()) return;
-  ChangeLanguage(p->languages.entries[static_cast<size_t>(i)].name);
-  SetInterfaceCodePage();
-  BuildGameLabels(p);
-}
+void LanguageChanged(Screen* owner) { BuildGameLabels(GameOf(owner)); }
 
 const char** const SAVE_NAMES[3] = {&TX_3a_asavnono, &TX_3a_asavmanu, &TX_3a_asavauto};
 const char** const RESTART_NAMES[4] = {&TX_3a_rs_fixed, &TX_3a_rs_finis, &TX_3a_rs_revfi, &TX_3a_rs_randm};
 const char** const EDIT_MODES[3] = {&TX_3a_ogm_ainm, &TX_3g_ogm_fkey, &TX_3g_ogm_ctrl};
-
-void AddLanguageList(Screen* screen, FileList& languages, float x1, float x2, float y, int maxRows,
-                     ControlCallback chosen) {
-  AddControl(nullptr, x1, y, x2, y + ROW, 0, TX_3g_lang_cln, 0, 0, ControlStyle::Label, &InterfaceColours.titleGrey,
-             nullptr);
-  const bool all = CtrlHeld && ShiftHeld;
-  for (int i = 0; i < languages.Count() && i < maxRows; ++i) {
-    y += ROW;
-    const FileListEntry& e = languages.entries[static_cast<size_t>(i)];
-    const bool english = strcasecmp(e.name, "English") == 0;
-    const bool current = CurrentLanguage[0] ? strcasecmp(e.name, CurrentLanguage) == 0 : english;
-    const char* text = e.displayName[0] ? e.displayName : e.name;
-    AddControlRaw(screen, x1, y, x2, y + ROW, i, text, 0, 0, ControlStyle::PressButton,
-                  all ? Unselected() : Chosen(current), chosen);
-  }
-}
 
 Screen* UpdateGamePage(Screen* screen) {
   GamePage* p = GameOf(screen);
@@ -421,7 +393,7 @@ Screen* UpdateGamePage(Screen* screen) {
     }
   }
   const float width = r.valueX2 - r.valueX1;
-  AddLanguageList(screen, p->languages, 0.9f - width, 0.9f, TOP, 24, LanguageChosen);
+  AddLanguageList(screen, p->languages, 0.9f - width, 0.9f, TOP, 24, LanguageChanged);
   return screen;
 }
 
@@ -753,6 +725,45 @@ Screen* UpdateScreenPage(Screen* screen) {
 }  // namespace
 
 // ---- Openers and shared rules -----------------------------------------------
+
+namespace {
+
+FileList* ShownLanguages = nullptr;
+void (*AfterLanguageChange)(Screen*) = nullptr;
+
+void LanguageButton(Screen* owner, ControlWord, ControlWord index) {
+  const int i = index.Int();
+  if (!ShownLanguages || i < 0 || i >= ShownLanguages->Count()) return;
+  ChangeLanguage(ShownLanguages->entries[static_cast<size_t>(i)].name);
+  SetInterfaceCodePage();
+  if (AfterLanguageChange) AfterLanguageChange(owner);
+}
+
+}  // namespace
+
+void BuildLanguageList(FileList& list) {
+  list.Build("data\\language\\*.txt", FILELIST_BY_NAME, 32, nullptr, true);
+  list.Remove("help");
+  SetLanguageNames(list);
+}
+
+void AddLanguageList(Screen* owner, FileList& languages, float x1, float x2, float y, int maxRows,
+                     void (*after)(Screen*)) {
+  ShownLanguages = &languages;
+  AfterLanguageChange = after;
+  AddControl(nullptr, x1, y, x2, y + ROW, 0, TX_3g_lang_cln, 0, 0, ControlStyle::Label, &InterfaceColours.titleGrey,
+             nullptr);
+  const bool all = CtrlHeld && ShiftHeld;
+  for (int i = 0; i < languages.Count() && i < maxRows; ++i) {
+    y += ROW;
+    const FileListEntry& e = languages.entries[static_cast<size_t>(i)];
+    const bool english = strcasecmp(e.name, "English") == 0;
+    const bool current = CurrentLanguage[0] ? strcasecmp(e.name, CurrentLanguage) == 0 : english;
+    const char* text = e.displayName[0] ? e.displayName : e.name;
+    AddControlRaw(owner, x1, y, x2, y + ROW, i, text, 0, 0, ControlStyle::PressButton,
+                  all ? Unselected() : Chosen(current), LanguageButton);
+  }
+}
 
 Screen* OpenGraphicsPage(Screen* parent) {
   auto* p = new GraphicsPage();

@@ -10,6 +10,7 @@
 
 namespace qov {
 
+class FileList;
 struct RadioList;
 
 enum OptionsTab {
@@ -59,6 +60,15 @@ Screen* OpenScreenPage(Screen* parent, int argument);
 
 // Ends the screen's child (and the child's own) before the screen ends.
 void EndChildScreen(Screen* screen);
+
+// The language files of data\language but the help texts, each with its
+// own name.
+void BuildLanguageList(FileList& list);
+// The heading "Language :" at y over one button per language, the current
+// one selected; a click changes the language and the interface code page,
+// then calls `after` (when given) with the owner.
+void AddLanguageList(Screen* owner, FileList& languages, float x1, float x2, float y, int maxRows,
+                     void (*after)(Screen*));
 
 // Writes every settings file; a file that could not be replaced is named
 // on the message line (and its old contents kept). False then.

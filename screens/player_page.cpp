@@ -228,14 +228,6 @@ void OtherPlayer(Screen* owner, ControlWord, ControlWord index) {
   SwitchTo(p, name);
 }
 
-void LanguageChosen(Screen* owner, ControlWord, ControlWord index) {
-  PlayerPage* p = Of(owner);
-  const int i = index.Int();
-  if (i < 0 || i >= p->languages.Count()) return;
-  ChangeLanguage(p->languages.entries[static_cast<size_t>(i)].name);
-  SetInterfaceCodePage();
-}
-
 const char** const SIDES[2] = {&TX_3a_rght_brk, &TX_3a_left_brk};
 const char** const SPEEDS[2] = {&TX_3a_brak_mph, &TX_3a_brak_kmh};
 const char** const PRESSURES[2] = {&TX_3a_brak_psi, &TX_3a_brak_bar};
@@ -307,17 +299,7 @@ Screen* UpdatePlayerPage(Screen* screen) {
   AddCycleRow(screen, TX_3a_pressure, y += ROW, &PsiBar, 2, PRESSURES, nullptr, nullptr, 0);
   y += ROW * 0.5f;
   if (p->embedded) {
-    label(TX_3g_lang_cln, y += ROW);
-    const bool all = CtrlHeld && ShiftHeld;
-    for (int i = 0; i < p->languages.Count() && i < 18; ++i) {
-      const FileListEntry& e = p->languages.entries[static_cast<size_t>(i)];
-      const bool current = CurrentLanguage[0] ? strcasecmp(e.name, CurrentLanguage) == 0
-                                              : strcasecmp(e.name, "English") == 0;
-      Colour* c = !all && current ? &InterfaceColours.textSelected : Unselected();
-      AddControlRaw(screen, r.valueX1, y, r.valueX2, y + r.height, i, e.displayName[0] ? e.displayName : e.name, 0, 0,
-                    ControlStyle::PressButton, c, LanguageChosen);
-      y += ROW;
-    }
+    AddLanguageList(screen, p->languages, r.valueX1, r.valueX2, y += ROW, 18, nullptr);
   } else {
     AddAids(p, y);
   }
@@ -372,9 +354,7 @@ Screen* OpenPlayerPage(Screen* parent, int embedded) {
   p->embedded = embedded;
   FillProfiles(p);
   if (embedded) {
-    p->languages.Build("data\\language\\*.txt", FILELIST_BY_NAME, 32, nullptr, true);
-    p->languages.Remove("help");
-    SetLanguageNames(p->languages);
+    BuildLanguageList(p->languages);
   }
   ReadProfileBytes(p);
   ChooseBodyPose(p);

@@ -190,6 +190,14 @@ Screen* FrontEndTest::OpenMenuThroughTheIntro() {
   return top;
 }
 
+void FrontEndTest::TypeIntoEntryBox(const char* text) {
+  ASSERT_TRUE(TextEntryBoxPopup.screen.alive) << "no text entry box";
+  TextEntryField& f = TextEntryBoxPopup.field;
+  f.Init(f.maxLength, text, 0, f.mode);
+  int enter = 13;
+  Screen::Event(&TextEntryBoxPopup.screen, SCREEN_EVENT_KEY, &enter);
+}
+
 std::string FrontEndTest::LastMessage() {
   if (MessageLines.count == 0) return "";
   return MessageLines.lines[MessageLines.count - 1].text;

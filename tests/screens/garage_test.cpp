@@ -66,13 +66,6 @@ class GarageTest : public testing::FrontEndTest {
     Step();
     return Garage;
   }
-  static void Type(const char* text) {
-    ASSERT_TRUE(TextEntryBoxPopup.screen.alive) << "no text entry box";
-    TextEntryField& f = TextEntryBoxPopup.field;
-    f.Init(f.maxLength, text, 0, f.mode);
-    int enter = 13;
-    Screen::Event(&TextEntryBoxPopup.screen, SCREEN_EVENT_KEY, &enter);
-  }
   void Yes() {
     Step();
     ASSERT_TRUE(Press(TX_3a_smallyes));
@@ -98,7 +91,7 @@ TEST_F(GarageTest, ANewSetupIsAFileThatCanBeEditedUndoneAndDeleted) {
   ASSERT_NE(g, nullptr);
   ASSERT_NE(g->car, nullptr);
   ASSERT_TRUE(Press(TX_3a_new_setb));
-  Type("Wet");
+  TypeIntoEntryBox("Wet");
   EXPECT_TRUE(std::filesystem::exists("data/settings/VZA_Wet.set"));
   EXPECT_EQ(SetupIndex, -1);
   EXPECT_STREQ(SetupName, "Wet");
@@ -129,7 +122,7 @@ TEST_F(GarageTest, NewColoursGoToTheColoursPageAndTheProfileRecord) {
   ASSERT_NE(g->car, nullptr);
   SetupEditorPage = EDITOR_BRAKES;
   ASSERT_TRUE(Press(TX_3a_new_colb));
-  Type("Red");
+  TypeIntoEntryBox("Red");
   EXPECT_TRUE(std::filesystem::exists("data/settings/VZA_Red.col"));
   EXPECT_EQ(ColoursIndex, -1);
   EXPECT_EQ(SetupEditorPage, EDITOR_COLOURS);

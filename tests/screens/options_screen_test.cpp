@@ -107,14 +107,6 @@ class OptionsScreenTest : public testing::FrontEndTest {
     if (FocusScreen) Screen::Event(FocusScreen, SCREEN_EVENT_MOUSE, &e);
     return true;
   }
-  // What the user types into the text entry box that is open, then Enter.
-  static void Type(const char* text) {
-    ASSERT_TRUE(TextEntryBoxPopup.screen.alive) << "no text entry box";
-    TextEntryField& f = TextEntryBoxPopup.field;
-    f.Init(f.maxLength, text, 0, f.mode);
-    int enter = 13;
-    Screen::Event(&TextEntryBoxPopup.screen, SCREEN_EVENT_KEY, &enter);
-  }
   void Tab(int tab) {
     OptionsTabButton(parent.child, tab);
     Step();
@@ -182,7 +174,7 @@ TEST_F(OptionsScreenTest, AVisitOfEveryTabSavesEachChangeInItsFile) {
   Step();
   // A right click on the bar types a value.
   ClickRow("Big button opacity %.2f", 2, 0.2f);
-  Type("0.5");
+  TypeIntoEntryBox("0.5");
   Step();
   EXPECT_EQ(BigAlpha, 0x80000000u) << "round(0.5 x 255) = 128 in the top byte";
   Page()->child->alive = 0;
@@ -193,12 +185,12 @@ TEST_F(OptionsScreenTest, AVisitOfEveryTabSavesEachChangeInItsFile) {
   ASSERT_TRUE(Press(TX_3a_wheel_js));  // Control Type 0 -> 1
   Tab(TAB_GAME);
   ClickRow("AI driver 1 :");
-  Type("Zora quill");
+  TypeIntoEntryBox("Zora quill");
   Step();
   ClickRow(TX_3a_changbtn, 1, 0.2f);  // "F1 to F8", the middle of three
   Step();
   ClickRow("F1 :");
-  Type("Good race!");
+  TypeIntoEntryBox("Good race!");
   Step();
   Tab(TAB_MISC);
   ClickRow(TX_3a_logmesgs);  // Log Messages 0 -> 1
@@ -380,7 +372,7 @@ TEST_F(OptionsScreenTest, APlayerCannotTakeAnotherPlayersName) {
   Screen::SetChild(&parent, OpenOptionsScreen(&parent, 0));
   Step();
   ClickRow(TX_3a_plyrname);
-  Type("Alba");
+  TypeIntoEntryBox("Alba");
   EXPECT_STREQ(MessageBoxPopup.text, TX_3g_plyexist);
   EXPECT_STREQ(PlayerProfile.name.name, "Brin");
   EXPECT_EQ(ReadWhole("data/misc/Alba.ply"), alba);
@@ -388,7 +380,7 @@ TEST_F(OptionsScreenTest, APlayerCannotTakeAnotherPlayersName) {
   Step();
   // A free name renames the player: the old file goes.
   ClickRow(TX_3a_plyrname);
-  Type("Cato");
+  TypeIntoEntryBox("Cato");
   EXPECT_STREQ(PlayerProfile.name.name, "Cato");
   EXPECT_TRUE(std::filesystem::exists("data/misc/Cato.ply"));
   EXPECT_FALSE(std::filesystem::exists("data/misc/Brin.ply"));
