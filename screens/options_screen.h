@@ -71,7 +71,8 @@ void AddLanguageList(Screen* owner, FileList& languages, float x1, float x2, flo
                      void (*after)(Screen*));
 
 // Writes every settings file; a file that could not be replaced is named
-// on the message line (and its old contents kept). False then.
+// on the message line (and its old contents kept). False when cfg.txt
+// could not be written.
 bool SaveOptionsSettings();
 
 // The radio editor's deletions, which keep the radio's current track and

@@ -30,7 +30,9 @@ bool SaveAllSettings() {
   if (UserStartWindowed >= 0) StartWindowed = UserStartWindowed;
   bool saved = SaveConfig();
   StartWindowed = runValue;
-  // Each file that could not be replaced is kept as it was and named.
+  // Each file that could not be replaced is kept as it was and named on
+  // the message line; the answer is cfg.txt's, whose loss ends the program
+  // with a failure.
   const char* failed[4] = {};
   int n = 0;
   if (!saved) failed[n++] = "cfg.txt";
@@ -40,10 +42,9 @@ bool SaveAllSettings() {
   snprintf(profile, sizeof profile, "data\\misc\\%s.ply", PlayerProfile.name.name);
   if (!SavePlayerProfile()) failed[n++] = profile;
   for (int i = 0; i < n; ++i) {
-    WriteDebugLogf("settings not saved: %s", failed[i]);
     ShowMessage2(TX_3a_nocrtfil, failed[i], &NamedColours[COLOUR_PASTEL_RED]);
   }
-  return n == 0;
+  return saved;
 }
 
 int WinMain(void* instance, void*, const char* commandLine, int showCommand) {
