@@ -71,7 +71,7 @@ void LoadAiNames(const char* path) {
 
 bool SaveAiNames(const char* path) {
   DataFile file;
-  bool ok = file.Create(nullptr, path, "KWAINM", 0, NAMES_FILE_VERSION);
+  bool ok = file.CreateReplacing(nullptr, path, "KWAINM", 0, NAMES_FILE_VERSION);
   if (ok) {
     file.WriteByte(AI_NAME_COUNT);
     for (int i = 0; i < 3; ++i) file.WriteByte(0);

@@ -446,7 +446,8 @@ int SelectedCarIndex() { return SelectedCar[0] ? FindCarName(SelectedCar) : -1; 
 
 }  // namespace
 
-int LoadPlayerSetup(CarSetup& out) {
+int LoadPlayerSetup(CarSetup& out, bool* noFinalDrive) {
+  if (noFinalDrive) *noFinalDrive = false;
   if (SetupIndex != -1) {
     out = CarSetup();
     return 0;
@@ -460,7 +461,7 @@ int LoadPlayerSetup(CarSetup& out) {
   }
   char path[96];
   snprintf(path, sizeof path, "data\\settings\\%s_%.15s.set", CarCodes[car], SetupName);
-  if (!out.Load(path)) {
+  if (!out.Load(path, noFinalDrive)) {
     ShowErrorMessage("Could not load settings - using default");
     SetupIndex = 0;
     SetupName[0] = 0;

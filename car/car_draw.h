@@ -57,7 +57,9 @@ void DrawCarPreview(Car& car, int heading, int lightHeading, float x, float y, f
 // The player's set-up and colours of the selected car: a built-in choice
 // clears the block (0); a named file that cannot be read shows a message,
 // falls back to the built-in index 0 and answers 1.
-int LoadPlayerSetup(CarSetup& out);
+// `noFinalDrive` (when given) tells whether a named file held no final
+// drive (the short -1 of files of older car definitions).
+int LoadPlayerSetup(CarSetup& out, bool* noFinalDrive = nullptr);
 int LoadPlayerColours(CarColours& out);
 
 }  // namespace qov

@@ -261,7 +261,7 @@ void CarSetup::CopyAxleDefaults() {
   }
 }
 
-bool CarSetup::Read(DataFile& file, int version) {
+bool CarSetup::Read(DataFile& file, int version, bool* noFinalDrive) {
   CarSetup s;
   int sub = 0;
   if (version == CAR_SETUP_VERSION) {
@@ -282,6 +282,7 @@ bool CarSetup::Read(DataFile& file, int version) {
     for (AxleSetup& a : s.axles) ReadOldAxle(a, file, version, sub);
   }
   if (file.Overrun()) return false;
+  if (noFinalDrive) *noFinalDrive = s.finalDrive == 0xFFFF;
   s.Validate();
   *this = s;
   return true;
@@ -298,7 +299,7 @@ void CarSetup::Write(DataFile& file) const {
   file.WriteBytes(bytes, CAR_SETUP_SIZE);
 }
 
-int CarSetup::Load(const char* path) {
+int CarSetup::Load(const char* path, bool* noFinalDrive) {
   DataFile file;
   int version = 0;
   if (!file.Open(nullptr, path, "KWSETT", nullptr, &version, CAR_SETUP_VERSION)) {
@@ -309,7 +310,7 @@ int CarSetup::Load(const char* path) {
     ShowMessageCodePage(TX_3a_cnocolon, path, &NamedColours[COLOUR_PASTEL_RED]);
     return 0;
   }
-  if (Read(file, version)) return 1;
+  if (Read(file, version, noFinalDrive)) return 1;
   ReportCarFileFault(TX_3a_corruptf, path, file.Overrun() ? "cut short" : "of a later sub-version");
   return 0;
 }

@@ -81,14 +81,16 @@ struct CarSetup {
 
   // One file or stream body of format `version` (248..250); validated. False
   // (the record untouched) on a sub-version above 2 or a short stream.
-  bool Read(DataFile& file, int version);
+  // `noFinalDrive` (when given) is set when the body's final drive is the
+  // short -1 that older car definitions' files hold in its place.
+  bool Read(DataFile& file, int version, bool* noFinalDrive = nullptr);
   // The body in the current format (sub-version 2 of 250).
   void Write(DataFile& file) const;
 
   // 1 when the file was read. 0 when it cannot be opened or read, which
   // the message line and deb.log say with the path; a format older than
   // 248 is refused with "Could not open file :" and the path.
-  int Load(const char* path);
+  int Load(const char* path, bool* noFinalDrive = nullptr);
   // 1 when the file was written whole, 0 otherwise.
   int Save(const char* path) const;
 

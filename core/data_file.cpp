@@ -135,11 +135,29 @@ bool DataFile::Create(Screen* screen, const char* path, const char* magic, int h
   return true;
 }
 
+bool DataFile::CreateReplacing(Screen* screen, const char* path, const char* magic, int headerByte, int version) {
+  const std::string temp = std::string(path) + ".new";
+  if (!Create(nullptr, temp.c_str(), magic, headerByte, version)) {
+    Report(screen, "Could not create file :", path);
+    return false;
+  }
+  replaces_ = path;
+  return true;
+}
+
 bool DataFile::Close() {
   bool ok = true;
   if (file_) {
     if (writing_ && ferror(file_)) ok = false;
     if (fclose(file_) != 0 && writing_) ok = false;
+  }
+  if (!replaces_.empty()) {
+    const std::string temp = replaces_ + ".new";
+    if (!ok || !ReplaceFile(temp.c_str(), replaces_.c_str())) {
+      RemoveFile(temp.c_str());
+      ok = false;
+    }
+    replaces_.clear();
   }
   file_ = nullptr;
   open_ = false;

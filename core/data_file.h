@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace qov {
@@ -44,6 +45,9 @@ class DataFile {
   // characters long fails with "Id length not 6"; a file that cannot be
   // created with "Could not create file :" (messages only with a screen).
   bool Create(Screen* screen, const char* path, const char* magic, int headerByte, int version);
+  // The same through "<path>.new": Close puts it in the place of `path`
+  // only when every write succeeded, so a failed save keeps the old file.
+  bool CreateReplacing(Screen* screen, const char* path, const char* magic, int headerByte, int version);
 
   // Closes the file or frees the image. Safe on a file that never opened.
   // Returns false when a write since Create failed.
@@ -104,6 +108,7 @@ class DataFile {
   FILE* file_ = nullptr;
   bool open_ = false;
   bool writing_ = false;
+  std::string replaces_;  // CreateReplacing: the file the temporary one replaces at Close
   bool overrun_ = false;
   bool refuseNonFinite_ = false;
   const char* failure_ = nullptr;

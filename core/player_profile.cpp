@@ -121,12 +121,12 @@ int LoadPlayerProfile(bool defaultsWhenMissing) {
   return 1;
 }
 
-void SavePlayerProfile() {
-  if (PlayerProfile.name.name[0] == 0) return;
+bool SavePlayerProfile() {
+  if (PlayerProfile.name.name[0] == 0) return true;
   char path[64];
   ProfilePath(path, sizeof path);
   DataFile file;
-  if (!file.Create(nullptr, path, PROFILE_MAGIC, 0, PLAYER_PROFILE_VERSION)) return;
+  if (!file.CreateReplacing(nullptr, path, PROFILE_MAGIC, 0, PLAYER_PROFILE_VERSION)) return false;
   const PlayerProfileRecord& p = PlayerProfile;
   file.WriteInt(p.credits);
   file.WriteInt(p.driverModel);
@@ -145,7 +145,7 @@ void SavePlayerProfile() {
     file.WriteInt(c.coloursIndex);
     file.WriteString(c.coloursName, sizeof c.coloursName);
   }
-  file.Close();
+  return file.Close();
 }
 
 PlayerCarColours* FindPlayerCarRecord() {

@@ -57,9 +57,10 @@ void SetDefaultPlayerProfile();
 // the result is 0, after setting the defaults when asked.
 int LoadPlayerProfile(bool defaultsWhenMissing);
 
-// Writes the profile (version 4) when "Ply Name " is not empty; a file that
-// cannot be created is not reported.
-void SavePlayerProfile();
+// Writes the profile (version 4) when "Ply Name " is not empty, through a
+// temporary file: false when it could not be written whole, and the old
+// file is kept.
+bool SavePlayerProfile();
 
 // The colour record of the car named by "Selected Car ", or null.
 PlayerCarColours* FindPlayerCarRecord();

@@ -1,12 +1,9 @@
-// NOT YET: the options, garage, multiplayer, host
-// options and skin download screens. Each opener only says that its
-// screen is not built and opens nothing, but for the options: their
-// Controls tab, the controls screen, opens alone.
+// NOT YET: the multiplayer, host options and skin download screens. Each opener only says that its screen is not built and opens
+// nothing.
 #include "screens/later_screens_pending.h"
 
 #include <cstdio>
 
-#include "controls/controls_screen.h"
 #include "graphics/colours.h"
 #include "ui/message_lines.h"
 
@@ -23,9 +20,6 @@ Screen* NotBuilt(const char* what) {
 
 }  // namespace
 
-Screen* OpenOptionsScreen(Screen* owner, int) { return OpenControlsScreen(owner, 0); }
-Screen* OpenPlayerPage(Screen*, int) { return NotBuilt("Player options"); }
-Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
 Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
 Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }

@@ -9,6 +9,7 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "screens/later_screens_pending.h"
+#include "screens/options_screen.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "ui/controls.h"

@@ -18,6 +18,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "screens/later_screens_pending.h"
+#include "screens/options_screen.h"
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"
 #include "screens/setup_packets_pending.h"

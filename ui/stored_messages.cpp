@@ -51,7 +51,7 @@ void LoadQuickMessages(const char* path) {
 
 bool SaveQuickMessages(const char* path, Screen* screen) {
   DataFile file;
-  if (!file.Create(screen, path, MAGIC, 0, STORED_MESSAGES_VERSION)) return false;
+  if (!file.CreateReplacing(screen, path, MAGIC, 0, STORED_MESSAGES_VERSION)) return false;
   for (const char* slot : StoredMessages) {
     file.WriteString(slot, STORED_MESSAGE_BYTES - 1);
     file.WriteByte(0);

@@ -12,6 +12,7 @@
 #include "core/start_options.h"
 #include "platform/events.h"
 #include "screens/karvo_answers.h"
+#include "screens/garage.h"
 #include "screens/race_view.h"
 #include "screens/screen_links.h"
 #include "screens/screen_services.h"
@@ -75,6 +76,7 @@ void InstallProgramLinks() {
   InstallRaceViewLinks();
   InstallKarvoAnswers();
   KarvoStartHook = [] { Karvo::Initialise(); };
+  ScreensAbove.garageSelectSkin = GarageSelectSkin;
   SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;

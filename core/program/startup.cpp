@@ -1,5 +1,7 @@
 #include "core/program/startup.h"
 
+#include <cstdio>
+
 #include "core/config.h"
 #include "core/debug_log.h"
 #include "core/player_profile.h"
@@ -7,8 +9,11 @@
 #include "core/program/program_links.h"
 #include "core/program/startup_steps.h"
 #include "core/program/startup_undo.h"
+#include "graphics/colours.h"
 #include "graphics/gfx_services.h"
 #include "ui/interface_colours.h"
+#include "ui/message_lines.h"
+#include "ui/text_table.h"
 
 namespace qov {
 
@@ -25,9 +30,20 @@ bool SaveAllSettings() {
   if (UserStartWindowed >= 0) StartWindowed = UserStartWindowed;
   bool saved = SaveConfig();
   StartWindowed = runValue;
-  SaveCardConfig();
-  SaveInterfaceConfig();
-  SavePlayerProfile();
+  // Each file that could not be replaced is kept as it was and named on
+  // the message line; the answer is cfg.txt's, whose loss ends the program
+  // with a failure.
+  const char* failed[4] = {};
+  int n = 0;
+  if (!saved) failed[n++] = "cfg.txt";
+  if (!SaveCardConfig()) failed[n++] = "card_cfg.txt";
+  if (!SaveInterfaceConfig()) failed[n++] = INTERFACE_CONFIG_NAME;
+  char profile[64];
+  snprintf(profile, sizeof profile, "data\\misc\\%s.ply", PlayerProfile.name.name);
+  if (!SavePlayerProfile()) failed[n++] = profile;
+  for (int i = 0; i < n; ++i) {
+    ShowMessage2(TX_3a_nocrtfil, failed[i], &NamedColours[COLOUR_PASTEL_RED]);
+  }
   return saved;
 }
 

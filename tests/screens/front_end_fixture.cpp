@@ -121,18 +121,44 @@ void FrontEndTest::CloseAll(Screen* top) {
   EXPECT_EQ(top, nullptr);
 }
 
+namespace {
+
+// The styles whose text field holds a text (bars and sliders keep numbers
+// there, cycle rows a list).
+bool HoldsText(const InterfaceControl& c) {
+  using S = ControlStyle;
+  switch (c.style) {
+    case S::PressButton:
+    case S::CheckBox:
+    case S::CornerButton:
+    case S::Button:
+    case S::Heading:
+    case S::Label:
+    case S::CursorLabel:
+    case S::RightLabel:
+    case S::PanelText:
+    case S::VerticalText:
+    case S::FloatText:
+    case S::MilliText:
+    case S::AngleText: return c.text.Text() != nullptr;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 const InterfaceControl* FrontEndTest::FindControl(const char* text) {
   for (int i = Controls.count - 1; i >= 0; --i) {
     const InterfaceControl& c = Controls.controls[i];
-    if (c.callback && c.text.Text() && strcmp(c.text.Text(), text) == 0) return &c;
+    if (c.callback && HoldsText(c) && strcmp(c.text.Text(), text) == 0) return &c;
   }
   return nullptr;
 }
 
 bool FrontEndTest::Shows(const char* text) {
   for (int i = 0; i < Controls.count; ++i) {
-    const char* shown = Controls.controls[i].text.Text();
-    if (shown && strcmp(shown, text) == 0) return true;
+    const InterfaceControl& c = Controls.controls[i];
+    if (HoldsText(c) && strcmp(c.text.Text(), text) == 0) return true;
   }
   return false;
 }
@@ -162,6 +188,14 @@ Screen* FrontEndTest::OpenMenuThroughTheIntro() {
   for (int n = 0; n < 2000 && top && !EntryMenu; ++n) top = Frame(top);
   EXPECT_NE(EntryMenu, nullptr);
   return top;
+}
+
+void FrontEndTest::TypeIntoEntryBox(const char* text) {
+  ASSERT_TRUE(TextEntryBoxPopup.screen.alive) << "no text entry box";
+  TextEntryField& f = TextEntryBoxPopup.field;
+  f.Init(f.maxLength, text, 0, f.mode);
+  int enter = 13;
+  Screen::Event(&TextEntryBoxPopup.screen, SCREEN_EVENT_KEY, &enter);
 }
 
 std::string FrontEndTest::LastMessage() {

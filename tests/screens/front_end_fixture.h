@@ -61,6 +61,8 @@ class FrontEndTest : public ::testing::Test {
   // Escape on a new entry screen: the menu once the track has loaded.
   Screen* OpenMenuThroughTheIntro();
   static std::string LastMessage();
+  // What the user types into the text entry box that is open, then Enter.
+  static void TypeIntoEntryBox(const char* text);
   // The game packets of one type queued since the last clear.
   static std::vector<std::vector<uint8_t>> PacketsOfType(uint8_t type);
 

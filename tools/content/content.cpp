@@ -1,6 +1,7 @@
 #include "tools/content/content.h"
 
 #include "platform/files.h"
+#include "tools/content/car_thumbnails.h"
 #include "tools/content/effect_pictures.h"
 #include "tools/content/font.h"
 #include "tools/content/front_end_content.h"
@@ -40,6 +41,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteDefaultSkins(data, error)) return false;
   if (!WriteInterfacePictures(data, error)) return false;
   if (!WriteVehicleModels(data, error)) return false;
+  if (!WriteCarThumbnails(data, error)) return false;
   if (!WriteHumanModels(data, error)) return false;
   if (!WriteEffectPictures(data, error)) return false;
   if (!WriteSampleCars(data, error)) return false;
