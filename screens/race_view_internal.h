@@ -80,6 +80,14 @@ void DrawRaceViewOverlay(void* view);
 // The measuring poles, the layout markers and the preview of the model
 // being placed, drawn in the world over the scene.
 void DrawRaceViewMarkers(const RaceView& view);
+// The preview's mesh freed when the view closes.
+void ReleaseRaceViewMarkers();
+// A marker of `kind` (1 start position, 2 finish, 3..5 checkpoints)
+// standing at `at` (16.16, world axes) on the ground, turned by `heading`;
+// a gate reaches `halfWidth` metres to each side.
+void DrawLayoutMarker(const FixedVector& at, float heading, float halfWidth, int kind);
+// A pole 2 m high on a ground point (16.16, world axes).
+void DrawMeasurePole(const FixedVector& point);
 // The name of world model `index`, "" for none.
 const char* LayoutModelName(int index);
 // Stops a single-player recording, marks the layout edited.

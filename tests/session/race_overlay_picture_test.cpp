@@ -13,11 +13,14 @@
 #include "core/game_mode.h"
 #include "core/input_state.h"
 #include "platform/events.h"
+#include "graphics/arm_drawing.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "screens/race_options_panel.h"
 #include "screens/race_view.h"
+#include "screens/race_view_internal.h"
+#include "graphics/colours.h"
 #include "session/race_overlay.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/interface_picture.h"
@@ -141,6 +144,62 @@ TEST_F(RaceOverlayPictureTest, TheRaceViewPanel) {
   LeaveRaceView();
   Screen::RunChild(&owner);
   EXPECT_EQ(GetRaceView(), nullptr);
+  CurrentCamera = nullptr;
+}
+
+// The layout's markers and the measuring pole seen from 10 m straight
+// above: the start arrow's head spans 1 m to each side at its place and
+// ends 2 m ahead, its shaft 0.5 m to each side reaches 2 m back; a gate
+// covers the metre ahead of its line over its whole width and its posts
+// (1 m wide at the ends) the metre behind; the pole's black disc stands
+// 2 m up.
+TEST_F(RaceOverlayPictureTest, LayoutMarkersAndTheMeasuringPole) {
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 10 << 16}, {0, 0, 65536}, 65536, 0, {0, 0, 65536});
+  camera.heading = 0;
+  camera.BuildViewMatrix();
+  BuildArrowTables();
+  auto at = [](double x, double y) { return FixedVector{int32_t(x * 65536), int32_t(y * 65536), 0}; };
+  GfxBeginScene();
+  GfxClear(CLEAR, 1, 1);
+  // The start arrow at (-2, 0) heading along y; a gate of half width 3 at
+  // (2, 0) turned a quarter turn (its ahead is -x); the pole at (0, 1.5).
+  DrawLayoutMarker(at(-2, 0), 0.0f, 0.0f, 1);
+  DrawLayoutMarker(at(2.5, -2), 1.5707963f, 3.0f, 2);
+  DrawMeasurePole(at(0, 1.5));
+  GfxEndScene();
+  GfxPresent();
+  const ColourImage image = ReadBackBufferImage(*GfxDevice);
+  if (const char* dir = getenv("QOV_PICTURE_DIR")) {
+    EXPECT_TRUE(WritePng(std::string(dir) + "/layout_markers.png", image));
+  }
+  auto pixel = [&](double x, double y, double z) {
+    float sx = 0, sy = 0;
+    EXPECT_EQ(ProjectToScreen({int32_t(x * 65536), int32_t(y * 65536), int32_t(z * 65536)}, &sx, &sy), 1);
+    const int px = int((sx + 1) * WIDTH / 2), py = int((sy + 1) * HEIGHT / 2);
+    const uint8_t* p = &image.pixels[3 * (size_t(py) * WIDTH + size_t(px))];
+    return Colour{p[0], p[1], p[2], 0};
+  };
+  auto near = [](const Colour& a, const Colour& b) {
+    return std::abs(a.red - b.red) < 12 && std::abs(a.green - b.green) < 12 && std::abs(a.blue - b.blue) < 12;
+  };
+  const Colour clear{0x20, 0x40, 0x60, 0}, green = NamedColours[COLOUR_MUTED_GREEN], red = NamedColours[COLOUR_MUTED_RED];
+  const struct {
+    const char* what;
+    double x, y, z;
+    Colour colour;
+  } points[] = {
+      {"arrow tip", -2, 1.8, 0, green},       {"beyond the tip", -2, 2.3, 0, clear},
+      {"head's corner", -2.85, 0.05, 0, green}, {"beside the shaft", -2.8, -1, 0, clear},
+      {"shaft", -2.3, -1.8, 0, green},        {"behind the shaft", -2, -2.3, 0, clear},
+      {"ahead of the gate", 2.1, -2, 0, red},  {"gate's far end", 2.1, 0.8, 0, red},
+      {"behind the line", 2.9, -2, 0, clear},  {"post behind", 2.9, 0.7, 0, red},
+      {"beyond the gate", 2.1, 1.2, 0, clear}, {"pole's disc", 0, 1.5, 2, Colour{0, 0, 0, 0}},
+  };
+  for (const auto& p : points) {
+    const Colour c = pixel(p.x, p.y, p.z);
+    EXPECT_TRUE(near(c, p.colour)) << p.what << ": " << int(c.red) << " " << int(c.green) << " " << int(c.blue);
+  }
   CurrentCamera = nullptr;
 }
 
