@@ -1,4 +1,4 @@
-// NOT YET: the options, garage, multiplayer, host
+// NOT YET: the options, garage, multiplayer, join, host
 // options and skin download screens. Each opener only says that its
 // screen is not built and opens nothing, but for the options: their
 // Controls tab, the controls screen, opens alone.
@@ -29,5 +29,6 @@ Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
 Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
 Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }
+Screen* OpenJoinClient(Screen*, const char*, const char*) { return NotBuilt("Join"); }
 
 }  // namespace qov

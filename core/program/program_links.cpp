@@ -70,6 +70,7 @@ void InstallProgramLinks() {
   InstallSessionNetLinks();
   SetHelpScreenOpener(OpenHelpScreen);
   InstallRaceViewLinks();
+  InstallChatCommandAnswers();
   SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
