@@ -21,6 +21,9 @@
 #include "screens/race_view.h"
 #include "screens/race_view_internal.h"
 #include "graphics/colours.h"
+#include "graphics/batches.h"
+#include "graphics/render_textures.h"
+#include "car/car.h"
 #include "session/race_overlay.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/interface_picture.h"
@@ -201,6 +204,82 @@ TEST_F(RaceOverlayPictureTest, LayoutMarkersAndTheMeasuringPole) {
     EXPECT_TRUE(near(c, p.colour)) << p.what << ": " << int(c.red) << " " << int(c.green) << " " << int(c.blue);
   }
   CurrentCamera = nullptr;
+}
+
+// Inside the car: with mirror mode 2 the race behind is drawn into the
+// mirror texture and shown at the top of the screen between x -0.3 and
+// 0.3 in a black frame; mirror mode 1 keeps it off the screen. A car whose
+// model shows the black clock face gets its dials drawn into that texture.
+TEST_F(RaceOverlayPictureTest, TheMirrorAndTheDashboardInsideTheCar) {
+  ASSERT_NE(MirrorMaterial, nullptr);
+  ASSERT_NE(ClockMaterials[CLOCK_BLACK], nullptr);
+  const int keptView = ViewMode, keptMirror = MirrorMode, keptClocks = ClocksInternal;
+  ViewMode = 3;
+  ClocksInternal = 1;
+  session->lookKey = 0;
+  session->headPitch = 0;
+  Car* car = session->viewedCar;
+  ASSERT_NE(car, nullptr);
+  ASSERT_FALSE(car->model.materials.empty());
+  Material* keptHandle = car->model.materials[0].handle;
+  car->model.materials[0].handle = ClockMaterials[CLOCK_BLACK];
+  auto frame = [&](const char* name, bool showClocks, Material* shown = nullptr) {
+    if (!shown) shown = ClockMaterials[CLOCK_BLACK];
+    GfxBeginScene();
+    GfxClear(CLEAR, 1, 1);
+    DrawInCarTextures(session);
+    ClearControls();
+    DrawRaceOverlay(session);
+    DrawInterface();
+    if (showClocks) {
+      // The clock face over the whole screen.
+      SetScreenBatchMaterial(shown);
+      const int a = BatchScreenVertexUnit(-1, -1, 0, 0, 0xFFFFFFFFu), b = BatchScreenVertexUnit(1, -1, 1, 0, 0xFFFFFFFFu);
+      const int c = BatchScreenVertexUnit(1, 1, 1, 1, 0xFFFFFFFFu), d = BatchScreenVertexUnit(-1, 1, 0, 1, 0xFFFFFFFFu);
+      BatchTriangle(a, b, c);
+      BatchTriangle(a, c, d);
+      FlushScreenBatch();
+    }
+    GfxEndScene();
+    GfxPresent();
+    ColourImage image = ReadBackBufferImage(*GfxDevice);
+    if (const char* dir = getenv("QOV_PICTURE_DIR")) {
+      EXPECT_TRUE(WritePng(std::string(dir) + "/" + name + ".png", image));
+    }
+    return image;
+  };
+  MirrorMode = 2;
+  ColourImage image = frame("in_car_mirror", false);
+  // The mirror's picture (x -0.3..0.3, y -0.9166..-0.75) and its frame.
+  EXPECT_GT(Drawn(image, -0.28f, -0.9f, 0.28f, -0.77f), 0.95);
+  EXPECT_GT(Drawn(image, -0.3015f, -0.85f, -0.3f, -0.8f), 0.95);
+  EXPECT_LT(Drawn(image, -0.5f, -0.9f, -0.32f, -0.77f), 0.05) << "nothing left of the frame";
+  frame("in_car_mirror_texture", true, MirrorMaterial);
+  MirrorMode = 1;
+  image = frame("in_car_mirror_off", false);
+  EXPECT_LT(Drawn(image, -0.28f, -0.9f, 0.28f, -0.77f), 0.05);
+  // The dashboard: the speedometer at the left of the face, the rev counter
+  // at the right, nothing in the face's top corners.
+  image = frame("in_car_clocks", true);
+  auto lit = [&](float x1, float y1, float x2, float y2) {
+    const int px1 = int((x1 + 1) * WIDTH / 2), px2 = int((x2 + 1) * WIDTH / 2);
+    const int py1 = int((y1 + 1) * HEIGHT / 2), py2 = int((y2 + 1) * HEIGHT / 2);
+    int count = 0;
+    for (int y = py1; y < py2; ++y) {
+      for (int x = px1; x < px2; ++x) {
+        const uint8_t* p = &image.pixels[3 * (size_t(y) * WIDTH + size_t(x))];
+        if (p[0] + p[1] + p[2] > 120) ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(lit(-0.95f, -0.65f, -0.05f, 0.25f), 200);
+  EXPECT_GT(lit(0.05f, -0.65f, 0.95f, 0.25f), 200);
+  EXPECT_EQ(lit(-1.0f, -1.0f, -0.7f, -0.7f), 0);
+  car->model.materials[0].handle = keptHandle;
+  ViewMode = keptView;
+  MirrorMode = keptMirror;
+  ClocksInternal = keptClocks;
 }
 
 }  // namespace
