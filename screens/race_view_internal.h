@@ -1,6 +1,7 @@
 // The race view's record and what its files share: the camera
-// (race_view.cpp), the layout editor (race_view_edit.cpp) and the panel,
-// the key list and the drawing over the scene (race_view_panel.cpp).
+// (race_view.cpp), the layout editor (race_view_edit.cpp), the panel and
+// the key list (race_view_panel.cpp) and the drawings in the world over
+// the scene (race_view_markers.cpp).
 #pragma once
 #include <cstdint>
 #include <memory>

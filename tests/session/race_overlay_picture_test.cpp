@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "core/config.h"
@@ -58,15 +59,11 @@ class RaceOverlayPictureTest : public SessionTest {
     SessionTest::TearDown();
   }
 
-  // One frame: the overlay, then the owner's child screens and the
-  // interface over it.
-  ColourImage Frame(const char* name) {
+  // A picture of what `draw` draws over a cleared screen.
+  static ColourImage Picture(const char* name, const std::function<void()>& draw) {
     GfxBeginScene();
     GfxClear(CLEAR, 1, 1);
-    ClearControls();
-    DrawRaceOverlay(session);
-    if (owner.child) Screen::Frame(owner.child);
-    DrawInterface();
+    draw();
     GfxEndScene();
     GfxPresent();
     ColourImage image = ReadBackBufferImage(*GfxDevice);
@@ -74,6 +71,17 @@ class RaceOverlayPictureTest : public SessionTest {
       EXPECT_TRUE(WritePng(std::string(dir) + "/" + name + ".png", image));
     }
     return image;
+  }
+
+  // One frame: the overlay, then the owner's child screens and the
+  // interface over it.
+  ColourImage Frame(const char* name) {
+    return Picture(name, [this] {
+      ClearControls();
+      DrawRaceOverlay(session);
+      if (owner.child) Screen::Frame(owner.child);
+      DrawInterface();
+    });
   }
 
   // The share of the pixels of a box (screen units) that are not the clear
@@ -163,19 +171,14 @@ TEST_F(RaceOverlayPictureTest, LayoutMarkersAndTheMeasuringPole) {
   camera.BuildViewMatrix();
   BuildArrowTables();
   auto at = [](double x, double y) { return FixedVector{int32_t(x * 65536), int32_t(y * 65536), 0}; };
-  GfxBeginScene();
-  GfxClear(CLEAR, 1, 1);
-  // The start arrow at (-2, 0) heading along y; a gate of half width 3 at
-  // (2, 0) turned a quarter turn (its ahead is -x); the pole at (0, 1.5).
-  DrawLayoutMarker(at(-2, 0), 0.0f, 0.0f, 1);
-  DrawLayoutMarker(at(2.5, -2), 1.5707963f, 3.0f, 2);
-  DrawMeasurePole(at(0, 1.5));
-  GfxEndScene();
-  GfxPresent();
-  const ColourImage image = ReadBackBufferImage(*GfxDevice);
-  if (const char* dir = getenv("QOV_PICTURE_DIR")) {
-    EXPECT_TRUE(WritePng(std::string(dir) + "/layout_markers.png", image));
-  }
+  const ColourImage image = Picture("layout_markers", [&] {
+    // The start arrow at (-2, 0) heading along y; a gate of half width 3
+    // at (2.5, -2) turned a quarter turn (its ahead is -x); the pole at
+    // (0, 1.5).
+    DrawLayoutMarker(at(-2, 0), 0.0f, 0.0f, 1);
+    DrawLayoutMarker(at(2.5, -2), 1.5707963f, 3.0f, 2);
+    DrawMeasurePole(at(0, 1.5));
+  });
   auto pixel = [&](double x, double y, double z) {
     float sx = 0, sy = 0;
     EXPECT_EQ(ProjectToScreen({int32_t(x * 65536), int32_t(y * 65536), int32_t(z * 65536)}, &sx, &sy), 1);
@@ -223,44 +226,36 @@ TEST_F(RaceOverlayPictureTest, TheMirrorAndTheDashboardInsideTheCar) {
   ASSERT_FALSE(car->model.materials.empty());
   Material* keptHandle = car->model.materials[0].handle;
   car->model.materials[0].handle = ClockMaterials[CLOCK_BLACK];
-  auto frame = [&](const char* name, bool showClocks, Material* shown = nullptr) {
-    if (!shown) shown = ClockMaterials[CLOCK_BLACK];
-    GfxBeginScene();
-    GfxClear(CLEAR, 1, 1);
-    DrawInCarTextures(session);
-    ClearControls();
-    DrawRaceOverlay(session);
-    DrawInterface();
-    if (showClocks) {
-      // The clock face over the whole screen.
+  // The frame inside the car; a render texture shown over the whole
+  // screen when asked.
+  auto frame = [&](const char* name, Material* shown) {
+    return Picture(name, [&] {
+      DrawInCarTextures(session);
+      ClearControls();
+      DrawRaceOverlay(session);
+      DrawInterface();
+      if (!shown) return;
       SetScreenBatchMaterial(shown);
       const int a = BatchScreenVertexUnit(-1, -1, 0, 0, 0xFFFFFFFFu), b = BatchScreenVertexUnit(1, -1, 1, 0, 0xFFFFFFFFu);
       const int c = BatchScreenVertexUnit(1, 1, 1, 1, 0xFFFFFFFFu), d = BatchScreenVertexUnit(-1, 1, 0, 1, 0xFFFFFFFFu);
       BatchTriangle(a, b, c);
       BatchTriangle(a, c, d);
       FlushScreenBatch();
-    }
-    GfxEndScene();
-    GfxPresent();
-    ColourImage image = ReadBackBufferImage(*GfxDevice);
-    if (const char* dir = getenv("QOV_PICTURE_DIR")) {
-      EXPECT_TRUE(WritePng(std::string(dir) + "/" + name + ".png", image));
-    }
-    return image;
+    });
   };
   MirrorMode = 2;
-  ColourImage image = frame("in_car_mirror", false);
+  ColourImage image = frame("in_car_mirror", nullptr);
   // The mirror's picture (x -0.3..0.3, y -0.9166..-0.75) and its frame.
   EXPECT_GT(Drawn(image, -0.28f, -0.9f, 0.28f, -0.77f), 0.95);
   EXPECT_GT(Drawn(image, -0.3015f, -0.85f, -0.3f, -0.8f), 0.95);
   EXPECT_LT(Drawn(image, -0.5f, -0.9f, -0.32f, -0.77f), 0.05) << "nothing left of the frame";
-  frame("in_car_mirror_texture", true, MirrorMaterial);
+  frame("in_car_mirror_texture", MirrorMaterial);
   MirrorMode = 1;
-  image = frame("in_car_mirror_off", false);
+  image = frame("in_car_mirror_off", nullptr);
   EXPECT_LT(Drawn(image, -0.28f, -0.9f, 0.28f, -0.77f), 0.05);
   // The dashboard: the speedometer at the left of the face, the rev counter
   // at the right, nothing in the face's top corners.
-  image = frame("in_car_clocks", true);
+  image = frame("in_car_clocks", ClockMaterials[CLOCK_BLACK]);
   auto lit = [&](float x1, float y1, float x2, float y2) {
     const int px1 = int((x1 + 1) * WIDTH / 2), px2 = int((x2 + 1) * WIDTH / 2);
     const int py1 = int((y1 + 1) * HEIGHT / 2), py2 = int((y2 + 1) * HEIGHT / 2);
