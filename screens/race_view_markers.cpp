@@ -92,11 +92,24 @@ uint32_t MarkerColour(int kind) {
   return PackColour(c.red, c.green, c.blue);
 }
 
-// Seen from above or below alike.
-struct BothSides {
-  uint32_t cull = GfxGetRenderState(RS_CULLMODE);
-  BothSides() { GfxSetRenderState(RS_CULLMODE, CULL_NONE); }
-  ~BothSides() { GfxSetRenderState(RS_CULLMODE, cull); }
+// Solid and depth-tested, seen from above or below alike, whatever the
+// scene's last object left in force; put back after.
+struct MarkerStates {
+  static constexpr uint32_t STATES[5][2] = {{RS_CULLMODE, CULL_NONE},
+                                            {RS_ZENABLE, 1},
+                                            {RS_ZWRITEENABLE, 1},
+                                            {RS_ALPHABLENDENABLE, 0},
+                                            {RS_ALPHATESTENABLE, 0}};
+  uint32_t kept[5];
+  MarkerStates() {
+    for (int i = 0; i < 5; ++i) {
+      kept[i] = GfxGetRenderState(STATES[i][0]);
+      GfxSetRenderState(STATES[i][0], STATES[i][1]);
+    }
+  }
+  ~MarkerStates() {
+    for (int i = 0; i < 5; ++i) GfxSetRenderState(STATES[i][0], kept[i]);
+  }
 };
 
 bool Drawable() { return CurrentCamera && CurrentWorld; }
@@ -152,7 +165,7 @@ void DrawLayoutMarker(const FixedVector& at, float heading, float halfWidth, int
   GfxSetViewMatrix(nullptr);
   SetWorldBatchMaterial(DefaultMaterial);
   {
-    BothSides sides;
+    MarkerStates states;
     if (kind == 1) {
       const int left = Vertex(Along(base, ahead, across, 0.0f, -1.0f), colour);
       const int right = Vertex(Along(base, ahead, across, 0.0f, 1.0f), colour);
@@ -175,14 +188,19 @@ void DrawMeasurePole(const FixedVector& point) {
   const FixedVector top = InCamera({point.x, point.y, Low32(int64_t{point.z} + POLE_HEIGHT)});
   GfxSetViewMatrix(nullptr);
   SetWorldBatchMaterial(DefaultMaterial);
-  DrawArmBeam(Identity(), foot, top, POLE_THICKNESS);
-  DrawArmDisc(top, POLE_DISC, 0xFF000000u);
-  FlushWorldBatch();
+  {
+    MarkerStates states;
+    DrawArmBeam(Identity(), foot, top, POLE_THICKNESS);
+    DrawArmDisc(top, POLE_DISC, 0xFF000000u);
+    FlushWorldBatch();
+  }
   GfxSetViewMatrix(&CameraViewMatrix);
 }
 
 void DrawRaceViewMarkers(const RaceView& v) {
   if (!Drawable()) return;
+  // The scene's last object may have left its own placement in force.
+  GfxSetWorldMatrix(nullptr);
   if (v.measuring >= 1) DrawMeasurePole(v.measure[0]);
   if (v.measuring == 2) DrawMeasurePole(v.measure[1]);
   if (!IsEditing(v)) return;
@@ -195,7 +213,7 @@ void DrawRaceViewMarkers(const RaceView& v) {
     const int kind = GetLayoutMarkerKind(object);
     if (kind == 0) continue;
     if (i == v.selectedObject) selectedKind = kind;
-    DrawLayoutMarker({object.x, object.y, FixedOfMetres(object.height)}, object.heading, object.markerWidth, kind);
+      DrawLayoutMarker({object.x, object.y, FixedOfMetres(object.height)}, object.heading, object.markerWidth, kind);
   }
   if (v.selectedModel < 0 && selectedKind == 0) return;
   FixedVector point;

@@ -26,6 +26,7 @@
 #include "graphics/render_textures.h"
 #include "car/car.h"
 #include "session/race_overlay.h"
+#include "session/race_scene.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/interface_picture.h"
 #include "tests/support/picture_match.h"
@@ -34,6 +35,9 @@
 #include "ui/interface_draw.h"
 #include "ui/message_lines.h"
 #include "ui/screen.h"
+#include "core/fixed.h"
+#include "core/frame_clock.h"
+#include "world/layout.h"
 
 namespace qov::testing {
 
@@ -49,6 +53,8 @@ class RaceOverlayPictureTest : public SessionTest {
     StartInterfacePictures(WIDTH, HEIGHT);
     if (IsSkipped() || HasFatalFailure()) return;
     started = true;
+    // The rims of the measuring pole, made at start-up.
+    BuildArrowTables();
     AddPlayer("VZA", PLAYER_LOCAL);
     ASSERT_TRUE(Create());
     ViewMode = 0;
@@ -158,6 +164,57 @@ TEST_F(RaceOverlayPictureTest, TheRaceViewPanel) {
   CurrentCamera = nullptr;
 }
 
+// The race view while placing objects: a start position placed in front of
+// its camera is drawn in the world through the view's draw hook, a
+// measuring pole beside it, over the scene and the panel.
+TEST_F(RaceOverlayPictureTest, TheRaceViewDrawsTheLayoutInTheWorld) {
+  const int keptOptions = ScreenOptions;
+  ScreenOptions = (ScreenOptions | 0x20) & ~(0x8 | 0x400);
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 3 << 16}, {0, 65536, 0}, 65536, 0, {0, 0, 65536});
+  ASSERT_NE(Screen::SetChild(&owner, OpenRaceView(&owner, {0, 0, 3 << 16}, 0)), nullptr);
+  // The view puts its camera on the track; the start position goes 8 m
+  // ahead of it on the ground, 3 m to the right of the car ahead; the
+  // measuring pole 5 m ahead, 2 m to the right.
+  PlaceCamera(session);
+  const FixedCamera& placed = *CurrentCamera;
+  FixedVector ahead{Low32(-int64_t{placed.backVector.x}), Low32(-int64_t{placed.backVector.y}), 0};
+  ASSERT_NE(FixedVector::Normalise(ahead), 0);
+  FixedVector ground{Low32(int64_t{placed.position.x} + 8 * int64_t{ahead.x} + 3 * int64_t{ahead.y}),
+                     Low32(int64_t{placed.position.y} + 8 * int64_t{ahead.y} - 3 * int64_t{ahead.x}), placed.position.z};
+  LayoutRecord record;
+  ASSERT_TRUE(MakeLayoutRecord(ground, 0.0f, 1, 12.0f, 0, &record));
+  ASSERT_EQ(AddLayoutObject(record, false, false, nullptr), 1);
+  float height = 0, heading = 0, pitch = 0, roll = 0;
+  ASSERT_EQ(PlaceLayoutObject(record, ground, height, heading, pitch, roll), 1);
+  TheRaceView->measuring = 1;
+  TheRaceView->measure[0] = {Low32(int64_t{placed.position.x} + 5 * int64_t{ahead.x} + 2 * int64_t{ahead.y}),
+                             Low32(int64_t{placed.position.y} + 5 * int64_t{ahead.y} - 2 * int64_t{ahead.x}), ground.z};
+  const ColourImage image = Picture("race_view_layout", [&] {
+    PlaceCamera(session);
+    DrawRaceScene(session, 0);
+    ClearControls();
+    DrawRaceOverlay(session);
+    if (FrameDrawHook) FrameDrawHook(FrameDrawArgument);
+    Screen::Frame(owner.child);
+    DrawInterface();
+  });
+  const Colour green = NamedColours[COLOUR_MUTED_GREEN];
+  int marker = 0;
+  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+    if (std::abs(image.pixels[i] - green.red) < 12 && std::abs(image.pixels[i + 1] - green.green) < 12 &&
+        std::abs(image.pixels[i + 2] - green.blue) < 12) {
+      ++marker;
+    }
+  }
+  EXPECT_GT(marker, 50) << "the start position's arrow";
+  LayoutEditState = 0;
+  LeaveRaceView();
+  Screen::RunChild(&owner);
+  ScreenOptions = keptOptions;
+  CurrentCamera = nullptr;
+}
+
 // The layout's markers and the measuring pole seen from 10 m straight
 // above: the start arrow's head spans 1 m to each side at its place and
 // ends 2 m ahead, its shaft 0.5 m to each side reaches 2 m back; a gate
@@ -169,7 +226,6 @@ TEST_F(RaceOverlayPictureTest, LayoutMarkersAndTheMeasuringPole) {
   FixedCamera::Init(&camera, {0, 0, 10 << 16}, {0, 0, 65536}, 65536, 0, {0, 0, 65536});
   camera.heading = 0;
   camera.BuildViewMatrix();
-  BuildArrowTables();
   auto at = [](double x, double y) { return FixedVector{int32_t(x * 65536), int32_t(y * 65536), 0}; };
   const ColourImage image = Picture("layout_markers", [&] {
     // The start arrow at (-2, 0) heading along y; a gate of half width 3
