@@ -87,6 +87,10 @@ void ReleaseRaceViewMarkers();
 // standing at `at` (16.16, world axes) on the ground, turned by `heading`;
 // a gate reaches `halfWidth` metres to each side.
 void DrawLayoutMarker(const FixedVector& at, float heading, float halfWidth, int kind);
+// World model `index` as the preview of its placement at `at` (16.16,
+// world axes), turned by `heading` and tilted by `pitch` and `roll` (rad);
+// nothing for a model without a model node.
+void DrawLayoutModelPreview(int index, const FixedVector& at, float heading, float pitch, float roll);
 // A pole 2 m high on a ground point (16.16, world axes).
 void DrawMeasurePole(const FixedVector& point);
 // The name of world model `index`, "" for none.

@@ -134,7 +134,9 @@ MeshObject* PreviewMeshOf(int index) {
   return preview.mesh.get();
 }
 
-void DrawModelPreview(int index, const FixedVector& at, float heading, float pitch, float roll) {
+}  // namespace
+
+void DrawLayoutModelPreview(int index, const FixedVector& at, float heading, float pitch, float roll) {
   MeshObject* mesh = PreviewMeshOf(index);
   if (!mesh) return;
   const WorldModel& model = CurrentWorld->models[static_cast<size_t>(index)];
@@ -150,8 +152,6 @@ void DrawModelPreview(int index, const FixedVector& at, float heading, float pit
   mesh->Draw(1, inCamera);
   GfxSetViewMatrix(&CameraViewMatrix);
 }
-
-}  // namespace
 
 void DrawLayoutMarker(const FixedVector& at, float heading, float halfWidth, int kind) {
   if (!CurrentCamera || kind < 1 || kind > 5) return;
@@ -228,7 +228,7 @@ void DrawRaceViewMarkers(const RaceView& v) {
   if (!PlaceLayoutObject(record, at, height, heading, pitch, roll)) return;
   at.z = FixedOfMetres(height);
   if (v.selectedModel >= 0) {
-    DrawModelPreview(v.selectedModel, at, heading, pitch, roll);
+    DrawLayoutModelPreview(v.selectedModel, at, heading, pitch, roll);
   } else {
     // The marker as the move key would place it: the record's width code
     // is the gate's half width in metres.

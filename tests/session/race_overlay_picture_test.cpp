@@ -29,6 +29,7 @@
 #include "session/race_scene.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/interface_picture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/picture_match.h"
 #include "tests/support/png.h"
 #include "ui/controls.h"
@@ -38,6 +39,8 @@
 #include "core/fixed.h"
 #include "core/frame_clock.h"
 #include "world/layout.h"
+#include "world/track_world.h"
+#include "world/world_model.h"
 
 namespace qov::testing {
 
@@ -212,6 +215,47 @@ TEST_F(RaceOverlayPictureTest, TheRaceViewDrawsTheLayoutInTheWorld) {
   LeaveRaceView();
   Screen::RunChild(&owner);
   ScreenOptions = keptOptions;
+  CurrentCamera = nullptr;
+}
+
+// The preview of a layout model stands where the object will: a 1 m
+// square model 0.5 m up, turned an eighth of a turn, seen from 10 m above.
+TEST_F(RaceOverlayPictureTest, TheModelPreviewStandsWhereTheObjectWillBePlaced) {
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 10 << 16}, {0, 0, 65536}, 65536, 0, {0, 0, 65536});
+  camera.heading = 0;
+  camera.BuildViewMatrix();
+  TrackWorld& w = *CurrentWorld;
+  WorldModel model;
+  model.kind = WORLD_MODEL_OBJECT;
+  model.node = new ModelNode(BareNode("square"));
+  const int32_t h = M / 2;
+  const int a = AddPoint(*model.node, -h, -h, h), b = AddPoint(*model.node, h, -h, h);
+  const int c = AddPoint(*model.node, h, h, h), d = AddPoint(*model.node, -h, h, h);
+  // Both windings: seen from either side.
+  AddTriangle(*model.node, uint16_t(a), uint16_t(b), uint16_t(c));
+  AddTriangle(*model.node, uint16_t(a), uint16_t(c), uint16_t(d));
+  AddTriangle(*model.node, uint16_t(a), uint16_t(c), uint16_t(b));
+  AddTriangle(*model.node, uint16_t(a), uint16_t(d), uint16_t(c));
+  w.models.push_back(std::move(model));
+  const int index = static_cast<int>(w.models.size()) - 1;
+  const int keptCount = w.modelCount;
+  w.modelCount = index + 1;
+  const ColourImage image = Picture("layout_preview", [&] {
+    DrawLayoutModelPreview(index, {int32_t(1.5 * M), int32_t(-1.5 * M), 0}, 0.7853982f, 0.0f, 0.0f);
+  });
+  auto drawnAt = [&](double x, double y) {
+    float sx = 0, sy = 0;
+    EXPECT_EQ(ProjectToScreen({int32_t(x * M), int32_t(y * M), h}, &sx, &sy), 1);
+    return Drawn(image, sx - 0.005f, sy - 0.005f, sx + 0.005f, sy + 0.005f);
+  };
+  EXPECT_GT(drawnAt(1.5, -1.5), 0.9) << "the middle";
+  EXPECT_GT(drawnAt(1.5, -1.5 + 0.55), 0.9) << "a corner turned onto the y axis";
+  EXPECT_LT(drawnAt(1.5 + 0.45, -1.5 + 0.45), 0.1) << "a corner of the square unturned";
+  EXPECT_LT(drawnAt(-1.5, -1.5), 0.1);
+  ReleaseRaceViewMarkers();
+  w.models.pop_back();
+  w.modelCount = keptCount;
   CurrentCamera = nullptr;
 }
 
