@@ -74,7 +74,7 @@ FixedVector Along(const FixedVector& from, const FixedVector& ahead, const Fixed
           Low32(int64_t{from.z} + ((int64_t{ahead.z} * f + int64_t{across.z} * s) >> 16))};
 }
 
-// A flat four-cornered piece from `back` to `front` metres along ahead and
+// A flat quadrilateral from `back` to `front` metres along ahead and
 // from `left` to `right` across.
 void Quad(const FixedVector& at, const FixedVector& ahead, const FixedVector& across, float back, float front,
           float left, float right, uint32_t colour) {
