@@ -9,6 +9,7 @@
 #include "graphics/mesh_group.h"
 #include "graphics/projectors.h"
 #include "graphics/render_states.h"
+#include "graphics/render_textures.h"
 #include "graphics/texture_registry.h"
 #include "graphics/transforms.h"
 #include "graphics/vertex_buffers.h"
@@ -335,6 +336,7 @@ void GfxReleaseResources(int recreate) {
   ReleaseBatchBuffers();
   DeleteAllMeshGroups();
   ForgetShadowTextures();
+  ForgetRenderTextures();
   ReleaseAllMaterials(recreate != 0);
   ReleaseAllTextures(recreate != 0);
   ReleaseAllVertexBuffers();

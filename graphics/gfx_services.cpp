@@ -2,8 +2,7 @@
 // window: the device's start, frame bracket, mode changes and end.
 //
 // NOT YET (stand-ins, each replaced when its part is built): the background
-// picture and the sky; the mirror and clock render textures that a mode
-// change clears (ResetRenderTextures only begins the scene again).
+// picture and the sky.
 #include "graphics/gfx_services.h"
 
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "core/input_state.h"
 #include "graphics/graphics_links.h"
 #include "graphics/material_registry.h"
+#include "graphics/render_textures.h"
 #include "graphics/texture_registry.h"
 #include "platform/window.h"
 
@@ -100,6 +100,7 @@ void ShutdownGraphics() {
   modeChanging = true;
   if (GfxAbove.deviceEnding) GfxAbove.deviceEnding();
   LargeBoxMaterial = SmallBoxMaterial = nullptr;
+  ForgetRenderTextures();
   GfxShutdown();
   modeChanging = false;
 }
@@ -108,10 +109,15 @@ int CreateStandardTextures() {
   if (GfxAbove.buildFontTextures) GfxAbove.buildFontTextures();
   LargeBoxMaterial = GetMaterial("BUTTALPHA", 0, 0, 1, 0);
   SmallBoxMaterial = GetMaterial("SMLBALPHA", 0, 0, 1, 0);
+  CreateRenderTextures();
   return 1;
 }
 
-void ResetRenderTextures() { GfxBeginScene(); }
+void ResetRenderTextures() {
+  ClearMirror();
+  ClearClockTextures();
+  GfxBeginScene();
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "graphics/material_registry.h"
 #include "graphics/model_node.h"
+#include "graphics/render_textures.h"
 #include "graphics/texture_registry.h"
 
 namespace qov {
@@ -20,6 +21,10 @@ Material* ResolveModelTexture(const char* name, int mode, bool withReflection, i
     return DefaultMaterial;
   }
   if (mode == 0) return GetMaterial(name, MaterialDoubleBrightness, 0, 1, 0, nullptr);
+  // The mirror and the clock faces are render targets, drawn each frame.
+  bool isTarget = false;
+  Material* target = SpecialRenderTexture(name, &isTarget);
+  if (isTarget) return target ? target : DefaultMaterial;
   // The reflection texture comes with the current world; none yet.
   (void)withReflection;
   return GetMaterial(name, MaterialDoubleBrightness, mode == 2, 0, 0, nullptr);

@@ -10,6 +10,9 @@ struct Screen;
 
 Screen* CreateMultiplayerMenu(Screen* owner);
 Screen* CreateHostOptionsScreen(Screen* owner);
+// The join client: joins the host at the address and port (the /mp chat
+// command of the entry menu).
+Screen* OpenJoinClient(Screen* owner, const char* address, const char* port);
 // Asks whether to fetch the skins a replay names that are missing here.
 Screen* CreateSkinDownloadScreen(Screen* owner);
 

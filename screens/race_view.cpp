@@ -279,6 +279,7 @@ void CloseView(RaceView* v) {
   FreeCameraMode = 2;
   ClearVisibility();
   ShowNames = v->savedNameTags;
+  ReleaseRaceViewMarkers();
   TheRaceView = nullptr;
   delete v;
 }

@@ -1,6 +1,7 @@
 // The race view's record and what its files share: the camera
-// (race_view.cpp), the layout editor (race_view_edit.cpp) and the panel,
-// the key list and the drawing over the scene (race_view_panel.cpp).
+// (race_view.cpp), the layout editor (race_view_edit.cpp), the panel and
+// the key list (race_view_panel.cpp) and the drawings in the world over
+// the scene (race_view_markers.cpp).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,18 @@ void DrawRaceViewOverlay(void* view);
 // The measuring poles, the layout markers and the preview of the model
 // being placed, drawn in the world over the scene.
 void DrawRaceViewMarkers(const RaceView& view);
+// The preview's mesh freed when the view closes.
+void ReleaseRaceViewMarkers();
+// A marker of `kind` (1 start position, 2 finish, 3..5 checkpoints)
+// standing at `at` (16.16, world axes) on the ground, turned by `heading`;
+// a gate reaches `halfWidth` metres to each side.
+void DrawLayoutMarker(const FixedVector& at, float heading, float halfWidth, int kind);
+// World model `index` as the preview of its placement at `at` (16.16,
+// world axes), turned by `heading` and tilted by `pitch` and `roll` (rad);
+// nothing for a model without a model node.
+void DrawLayoutModelPreview(int index, const FixedVector& at, float heading, float pitch, float roll);
+// A pole 2 m high on a ground point (16.16, world axes).
+void DrawMeasurePole(const FixedVector& point);
 // The name of world model `index`, "" for none.
 const char* LayoutModelName(int index);
 // Stops a single-player recording, marks the layout edited.

@@ -14,4 +14,8 @@ struct ScreenLinks {
 };
 extern ScreenLinks ScreenAbove;
 
+// The entry menu and the race setup screen answer the chat commands that
+// ask for them (the session's ScreensAbove).
+void InstallChatCommandAnswers();
+
 }  // namespace qov

@@ -313,46 +313,25 @@ bool DialsOnScreen(const GameSession& s) {
   (void)s;
 }
 
+// The six dials on screen: the big two at the lower corners, the boost
+// gauge and the clock between them, the two small gauges at the bottom.
 void DrawDials(GameSession& s, const Car& car) {
   const float aspect = ScreenAspectFactor();
   const float r = 0.1f;
-  auto place = [&](DashboardDial& d, float x, float y, float radius) {
-    d.centreX = x;
-    d.centreY = y;
-    d.radiusX = radius;
-    d.radiusY = radius * aspect;
-  };
-  const float low = 0.97f - 1.45f * r * aspect;
-  DashboardDial* dials = s.dials;
-  place(dials[0], -0.82f, low, r);
-  place(dials[1], 0.82f, low, r);
-  place(dials[2], 0.52f, 0.97f - 0.9f * 0.6f * r * aspect, 0.6f * r);
-  place(dials[3], -0.52f, 0.97f - 0.9f * 0.6f * r * aspect, 0.6f * r);
-  place(dials[4], -0.32f, 0.95f, 0.5f * r);
-  place(dials[5], -0.18f, 0.95f, 0.5f * r);
-  if (dials[0].kind == DIAL_DIGITAL_SPEED) {
-    dials[0].radiusX = 0.06f;
-    dials[0].radiusY = 0.1f;
+  DialLayout layout;
+  layout.aspect = aspect;
+  const float low = 0.97f - 1.45f * r * aspect, middle = 0.97f - 0.9f * 0.6f * r * aspect;
+  const float places[6][3] = {{-0.82f, low, r},          {0.82f, low, r},           {0.52f, middle, 0.6f * r},
+                              {-0.52f, middle, 0.6f * r}, {-0.32f, 0.95f, 0.5f * r}, {-0.18f, 0.95f, 0.5f * r}};
+  for (int i = 0; i < 6; ++i) {
+    layout.x[i] = places[i][0];
+    layout.y[i] = places[i][1];
+    layout.radius[i] = places[i][2];
   }
-  // Text sizes for the screen: the numbers of the two big dials about
-  // 0.02 wide, the small dials' less.
-  dials[0].Draw(0.6f, 1.0f, 0);
-  dials[1].Draw(0.6f, 1.0f, 0);
-  if (car.engine.flags & ENGINE_TURBO) dials[2].Draw(0.38f, 1.0f, 0);
-  dials[3].Draw(0.38f, 2.0f, 0);
-  dials[4].Draw(0.6f, 2.0f, 0);
-  dials[5].Draw(0.6f, 2.0f, 0);
-  // The shift lights beside the rev counter.
-  const int lights = GameSession::DashboardLights(&s);
-  const float x = dials[1].centreX - 0.05f, y = dials[1].centreY - dials[1].radiusY * 1.5f;
-  if (lights & 1) AddFilledRect(x, y, x + 0.025f, y + 0.025f * aspect, PackColourXRGB(255, 80, 80));
-  if (lights & 8) {
-    AddFilledRect(x + 0.035f, y, x + 0.06f, y + 0.025f * aspect, PackColourXRGB(60, 240, 60));
-  } else if (lights & 2) {
-    AddFilledRect(x + 0.035f, y, x + 0.06f, y + 0.025f * aspect, PackColourXRGB(255, 200, 80));
-  }
-  if (lights & 4) AddFilledRect(x + 0.07f, y, x + 0.095f, y + 0.025f * aspect, PackColourXRGB(200, 50, 50));
-  FlushQuadBatch();
+  layout.lightsX = 0.82f - 0.05f;
+  layout.lightsY = low - r * aspect * 1.5f;
+  layout.lightSize = 0.025f;
+  DrawDialSet(s, car, layout, false);
 }
 
 // ---- Small map ----
@@ -429,6 +408,47 @@ void DrawWheelPanels(GameSession& s, Car& car) {
 }
 
 }  // namespace
+
+void DrawDialSet(GameSession& s, const Car& car, const DialLayout& layout, bool inCar) {
+  DashboardDial* dials = s.dials;
+  // In the car's dashboard a car without a turbo shows the frame rate in
+  // the boost gauge's place.
+  const bool turbo = (car.engine.flags & ENGINE_TURBO) != 0;
+  DashboardDial* shown[6] = {&dials[0], &dials[1], turbo || !inCar ? &dials[2] : &dials[6], &dials[3], &dials[4],
+                             &dials[5]};
+  for (int i = 0; i < 6; ++i) {
+    DashboardDial& d = *shown[i];
+    d.centreX = layout.x[i];
+    d.centreY = layout.y[i];
+    d.radiusX = layout.radius[i];
+    d.radiusY = layout.radius[i] * layout.aspect;
+  }
+  if (dials[0].kind == DIAL_DIGITAL_SPEED) {
+    dials[0].radiusX = 0.6f * layout.radius[0];
+    dials[0].radiusY = layout.radius[0];
+  }
+  // Text sizes for a big dial of radius 0.1: its numbers about 0.02 wide,
+  // the small dials' less; larger dials take larger text.
+  const float scale = layout.radius[0] / 0.1f;
+  shown[0]->Draw(0.6f * scale, 1.0f, 0);
+  shown[1]->Draw(0.6f * scale, 1.0f, 0);
+  if (turbo || inCar) shown[2]->Draw(0.38f * scale, 1.0f, 0);
+  shown[3]->Draw(0.38f * scale, 2.0f, 0);
+  shown[4]->Draw(0.6f * scale, 2.0f, 0);
+  shown[5]->Draw(0.6f * scale, 2.0f, 0);
+  // The shift lights beside the rev counter.
+  const int lights = GameSession::DashboardLights(&s);
+  const float x = layout.lightsX, y = layout.lightsY, w = layout.lightSize, h = layout.lightSize * layout.aspect;
+  const float step = 1.4f * w;
+  if (lights & 1) AddFilledRect(x, y, x + w, y + h, PackColourXRGB(255, 80, 80));
+  if (lights & 8) {
+    AddFilledRect(x + step, y, x + step + w, y + h, PackColourXRGB(60, 240, 60));
+  } else if (lights & 2) {
+    AddFilledRect(x + step, y, x + step + w, y + h, PackColourXRGB(255, 200, 80));
+  }
+  if (lights & 4) AddFilledRect(x + 2 * step, y, x + 2 * step + w, y + h, PackColourXRGB(200, 50, 50));
+  FlushQuadBatch();
+}
 
 float EstimatedTopSpeed(const Car& car) {
   if (!(car.dragTotal > 0.0f)) return 0.0f;
@@ -559,6 +579,7 @@ void DrawRaceOverlay(GameSession* s) {
     FlushQuadBatch();
     if (s->introSession) return;
   }
+  DrawMirrorOnScreen(*s, letterbox);
   Car* car = s->viewedCar;
   const bool child = s->owner && s->owner->child;
   if (s->forceDiagram && car && !car->drivenElsewhere && !child) {

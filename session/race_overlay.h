@@ -15,6 +15,24 @@ struct GameSession;
 void DrawInCarTextures(GameSession* session);
 // The overlay over the scene of one frame.
 void DrawRaceOverlay(GameSession* session);
+// The mirror's picture near the top of the screen, mirrored left to right,
+// when it was drawn this frame to be shown there (lower with the letterbox
+// bars).
+void DrawMirrorOnScreen(const GameSession& session, bool letterbox);
+
+// Where the six dials stand (speedometer, rev counter, boost gauge or, in
+// the car's dashboard without a turbo, the frame rate, clock, temperature,
+// fuel): centres and horizontal radii in interface units of the target
+// drawn on, the vertical scale of the radii, and the first of the three
+// shift light boxes with its width.
+struct DialLayout {
+  float x[6] = {}, y[6] = {}, radius[6] = {};
+  float aspect = 1.0f;
+  float lightsX = 0, lightsY = 0, lightSize = 0.025f;
+};
+// The session's dials and shift lights drawn at the layout's places;
+// `inCar` for the car's dashboard texture.
+void DrawDialSet(GameSession& session, const Car& car, const DialLayout& layout, bool inCar);
 
 // The timing column's lines from the top down, each "label time" in its
 // colour (0: the "Split Text " colour); the lap counter and the place come

@@ -77,6 +77,7 @@ void InstallProgramLinks() {
   InstallKarvoAnswers();
   KarvoStartHook = [] { Karvo::Initialise(); };
   ScreensAbove.garageSelectSkin = GarageSelectSkin;
+  InstallChatCommandAnswers();
   SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;

@@ -4,7 +4,7 @@
 #include "graphics/mesh_lit_batch.h"
 #include "graphics/model_node.h"
 #include "graphics/texture_registry.h"
-#include "tests/graphics/model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace qov {
 namespace {

@@ -10,7 +10,7 @@
 #include "graphics/mesh_object.h"
 #include "graphics/model_node.h"
 #include "graphics/texture_registry.h"
-#include "tests/graphics/model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace qov {
 namespace {

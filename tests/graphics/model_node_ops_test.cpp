@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "graphics/model_node.h"
-#include "tests/graphics/model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace qov {
 namespace {

@@ -13,7 +13,7 @@
 #include "graphics/shape_mesh.h"
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
-#include "tests/graphics/model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/byte_builder.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/vehicle_models_writer.h"

@@ -7,7 +7,7 @@
 #include "graphics/model_node.h"
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
-#include "tests/graphics/model_fixture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "graphics/model_node.h"
-#include "tests/graphics/model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 namespace qov {
 namespace {

@@ -7,26 +7,40 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "core/config.h"
 #include "core/game_mode.h"
 #include "core/input_state.h"
 #include "platform/events.h"
+#include "graphics/arm_drawing.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "screens/race_options_panel.h"
 #include "screens/race_view.h"
+#include "screens/race_view_internal.h"
+#include "graphics/colours.h"
+#include "graphics/batches.h"
+#include "graphics/render_textures.h"
+#include "car/car.h"
 #include "session/race_overlay.h"
+#include "session/race_scene.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/interface_picture.h"
+#include "tests/support/model_fixture.h"
 #include "tests/support/picture_match.h"
 #include "tests/support/png.h"
 #include "ui/controls.h"
 #include "ui/interface_draw.h"
 #include "ui/message_lines.h"
 #include "ui/screen.h"
+#include "core/fixed.h"
+#include "core/frame_clock.h"
+#include "world/layout.h"
+#include "world/track_world.h"
+#include "world/world_model.h"
 
 namespace qov::testing {
 
@@ -42,6 +56,8 @@ class RaceOverlayPictureTest : public SessionTest {
     StartInterfacePictures(WIDTH, HEIGHT);
     if (IsSkipped() || HasFatalFailure()) return;
     started = true;
+    // The rims of the measuring pole, made at start-up.
+    BuildArrowTables();
     AddPlayer("VZA", PLAYER_LOCAL);
     ASSERT_TRUE(Create());
     ViewMode = 0;
@@ -52,15 +68,11 @@ class RaceOverlayPictureTest : public SessionTest {
     SessionTest::TearDown();
   }
 
-  // One frame: the overlay, then the owner's child screens and the
-  // interface over it.
-  ColourImage Frame(const char* name) {
+  // A picture of what `draw` draws over a cleared screen.
+  static ColourImage Picture(const char* name, const std::function<void()>& draw) {
     GfxBeginScene();
     GfxClear(CLEAR, 1, 1);
-    ClearControls();
-    DrawRaceOverlay(session);
-    if (owner.child) Screen::Frame(owner.child);
-    DrawInterface();
+    draw();
     GfxEndScene();
     GfxPresent();
     ColourImage image = ReadBackBufferImage(*GfxDevice);
@@ -68,6 +80,17 @@ class RaceOverlayPictureTest : public SessionTest {
       EXPECT_TRUE(WritePng(std::string(dir) + "/" + name + ".png", image));
     }
     return image;
+  }
+
+  // One frame: the overlay, then the owner's child screens and the
+  // interface over it.
+  ColourImage Frame(const char* name) {
+    return Picture(name, [this] {
+      ClearControls();
+      DrawRaceOverlay(session);
+      if (owner.child) Screen::Frame(owner.child);
+      DrawInterface();
+    });
   }
 
   // The share of the pixels of a box (screen units) that are not the clear
@@ -142,6 +165,216 @@ TEST_F(RaceOverlayPictureTest, TheRaceViewPanel) {
   Screen::RunChild(&owner);
   EXPECT_EQ(GetRaceView(), nullptr);
   CurrentCamera = nullptr;
+}
+
+// The race view while placing objects: a start position placed in front of
+// its camera is drawn in the world through the view's draw hook, a
+// measuring pole beside it, over the scene and the panel.
+TEST_F(RaceOverlayPictureTest, TheRaceViewDrawsTheLayoutInTheWorld) {
+  const int keptOptions = ScreenOptions;
+  ScreenOptions = (ScreenOptions | 0x20) & ~(0x8 | 0x400);
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 3 << 16}, {0, 65536, 0}, 65536, 0, {0, 0, 65536});
+  ASSERT_NE(Screen::SetChild(&owner, OpenRaceView(&owner, {0, 0, 3 << 16}, 0)), nullptr);
+  // The view puts its camera on the track; the start position goes 8 m
+  // ahead of it on the ground, 3 m to the right of the car ahead; the
+  // measuring pole 5 m ahead, 2 m to the right.
+  PlaceCamera(session);
+  const FixedCamera& placed = *CurrentCamera;
+  FixedVector ahead{Low32(-int64_t{placed.backVector.x}), Low32(-int64_t{placed.backVector.y}), 0};
+  ASSERT_NE(FixedVector::Normalise(ahead), 0);
+  FixedVector ground{Low32(int64_t{placed.position.x} + 8 * int64_t{ahead.x} + 3 * int64_t{ahead.y}),
+                     Low32(int64_t{placed.position.y} + 8 * int64_t{ahead.y} - 3 * int64_t{ahead.x}), placed.position.z};
+  LayoutRecord record;
+  ASSERT_TRUE(MakeLayoutRecord(ground, 0.0f, 1, 12.0f, 0, &record));
+  ASSERT_EQ(AddLayoutObject(record, false, false, nullptr), 1);
+  float height = 0, heading = 0, pitch = 0, roll = 0;
+  ASSERT_EQ(PlaceLayoutObject(record, ground, height, heading, pitch, roll), 1);
+  TheRaceView->measuring = 1;
+  TheRaceView->measure[0] = {Low32(int64_t{placed.position.x} + 5 * int64_t{ahead.x} + 2 * int64_t{ahead.y}),
+                             Low32(int64_t{placed.position.y} + 5 * int64_t{ahead.y} - 2 * int64_t{ahead.x}), ground.z};
+  const ColourImage image = Picture("race_view_layout", [&] {
+    PlaceCamera(session);
+    DrawRaceScene(session, 0);
+    ClearControls();
+    DrawRaceOverlay(session);
+    if (FrameDrawHook) FrameDrawHook(FrameDrawArgument);
+    Screen::Frame(owner.child);
+    DrawInterface();
+  });
+  const Colour green = NamedColours[COLOUR_MUTED_GREEN];
+  int marker = 0;
+  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+    if (std::abs(image.pixels[i] - green.red) < 12 && std::abs(image.pixels[i + 1] - green.green) < 12 &&
+        std::abs(image.pixels[i + 2] - green.blue) < 12) {
+      ++marker;
+    }
+  }
+  EXPECT_GT(marker, 50) << "the start position's arrow";
+  LayoutEditState = 0;
+  LeaveRaceView();
+  Screen::RunChild(&owner);
+  ScreenOptions = keptOptions;
+  CurrentCamera = nullptr;
+}
+
+// The preview of a layout model stands where the object will: a 1 m
+// square model 0.5 m up, turned an eighth of a turn, seen from 10 m above.
+TEST_F(RaceOverlayPictureTest, TheModelPreviewStandsWhereTheObjectWillBePlaced) {
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 10 << 16}, {0, 0, 65536}, 65536, 0, {0, 0, 65536});
+  camera.heading = 0;
+  camera.BuildViewMatrix();
+  TrackWorld& w = *CurrentWorld;
+  WorldModel model;
+  model.kind = WORLD_MODEL_OBJECT;
+  model.node = new ModelNode(BareNode("square"));
+  const int32_t h = M / 2;
+  const int a = AddPoint(*model.node, -h, -h, h), b = AddPoint(*model.node, h, -h, h);
+  const int c = AddPoint(*model.node, h, h, h), d = AddPoint(*model.node, -h, h, h);
+  // Both windings: seen from either side.
+  AddTriangle(*model.node, uint16_t(a), uint16_t(b), uint16_t(c));
+  AddTriangle(*model.node, uint16_t(a), uint16_t(c), uint16_t(d));
+  AddTriangle(*model.node, uint16_t(a), uint16_t(c), uint16_t(b));
+  AddTriangle(*model.node, uint16_t(a), uint16_t(d), uint16_t(c));
+  w.models.push_back(std::move(model));
+  const int index = static_cast<int>(w.models.size()) - 1;
+  const int keptCount = w.modelCount;
+  w.modelCount = index + 1;
+  const ColourImage image = Picture("layout_preview", [&] {
+    DrawLayoutModelPreview(index, {int32_t(1.5 * M), int32_t(-1.5 * M), 0}, 0.7853982f, 0.0f, 0.0f);
+  });
+  auto drawnAt = [&](double x, double y) {
+    float sx = 0, sy = 0;
+    EXPECT_EQ(ProjectToScreen({int32_t(x * M), int32_t(y * M), h}, &sx, &sy), 1);
+    return Drawn(image, sx - 0.005f, sy - 0.005f, sx + 0.005f, sy + 0.005f);
+  };
+  EXPECT_GT(drawnAt(1.5, -1.5), 0.9) << "the middle";
+  EXPECT_GT(drawnAt(1.5, -1.5 + 0.55), 0.9) << "a corner turned onto the y axis";
+  EXPECT_LT(drawnAt(1.5 + 0.45, -1.5 + 0.45), 0.1) << "a corner of the square unturned";
+  EXPECT_LT(drawnAt(-1.5, -1.5), 0.1);
+  ReleaseRaceViewMarkers();
+  w.models.pop_back();
+  w.modelCount = keptCount;
+  CurrentCamera = nullptr;
+}
+
+// The layout's markers and the measuring pole seen from 10 m straight
+// above: the start arrow's head spans 1 m to each side at its place and
+// ends 2 m ahead, its shaft 0.5 m to each side reaches 2 m back; a gate
+// covers the metre ahead of its line over its whole width and its posts
+// (1 m wide at the ends) the metre behind; the pole's black disc stands
+// 2 m up.
+TEST_F(RaceOverlayPictureTest, LayoutMarkersAndTheMeasuringPole) {
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 10 << 16}, {0, 0, 65536}, 65536, 0, {0, 0, 65536});
+  camera.heading = 0;
+  camera.BuildViewMatrix();
+  auto at = [](double x, double y) { return FixedVector{int32_t(x * 65536), int32_t(y * 65536), 0}; };
+  const ColourImage image = Picture("layout_markers", [&] {
+    // The start arrow at (-2, 0) heading along y; a gate of half width 3
+    // at (2.5, -2) turned a quarter turn (its ahead is -x); the pole at
+    // (0, 1.5).
+    DrawLayoutMarker(at(-2, 0), 0.0f, 0.0f, 1);
+    DrawLayoutMarker(at(2.5, -2), 1.5707963f, 3.0f, 2);
+    DrawMeasurePole(at(0, 1.5));
+  });
+  auto pixel = [&](double x, double y, double z) {
+    float sx = 0, sy = 0;
+    EXPECT_EQ(ProjectToScreen({int32_t(x * 65536), int32_t(y * 65536), int32_t(z * 65536)}, &sx, &sy), 1);
+    const int px = int((sx + 1) * WIDTH / 2), py = int((sy + 1) * HEIGHT / 2);
+    const uint8_t* p = &image.pixels[3 * (size_t(py) * WIDTH + size_t(px))];
+    return Colour{p[0], p[1], p[2], 0};
+  };
+  auto near = [](const Colour& a, const Colour& b) {
+    return std::abs(a.red - b.red) < 12 && std::abs(a.green - b.green) < 12 && std::abs(a.blue - b.blue) < 12;
+  };
+  const Colour clear{0x20, 0x40, 0x60, 0}, green = NamedColours[COLOUR_MUTED_GREEN], red = NamedColours[COLOUR_MUTED_RED];
+  const struct {
+    const char* what;
+    double x, y, z;
+    Colour colour;
+  } points[] = {
+      {"arrow tip", -2, 1.8, 0, green},       {"beyond the tip", -2, 2.3, 0, clear},
+      {"head's corner", -2.85, 0.05, 0, green}, {"beside the shaft", -2.8, -1, 0, clear},
+      {"shaft", -2.3, -1.8, 0, green},        {"behind the shaft", -2, -2.3, 0, clear},
+      {"ahead of the gate", 2.1, -2, 0, red},  {"gate's far end", 2.1, 0.8, 0, red},
+      {"behind the line", 2.9, -2, 0, clear},  {"post behind", 2.9, 0.7, 0, red},
+      {"beyond the gate", 2.1, 1.2, 0, clear}, {"pole's disc", 0, 1.5, 2, Colour{0, 0, 0, 0}},
+  };
+  for (const auto& p : points) {
+    const Colour c = pixel(p.x, p.y, p.z);
+    EXPECT_TRUE(near(c, p.colour)) << p.what << ": " << int(c.red) << " " << int(c.green) << " " << int(c.blue);
+  }
+  CurrentCamera = nullptr;
+}
+
+// Inside the car: with mirror mode 2 the race behind is drawn into the
+// mirror texture and shown at the top of the screen between x -0.3 and
+// 0.3 in a black frame; mirror mode 1 keeps it off the screen. A car whose
+// model shows the black clock face gets its dials drawn into that texture.
+TEST_F(RaceOverlayPictureTest, TheMirrorAndTheDashboardInsideTheCar) {
+  ASSERT_NE(MirrorMaterial, nullptr);
+  ASSERT_NE(ClockMaterials[CLOCK_BLACK], nullptr);
+  const int keptView = ViewMode, keptMirror = MirrorMode, keptClocks = ClocksInternal;
+  ViewMode = 3;
+  ClocksInternal = 1;
+  session->lookKey = 0;
+  session->headPitch = 0;
+  Car* car = session->viewedCar;
+  ASSERT_NE(car, nullptr);
+  ASSERT_FALSE(car->model.materials.empty());
+  Material* keptHandle = car->model.materials[0].handle;
+  car->model.materials[0].handle = ClockMaterials[CLOCK_BLACK];
+  // The frame inside the car; a render texture shown over the whole
+  // screen when asked.
+  auto frame = [&](const char* name, Material* shown) {
+    return Picture(name, [&] {
+      DrawInCarTextures(session);
+      ClearControls();
+      DrawRaceOverlay(session);
+      DrawInterface();
+      if (!shown) return;
+      SetScreenBatchMaterial(shown);
+      const int a = BatchScreenVertexUnit(-1, -1, 0, 0, 0xFFFFFFFFu), b = BatchScreenVertexUnit(1, -1, 1, 0, 0xFFFFFFFFu);
+      const int c = BatchScreenVertexUnit(1, 1, 1, 1, 0xFFFFFFFFu), d = BatchScreenVertexUnit(-1, 1, 0, 1, 0xFFFFFFFFu);
+      BatchTriangle(a, b, c);
+      BatchTriangle(a, c, d);
+      FlushScreenBatch();
+    });
+  };
+  MirrorMode = 2;
+  ColourImage image = frame("in_car_mirror", nullptr);
+  // The mirror's picture (x -0.3..0.3, y -0.9166..-0.75) and its frame.
+  EXPECT_GT(Drawn(image, -0.28f, -0.9f, 0.28f, -0.77f), 0.95);
+  EXPECT_GT(Drawn(image, -0.3015f, -0.85f, -0.3f, -0.8f), 0.95);
+  EXPECT_LT(Drawn(image, -0.5f, -0.9f, -0.32f, -0.77f), 0.05) << "nothing left of the frame";
+  frame("in_car_mirror_texture", MirrorMaterial);
+  MirrorMode = 1;
+  image = frame("in_car_mirror_off", nullptr);
+  EXPECT_LT(Drawn(image, -0.28f, -0.9f, 0.28f, -0.77f), 0.05);
+  // The dashboard: the speedometer at the left of the face, the rev counter
+  // at the right, nothing in the face's top corners.
+  image = frame("in_car_clocks", ClockMaterials[CLOCK_BLACK]);
+  auto lit = [&](float x1, float y1, float x2, float y2) {
+    const int px1 = int((x1 + 1) * WIDTH / 2), px2 = int((x2 + 1) * WIDTH / 2);
+    const int py1 = int((y1 + 1) * HEIGHT / 2), py2 = int((y2 + 1) * HEIGHT / 2);
+    int count = 0;
+    for (int y = py1; y < py2; ++y) {
+      for (int x = px1; x < px2; ++x) {
+        const uint8_t* p = &image.pixels[3 * (size_t(y) * WIDTH + size_t(x))];
+        if (p[0] + p[1] + p[2] > 120) ++count;
+      }
+    }
+    return count;
+  };
+  EXPECT_GT(lit(-0.95f, -0.65f, -0.05f, 0.25f), 200);
+  EXPECT_GT(lit(0.05f, -0.65f, 0.95f, 0.25f), 200);
+  EXPECT_EQ(lit(-1.0f, -1.0f, -0.7f, -0.7f), 0);
+  car->model.materials[0].handle = keptHandle;
+  ViewMode = keptView;
+  MirrorMode = keptMirror;
+  ClocksInternal = keptClocks;
 }
 
 }  // namespace

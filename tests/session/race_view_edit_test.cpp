@@ -17,6 +17,7 @@
 #include "tests/session/session_fixture.h"
 #include "ui/controls.h"
 #include "ui/message_lines.h"
+#include "world/layout_object.h"
 #include "world/track_world.h"
 
 namespace qov::testing {
@@ -171,6 +172,29 @@ TEST_F(RaceViewEditTest, AnObjectNeedsAModelChosen) {
   Press(VK_DELETE);
   EXPECT_EQ(LastMessage(), "No object is selected to delete");
   EXPECT_TRUE(EditsQueued().empty());
+}
+
+// The layout holds at most 512 objects: with 511 placed the start
+// position is the 512th, and the finish line after it is refused.
+TEST_F(RaceViewEditTest, TheLayoutStopsAt512Objects) {
+  TrackWorld& w = *CurrentWorld;
+  for (int i = 0; i < 511; ++i) {
+    auto* object = new LayoutObject((i % 32) << 16, (i / 32) << 16);
+    object->Build();
+    w.objects[w.objectCount++] = object;
+    ++w.layoutObjectCount;
+  }
+  Press('S');
+  std::vector<Packet> edits = EditsQueued();
+  ASSERT_EQ(edits.size(), 2u);
+  EXPECT_EQ(edits[0][0], 45);
+  EXPECT_EQ(edits[0][1], 0) << "add";
+  EXPECT_EQ(LayoutObjects(), 512);
+  queued.clear();
+  Press('F');
+  EXPECT_EQ(LastMessage(), "Can't add more objects");
+  EXPECT_TRUE(EditsQueued().empty());
+  EXPECT_EQ(LayoutObjects(), 512);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/graphics/model_fixture.h"
+#include "tests/support/model_fixture.h"
 
 #include <cstdio>
 #include <cstring>
