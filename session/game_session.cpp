@@ -17,7 +17,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"

@@ -75,6 +75,11 @@ class CurveSurfaceObject : public MeshWorldObject {
   // Modes 3 (box, height range and centre) and 4 (radius) over the rows of
   // the level; the drawn modes come with the graphics engine.
   void BuildMesh(int level, int mode);
+  // The drawn mesh of a level: its rows through the strip builder.
+  DrawBatch* BuildMesh(int level) override;
+  // Per curve the summed unit normals (16.16) of the strips that touch it at
+  // t, from the row's points `row` and the surface on either side of t.
+  void ComputeRowNormals(int32_t t, const FixedVector* row, FixedVector* normals) const;
 
   // Curve i's 16.16 point at t (16.16, 0 at profile A).
   FixedVector SurfacePoint(int i, int32_t t) const;

@@ -29,6 +29,9 @@ class LayoutObject : public MeshWorldObject {
   int GetType() const override { return WOT_LAYOUT; }
   void Build() override;
   int LightingKind() const override;
+  // The level's lit mesh: the object model's level, or the shape swept with
+  // the level's sector count, placed at the object.
+  DrawBatch* BuildMesh(int level) override;
 
   // Attaches model `index` of the world (-1 detaches).
   void AttachModel(int index);

@@ -53,6 +53,12 @@ void StopSprRecording() {
 
 void ShowGraphicsRefusal(const char* text) { ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1); }
 
+void ShowGraphicsMessage(const char* text, int red, int green, int blue) {
+  static Colour colour;
+  MakeColour(colour, red, green, blue);
+  ShowMessage(text, &colour, -1);
+}
+
 }  // namespace
 
 void InstallProgramLinks() {
@@ -64,6 +70,7 @@ void InstallProgramLinks() {
   GfxAbove.buildFontTextures = BuildFontTextures;
   GfxAbove.showRefusal = ShowGraphicsRefusal;
   GfxAbove.reloadWorldGraphics = ReloadWorldGraphics;
+  GfxAbove.showMessage = ShowGraphicsMessage;
   SetPathKnowledgeLoader(LoadPathKnowledge);
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();

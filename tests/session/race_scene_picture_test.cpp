@@ -19,6 +19,7 @@
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/helmet_model.h"
+#include "graphics/light_texture.h"
 #include "graphics/material_registry.h"
 #include "graphics/mesh_group.h"
 #include "graphics/texture_registry.h"
@@ -29,6 +30,8 @@
 #include "tests/support/picture_match.h"
 #include "world/human_model_system.h"
 #include "world/track_world.h"
+#include "world/world_scene.h"
+#include "graphics/background_sky.h"
 
 namespace qov::testing {
 namespace {
@@ -104,9 +107,10 @@ class RaceScenePictureTest : public SessionTest {
 
   ColourImage Shot(int view) {
     SetViewType(session, view);
-    GfxBeginScene();
-    GfxClear(0xFF8CA8C8u, 1, 1);
+    // The frame as the session draws it: the sky first, then the scene.
+    BackgroundDrawn = 0;
     PlaceCamera(session);
+    DrawTrackSky();
     DrawRaceScene(session, 0);
     GfxEndScene();
     return ReadBackBufferImage(*GfxDevice);
@@ -117,6 +121,15 @@ TEST_F(RaceScenePictureTest, OneFrameOfARecordedRaceFromEveryView) {
   ASSERT_NO_FATAL_FAILURE(RecordRace());
   const char* why = "";
   if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
+  // The world was loaded before the device existed, when no picture could
+  // be made: its textures and meshes are made again, as after a display
+  // change.
+  ASSERT_NE(CurrentWorld, nullptr);
+  ReleaseAllMaterials(true);
+  ReleaseAllTextures(true);
+  ForgetLightTexture();
+  CurrentWorld->RestoreLighting();
+  CurrentWorld->ReleaseMeshes();
   ASSERT_EQ(HumanModelSystem::Load(), 1);
   ASSERT_EQ(LoadHelmetModel(), 1);
   FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
