@@ -26,6 +26,7 @@
 #include "ui/interface_sound.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
+#include "ui/plate_text.h"
 #include "ui/popups.h"
 #include "world/world.h"
 #include "world/world_links.h"
@@ -71,6 +72,7 @@ void InstallProgramLinks() {
   GfxAbove.showRefusal = ShowGraphicsRefusal;
   GfxAbove.reloadWorldGraphics = ReloadWorldGraphics;
   GfxAbove.showMessage = ShowGraphicsMessage;
+  InstallPlateText();
   SetPathKnowledgeLoader(LoadPathKnowledge);
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();
