@@ -15,6 +15,7 @@
 #include "graphics/camera.h"
 #include "graphics/card_config.h"
 #include "graphics/colours.h"
+#include "graphics/gfx_device.h"
 #include "graphics/light_texture.h"
 #include "graphics/lighting.h"
 #include "graphics/material_registry.h"
@@ -312,7 +313,9 @@ void TrackWorld::Draw(const uint8_t* table, int bit, int shadowArgument, int fir
 void DrawTrackSky() {
   const TrackWorld* world = CurrentWorld;
   const FixedCamera* camera = CurrentCamera;
-  if (!world || !camera) return;
+  // Without a running device there is no frame to begin (as for the race
+  // scene drawn after it).
+  if (!world || !camera || GfxState != 2) return;
   ApplyWorldLighting();
   const LightScheme& s = world->GetLightScheme();
   const bool haze = CardConfig.useHaze > 0;
