@@ -85,6 +85,10 @@ class CurveSurfaceObject : public MeshWorldObject {
   FixedVector SurfacePoint(int i, int32_t t) const;
   // Rows of a level's mesh (1 without levels).
   int RowCount(int level) const;
+  // Row r of n into `row` (one point per curve, at most MAX_V): the profiles'
+  // points at both ends, the surface at t = r / n between them; a curve
+  // whose ends coincide keeps the point it had.
+  void RowPoints(int r, int n, FixedVector* row) const;
 
   AttachPointObject* profileA = nullptr;  // linked from the indices by the loader
   AttachPointObject* profileB = nullptr;

@@ -21,6 +21,7 @@
 #include "graphics/material_registry.h"
 #include "graphics/mesh_group.h"
 #include "graphics/mesh_lit_batch.h"
+#include "graphics/mesh_object.h"
 #include "graphics/render_states.h"
 #include "graphics/shared_textures.h"
 #include "graphics/sort_tree.h"
@@ -218,14 +219,19 @@ void TrackWorld::ReleaseMeshes() {
     if (o->IsMesh()) static_cast<MeshWorldObject*>(o)->ReleaseLitMesh();
     if (o->GetType() == WOT_MODEL) {
       auto* placed = static_cast<ModelInstanceObject*>(o);
-      delete placed->builtMesh;
-      placed->builtMesh = nullptr;
+      if (placed->builtMesh) {
+        Object3D::FreeTree(*placed->builtMesh);
+        delete placed->builtMesh;
+        placed->builtMesh = nullptr;
+      }
     }
   }
 }
 
 void TrackWorld::FreeModelRenderables() {
   for (WorldModel& model : models) {
+    if (!model.renderable) continue;
+    Object3D::FreeTree(*model.renderable);
     delete model.renderable;
     model.renderable = nullptr;
   }

@@ -197,16 +197,7 @@ DrawBatch* CurveSurfaceObject::BuildMesh(int level) {
   StripBuilder& builder = TrackStripBuilder;
   for (int r = 0; r <= n; ++r) {
     const int32_t t = r == n ? 65536 : FixedDiv(r, n);
-    for (size_t i = 0; i < count; ++i) {
-      const SurfaceCurve& c = curves[i];
-      if (r == 0) {
-        row[i] = profileA->GetPointPosition(sideA, c.indexA);
-      } else if (r == n) {
-        row[i] = profileB->GetPointPosition(sideB, c.indexB);
-      } else if (!c.endsCoincide) {
-        row[i] = SurfacePoint(static_cast<int>(i), t);
-      }
-    }
+    RowPoints(r, n, row.data());
     ComputeRowNormals(t, row.data(), curveNormals.data());
     segmentNormals();
     if (r == 0) {
@@ -216,6 +207,14 @@ DrawBatch* CurveSurfaceObject::BuildMesh(int level) {
     }
   }
   return Finished(builder);
+}
+
+void LayoutObject::Draw() {
+  if (knocked && body) {
+    DrawWithBody();
+    return;
+  }
+  MeshWorldObject::Draw();
 }
 
 DrawBatch* LayoutObject::BuildMesh(int level) {

@@ -43,27 +43,6 @@ constexpr uint32_t RECORDED_STEPS = 1400;
 constexpr uint32_t SHOT_STEP = 1300;
 constexpr int FRAME_MS = 100;
 
-// Each SHRINK x SHRINK square of pixels as its mean.
-ColourImage Shrunk(const ColourImage& image) {
-  ColourImage out;
-  out.width = image.width / SHRINK;
-  out.height = image.height / SHRINK;
-  out.pixels.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < SHRINK; ++dy) {
-          for (int dx = 0; dx < SHRINK; ++dx) {
-            sum += image.pixels[3 * ((static_cast<size_t>(y) * SHRINK + dy) * image.width + x * SHRINK + dx) + c];
-          }
-        }
-        out.pixels[3 * (static_cast<size_t>(y) * out.width + x) + c] = static_cast<uint8_t>(sum / (SHRINK * SHRINK));
-      }
-    }
-  }
-  return out;
-}
 
 class RaceScenePictureTest : public SessionTest {
  protected:
@@ -152,7 +131,7 @@ TEST_F(RaceScenePictureTest, OneFrameOfARecordedRaceFromEveryView) {
     ASSERT_EQ(drawn.width, WIDTH);
     if (dir) WritePng(std::string(dir) + "/race_view_" + std::to_string(view) + ".png", drawn);
     const std::string path = std::string(QOV_SOURCE_DIR "/tests/session/race_view_") + std::to_string(view) + ".png";
-    EXPECT_TRUE(MatchesPicture(Shrunk(drawn), path, 12, 400));
+    EXPECT_TRUE(MatchesPicture(Shrunk(drawn, SHRINK), path, 12, 400));
   }
 }
 

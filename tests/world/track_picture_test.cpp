@@ -7,23 +7,19 @@
 // QOV_PICTURE_DIR set, the full pictures are written there too.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "graphics/background_sky.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/light_texture.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
 #include "tests/support/picture_match.h"
+#include "tests/support/track_frame.h"
 #include "tests/world/sample_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
-#include "world/world_scene.h"
-#include "world/mesh_world_object.h"
-#include "graphics/render_states.h"
 
 namespace qov::testing {
 namespace {
@@ -31,26 +27,6 @@ namespace {
 constexpr int WIDTH = 1280, HEIGHT = 720;
 constexpr int SHRINK = 4;
 
-ColourImage Shrunk(const ColourImage& image) {
-  ColourImage out;
-  out.width = image.width / SHRINK;
-  out.height = image.height / SHRINK;
-  out.pixels.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < SHRINK; ++dy) {
-          for (int dx = 0; dx < SHRINK; ++dx) {
-            sum += image.pixels[3 * ((static_cast<size_t>(y) * SHRINK + dy) * image.width + x * SHRINK + dx) + c];
-          }
-        }
-        out.pixels[3 * (static_cast<size_t>(y) * out.width + x) + c] = static_cast<uint8_t>(sum / (SHRINK * SHRINK));
-      }
-    }
-  }
-  return out;
-}
 
 class TrackPictureTest : public SampleWorldTest {
  protected:
@@ -64,30 +40,8 @@ class TrackPictureTest : public SampleWorldTest {
     SampleWorldTest::TearDown();
   }
 
-  // The camera `back` metres behind and `up` metres above a point, looking
-  // along the driving direction and a little down.
-  static void PlaceCamera(const FixedVector& at, float dx, float dy, float back, float up) {
-    const float length = std::sqrt(dx * dx + dy * dy);
-    dx /= length;
-    dy /= length;
-    const FixedVector eye = {at.x - static_cast<int32_t>(dx * back * 65536), at.y - static_cast<int32_t>(dy * back * 65536),
-                             at.z + static_cast<int32_t>(up * 65536)};
-    const float bz = 0.12f, n = std::sqrt(1 + bz * bz);
-    const FixedVector backVector = {static_cast<int32_t>(-dx / n * 65536), static_cast<int32_t>(-dy / n * 65536),
-                                    static_cast<int32_t>(bz / n * 65536)};
-    FixedCamera::Init(&DefaultCamera, eye, backVector, FIXED_ONE * 3 / 2, 0, {0, 0, 65536});
-    DefaultCamera.BuildViewMatrix();
-  }
-
   ColourImage Shot() {
-    BackgroundDrawn = 0;
-    DrawTrackSky();
-    CurrentCamera->UpdateLighting();
-    // As the race scene: no fog (the track has none).
-    GfxSetFogEnable(0);
-    ResetAlphaObjects();
-    world.Draw(nullptr, 0, 32, 0, 0);
-    GfxEndScene();
+    DrawTrackFrame(world);
     return ReadBackBufferImage(*GfxDevice);
   }
 
@@ -126,12 +80,12 @@ TEST_F(TrackPictureTest, TheGridAndThreePlacesOfTheLap) {
   const char* dir = getenv("QOV_PICTURE_DIR");
   for (const Place& p : places) {
     SCOPED_TRACE(p.name);
-    PlaceCamera(p.at, p.dx, p.dy, 14.0f, 4.0f);
+    PlaceTrackCamera(p.at, p.dx, p.dy, 14.0f, 4.0f);
     const ColourImage drawn = Shot();
     ASSERT_EQ(drawn.width, WIDTH);
     if (dir) WritePng(std::string(dir) + "/track_" + p.name + ".png", drawn);
     const std::string path = std::string(QOV_SOURCE_DIR "/tests/world/track_") + p.name + ".png";
-    EXPECT_TRUE(MatchesPicture(Shrunk(drawn), path, 12, 400));
+    EXPECT_TRUE(MatchesPicture(Shrunk(drawn, SHRINK), path, 12, 400));
   }
 }
 
