@@ -89,5 +89,25 @@ TEST_F(TrackPictureTest, TheGridAndThreePlacesOfTheLap) {
   }
 }
 
+TEST_F(TrackPictureTest, TheGridInTheEveningScheme) {
+  const char* why = "";
+  if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
+  FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
+  ASSERT_TRUE(world.Open("DQ1", "DQ", 1, 0, 1, 0, 1));
+  int result = WORLD_LOAD_MORE, steps = 0;
+  while (result == WORLD_LOAD_MORE && steps++ < 100000) result = world.LoadStep();
+  ASSERT_EQ(result, WORLD_LOAD_DONE);
+  ASSERT_EQ(world.lightSchemeIndex, 1);
+  FixedVector grid;
+  float heading = 0;
+  world.GetStartPosition(grid, heading, 0, true, nullptr);
+  const PathNode& first = world.drivingPath->nodes[0];
+  PlaceTrackCamera(grid, first.direction.x, first.direction.y, 14.0f, 4.0f);
+  const ColourImage drawn = Shot();
+  ASSERT_EQ(drawn.width, WIDTH);
+  if (const char* dir = getenv("QOV_PICTURE_DIR")) WritePng(std::string(dir) + "/track_grid_evening.png", drawn);
+  EXPECT_TRUE(MatchesPicture(Shrunk(drawn, SHRINK), QOV_SOURCE_DIR "/tests/world/track_grid_evening.png", 12, 400));
+}
+
 }  // namespace
 }  // namespace qov::testing
