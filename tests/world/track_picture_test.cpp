@@ -40,26 +40,38 @@ class TrackPictureTest : public SampleWorldTest {
     SampleWorldTest::TearDown();
   }
 
+  // DQ1 in configuration 1 with light scheme `scheme`, its graphics built
+  // on the device; false (the test skipped) without an offscreen device.
+  bool Load(int scheme) {
+    const char* why = "";
+    if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) {
+      skipped = why;
+      return false;
+    }
+    FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
+    EXPECT_TRUE(world.Open("DQ1", "DQ", 1, 0, 1, 0, scheme));
+    int result = WORLD_LOAD_MORE, steps = 0;
+    while (result == WORLD_LOAD_MORE && steps++ < 100000) result = world.LoadStep();
+    EXPECT_EQ(result, WORLD_LOAD_DONE);
+    return result == WORLD_LOAD_DONE && world.drivingPath && world.drivingPath->nodeCount > 8;
+  }
+
   ColourImage Shot() {
     DrawTrackFrame(world);
     return ReadBackBufferImage(*GfxDevice);
   }
 
   TrackWorld world;
+  const char* skipped = nullptr;
 };
 
 TEST_F(TrackPictureTest, TheGridAndThreePlacesOfTheLap) {
-  const char* why = "";
-  if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
-  FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
-  ASSERT_TRUE(world.Open("DQ1", "DQ", 1, 0, 1, 0, 0));
-  int result = WORLD_LOAD_MORE, steps = 0;
-  while (result == WORLD_LOAD_MORE && steps++ < 100000) result = world.LoadStep();
-  ASSERT_EQ(result, WORLD_LOAD_DONE);
+  if (!Load(0)) {
+    if (skipped) GTEST_SKIP() << skipped;
+    FAIL() << "the track did not load";
+  }
   EXPECT_GT(world.meshGroupCount, 0);
-  ASSERT_NE(world.drivingPath, nullptr);
   const TrackPath& path = *world.drivingPath;
-  ASSERT_GT(path.nodeCount, 8);
 
   struct Place {
     const char* name;
@@ -90,13 +102,10 @@ TEST_F(TrackPictureTest, TheGridAndThreePlacesOfTheLap) {
 }
 
 TEST_F(TrackPictureTest, TheGridInTheEveningScheme) {
-  const char* why = "";
-  if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
-  FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
-  ASSERT_TRUE(world.Open("DQ1", "DQ", 1, 0, 1, 0, 1));
-  int result = WORLD_LOAD_MORE, steps = 0;
-  while (result == WORLD_LOAD_MORE && steps++ < 100000) result = world.LoadStep();
-  ASSERT_EQ(result, WORLD_LOAD_DONE);
+  if (!Load(1)) {
+    if (skipped) GTEST_SKIP() << skipped;
+    FAIL() << "the track did not load";
+  }
   ASSERT_EQ(world.lightSchemeIndex, 1);
   FixedVector grid;
   float heading = 0;
