@@ -29,7 +29,6 @@ PlateTextDrawer PlateText;
 namespace {
 
 constexpr int PLAIN_SIDE = 16;
-constexpr int TARGET_SIDE = 256;
 constexpr int PLATE_PICTURE = 512;
 constexpr int PLATE_HEIGHT = 128;
 constexpr int PLATE_TEXTURE_LIMIT = 128;
@@ -85,13 +84,6 @@ Texture* CheckTextureLoaded(Material* material, const char* name) {
   return nullptr;
 }
 
-Material* GetRenderTargetTexture(const char* name) {
-  Texture* t = FindTexture(name);
-  if (!t) t = CreateTexture(name, TARGET_SIDE, TARGET_SIDE, FMT_X8R8G8B8, true, 1, false);
-  if (!t) return nullptr;
-  return CreateMaterial(t, 0, 0, 1, 0);
-}
-
 Material* LoadLogoTexture() {
   const int kept = TextureCompress;
   TextureCompress = 0;
@@ -114,6 +106,7 @@ int CreateStandardTextures() {
   memcpy(s.backgroundName, keptBackground, sizeof keptBackground);
   if (!Graphics()) {
     LargeBoxMaterial = SmallBoxMaterial = nullptr;
+    ForgetRenderTextures();
     return 1;
   }
   if (GfxAbove.buildFontTextures) GfxAbove.buildFontTextures();
@@ -135,18 +128,7 @@ int CreateStandardTextures() {
   SmallBoxMaterial = Named("SMLBALPHA", 0);
   s.logo = keptLogo ? keptLogo : LoadLogoTexture();
   LoadBackgroundPicture();
-  Texture* mirror = FindTexture("MIRROR~T");
-  if (!mirror) mirror = CreateTexture("MIRROR~T", TARGET_SIDE, TARGET_SIDE, FMT_X8R8G8B8, true, 1, false);
-  if (!mirror) {
-    WriteDebugLog("TEX : could not create mirror");
-  } else {
-    s.mirror = CreateMaterial(mirror, 0, 0, 1, 0);
-    ClearMirror();
-  }
-  s.clockBlack = GetRenderTargetTexture("CLOCKS~B");
-  s.clockWhite = GetRenderTargetTexture("CLOCKS~W");
-  s.clockFormula = GetRenderTargetTexture("CLOCKS~F");
-  ClearClockTextures();
+  CreateRenderTextures();
   return 1;
 }
 
@@ -154,26 +136,10 @@ Material* FindSpecialTexture(const char* name) {
   if (!name) return nullptr;
   if (strcasecmp(name, "s_plate") == 0) return PlatePages[0].colour;
   if (strcasecmp(name, "s_plate_atest") == 0) return PlatePages[0].alphaTest;
-  if (strcasecmp(name, "s_mirr") == 0) return StandardMaterials.mirror;
-  if (strcasecmp(name, "s_clock") == 0) return StandardMaterials.clockBlack;
-  if (strcasecmp(name, "s_clock_white") == 0) return StandardMaterials.clockWhite;
-  if (strcasecmp(name, "s_clock_formula") == 0) return StandardMaterials.clockFormula;
+  bool found = false;
+  Material* target = SpecialRenderTexture(name, &found);
+  if (found) return target;
   return Named(name, 0);
-}
-
-void ClearRenderTexture(Material* material, uint32_t colour) {
-  if (!Graphics() || GfxState != 2 || !material || !material->texture) return;
-  GfxSetRenderTargetTexture(material->texture, 1);
-  GfxClear(colour, 1, 1);
-  GfxRestoreBackBuffer();
-}
-
-void ClearMirror() { ClearRenderTexture(StandardMaterials.mirror, 0xFF000000u); }
-
-void ClearClockTextures() {
-  ClearRenderTexture(StandardMaterials.clockBlack, 0xFF000000u);
-  ClearRenderTexture(StandardMaterials.clockWhite, 0xFFFFFFFFu);
-  ClearRenderTexture(StandardMaterials.clockFormula, 0xFFFFFFFFu);
 }
 
 void ResetRenderTextures() {

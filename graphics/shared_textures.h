@@ -1,10 +1,12 @@
 // Textures shared by every model and screen rather than loaded by name:
 // the plain white and black pictures, the leaf, race-line, tyre, dust and
-// button pictures, the logo, the mirror and clock render targets, the
-// front-end background picture, the number plates drawn from each car's
+// button pictures, the logo, the mirror and clock render targets (their own
+// file, graphics/render_textures.h), the front-end background picture, the number plates drawn from each car's
 // plate text, and the list of materials that carry the world's reflection.
 #pragma once
 #include <cstdint>
+
+#include "graphics/render_textures.h"
 
 namespace qov {
 
@@ -39,10 +41,6 @@ struct StandardMaterialSet {
   Material* tyre = nullptr;
   Material* dust = nullptr;
   Material* logo = nullptr;                // "NPlenwickALP24", kept across reloads
-  Material* mirror = nullptr;              // "MIRROR~T"
-  Material* clockBlack = nullptr;          // "CLOCKS~B"
-  Material* clockWhite = nullptr;          // "CLOCKS~W"
-  Material* clockFormula = nullptr;        // "CLOCKS~F"
   Material* background = nullptr;
   char backgroundName[64] = {};
 };
@@ -55,9 +53,6 @@ extern int ReflectiveMaterialCount;
 
 // At start-up and after every display change: 1.
 int CreateStandardTextures();
-// A 256 x 256 render target of that name (found or made) and its material;
-// null when it cannot be made.
-Material* GetRenderTargetTexture(const char* name);
 // The material's texture when it holds a picture; otherwise "Can't open :"
 // with the name on the message line, and null.
 Texture* CheckTextureLoaded(Material* material, const char* name);
@@ -65,9 +60,6 @@ Material* LoadLogoTexture();
 // The front-end and lesson screens' names: the plate, mirror and clock
 // textures, or any other picture.
 Material* FindSpecialTexture(const char* name);
-void ClearMirror();
-void ClearRenderTexture(Material* material, uint32_t colour);
-void ClearClockTextures();
 // The mirror and clocks cleared and the scene begun again, after a mode
 // change or a device reset.
 void ResetRenderTextures();
