@@ -57,7 +57,7 @@ struct FormatChoice {
   int32_t depthFormat = FMT_UNKNOWN;
 };
 
-// Step 2: every mode of at least 640 x 480, with a refresh-0 twin after the
+// Every mode of at least 640 x 480, with a refresh-0 twin after the
 // first rate of each size and format, and the list of formats met.
 void CollectModes(int adapter, std::vector<GfxDisplayMode>* modes, std::vector<FormatChoice>* formats) {
   int n = GfxDevice->ModeCount(adapter);
@@ -86,7 +86,7 @@ void CollectModes(int adapter, std::vector<GfxDisplayMode>* modes, std::vector<F
   }
 }
 
-// Step 5: a format is usable as display and back-buffer format with a
+// A format is usable as display and back-buffer format with a
 // depth format to go with it.
 void CheckFormats(int adapter, GfxAdapter& record, std::vector<FormatChoice>* formats) {
   for (FormatChoice& f : *formats) {
@@ -109,7 +109,7 @@ uint8_t AspectOf(int32_t width, int32_t height) {
   return 2;
 }
 
-// Steps 1 to 7 for one adapter; false when it has no usable mode.
+// The modes of one adapter; false when it has no usable mode.
 bool FillAdapter(int adapter, GfxAdapter& record) {
   record = GfxAdapter();
   GfxDevice->AdapterIdentifier(adapter, &record.identifier);

@@ -1,8 +1,5 @@
 // The graphics engine's services to start-up, the main loop and the main
 // window: the device's start, frame bracket, mode changes and end.
-//
-// NOT YET (stand-ins, each replaced when its part is built): the background
-// picture and the sky.
 #include "graphics/gfx_services.h"
 
 #include <cmath>
@@ -16,13 +13,12 @@
 #include "core/input_state.h"
 #include "graphics/graphics_links.h"
 #include "graphics/material_registry.h"
-#include "graphics/render_textures.h"
+#include "graphics/shared_textures.h"
 #include "graphics/texture_registry.h"
 #include "platform/window.h"
 
 namespace qov {
 
-int BackgroundDrawn = 0;
 Material* LargeBoxMaterial = nullptr;
 Material* SmallBoxMaterial = nullptr;
 
@@ -105,20 +101,6 @@ void ShutdownGraphics() {
   modeChanging = false;
 }
 
-int CreateStandardTextures() {
-  if (GfxAbove.buildFontTextures) GfxAbove.buildFontTextures();
-  LargeBoxMaterial = GetMaterial("BUTTALPHA", 0, 0, 1, 0);
-  SmallBoxMaterial = GetMaterial("SMLBALPHA", 0, 0, 1, 0);
-  CreateRenderTextures();
-  return 1;
-}
-
-void ResetRenderTextures() {
-  ClearMirror();
-  ClearClockTextures();
-  GfxBeginScene();
-}
-
 namespace {
 
 // After the device took a new mode: the render textures start clear and a
@@ -129,40 +111,6 @@ void RebuildAfterModeChange() {
 }
 
 }  // namespace
-// The screen background stack: a base mode 0 and up to 15 stacked modes.
-namespace {
-constexpr int BACKGROUND_STACK_SIZE = 15;
-int backgroundModes[BACKGROUND_STACK_SIZE];
-int backgroundCount = 0;
-}  // namespace
-void ClearBackgroundStack() { backgroundCount = 0; }
-int TopBackgroundMode() { return backgroundCount > 0 ? backgroundModes[backgroundCount - 1] : 0; }
-void PushBackgroundMode(int mode) {
-  if (backgroundCount < BACKGROUND_STACK_SIZE) backgroundModes[backgroundCount++] = mode;
-}
-void PopBackgroundMode() {
-  if (backgroundCount > 0) --backgroundCount;
-}
-// Mode 1 stays on top of the race modes.
-void InsertBackgroundMode(int mode) {
-  if (TopBackgroundMode() == 1) {
-    PopBackgroundMode();
-    PushBackgroundMode(mode);
-    PushBackgroundMode(1);
-  } else {
-    PushBackgroundMode(mode);
-  }
-}
-void RemoveBackgroundMode() {
-  if (TopBackgroundMode() == 1) {
-    PopBackgroundMode();
-    PopBackgroundMode();
-    PushBackgroundMode(1);
-  } else {
-    PopBackgroundMode();
-  }
-}
-void SetBackgroundPicture(const char*) {}
 
 int SetFullScreenMode(int modeIndex) {
   GfxAdapter& adapter = CurrentGfxAdapter();
@@ -243,17 +191,6 @@ void ApplyTextureFilters() {
   GfxSetTextureStageState(0, TSS_MIPFILTER, EnableMipFilter ? TEXF_LINEAR : TEXF_POINT);
   GfxFlushStates();
 }
-
-// The first of the frame's starts that draws begins the frame; no picture
-// or sky exists yet, so the background is the cleared screen.
-void ClearScreen() {
-  if (BackgroundDrawn) return;
-  BackgroundDrawn = 1;
-  NoRender |= BeginFrame();
-  if (!NoRender) GfxClear(0, 1, 1);
-}
-
-void DrawBackground() { ClearScreen(); }
 
 void EndFrame() { GfxEndScene(); }
 

@@ -16,6 +16,8 @@ struct GfxLinks {
   void (*buildFontTextures)() = nullptr;
   void (*showRefusal)(const char* text) = nullptr;
   void (*reloadWorldGraphics)() = nullptr;
+  // A message line in a colour (red, green, blue).
+  void (*showMessage)(const char* text, int red, int green, int blue) = nullptr;
 };
 extern GfxLinks GfxAbove;
 

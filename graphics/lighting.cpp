@@ -80,7 +80,7 @@ void ResetDefaultLighting() {
 
 void CarLightingEnvironment::Apply() {
   LightingEnvironment::Apply();
-  // Step 2: the sheet's axes from the reference direction.
+  // The sheet's axes from the reference direction.
   float d[3] = {reference[0], reference[1], reference[2]};
   Normalise(d);
   float right[3] = {d[1], -d[0], 0.0f};
@@ -94,7 +94,7 @@ void CarLightingEnvironment::Apply() {
     axisU[i] = right[i] * scaleU * k;
     axisV[i] = d[i] * scaleV * k;
   }
-  // Step 3: the cell of the sheet beside the car.
+  // The cell of the sheet beside the car.
   Matrix4 toSheet;
   toSheet.Identity();
   float low[4] = {0, 0, 0, 1}, high[4] = {1, 1, 0, 1};
@@ -124,7 +124,7 @@ void CarLightingEnvironment::Apply() {
   SetMatrixConstants(12, toSheet);
   SetConstants(16, low, 1);
   SetConstants(17, high, 1);
-  // Step 4: the eye in object space and the environment map.
+  // The eye in object space and the environment map.
   Matrix4 worldView, eye;
   WorldMatrix.Multiply(ViewMatrix, worldView);
   eye.InvertFrom(worldView);
@@ -144,7 +144,7 @@ void CarLightingEnvironment::Apply() {
   const float c35[4] = {0.5f, 0.5f, 1, 1};
   SetConstants(35, c35, 1);
   SetConstants(36, c36, 1);
-  // Step 5: the sun in object space.
+  // The sun in object space.
   float sun[3];
   TurnDirection(sunDirection, WorldInverse, sun);
   Normalise(sun);

@@ -142,7 +142,7 @@ bool CacheIsCurrent(const char* cachePath, const char* path) {
   return source <= cached;
 }
 
-// Step 3: the cached copy, when there is a current one.
+// The cached copy, when there is a current one.
 bool LoadFromCache(Texture* t, const char* path, const char* cachePath) {
   if (!CacheIsCurrent(cachePath, path)) return false;
   int bits, test, single;
@@ -166,7 +166,7 @@ bool LoadFromCache(Texture* t, const char* path, const char* cachePath) {
   return true;
 }
 
-// Steps 4 to 6: the picture files themselves, and a new cache copy.
+// The picture files themselves, and a new cache copy.
 int LoadRaw(Texture* t, const char* path, const char* cachePath, bool rebuildCache) {
   bool writeCache = rebuildCache && !PreloadedImage.side && TextureCompress;
   int levels = TextureNoMipMaps || rebuildCache ? 1 : -1;
@@ -211,7 +211,7 @@ int LoadRaw(Texture* t, const char* path, const char* cachePath, bool rebuildCac
   return 0;
 }
 
-// Step 7: cube maps and JPEG pictures.
+// Cube maps and JPEG pictures.
 int LoadOther(Texture* t, const char* path, int32_t format) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, &bytes)) return -2;

@@ -14,6 +14,7 @@
 #include "core/data_file.h"
 #include "core/debug_log.h"
 #include "graphics/gfx_device.h"
+#include "graphics/light_texture.h"
 #include "graphics/render_states.h"
 #include "graphics/texture_files.h"
 #include "platform/files.h"
@@ -76,6 +77,8 @@ void InitTextures() {
 }
 
 void ReleaseAllTextures(bool recreate) {
+  // The light texture's pages go with every other texture.
+  ForgetLightTexture();
   UnbindTexture(nullptr);
   for (auto& t : Owned) ReleasePicture(t.get());
   Registry.clear();

@@ -18,7 +18,7 @@
 #include "core/start_options.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "net/net_services.h"
 #include "screens/front_end_pictures.h"
 #include "screens/race_setup.h"

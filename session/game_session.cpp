@@ -17,7 +17,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "graphics/tyre_marks.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
@@ -36,6 +36,7 @@
 #include "world/path_follower.h"
 #include "world/track_path.h"
 #include "world/track_world.h"
+#include "world/world_scene.h"
 #include "world/world.h"
 #include "world/world_links.h"
 
@@ -217,10 +218,12 @@ GameSession* GameSession::Create(Screen* owner, int kind, int resume) {
   InitEchoLines(s);
   if (CurrentRace) StartRace(s, SessionState == SESSION_REPLAY, resume, startStep);
   if (resume && CurrentRace) ResumeCars(*s);
-  // The dashboard, the radio, the flat light and the head tracker.
+  // The dashboard, the radio, the light of the track's scheme and the head
+  // tracker.
   InitDials(*s);
   SetRadioEnabled(1);
-  CreateFlatLightTexture();
+  if (CurrentWorld) CurrentWorld->ApplyLightScheme(0);
+  CreateLightTexture();
   StartTrackIr();
   if (!NetworkGame && ShowNames == 1) ShowNames = 2;
   CarDetailFactor = CarVoiceGain = 1.0f;

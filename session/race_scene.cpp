@@ -203,6 +203,7 @@ void DrawRaceScene(GameSession* session, int mirror) {
   Race* race = CurrentRace;
   ApplyWorldLighting();
   CurrentCamera->UpdateLighting();
+  DrawNumberPlates();
   GfxSetFogEnable(0);
   MirrorPassActive = mirror;
   const float keptLod = LodDistanceFactor;

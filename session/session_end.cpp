@@ -9,7 +9,7 @@
 #include "core/debug_log.h"
 #include "core/frame_clock.h"
 #include "graphics/gfx_services.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "karvo/drumel.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"

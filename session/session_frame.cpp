@@ -34,6 +34,7 @@
 #include "ui/screen.h"
 #include "ui/text_table.h"
 #include "world/track_world.h"
+#include "world/world_scene.h"
 #include "world/world.h"
 
 namespace qov {
@@ -282,7 +283,10 @@ void PresentRace(GameSession* s, Screen* childAtStart) {
     int64_t left = int64_t{CurrentRace->qualifyingMinutes} * 6000 - int64_t{CurrentRace->stepCounter} + 600;
     if (left < 0) AutoKickActive = 0;
   }
-  if (drawn) DrawRaceScene(s, 0);
+  if (drawn) {
+    DrawTrackSky();
+    DrawRaceScene(s, 0);
+  }
   DrawRaceOverlay(s);
 }
 

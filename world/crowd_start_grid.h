@@ -24,6 +24,7 @@ class CrowdRowObject : public WorldObject {
 
   // The figures are made from the human model set when the world's figures
   // are built for drawing.
+  void BuildFigures(float fill);
   void FreeFigures();
 
   int32_t rowFlags = 0;

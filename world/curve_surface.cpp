@@ -242,6 +242,21 @@ FixedVector CurveSurfaceObject::SurfacePoint(int i, int32_t t) const {
           CubicValue(c.heightCubic, t)};
 }
 
+void CurveSurfaceObject::RowPoints(int r, int n, FixedVector* row) const {
+  const size_t count = std::min<size_t>(curves.size(), MAX_V);
+  const int32_t t = FixedDiv(r, n);
+  for (size_t i = 0; i < count; ++i) {
+    const SurfaceCurve& c = curves[i];
+    if (r == 0) {
+      row[i] = profileA->GetPointPosition(sideA, c.indexA);
+    } else if (r == n) {
+      row[i] = profileB->GetPointPosition(sideB, c.indexB);
+    } else if (!c.endsCoincide) {
+      row[i] = SurfacePoint(static_cast<int>(i), t);
+    }
+  }
+}
+
 void CurveSurfaceObject::BuildMesh(int level, int mode) {
   if (curves.empty() || !profileA || !profileB || (mode != CURVE_MESH_BOUNDS && mode != CURVE_MESH_RADIUS)) return;
   const int n = RowCount(level);
@@ -251,16 +266,8 @@ void CurveSurfaceObject::BuildMesh(int level, int mode) {
   double farthest = 0;
   const FixedVector centre = sphereCentre;
   for (int r = 0; r <= n; ++r) {
-    const int32_t t = FixedDiv(r, n);
+    RowPoints(r, n, row);
     for (size_t i = 0; i < count; ++i) {
-      const SurfaceCurve& c = curves[i];
-      if (r == 0) {
-        row[i] = profileA->GetPointPosition(sideA, c.indexA);
-      } else if (r == n) {
-        row[i] = profileB->GetPointPosition(sideB, c.indexB);
-      } else if (!c.endsCoincide) {
-        row[i] = SurfacePoint(static_cast<int>(i), t);
-      }
       const FixedVector& p = row[i];
       if (r == 0 && i == 0) {
         minX = maxX = p.x;

@@ -75,11 +75,20 @@ class CurveSurfaceObject : public MeshWorldObject {
   // Modes 3 (box, height range and centre) and 4 (radius) over the rows of
   // the level; the drawn modes come with the graphics engine.
   void BuildMesh(int level, int mode);
+  // The drawn mesh of a level: its rows through the strip builder.
+  DrawBatch* BuildMesh(int level) override;
+  // Per curve the summed unit normals (16.16) of the strips that touch it at
+  // t, from the row's points `row` and the surface on either side of t.
+  void ComputeRowNormals(int32_t t, const FixedVector* row, FixedVector* normals) const;
 
   // Curve i's 16.16 point at t (16.16, 0 at profile A).
   FixedVector SurfacePoint(int i, int32_t t) const;
   // Rows of a level's mesh (1 without levels).
   int RowCount(int level) const;
+  // Row r of n into `row` (one point per curve, at most MAX_V): the profiles'
+  // points at both ends, the surface at t = r / n between them; a curve
+  // whose ends coincide keeps the point it had.
+  void RowPoints(int r, int n, FixedVector* row) const;
 
   AttachPointObject* profileA = nullptr;  // linked from the indices by the loader
   AttachPointObject* profileB = nullptr;

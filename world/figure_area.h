@@ -23,6 +23,7 @@ class FigureObject : public WorldObject {
 
   // The pose is made from the human model set when figures are built for
   // drawing; it does not exist before.
+  void BuildPose();
   void FreePose();
 
   int32_t figureFlags = 0;

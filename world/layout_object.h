@@ -29,6 +29,12 @@ class LayoutObject : public MeshWorldObject {
   int GetType() const override { return WOT_LAYOUT; }
   void Build() override;
   int LightingKind() const override;
+  // The level's lit mesh: the object model's level, or the shape swept with
+  // the level's sector count, placed at the object.
+  DrawBatch* BuildMesh(int level) override;
+  // A knocked object with a body is drawn where its body is; otherwise as
+  // a mesh object.
+  void Draw() override;
 
   // Attaches model `index` of the world (-1 detaches).
   void AttachModel(int index);
@@ -39,6 +45,7 @@ class LayoutObject : public MeshWorldObject {
   // cannot be built or has no mass says why and the object keeps no body.
   void MakeBody();
   void FreeBody();
+  void DrawWithBody();
 
   int16_t modelIndex = -1;   // index in the world's model list; -1 none (markers)
   uint8_t markerIndex = 0;   // check line: 0 finish, 1-3 splits; world file place: 1-32

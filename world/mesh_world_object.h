@@ -62,6 +62,20 @@ class MeshWorldObject : public WorldObject {
   void AllocateSchemeLighting(int schemeCount);
   // Frees the lit mesh (built again when next drawn).
   void ReleaseLitMesh();
+  // The lit mesh, every scheme's lists, and the object built again.
+  void FreeMeshes();
+  // The lit mesh of one level, or null when the level has nothing to draw
+  // (the caller owns it).
+  virtual DrawBatch* BuildMesh(int level) = 0;
+
+  void Draw() override;
+  // Draws at a distance (16.16) from the camera: the level that covers it,
+  // from the world's mesh groups or from the object's own lit mesh. With
+  // `drawNow` a group part is drawn at once rather than with the groups.
+  void DrawAtDistance(int32_t distance, int drawNow, int shadowArgument, int viewResult);
+  // Appends the lit mesh of `level` to the mesh group being built as its
+  // next part (the group's index in the world's list is `groupNumber`).
+  void MergeInto(class MeshGroup& group, int groupNumber, int level);
 
   uint8_t knocked = 0;      // not drawn as static scenery
   uint8_t dropped = 0;      // knocked object stopped by the physics world
@@ -70,7 +84,10 @@ class MeshWorldObject : public WorldObject {
   std::vector<SchemeLighting> schemeLighting;
   int32_t levelCount = 0;   // 0-4
   DetailLevel levels[MESH_DETAIL_LEVELS];
-  DrawBatch* litMesh = nullptr;  // owned by the graphics engine's batch code
+  DrawBatch* litMesh = nullptr;  // owned
+  // The distances the lit mesh covers (level detail units): from litNear
+  // to litFar, -1 for no end.
+  int32_t litNear = 0, litFar = -1;
   int32_t shadowRequest = 0;
 
  protected:

@@ -101,6 +101,8 @@ class TrackPath {
   // Finds the finish and split nodes, the road share, the distances along
   // the path and the path's circle.
   void IndexCheckpoints();
+  // The rubber strip along the nodes start .. end (wrapping), drawn with RACELINEALPHA.
+  void DrawStrip(int startNode, int endNode) const;
   // Pushes each node's outer edges out so that they move by at most `step`
   // from one node to the next.
   static void SmoothLimits(PathNode* nodes, int count, float step);

@@ -41,6 +41,9 @@ TrackWorld::~TrackWorld() {
 }
 
 void TrackWorld::FreeContents() {
+  ClearMeshGroups();
+  preloadNames.clear();
+  preloadNameCount = 0;
   // The bodies and the grid point at the objects.
   ReleaseLayoutBodies();
   // The lights point into the models' colours.
@@ -156,19 +159,5 @@ void ReloadWorldGraphics() {
 
 bool TrackWorld::HasLowRoadShare() const { return drivingPath && drivingPath->roadShare < 0.7f; }
 
-void TrackWorld::LoadSkyMaterials() {}
-
-void TrackWorld::StartGraphicsLoad(int option) {
-  graphicsOption = option;
-  graphicsSubState = 1;
-  SetLoadingText(WorldText("3a_prgrebld"));
-  loadStage = 17;
-}
-
-void TrackWorld::BuildGraphics() {
-  // The meshes and textures are built by the graphics engine; without it
-  // there is nothing to build.
-  graphicsSubState = 0;
-}
 
 }  // namespace qov

@@ -16,6 +16,8 @@
 namespace qov {
 
 struct Material;
+class MeshGroup;
+class MeshWorldObject;
 class StartGridObject;
 class AreaObject;
 class PathFollower;
@@ -30,6 +32,12 @@ constexpr int MAX_LAYOUT_OBJECTS = 512;
 constexpr int MAX_START_PLACES = 32;
 constexpr int MAX_START_LIGHT_OBJECTS = 16;
 constexpr int MAX_AREAS = 8;
+constexpr int MAX_WORLD_MESH_GROUPS = 512;
+// What one merged group takes at most.
+constexpr int MESH_GROUP_MAX_OBJECTS = 128;
+constexpr int MESH_GROUP_MAX_ELEMENTS = 0x6000;
+constexpr int PRELOAD_TEXTURE_NAMES = 256;
+constexpr int PRELOAD_NAME_LENGTH = 32;
 
 // World file versions read; older ones are obsolete.
 constexpr int WORLD_FILE_VERSION = 250;
@@ -179,9 +187,31 @@ class TrackWorld {
   void RefreshStartLights();
   void EndStartLights();
   void SignalStart();
+  // Lighting and drawing.
+  void ApplyLightScheme(int makeTexture);
   void LoadSkyMaterials();
+  void LoadReflectionTexture();
+  // The sky and material textures again after a device change.
+  void RestoreLighting();
+  void BuildFigures();
+  void FreeFigures();
+  // Every lit mesh and placed model mesh (built again when drawn).
+  void ReleaseMeshes();
+  void FreeModelRenderables();
+  // The objects of the selected configuration for the current camera:
+  // every one (table null) or those whose byte in `table` has `bit`; then
+  // the mesh groups, the sorted transparent objects, the rubber and the
+  // skid marks of the nodes first .. last.
+  void Draw(const uint8_t* table, int bit, int shadowArgument, int firstNode, int lastNode);
+  // Into the render sort tree; not drawn this frame when it is full.
+  void AddSortedMesh(MeshWorldObject* object, int32_t key);
+  void AddSortedCar(void* car, int32_t key);
   void StartGraphicsLoad(int option);
   void BuildGraphics();
+  void BuildMeshGroup();
+  void ClearMeshGroups();
+  // A texture name to preload (once, compared without case).
+  void AddTextureName(const char* name);
   // A new object (index n) is seen from every lateral slot of every
   // visibility table in use.
   void AddObjectToPaths(int n);
@@ -235,6 +265,8 @@ class TrackWorld {
   uint8_t pathKnowledgeChanged = 0;  // a car completed a lap: the AI path knowledge is saved at the session end
   float crowdDensity = 0.5f;
   Material* skyMaterial = nullptr;
+  // The sky dome (m); 0: from the far distance of the view.
+  float skyRadius = 0, skyHeight = 0;
   Material* skyMaterialAlt = nullptr;
   Material* reflectionMaterial = nullptr;
   float lightRatioA = 0, lightRatioB = 0;
@@ -299,6 +331,16 @@ class TrackWorld {
   float windStrength = 0;         // m/s
   float windStrengthRate = 0;     // m/s per s
   float windX = 0, windY = 0;     // m/s in world axes
+
+  // The graphics build: the merged groups of static meshes, and the stage's
+  // progress.
+  int32_t meshGroupCount = 0;
+  MeshGroup* meshGroups[MAX_WORLD_MESH_GROUPS] = {};
+  int32_t meshGroupGeneration = -1;  // MeshGroupGeneration the groups were made under
+  int32_t graphicsLevel = 0;         // level of detail being merged
+  int32_t graphicsPass = 0;          // 0 layout objects, 1 surface pieces, 2 level done
+  std::vector<char> preloadNames;    // PRELOAD_TEXTURE_NAMES x PRELOAD_NAME_LENGTH while preloading
+  int32_t preloadNameCount = 0;
 
  private:
   int32_t pendingObjects = 0;  // object records still to be read in stage 5

@@ -41,6 +41,8 @@ class TreeObject : public WorldObject {
   void SetPosition(const FixedVector& position, float) override { SetPlainPosition(position); }
   int GetType() const override { return WOT_TREE; }
   void Build() override;
+  // Once per world draw, before any tree is drawn: the shared points in view space.
+  static void PrepareView();
 
   // Every shared point at rest with no velocity.
   static void InitSharedShape();

@@ -1,7 +1,8 @@
-// The world's draw pass as the race scene calls it: the track of the
-// selected configuration for the current camera, then the transparent
-// objects and the cars waiting in the render sort tree far to near, then
-// the rubber and skid marks of a stretch of path.
+// The world's draw pass as the race scene calls it (TrackWorld::Draw of the
+// current world): the track of the selected configuration for the current
+// camera, then the transparent objects and the cars waiting in the render
+// sort tree far to near, then the rubber and skid marks of a stretch of
+// path; and the world's lighting around it.
 #pragma once
 #include <cstdint>
 
@@ -27,5 +28,26 @@ void AddShadowReceivers(WorldObject* const* objects, int count, int projector);
 // Called for each car the sort tree reaches; installed by the car drawing.
 using SortedCarFinisher = void (*)(void* car);
 extern SortedCarFinisher FinishSortedCar;
+
+// The vertex-lighting colours from the current camera's base light and
+// sun, before lit meshes are built or drawn.
+void PrepareVertexLighting();
+// The light texture from the current world's lightmap of its scheme, or
+// the flat one (game and dedicated host with graphics only).
+void CreateLightTexture();
+// After a display change: the cars, figures and lighting again (with the
+// race's seed for the figures), then the light and render textures.
+void RefreshWorldLighting();
+// What the session gives RefreshWorldLighting; unset parts are skipped.
+struct WorldLightingHooks {
+  void (*rebuildCarModels)() = nullptr;
+  uint16_t (*raceSeed)() = nullptr;
+};
+extern WorldLightingHooks WorldLighting;
+// The sky of the current world round the current camera; the frame's
+// first drawing.
+void DrawTrackSky();
+// Empties the render sort tree at the start of a frame.
+void ResetAlphaObjects();
 
 }  // namespace qov

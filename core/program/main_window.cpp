@@ -7,7 +7,7 @@
 #include "core/program/display_mode.h"
 #include "core/program/main_loop.h"
 #include "graphics/gfx_services.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "platform/window.h"

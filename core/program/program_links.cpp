@@ -30,6 +30,7 @@
 #include "ui/interface_sound.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
+#include "ui/plate_text.h"
 #include "ui/popups.h"
 #include "world/world.h"
 #include "world/world_links.h"
@@ -57,6 +58,12 @@ void StopSprRecording() {
 
 void ShowGraphicsRefusal(const char* text) { ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1); }
 
+void ShowGraphicsMessage(const char* text, int red, int green, int blue) {
+  static Colour colour;
+  MakeColour(colour, red, green, blue);
+  ShowMessage(text, &colour, -1);
+}
+
 }  // namespace
 
 void InstallProgramLinks() {
@@ -68,6 +75,8 @@ void InstallProgramLinks() {
   GfxAbove.buildFontTextures = BuildFontTextures;
   GfxAbove.showRefusal = ShowGraphicsRefusal;
   GfxAbove.reloadWorldGraphics = ReloadWorldGraphics;
+  GfxAbove.showMessage = ShowGraphicsMessage;
+  InstallPlateText();
   SetPathKnowledgeLoader(LoadPathKnowledge);
   InstallWorldRaceAnswers();
   InstallCarRaceAnswers();

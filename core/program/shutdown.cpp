@@ -9,7 +9,7 @@
 #include "core/program/startup_steps.h"
 #include "core/program/startup_undo.h"
 #include "graphics/gfx_services.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "graphics/vehicle_models.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"

@@ -23,7 +23,7 @@
 #include "core/program/startup_undo.h"
 #include "core/version.h"
 #include "graphics/gfx_services.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "graphics/model_node.h"
 #include "graphics/tyre_marks.h"
 #include "graphics/vehicle_models.h"

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/fixed.h"
+#include "graphics/camera.h"
+#include "graphics/sort_tree.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/recording_device.h"
 #include "tests/support/world_race_stand_in.h"
 #include "world/figure_area.h"
 #include "world/path_follower.h"
@@ -18,9 +21,28 @@
 
 namespace qov::fuzz {
 
+// The world drawn from a few of its places on the recording device: every
+// object's draw, the merged groups and the sorted pass.
+inline void DrawWorldFrom(TrackWorld& world, const std::vector<FixedVector>& points) {
+  for (size_t i = 0; i < points.size(); i += std::max<size_t>(1, points.size() / 4)) {
+    const FixedVector& p = points[i];
+    FixedCamera::Init(&DefaultCamera, {p.x, p.y, p.z + 3 * 65536}, {0, -62000, 21000}, 98304, 0, {0, 0, 65536});
+    DefaultCamera.BuildViewMatrix();
+    RenderSortTree.Reset();
+    world.Draw(nullptr, 0, 32, 0, 0);
+  }
+  CurrentCamera = nullptr;
+}
+
 // The sample data is written once; the input then replaces one of its
-// world files (`path`) for one load of configuration DQ1.
-inline void LoadAndQueryWorld(const char* path, const uint8_t* data, size_t size) {
+// world files (`path`) for one load of configuration DQ1, which builds its
+// graphics on the recording device when `graphics` is set.
+inline void LoadAndQueryWorld(const char* path, const uint8_t* data, size_t size, bool graphics = false) {
+  // The recording device keeps states and objects, not every call.
+  static testing::ScopedRecordingDevice* device =
+      graphics ? new testing::ScopedRecordingDevice(true, [](RecordingGfxApi& api) { api.recordCalls = false; })
+               : nullptr;
+  (void)device;
   static bool ready = [] {
     WriteSampleData();
     BuildSineTables();
@@ -45,7 +67,8 @@ inline void LoadAndQueryWorld(const char* path, const uint8_t* data, size_t size
   TrackWorld world;
   const int config = 1 + static_cast<int>(size % 4);
   const int reverse = static_cast<int>(size / 4 % 2);
-  if (world.Open("DQ1", "DQ", 0, 0, config, reverse, 0)) {
+  if (graphics) FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, 65536, 0, {0, 0, 65536});
+  if (world.Open("DQ1", "DQ", graphics ? 1 : 0, 0, config, reverse, 0)) {
     int result = WORLD_LOAD_MORE;
     int calls = 0;
     while (result == WORLD_LOAD_MORE) {
@@ -74,6 +97,11 @@ inline void LoadAndQueryWorld(const char* path, const uint8_t* data, size_t size
         for (int i = 0; i < p.nodeCount; i += std::max(1, p.nodeCount / 16)) {
           points.push_back(p.nodes[static_cast<size_t>(i)].position);
         }
+      }
+      if (graphics) {
+        // The graphics stage finished with the load.
+        QOV_FUZZ_CHECK(world.loadStage == 0);
+        DrawWorldFrom(world, points);
       }
       PathFollower follower;
       for (const FixedVector& point : points) {

@@ -19,6 +19,7 @@
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/helmet_model.h"
+#include "graphics/light_texture.h"
 #include "graphics/material_registry.h"
 #include "graphics/mesh_group.h"
 #include "graphics/texture_registry.h"
@@ -29,6 +30,8 @@
 #include "tests/support/picture_match.h"
 #include "world/human_model_system.h"
 #include "world/track_world.h"
+#include "world/world_scene.h"
+#include "graphics/background_sky.h"
 
 namespace qov::testing {
 namespace {
@@ -40,27 +43,6 @@ constexpr uint32_t RECORDED_STEPS = 1400;
 constexpr uint32_t SHOT_STEP = 1300;
 constexpr int FRAME_MS = 100;
 
-// Each SHRINK x SHRINK square of pixels as its mean.
-ColourImage Shrunk(const ColourImage& image) {
-  ColourImage out;
-  out.width = image.width / SHRINK;
-  out.height = image.height / SHRINK;
-  out.pixels.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        int sum = 0;
-        for (int dy = 0; dy < SHRINK; ++dy) {
-          for (int dx = 0; dx < SHRINK; ++dx) {
-            sum += image.pixels[3 * ((static_cast<size_t>(y) * SHRINK + dy) * image.width + x * SHRINK + dx) + c];
-          }
-        }
-        out.pixels[3 * (static_cast<size_t>(y) * out.width + x) + c] = static_cast<uint8_t>(sum / (SHRINK * SHRINK));
-      }
-    }
-  }
-  return out;
-}
 
 class RaceScenePictureTest : public SessionTest {
  protected:
@@ -104,9 +86,10 @@ class RaceScenePictureTest : public SessionTest {
 
   ColourImage Shot(int view) {
     SetViewType(session, view);
-    GfxBeginScene();
-    GfxClear(0xFF8CA8C8u, 1, 1);
+    // The frame as the session draws it: the sky first, then the scene.
+    BackgroundDrawn = 0;
     PlaceCamera(session);
+    DrawTrackSky();
     DrawRaceScene(session, 0);
     GfxEndScene();
     return ReadBackBufferImage(*GfxDevice);
@@ -117,6 +100,15 @@ TEST_F(RaceScenePictureTest, OneFrameOfARecordedRaceFromEveryView) {
   ASSERT_NO_FATAL_FAILURE(RecordRace());
   const char* why = "";
   if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
+  // The world was loaded before the device existed, when no picture could
+  // be made: its textures and meshes are made again, as after a display
+  // change.
+  ASSERT_NE(CurrentWorld, nullptr);
+  ReleaseAllMaterials(true);
+  ReleaseAllTextures(true);
+  ForgetLightTexture();
+  CurrentWorld->RestoreLighting();
+  CurrentWorld->ReleaseMeshes();
   ASSERT_EQ(HumanModelSystem::Load(), 1);
   ASSERT_EQ(LoadHelmetModel(), 1);
   FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
@@ -139,7 +131,7 @@ TEST_F(RaceScenePictureTest, OneFrameOfARecordedRaceFromEveryView) {
     ASSERT_EQ(drawn.width, WIDTH);
     if (dir) WritePng(std::string(dir) + "/race_view_" + std::to_string(view) + ".png", drawn);
     const std::string path = std::string(QOV_SOURCE_DIR "/tests/session/race_view_") + std::to_string(view) + ".png";
-    EXPECT_TRUE(MatchesPicture(Shrunk(drawn), path, 12, 400));
+    EXPECT_TRUE(MatchesPicture(Shrunk(drawn, SHRINK), path, 12, 400));
   }
 }
 

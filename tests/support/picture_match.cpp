@@ -75,4 +75,25 @@ ColourImage ReadBackBufferImage(GfxApi& device) {
   return image;
 }
 
+ColourImage Shrunk(const ColourImage& image, int factor) {
+  ColourImage out;
+  out.width = image.width / factor;
+  out.height = image.height / factor;
+  out.pixels.assign(static_cast<size_t>(out.width) * out.height * 3, 0);
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < factor; ++dy) {
+          for (int dx = 0; dx < factor; ++dx) {
+            sum += image.pixels[3 * ((static_cast<size_t>(y) * factor + dy) * image.width + x * factor + dx) + c];
+          }
+        }
+        out.pixels[3 * (static_cast<size_t>(y) * out.width + x) + c] = static_cast<uint8_t>(sum / (factor * factor));
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace qov::testing

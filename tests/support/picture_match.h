@@ -25,6 +25,9 @@ namespace qov::testing {
 // reason in `why`.
 GfxApi* StartOffscreenDevice(int width, int height, const char** why);
 
+// Each `factor` x `factor` square of pixels as its mean (the committed
+// pictures of the 1280 x 720 scenes are kept at a quarter of the size).
+ColourImage Shrunk(const ColourImage& image, int factor);
 // The device's back buffer as an RGB image (empty when it cannot be read).
 ColourImage ReadBackBufferImage(GfxApi& device);
 

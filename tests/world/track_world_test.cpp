@@ -403,7 +403,11 @@ TEST_F(TrackWorldTest, GeneratedWorldLoadsInStagesAndEqualsItsInput) {
   EXPECT_EQ(out.loadStage, 17);
   EXPECT_STREQ(out.loadingText, "Preloading");
   EXPECT_FALSE(out.IsLoading());
-  EXPECT_EQ(out.LoadStep(), WORLD_LOAD_DONE);
+  // Gathering the names of the textures to preload, then touching them.
+  int reload = WORLD_LOAD_MORE;
+  for (int n = 0; n < 100 && reload == WORLD_LOAD_MORE; ++n) reload = out.LoadStep();
+  EXPECT_EQ(reload, WORLD_LOAD_DONE);
+  EXPECT_STREQ(out.loadingText, "FINISHED");
   EXPECT_EQ(out.startLightDelay, 3000);
   EXPECT_EQ(out.startLightInterval, 1000);
   EXPECT_EQ(out.lightSchemeIndex, 1);

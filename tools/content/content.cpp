@@ -13,6 +13,7 @@
 #include "tools/content/skins.h"
 #include "tools/content/sounds.h"
 #include "tools/content/track_dqarrin.h"
+#include "tools/content/track_pictures.h"
 #include "tools/content/vehicle_models.h"
 
 namespace qov::content {
@@ -46,6 +47,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteEffectPictures(data, error)) return false;
   if (!WriteSampleCars(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
+  if (!WriteTrackPictures(data, error)) return false;
   if (!WriteSampleSounds(data, error)) return false;
   if (!WriteSampleMusic(data, error)) return false;
   if (!WriteSampleLessons(data, error)) return false;

@@ -182,6 +182,39 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
   return first;
 }
 
+void ObjectReach(const TrackWorld& world, const WorldObject& o, double& cx, double& cy, double& r) {
+  cx = o.x / static_cast<double>(METRE);
+  cy = o.y / static_cast<double>(METRE);
+  r = o.sphereRadius / static_cast<double>(METRE);
+  if (o.sphereRadius > 0) {
+    cx = o.sphereCentre.x / static_cast<double>(METRE);
+    cy = o.sphereCentre.y / static_cast<double>(METRE);
+  }
+  if (o.GetType() != WOT_CURVE_SURFACE) return;
+  // A piece of ground spans from one profile to the next, as wide as its
+  // profiles reach.
+  const auto& piece = static_cast<const CurveSurfaceObject&>(o);
+  const WorldObject* ends[2] = {nullptr, nullptr};
+  const int32_t indices[2] = {piece.profileIndexA, piece.profileIndexB};
+  for (int e = 0; e < 2; ++e) {
+    if (indices[e] >= 0 && indices[e] < world.objectCount && world.objects[indices[e]]->GetType() == WOT_ATTACH_POINT) {
+      ends[e] = world.objects[indices[e]];
+    }
+  }
+  if (!ends[0] || !ends[1]) return;
+  double widest = 0;
+  for (const WorldObject* end : ends) {
+    for (const AttachPoint& p : static_cast<const AttachPointObject*>(end)->points) {
+      widest = std::max(widest, std::abs(p.offset / static_cast<double>(METRE)));
+    }
+  }
+  const double ax = ends[0]->x / static_cast<double>(METRE), ay = ends[0]->y / static_cast<double>(METRE);
+  const double bx = ends[1]->x / static_cast<double>(METRE), by = ends[1]->y / static_cast<double>(METRE);
+  cx = (ax + bx) / 2;
+  cy = (ay + by) / 2;
+  r = std::hypot(bx - ax, by - ay) / 2 + widest;
+}
+
 void BuildVisibility(const TrackWorld& world, TrackPath& path, const double radii[3]) {
   if (path.nodeCount == 0) return;
   std::vector<int> shown;
@@ -191,14 +224,18 @@ void BuildVisibility(const TrackWorld& world, TrackPath& path, const double radi
   }
   bool closed = path.IsClosed();
   for (int k = 0; k < 3; ++k) {
-    double r2 = radii[k] * radii[k];
     auto seen = [&](const PathNode& node) {
       std::vector<uint8_t> s(shown.size());
       for (size_t j = 0; j < shown.size(); ++j) {
-        const WorldObject* o = world.objects[shown[j]];
-        double dx = (static_cast<double>(o->x) - node.position.x) / METRE;
-        double dy = (static_cast<double>(o->y) - node.position.y) / METRE;
-        s[j] = dx * dx + dy * dy < r2 ? 0xFF : 0;
+        // Seen when any part of the object's sphere is within reach: long
+        // pieces of road and ground have their origin far from most of
+        // what they cover.
+        double cx, cy, r;
+        ObjectReach(world, *world.objects[shown[j]], cx, cy, r);
+        const double dx = cx - node.position.x / static_cast<double>(METRE);
+        const double dy = cy - node.position.y / static_cast<double>(METRE);
+        const double reach = radii[k] + r;
+        s[j] = dx * dx + dy * dy < reach * reach ? 0xFF : 0;
       }
       return s;
     };
@@ -323,7 +360,10 @@ int AddMaterial(TrackWorld& world, const char* name, const char* texture, int su
   m.palette = {colour, {static_cast<uint8_t>(colour.red * 3 / 4), static_cast<uint8_t>(colour.green * 3 / 4),
                         static_cast<uint8_t>(colour.blue * 3 / 4), 0}};
   m.columnEdges = {METRE / 2, METRE};
-  m.cellIndices = {0, 1, 255, 255, 1, 0, 255, 255};
+  // Each column's quad as two triangles (shapes 0 and 2, across the
+  // diagonal from its first corner), the columns in the two shades in
+  // turn.
+  m.cellIndices = {0, 255, 1, 255, 1, 255, 0, 255};
   world.materials.entries.push_back(m);
   return world.materials.Count() - 1;
 }

@@ -84,6 +84,9 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
 // Start lists and node change lists of the three visibility tables: an
 // object is seen from a node within radii[k] metres (all lateral slots).
 void BuildVisibility(const TrackWorld& world, TrackPath& path, const double radii[3]);
+// The circle (m) that holds an object for the visibility lists: its
+// sphere, or for a piece of ground the stretch between its profiles.
+void ObjectReach(const TrackWorld& world, const WorldObject& object, double& cx, double& cy, double& r);
 
 // Each mesh object's per-scheme lighting records (a few light values for
 // its first level).
