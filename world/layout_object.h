@@ -39,6 +39,9 @@ class LayoutObject : public MeshWorldObject {
   // cannot be built or has no mass says why and the object keeps no body.
   void MakeBody();
   void FreeBody();
+  // A knocked object: its model's renderable at the body's place and
+  // orientation.
+  void DrawWithBody();
 
   int16_t modelIndex = -1;   // index in the world's model list; -1 none (markers)
   uint8_t markerIndex = 0;   // check line: 0 finish, 1-3 splits; world file place: 1-32
