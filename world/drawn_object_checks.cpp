@@ -1,12 +1,9 @@
-// What the drawing of the flags, trees, figures and crowds reads from the
-// world file is checked once at load: a value outside its table or one
-// that would size a crowd beyond reason refuses the file with the
-// loader's message instead of failing at the first frame.
-#include <cmath>
-
+// What the drawing of the trees and crowds reads from the world file is
+// checked once at load: a value outside its table or one that would size a
+// crowd beyond reason refuses the file with the loader's message instead
+// of failing at the first frame. (The file's floats are all finite: the
+// world file refuses any other.)
 #include "world/crowd_start_grid.h"
-#include "world/figure_area.h"
-#include "world/flag_object.h"
 #include "world/track_world.h"
 #include "world/tree_object.h"
 
@@ -18,8 +15,6 @@ namespace {
 // no crowd a track has.
 constexpr float MAX_CROWD_ROW_LENGTH = 1024 * 0.8f;
 
-bool Finite(float v) { return std::isfinite(v); }
-
 const char* TreeFault(const TreeObject& t) {
   if (t.leafKind < 0 || t.leafKind > 3) return "tree leaf kind";
   if ((t.treeFlags & TREE_LEAF_RING) && (t.leafRing < 0 || t.leafRing >= TREE_RINGS)) return "tree leaf ring";
@@ -28,21 +23,9 @@ const char* TreeFault(const TreeObject& t) {
 }
 
 const char* CrowdFault(const CrowdRowObject& c) {
-  if (!Finite(c.length) || c.length < 0.0f || c.length > MAX_CROWD_ROW_LENGTH) return "crowd row length";
+  if (c.length < 0.0f || c.length > MAX_CROWD_ROW_LENGTH) return "crowd row length";
   if (c.poseGroup < 0 || c.poseGroup > 31) return "crowd row pose group";
-  if (!Finite(c.heading) || !Finite(c.startHeight) || !Finite(c.endHeight) || !Finite(c.startPose) ||
-      !Finite(c.endPose)) {
-    return "crowd row values";
-  }
   return nullptr;
-}
-
-const char* FigureFault(const FigureObject& f) {
-  return Finite(f.heading) && Finite(f.height) ? nullptr : "figure values";
-}
-
-const char* FlagFault(const FlagObject& f) {
-  return Finite(f.top) && Finite(f.clothWidth) && Finite(f.clothHeight) ? nullptr : "flag size";
 }
 
 }  // namespace
@@ -57,12 +40,6 @@ bool TrackWorld::CheckDrawnObjects() {
         break;
       case WOT_CROWD_ROW:
         fault = CrowdFault(*static_cast<const CrowdRowObject*>(o));
-        break;
-      case WOT_FIGURE:
-        fault = FigureFault(*static_cast<const FigureObject*>(o));
-        break;
-      case WOT_FLAG:
-        fault = FlagFault(*static_cast<const FlagObject*>(o));
         break;
       default:
         break;

@@ -22,6 +22,8 @@
 #include "tests/support/world_race_stand_in.h"
 #include "tests/world/sample_world.h"
 #include "tests/world/world_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/content/world_writer.h"
 #include "world/crowd_start_grid.h"
 #include "world/figure_area.h"
 #include "world/flag_object.h"
@@ -556,6 +558,60 @@ TEST_F(SampleMapTest, SampleTrackRubberStrip) {
   EXPECT_EQ(mesh.vertices[0].colour, static_cast<uint32_t>(path.nodes[3].crossPoints[1].shade));
   // Normal blending and depth writes come back.
   EXPECT_EQ(GfxGetRenderState(RS_ZWRITEENABLE), 1u);
+}
+
+class DrawnObjectLimitsTest : public testing::WorldTest {};
+
+// What the drawing indexes with or sizes a crowd by is refused at load
+// with the loader's message, not met at the first frame.
+TEST_F(DrawnObjectLimitsTest, ValuesOutsideTheDrawingsTablesAreRefused) {
+  using testing::FloatBytes;
+  using testing::Int32Bytes;
+  using testing::Join;
+  TrackWorld in;
+  testing::BuildTestWorld(in);
+  content::WorldFileOptions options;
+  options.separateLighting = false;
+  testing::WriteTestWorld(in, options);
+  const std::vector<uint8_t> good = testing::ReadFileBytes("data/wld/DQ9.wld");
+  // The test world's tree: leaf kind 2, leaf ring 4, trunk length 3 ...
+  // spread 4, seed 1234, 16 leaves; its crowd row: flags 5, pose group 2,
+  // heading 0.1, length 12.
+  const std::vector<uint8_t> treeHead = Join({Int32Bytes(2), Int32Bytes(4), FloatBytes(3)});
+  const std::vector<uint8_t> treeLeaves = Join({Int32Bytes(4), Int32Bytes(1234), Int32Bytes(16)});
+  const std::vector<uint8_t> crowdHead = Join({Int32Bytes(5), Int32Bytes(2), FloatBytes(0.1f), FloatBytes(12)});
+  struct Case {
+    const char* message;
+    const std::vector<uint8_t>* pattern;
+    size_t offset;
+    std::vector<uint8_t> value;
+  } cases[] = {
+      {"tree leaf kind", &treeHead, 0, Int32Bytes(4)},
+      {"tree leaf kind", &treeHead, 0, Int32Bytes(-1)},
+      {"tree leaf ring", &treeHead, 4, Int32Bytes(16)},
+      {"tree leaf count", &treeLeaves, 8, Int32Bytes(0)},
+      {"tree leaf count", &treeLeaves, 8, Int32Bytes(257)},
+      {"crowd row pose group", &crowdHead, 4, Int32Bytes(32)},
+      {"crowd row length", &crowdHead, 12, FloatBytes(1e6f)},
+      {"crowd row length", &crowdHead, 12, FloatBytes(-1.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<uint8_t> bytes = good;
+    testing::PatchOnce(bytes, *c.pattern, c.offset, c.value);
+    testing::WriteFileBytes("data/wld/DQ9.wld", bytes);
+    ClearMessages();
+    TrackWorld out;
+    EXPECT_EQ(testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_FAILED);
+    EXPECT_TRUE(Shown(std::string("WLD : BAD FILE : ") + c.message)) << (Messages().empty() ? "" : Messages().back());
+  }
+  // The edges of the tables load: leaf kind 3, ring 15 and 256 leaves.
+  std::vector<uint8_t> bytes = good;
+  testing::PatchOnce(bytes, treeHead, 0, Join({Int32Bytes(3), Int32Bytes(15)}));
+  testing::PatchOnce(bytes, treeLeaves, 8, Int32Bytes(256));
+  testing::WriteFileBytes("data/wld/DQ9.wld", bytes);
+  TrackWorld out;
+  EXPECT_EQ(testing::LoadWorld(out, testing::TEST_CONFIG, testing::TEST_TRACK), WORLD_LOAD_DONE);
 }
 
 }  // namespace
