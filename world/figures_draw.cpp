@@ -18,9 +18,6 @@ namespace qov {
 
 namespace {
 
-// Body entry flags.
-constexpr int32_t BODY_FOR_CROWDS = 0x2;
-constexpr int32_t BODY_FOR_FIGURES = 0x4;
 constexpr int32_t FIGURE_RADIUS = 0x20000;  // 2 m
 // The generator visits every value once in this many steps.
 constexpr int GENERATOR_PERIOD = 65536;
@@ -91,13 +88,13 @@ void DrawPose(const BodyPose& pose) {
 void FigureObject::BuildPose() {
   FreePose();
   const HumanModelSystem& set = HumanModels;
-  if (!set.loaded || !AnyEntryWith(BODY_FOR_FIGURES)) return;
+  if (!set.loaded || !AnyEntryWith(BODY_FIGURE)) return;
   pose = new BodyPose;
   pose->transform.position = {x, y, SafeRound(height * 65536.0)};
   pose->transform.matrix.SetRotationZ(static_cast<uint32_t>(static_cast<int32_t>(heading * 10430.0f)) & 0xFFFF);
   int entryIndex = 0;
   DrawUntil(static_cast<int>(set.entries.size()),
-            [&](int k) { return (set.entries[static_cast<size_t>(k)].flags & BODY_FOR_FIGURES) != 0; }, entryIndex);
+            [&](int k) { return (set.entries[static_cast<size_t>(k)].flags & BODY_FIGURE) != 0; }, entryIndex);
   const DriverModelEntry& entry = set.entries[static_cast<size_t>(entryIndex)];
   pose->entry = entryIndex;
   const Skeleton* skeleton = SkeletonOf(entry);
@@ -134,7 +131,7 @@ void CrowdRowObject::BuildFigures(float fill) {
   const HumanModelSystem& set = HumanModels;
   const int places = length > 0.0f ? static_cast<int>(length / 0.8f) : 0;
   const int percent = SafeRound(fill * 100.0);
-  if (!set.loaded || places <= 0 || !AnyEntryWith(BODY_FOR_CROWDS)) return;
+  if (!set.loaded || places <= 0 || !AnyEntryWith(BODY_CROWD)) return;
   const uint16_t kept = WorldRandom;
   int filled = 0;
   for (int i = 0; i < places; ++i) filled += NextWorldRandom() % 100 < percent ? 1 : 0;
@@ -149,7 +146,7 @@ void CrowdRowObject::BuildFigures(float fill) {
     const float t = (static_cast<float>(i) + 0.5f) / static_cast<float>(places);
     int entryIndex = 0;
     DrawUntil(static_cast<int>(set.entries.size()),
-              [&](int k) { return (set.entries[static_cast<size_t>(k)].flags & BODY_FOR_CROWDS) != 0; }, entryIndex);
+              [&](int k) { return (set.entries[static_cast<size_t>(k)].flags & BODY_CROWD) != 0; }, entryIndex);
     const DriverModelEntry& entry = set.entries[static_cast<size_t>(entryIndex)];
     const float size = entry.baseSize + static_cast<float>(NextWorldRandom() % 201 - 100) * 0.001f;
     const float value = (startPose + (endPose - startPose) * t) / size;
