@@ -33,6 +33,7 @@
 #include "ui/screen.h"
 #include "ui/text_table.h"
 #include "world/track_world.h"
+#include "world/tree_object.h"
 #include "world/world.h"
 
 namespace qov {
@@ -319,6 +320,8 @@ void GameSession::Frame(GameSession* s) {
   FeedSteeringForce(s);
   if (NetworkGame && !MultiplayerReplayPlaying) CheckEmergencyRestart();
   if (!s->running) return;
+  // The trees sway once a frame, not once a step: nobody sees them between.
+  if (RunMode == RUN_GAME && !SessionPaused && NoTrees != 2) TreeObject::SwayStep();
   PresentRace(s, childAtStart);
 }
 

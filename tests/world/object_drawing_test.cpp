@@ -16,6 +16,7 @@
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/material_registry.h"
+#include "graphics/mesh_object.h"
 #include "graphics/render_states.h"
 #include "graphics/vertex_buffers.h"
 #include "tests/support/recording_device.h"
@@ -24,7 +25,13 @@
 #include "tests/world/world_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/world_writer.h"
+#include "tools/content/track_builder.h"
+#include "world/attach_point.h"
 #include "world/crowd_start_grid.h"
+#include "world/float_vector.h"
+#include "world/layout_object.h"
+#include "world/model_instance.h"
+#include "world/physics_object.h"
 #include "world/figure_area.h"
 #include "world/flag_object.h"
 #include "world/human_model_system.h"
@@ -417,6 +424,119 @@ TEST_F(ObjectDrawingTest, PeopleNeedABodyMarkedForThem) {
   EXPECT_EQ(figure.pose->transform.matrix.m[1][0], quarter.m[1][0]);
   figure.FreePose();
   EXPECT_EQ(figure.pose, nullptr);
+}
+
+// A fence profile 20 m ahead across the view: two panels facing the
+// front (towards -y, where the camera stands) and one facing the back.
+std::unique_ptr<AttachPointObject> MakeFence(TrackWorld& world) {
+  auto fence = std::make_unique<AttachPointObject>(0, 20 * M);
+  fence->flags = ATTACH_TEXTURED;
+  fence->material = 0;
+  const double corners[4][2] = {{-1, 0}, {1, 0}, {1, 2}, {-1, 2}};
+  for (const auto& c : corners) {
+    AttachPoint p;
+    p.offset = static_cast<int32_t>(c[0] * M);
+    p.height = static_cast<int32_t>(c[1] * M);
+    fence->points.push_back(p);
+  }
+  fence->panels = {{{0, 1, 2}, 0}, {{0, 2, 3}, 0}, {{0, 3, 2}, 0}};
+  CurrentWorld = &world;
+  fence->Build();
+  return fence;
+}
+
+TEST_F(ObjectDrawingTest, PanelsFacingTheCamerasSideAreDrawnCornersReversed) {
+  auto fence = MakeFence(*world);
+  EXPECT_EQ(fence->flags & (ATTACH_FRONT_PANEL | ATTACH_BACK_PANEL), ATTACH_FRONT_PANEL | ATTACH_BACK_PANEL);
+  fence->Draw();
+  ASSERT_EQ(api().draws.size(), 1u);
+  const DrawnMesh front = MeshOf(api().draws[0]);
+  ASSERT_EQ(front.triangles.size(), 2u);
+  // In the camera's axes: offset across, height up, 20 m deep; the first
+  // panel's corners 2, 1, 0, with u across the box and v down it.
+  const float expected[3][5] = {{1, 2, 20, 1, 0}, {1, 0, 20, 1, 1}, {-1, 0, 20, 0, 1}};
+  for (int k = 0; k < 3; ++k) {
+    const Vertex& v = front.vertices[static_cast<size_t>(front.triangles[0][static_cast<size_t>(k)])];
+    EXPECT_NEAR(v.x, expected[k][0], 1e-4f) << k;
+    EXPECT_NEAR(v.y, expected[k][1], 1e-4f) << k;
+    EXPECT_NEAR(v.z, expected[k][2], 1e-4f) << k;
+    EXPECT_NEAR(v.u, expected[k][3], 1e-4f) << k;
+    EXPECT_NEAR(v.v, expected[k][4], 1e-4f) << k;
+  }
+  // From behind (40 m along +y, looking back) only the back panel.
+  FixedCamera back;
+  FixedCamera::Init(&back, {0, 40 * M, 0}, {0, M, 0}, M, 0, {0, 0, M});
+  back.BuildViewMatrix();
+  api().draws.clear();
+  fence->Draw();
+  ASSERT_EQ(api().draws.size(), 1u);
+  EXPECT_EQ(MeshOf(api().draws[0]).triangles.size(), 1u);
+  CurrentCamera = &camera;
+  camera.BuildViewMatrix();
+  // Out of view: nothing.
+  fence->x = 0;
+  fence->y = -20 * M;
+  fence->Build();
+  api().draws.clear();
+  fence->Draw();
+  EXPECT_TRUE(api().draws.empty());
+}
+
+TEST_F(ObjectDrawingTest, PlacedModelBuildsItsMeshOnceAndShapesAreNotDrawn) {
+  world->models.resize(2);
+  world->models[0].kind = WORLD_MODEL_OBJECT;
+  world->models[0].node = content::MakeBoxModel("box", 1, 1, 1, {"wood"});
+  world->models[1].kind = WORLD_MODEL_SHAPE;
+  world->modelCount = 2;
+  ModelInstanceObject none(0, 20 * M);
+  none.Build();
+  none.Draw();
+  EXPECT_EQ(none.builtMesh, nullptr);
+  EXPECT_EQ(none.sphereRadius, 0);
+  ModelInstanceObject box(0, 20 * M);
+  box.modelIndex = 0;
+  box.Build();
+  box.Draw();
+  ASSERT_NE(box.builtMesh, nullptr);
+  EXPECT_FALSE(api().draws.empty());
+  MeshObject* built = box.builtMesh;
+  box.Draw();
+  EXPECT_EQ(box.builtMesh, built);
+  box.Destroy();
+  EXPECT_EQ(box.builtMesh, nullptr);
+  ModelInstanceObject shape(0, 20 * M);
+  shape.modelIndex = 1;
+  shape.sphereCentre = {0, 20 * M, 0};
+  shape.sphereRadius = M;
+  api().draws.clear();
+  shape.Draw();
+  EXPECT_EQ(shape.builtMesh, nullptr);
+  EXPECT_TRUE(api().draws.empty());
+}
+
+TEST_F(ObjectDrawingTest, KnockedObjectIsDrawnAtItsBodysPlace) {
+  world->models.resize(1);
+  world->models[0].kind = WORLD_MODEL_OBJECT;
+  world->models[0].node = content::MakeBoxModel("box", 1, 1, 1, {"wood"});
+  world->modelCount = 1;
+  LayoutObject cone(0, 0);
+  cone.modelIndex = 0;
+  PhysicsObject body;
+  body.position = {0, 20 * M, 0};
+  body.orientation = IdentityMatrix3();
+  cone.DrawWithBody();  // no body yet: nothing
+  EXPECT_TRUE(api().draws.empty());
+  cone.body = &body;
+  cone.DrawWithBody();
+  EXPECT_FALSE(api().draws.empty());
+  ASSERT_NE(world->models[0].renderable, nullptr);
+  // Behind the camera the renderable's own view test drops it.
+  body.position = {0, -20 * M, 0};
+  api().draws.clear();
+  cone.DrawWithBody();
+  EXPECT_TRUE(api().draws.empty());
+  cone.body = nullptr;
+  cone.modelIndex = -1;
 }
 
 class SampleMapTest : public testing::SampleWorldTest {
