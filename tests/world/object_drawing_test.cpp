@@ -680,6 +680,54 @@ TEST_F(SampleMapTest, SampleTrackRubberStrip) {
   EXPECT_EQ(GfxGetRenderState(RS_ZWRITEENABLE), 1u);
 }
 
+// The sample's people: its body is marked for the crowds and the figures,
+// so every grandstand row and marshal gets a posed body, and those in view
+// of a camera by the grandstands are drawn.
+TEST_F(SampleMapTest, SampleGrandstandsAndMarshalsArePeopled) {
+  ASSERT_EQ(HumanModelSystem::Load(), 1);
+  TrackWorld world;
+  Load(world);
+  WorldRandom = 4321;
+  int rows = 0, people = 0, figures = 0;
+  for (int i = 0; i < world.objectCount; ++i) {
+    WorldObject* o = world.objects[i];
+    if (o->GetType() == WOT_CROWD_ROW) {
+      auto* row = static_cast<CrowdRowObject*>(o);
+      row->BuildFigures(world.crowdDensity);
+      ++rows;
+      people += static_cast<int>(row->figures.size());
+      for (const BodyPose* pose : row->figures) EXPECT_EQ(pose->boneCount, static_cast<int>(pose->bones.size()));
+    }
+    if (o->GetType() == WOT_FIGURE) {
+      auto* figure = static_cast<FigureObject*>(o);
+      figure->BuildPose();
+      ASSERT_NE(figure->pose, nullptr);
+      ++figures;
+    }
+  }
+  ASSERT_GT(rows, 0);
+  ASSERT_GT(figures, 0);
+  // 75 places of 60 m rows, filled with the world's crowd density.
+  EXPECT_GT(people, rows * 75 * world.crowdDensity * 0.8);
+  EXPECT_LT(people, rows * 75 * world.crowdDensity * 1.2);
+  // 15 m in front of the first grandstand, looking at it.
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {-10 * M, 230 * M, 2 * M}, {M, 0, 0}, M, 0, {0, 0, M});
+  camera.BuildViewMatrix();
+  device->api().draws.clear();
+  for (int i = 0; i < world.objectCount; ++i) {
+    if (world.objects[i]->GetType() == WOT_CROWD_ROW) world.objects[i]->Draw();
+  }
+  EXPECT_GT(device->api().draws.size(), 10u);
+  for (int i = 0; i < world.objectCount; ++i) {
+    WorldObject* o = world.objects[i];
+    if (o->GetType() == WOT_CROWD_ROW) static_cast<CrowdRowObject*>(o)->FreeFigures();
+    if (o->GetType() == WOT_FIGURE) static_cast<FigureObject*>(o)->FreePose();
+  }
+  CurrentCamera = nullptr;
+  HumanModelSystem::Free();
+}
+
 class DrawnObjectLimitsTest : public testing::WorldTest {};
 
 // What the drawing indexes with or sizes a crowd by is refused at load
