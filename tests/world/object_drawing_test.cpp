@@ -748,6 +748,8 @@ TEST_F(DrawnObjectLimitsTest, ValuesOutsideTheDrawingsTablesAreRefused) {
   const std::vector<uint8_t> treeHead = Join({Int32Bytes(2), Int32Bytes(4), FloatBytes(3)});
   const std::vector<uint8_t> treeLeaves = Join({Int32Bytes(4), Int32Bytes(1234), Int32Bytes(16)});
   const std::vector<uint8_t> crowdHead = Join({Int32Bytes(5), Int32Bytes(2), FloatBytes(0.1f), FloatBytes(12)});
+  // The figure: flags 3, heading 0.7, height 1.5.
+  const std::vector<uint8_t> figureRecord = Join({Int32Bytes(3), FloatBytes(0.7f), FloatBytes(1.5f)});
   struct Case {
     const char* message;
     const std::vector<uint8_t>* pattern;
@@ -762,6 +764,7 @@ TEST_F(DrawnObjectLimitsTest, ValuesOutsideTheDrawingsTablesAreRefused) {
       {"crowd row pose group", &crowdHead, 4, Int32Bytes(32)},
       {"crowd row length", &crowdHead, 12, FloatBytes(1e6f)},
       {"crowd row length", &crowdHead, 12, FloatBytes(-1.0f)},
+      {"figure heading", &figureRecord, 4, FloatBytes(3e9f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
