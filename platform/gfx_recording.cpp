@@ -480,6 +480,26 @@ int32_t RecordingGfxApi::DrawIndexedPrimitive(int type, uint32_t minIndex, uint3
   d.srcBlend = renderStates[RS_SRCBLEND];
   d.destBlend = renderStates[RS_DESTBLEND];
   d.zFunc = renderStates[RS_ZFUNC];
+  d.zEnable = renderStates[RS_ZENABLE];
+  d.zWrite = renderStates[RS_ZWRITEENABLE];
+  d.cullMode = renderStates[RS_CULLMODE];
+  std::copy(transforms[1], transforms[1] + 16, d.view);
+  if (keepDrawData && recordCalls) {
+    auto v = objects.find(stream);
+    if (v != objects.end() && !v->second.data.empty()) {
+      const std::vector<uint8_t>& bytes = v->second.data[0];
+      const size_t from = std::min<size_t>(bytes.size(), size_t{baseVertex} * stride);
+      d.vertexData.assign(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+    }
+    auto i = objects.find(indices);
+    if (i != objects.end() && !i->second.data.empty()) {
+      const std::vector<uint8_t>& bytes = i->second.data[0];
+      const size_t first = size_t{startIndex} * 2, count = size_t{primitiveCount} * 3;
+      for (size_t k = 0; k < count && first + 2 * k + 1 < bytes.size(); ++k) {
+        d.indexData.push_back(static_cast<uint16_t>(bytes[first + 2 * k] | bytes[first + 2 * k + 1] << 8));
+      }
+    }
+  }
   if (recordCalls) draws.push_back(d);
   return GFX_OK;
 }

@@ -45,6 +45,12 @@ class RecordingGfxApi : public GfxApi {
     uint32_t stride = 0, baseVertex = 0, shader = 0;
     GfxHandle texture1 = 0, targetTexture = 0;  // targetTexture: the texture whose level is the target
     uint32_t alphaBlend = 0, srcBlend = 0, destBlend = 0, zFunc = 0;  // the blend and depth test in force
+    uint32_t zEnable = 0, zWrite = 0, cullMode = 0;
+    // With keepDrawData: the vertices of the stream from the base vertex
+    // on (bytes) and the draw's 16-bit indices, as they were at the draw.
+    std::vector<uint8_t> vertexData;
+    std::vector<uint16_t> indexData;
+    float view[16] = {};  // the view transform in force
   };
 
   RecordingGfxApi();
@@ -58,6 +64,7 @@ class RecordingGfxApi : public GfxApi {
   bool failCreateTextures = false;
   bool failCreateShaders = false;
   bool recordCalls = true;          // false: keep the states and objects only (benchmarks)
+  bool keepDrawData = false;        // each draw keeps a copy of its vertices and indices
 
   // What the device was sent.
   std::vector<std::string> calls;  // "SetRenderState 7 1", "Reset", "Release 12" ...

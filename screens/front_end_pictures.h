@@ -28,7 +28,7 @@ void DrawPicture(Material* material, float x1, float y1, float x2, float y2);
 // The map of a path into the screen batch, turned so that the heading of
 // the first start place (rad) points up: the square of half-size `size`
 // (vertical extents times the aspect factor) whose top left is (x, y), in
-// `colour` (0xAARRGGBB).
-void DrawPathMap(const TrackPath& path, float heading, float x, float y, float size, uint32_t colour);
+// `colour` (0xAARRGGBB), with every nodeStep-th node of the path.
+void DrawPathMap(const TrackPath& path, float heading, float x, float y, float size, uint32_t colour, int nodeStep);
 
 }  // namespace qov

@@ -1,6 +1,6 @@
-// NOT YET: the shared textures and the path map. Until they are built the
-// logo and the exit screen's pictures are looked up in the texture
-// registry by name, the logo is never released, and no map is drawn.
+// NOT YET: the shared textures. Until they are built the logo and the exit
+// screen's pictures are looked up in the texture registry by name and the
+// logo is never released.
 #include <cstddef>
 
 #include "core/start_options.h"
@@ -31,7 +31,5 @@ Material* LoadFrontEndPicture(const char* name) { return Picture(name); }
 void ReleaseFrontEndPicture(Material** holder) {
   if (holder) *holder = nullptr;
 }
-
-void DrawPathMap(const TrackPath&, float, float, float, float, uint32_t) {}
 
 }  // namespace qov

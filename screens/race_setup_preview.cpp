@@ -237,7 +237,7 @@ void DrawRaceSetupPreview(RaceSetupScreen* s) {
     FixedVector position;
     float heading = 0;
     world->GetStartPosition(position, heading, 0, false, nullptr);
-    DrawPathMap(*world->currentPath, heading, 0.6f, 0.0f, 0.2f, MAP_COLOUR);
+    DrawPathMap(*world->currentPath, heading, 0.6f, 0.0f, 0.2f, MAP_COLOUR, 2);
   }
   if (world && world->loadStage == 0) {
     s->previewHeading = static_cast<uint16_t>(s->previewHeading + PREVIEW_TURN_PER_MS * FrameGameMs);

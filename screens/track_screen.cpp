@@ -141,7 +141,7 @@ void AddMap(const TrackWorld& world) {
   FixedVector position;
   float heading = 0;
   world.GetStartPosition(position, heading, 0, false, nullptr);
-  DrawPathMap(*world.currentPath, heading, -0.9f, -0.2f, 0.3f, MAP_COLOUR);
+  DrawPathMap(*world.currentPath, heading, -0.9f, -0.2f, 0.3f, MAP_COLOUR, 1);
 }
 
 void AddTracks(TrackScreen* t, bool changing) {

@@ -35,6 +35,7 @@
 #include "ui/text_table.h"
 #include "world/track_world.h"
 #include "world/world_scene.h"
+#include "world/tree_object.h"
 #include "world/world.h"
 
 namespace qov {
@@ -329,6 +330,8 @@ void GameSession::Frame(GameSession* s) {
   FeedSteeringForce(s);
   if (NetworkGame && !MultiplayerReplayPlaying) CheckEmergencyRestart();
   if (!s->running) return;
+  // The trees sway once a frame, not once a step: nobody sees them between.
+  if (RunMode == RUN_GAME && !SessionPaused && NoTrees != 2) TreeObject::SwayStep();
   PresentRace(s, childAtStart);
 }
 

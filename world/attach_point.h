@@ -45,6 +45,8 @@ class AttachPointObject : public WorldObject {
   void SetPosition(const FixedVector& position, float h) override { SetHeadedPosition(position, h, heading); }
   int GetType() const override { return WOT_ATTACH_POINT; }
   void Build() override;
+  // The panels that face the camera's side of the profile.
+  void Draw() override;
 
   bool IsSpanning() const { return (flags & ATTACH_SPANNING) != 0; }
   int PointCount() const { return static_cast<int>(points.size()); }

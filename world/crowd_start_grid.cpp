@@ -28,11 +28,6 @@ void CrowdRowObject::Build() {
   sphereCentre = {x, y, SafeRound((startHeight + endHeight) / 2 * 65536.0)};
 }
 
-void CrowdRowObject::FreeFigures() {
-  // The drawing code owns the figure set the poses belong to.
-  figures.clear();
-}
-
 bool StartGridObject::Load(DataFile& file, int) {
   gridFlags = file.ReadInt();
   placesPerRow = static_cast<uint8_t>(file.ReadByte());

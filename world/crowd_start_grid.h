@@ -14,6 +14,7 @@ struct BodyPose;
 class CrowdRowObject : public WorldObject {
  public:
   CrowdRowObject(int32_t px, int32_t py) : WorldObject(px, py) {}
+  ~CrowdRowObject() override { FreeFigures(); }
 
   void Destroy() override { FreeFigures(); }
   bool Load(DataFile& file, int version) override;
@@ -26,6 +27,9 @@ class CrowdRowObject : public WorldObject {
   // are built for drawing.
   void BuildFigures(float fill);
   void FreeFigures();
+  // A place every 0.8 m of the row, filled by chance with the share `fill`
+  // (0..1) of BuildFigures; a set without a crowd body fills none.
+  void Draw() override;
 
   int32_t rowFlags = 0;
   int32_t poseGroup = 0;       // bit number a movement's group mask must hold
@@ -33,7 +37,7 @@ class CrowdRowObject : public WorldObject {
   float length = 5.0f;         // m
   float startHeight = 0, endHeight = 0;  // m
   float startPose = 0.5f, endPose = 0.5f;
-  std::vector<BodyPose*> figures;
+  std::vector<BodyPose*> figures;  // owned
 };
 
 constexpr int32_t GRID_REVERSE_ACROSS = 1 << 0;

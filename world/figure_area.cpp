@@ -21,11 +21,6 @@ void FigureObject::Build() {
   sphereRadius = 0x20000;
 }
 
-void FigureObject::FreePose() {
-  // The drawing code owns and frees the figure set the pose belongs to.
-  pose = nullptr;
-}
-
 bool AreaObject::Load(DataFile& file, int) {
   areaFlags = file.ReadInt();
   speedLimit = static_cast<uint8_t>(file.ReadByte());

@@ -13,6 +13,7 @@ struct BodyPose;
 class FigureObject : public WorldObject {
  public:
   FigureObject(int32_t px, int32_t py) : WorldObject(px, py) {}
+  ~FigureObject() override { FreePose(); }
 
   void Destroy() override { FreePose(); }
   bool Load(DataFile& file, int version) override;
@@ -25,11 +26,14 @@ class FigureObject : public WorldObject {
   // drawing; it does not exist before.
   void BuildPose();
   void FreePose();
+  // The posed body at the level of detail of its distance. A human model
+  // set without a body for figures leaves the figure without a pose.
+  void Draw() override;
 
   int32_t figureFlags = 0;
   float heading = 0;        // rad
   float height = 0;         // m, of the pose origin and sphere centre
-  BodyPose* pose = nullptr; // owned by the drawing code's figure set
+  BodyPose* pose = nullptr; // owned; null while the figures are not built
 };
 
 constexpr int32_t AREA_HAS_CAMERA = 1 << 0;

@@ -27,6 +27,11 @@ class FlagObject : public WorldObject {
   void SetPosition(const FixedVector& position, float) override { SetPlainPosition(position); }
   int GetType() const override { return WOT_FLAG; }
   void Build() override;
+  // Catches the cloth up with the race (at most 4 steps) and draws it;
+  // nothing while the race has no wind or the flag is out of view.
+  void Draw() override;
+  // One step of 0.01 s of the cloth in the world's wind.
+  void StepCloth();
 
   // The cloth hangs flat from the pole, at rest.
   void ResetCloth();

@@ -33,8 +33,11 @@ constexpr int BODY_LEVELS = 4;
 constexpr int HUMAN_TRACKS_VERSION = 121;
 
 constexpr int32_t SEGMENT_PAIRED = 0x1;  // segment and joint flags: a left and a right copy
-// Body model flag: the skeleton lookups may choose the model.
+// Body model flags: the skeleton lookups may choose the model; it stands
+// in the crowd rows; it stands as a figure beside the track.
 constexpr int32_t BODY_DRIVER_CHOICE = 0x1;
+constexpr int32_t BODY_CROWD = 0x2;
+constexpr int32_t BODY_FIGURE = 0x4;
 
 struct BodySegment {
   int32_t flags = 0;

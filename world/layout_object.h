@@ -45,6 +45,8 @@ class LayoutObject : public MeshWorldObject {
   // cannot be built or has no mass says why and the object keeps no body.
   void MakeBody();
   void FreeBody();
+  // A knocked object: its model's renderable at the body's place and
+  // orientation.
   void DrawWithBody();
 
   int16_t modelIndex = -1;   // index in the world's model list; -1 none (markers)

@@ -8,17 +8,11 @@
 
 namespace qov {
 
-void ModelInstanceObject::Destroy() {
-  // The mesh is made by the graphics engine on the first draw, which also
-  // frees it.
-  builtMesh = nullptr;
-}
-
 bool ModelInstanceObject::Load(DataFile& file, int) {
   height = file.ReadFloat();
   keptValue = file.ReadInt();
   modelIndex = file.ReadInt();
-  if (modelIndex != -1) builtMesh = nullptr;
+  if (modelIndex != -1) Destroy();
   return !file.Overrun();
 }
 

@@ -20,9 +20,12 @@ class ModelInstanceObject : public WorldObject {
   void SetPosition(const FixedVector& position, float) override { SetPlainPosition(position); }
   int GetType() const override { return WOT_MODEL; }
   void Build() override;
+  // Turned to the wind's base heading, its first part spinning with the
+  // wind; the mesh is built on the first draw.
+  void Draw() override;
 
   int32_t modelIndex = -1;           // index in the world's model list; -1 none
-  MeshObject* builtMesh = nullptr;   // made on the first draw
+  MeshObject* builtMesh = nullptr;   // made on the first draw, owned
   float height = 0;                  // m
   int32_t keptValue = 0;
   int16_t spin = 0;                  // 65536 per turn

@@ -103,6 +103,14 @@ class TrackPath {
   void IndexCheckpoints();
   // The rubber strip along the nodes start .. end (wrapping), drawn with RACELINEALPHA.
   void DrawStrip(int startNode, int endNode) const;
+  // The map of the path into the screen batch: the path's circle as a
+  // square of half-size `size` (screen units; vertical extents times the
+  // display's width / height) whose top left is (left, top), turned so that
+  // the heading vector (view.m[0][1], view.m[1][1]) points up. Every
+  // nodeStep-th node's road limits in `nodeColour`, then the race's cars,
+  // the own car last.
+  void DrawMap(const Matrix3& view, float left, float top, float size, uint32_t nodeColour, int nodeStep,
+               const void* ownCar, int leaderCount) const;
   // Pushes each node's outer edges out so that they move by at most `step`
   // from one node to the next.
   static void SmoothLimits(PathNode* nodes, int count, float step);

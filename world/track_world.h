@@ -357,6 +357,9 @@ class TrackWorld {
   bool ReadRegionsAndLights();
   bool ReadLightingLists();
   bool LinkObjects();
+  // The values of the drawn objects that index tables or size their
+  // figures; false (the load failed) for one outside them.
+  bool CheckDrawnObjects();
   void NextStage(int stage, const char* key);
 };
 

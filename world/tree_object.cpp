@@ -38,10 +38,6 @@ int32_t Distance(const FixedVector& a, const FixedVector& b) {
   return IntLength3D(Low32(int64_t{a.x} - b.x), Low32(int64_t{a.y} - b.y), Low32(int64_t{a.z} - b.z));
 }
 
-struct TreeNode {
-  FixedVector position;
-  int ring = 0, point = 0;
-};
 
 }  // namespace
 
@@ -100,62 +96,58 @@ void TreeObject::Build() {
   Generate(1);
 }
 
-void TreeObject::Generate(int mode) {
-  if (!sharedShapeReady) InitSharedShape();
+int TreeObject::Walk(int clusters, const FixedVector& base, TreeDirection direction, TreeWalkNode* out) const {
   // The file's values are kept, but the walk stays inside the shared
   // sphere and the leaf limit.
-  const int leaves = std::clamp(leafCount, 1, TREE_MAX_LEAVES);
+  const int leaves = std::clamp(clusters, 1, TREE_MAX_LEAVES);
+  const int allLevels = std::clamp(levels, 0, 8);
   const int s = std::clamp(spread, 0, TREE_RINGS - 1);
   const int choices = 2 * s + 1;
-  const int clusterRing = std::clamp(leafRing, 0, TREE_RINGS - 1);
+  const int leafRingUsed = std::clamp(leafRing, 0, TREE_RINGS - 1);
   const int nodeCount = 2 * leaves - 1;
-  TreeNode nodes[2 * TREE_MAX_LEAVES - 1];
   uint16_t g = static_cast<uint16_t>(seed);
 
-  const FixedVector base = {x, y, SafeRound(baseHeight * 65536.0)};
-  nodes[0].position = Along(base, TreeShape[0][0].unit, trunkLength);
+  out[0] = TreeWalkNode();
+  out[0].position = Along(base, direction(0, 0), trunkLength);
+  out[0].radius = trunkRadius;
 
-  // The level of node N - 1, where the leaves start.
+  // The level of node N - 1, where the leaves start; every level the
+  // drawn tree leaves out makes its clusters larger.
   int leafLevel = 0;
   while ((2 << leafLevel) - 1 <= leaves - 1) ++leafLevel;
   float s1 = leafSize, s2 = secondLeafSize / 2;
-  for (int k = leafLevel; k < levels; ++k) {
+  for (int k = leafLevel; k < allLevels; ++k) {
     s1 *= 1.2599f;
     s2 *= 1.2599f;
   }
-
-  float levelLength = trunkLength;
-  bool leavesStarted = leaves - 1 == 0;
-  FixedVector boxMin = base, boxMax = base;
-  int32_t radius = mode == 1 ? Distance(sphereCentre, base) : 0;
-  auto takeCluster = [&](const TreeNode& node) {
-    const FixedVector& u = TreeShape[(treeFlags & TREE_LEAF_RING) ? clusterRing : node.ring][node.point].unit;
-    FixedVector centre = Along(node.position, u, s1 / 2);
-    int32_t w = IntLength2D(SafeRound(s2 * 65536.0), SafeRound(s1 / 2 * 65536.0));
-    if (mode == 0) {
-      boxMin = {std::min(boxMin.x, WrapAdd(centre.x, -int64_t{w})), std::min(boxMin.y, WrapAdd(centre.y, -int64_t{w})),
-                std::min(boxMin.z, WrapAdd(centre.z, -int64_t{w}))};
-      boxMax = {std::max(boxMax.x, WrapAdd(centre.x, w)), std::max(boxMax.y, WrapAdd(centre.y, w)),
-                std::max(boxMax.z, WrapAdd(centre.z, w))};
-    } else {
-      radius = std::max(radius, Low32(int64_t{Distance(sphereCentre, centre)} + w));
-    }
+  auto markLeaf = [&](TreeWalkNode& node) {
+    node.leaf = true;
+    node.clusterRing = (treeFlags & TREE_LEAF_RING) ? leafRingUsed : node.ring;
+    node.leafSize = s1;
+    node.secondLeafSize = s2;
   };
-  if (leavesStarted) takeCluster(nodes[0]);
 
-  for (int level = 1, first = 1; first < nodeCount; ++level, first = first * 2 + 1) {
+  float levelLength = trunkLength, radius = trunkRadius;
+  bool leavesStarted = leaves - 1 == 0;
+  if (leavesStarted) markLeaf(out[0]);
+  for (int first = 1; first < nodeCount; first = first * 2 + 1) {
     levelLength *= lengthFactor;
+    radius *= 0.7071f;
     if (leavesStarted) {
       s1 *= 0.7937f;
       s2 *= 0.7937f;
     }
-    int parentFirst = (first - 1) / 2;
+    const int parentFirst = (first - 1) / 2;
     for (int i = first; i < nodeCount && i <= first * 2; ++i) {
-      const TreeNode& parent = nodes[parentFirst + ((i - first) >> 1)];
+      const int parentIndex = parentFirst + ((i - first) >> 1);
+      const TreeWalkNode& parent = out[parentIndex];
       float length = levelLength;
       if (treeFlags & TREE_RANDOM_LENGTHS) length = ((Advance(g) & 7) + 7) * levelLength / 14;
-      TreeNode& node = nodes[i];
-      bool secondOfPair = ((i - first) & 1) != 0;
+      TreeWalkNode& node = out[i];
+      node = TreeWalkNode();
+      node.parent = parentIndex;
+      node.radius = radius;
+      const bool secondOfPair = ((i - first) & 1) != 0;
       // A full period of the generator tries every pair of draws, so a
       // direction apart from the sibling's is found within it if one exists.
       for (int tries = 0; tries < 65536; ++tries) {
@@ -175,14 +167,39 @@ void TreeObject::Generate(int mode) {
         node.ring = ring;
         node.point = point;
         if (!secondOfPair) break;
-        const TreeNode& sibling = nodes[i - 1];
+        const TreeWalkNode& sibling = out[i - 1];
         int pointDiff = std::abs(point - sibling.point);
         if (pointDiff == TREE_RING_POINTS - 1) pointDiff = 1;
         if (!(std::abs(ring - sibling.ring) < 2 && pointDiff < 2)) break;
       }
-      node.position = Along(parent.position, TreeShape[node.ring][node.point].unit, length);
+      node.position = Along(parent.position, direction(node.ring, node.point), length);
       if (i == leaves - 1) leavesStarted = true;
-      if (i >= leaves - 1) takeCluster(node);
+      if (i >= leaves - 1) markLeaf(node);
+    }
+  }
+  return nodeCount;
+}
+
+void TreeObject::Generate(int mode) {
+  if (!sharedShapeReady) InitSharedShape();
+  static TreeWalkNode nodes[2 * TREE_MAX_LEAVES - 1];
+  const FixedVector base = {x, y, SafeRound(baseHeight * 65536.0)};
+  const int count = Walk(leafCount, base, [](int r, int p) { return TreeShape[r][p].unit; }, nodes);
+  FixedVector boxMin = base, boxMax = base;
+  int32_t radius = mode == 1 ? Distance(sphereCentre, base) : 0;
+  for (int i = 0; i < count; ++i) {
+    const TreeWalkNode& node = nodes[i];
+    if (!node.leaf) continue;
+    const FixedVector& u = TreeShape[node.clusterRing][node.point].unit;
+    const FixedVector centre = Along(node.position, u, node.leafSize / 2);
+    const int32_t w = IntLength2D(SafeRound(node.secondLeafSize * 65536.0), SafeRound(node.leafSize / 2 * 65536.0));
+    if (mode == 0) {
+      boxMin = {std::min(boxMin.x, WrapAdd(centre.x, -int64_t{w})), std::min(boxMin.y, WrapAdd(centre.y, -int64_t{w})),
+                std::min(boxMin.z, WrapAdd(centre.z, -int64_t{w}))};
+      boxMax = {std::max(boxMax.x, WrapAdd(centre.x, w)), std::max(boxMax.y, WrapAdd(centre.y, w)),
+                std::max(boxMax.z, WrapAdd(centre.z, w))};
+    } else {
+      radius = std::max(radius, Low32(int64_t{Distance(sphereCentre, centre)} + w));
     }
   }
   if (mode == 0) {

@@ -28,7 +28,27 @@ struct TreeShapePoint {
   FixedVector current;   // 16.16, swayed by the wind
   FixedVector unit;      // unit direction of current
   float velocity[3] = {0, 0, 0};
+  // Set once per world draw by TreeObject::PrepareView, in the camera's
+  // axes (16.16): the direction, the two corner vectors of the leaf quads
+  // and the three normals of the branches.
+  FixedVector viewDirection, cornerA, cornerB;
+  FixedVector normal1, normal2, normal3;
 };
+
+// One node of a walked tree: where it lies, its shared direction, its
+// branch radius and, from the leaf level on, its leaf cluster.
+struct TreeWalkNode {
+  FixedVector position;  // 16.16, in the axes the walk was made in
+  int ring = 0, point = 0;
+  int parent = -1;       // -1: the trunk's base
+  float radius = 0;      // m, of the branch that ends here
+  bool leaf = false;     // carries a leaf cluster
+  int clusterRing = 0;   // ring of the cluster's direction
+  float leafSize = 0, secondLeafSize = 0;  // m: s1 and s2 (already halved) of the cluster
+};
+// The directions a walk takes: the unit vector (16.16) of shared point
+// (ring, point) in the walk's axes.
+using TreeDirection = FixedVector (*)(int ring, int point);
 
 extern TreeShapePoint TreeShape[TREE_RINGS][TREE_RING_POINTS];
 
@@ -49,6 +69,19 @@ class TreeObject : public WorldObject {
   // Walks the whole tree in world axes: mode 0 sets the sphere centre, mode
   // 1 the sphere radius.
   void Generate(int mode);
+  // The structure of the tree with `clusters` leaf clusters (2 up to the
+  // leaf count) grown from `base` along `direction`: nodes 0 .. 2 clusters
+  // - 2 into `out` (room for 2 x TREE_MAX_LEAVES - 1); answers the count.
+  int Walk(int clusters, const FixedVector& base, TreeDirection direction, TreeWalkNode* out) const;
+
+  // The wind's sway of the shared sphere: FrameGameMs / 10 steps of
+  // 0.01 s, at most 4.
+  static void SwayStep();
+  // One step of 0.01 s of the sway.
+  static void SwayOnce(float windX, float windY);
+  // The trunk, the branches and the leaf clusters, fewer and larger far
+  // away.
+  void Draw() override;
 
   int32_t leafKind = 0;     // 0-3, one of the four leaf textures
   int32_t leafRing = 0;     // shared ring of the clusters with flags bit 0

@@ -312,7 +312,7 @@ bool TrackWorld::LinkObjects() {
       }
     }
   }
-  return true;
+  return CheckDrawnObjects();
 }
 
 int TrackWorld::LoadStep() {

@@ -56,7 +56,7 @@ void WorldModel::Free() {
   if (node) node->Free();
   delete node;
   node = nullptr;
-  renderable = nullptr;
+  FreeRenderable();
 }
 
 bool WorldModel::ComputeBounds(FixedVector& centre, int32_t& radius) const {

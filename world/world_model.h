@@ -29,7 +29,7 @@ struct WorldModel {
   uint8_t flagBytes[4] = {};
   ModelNode* node = nullptr;        // kind 0, owned
   PointSetShape* shape = nullptr;   // kind 1, owned
-  MeshObject* renderable = nullptr; // built on first use by the graphics engine
+  MeshObject* renderable = nullptr; // built on first use, owned
 
   WorldModel() = default;
   WorldModel(WorldModel&& other) noexcept;
@@ -44,6 +44,10 @@ struct WorldModel {
   // Centre (model axes) and radius of the model, both 16.16 and unscaled;
   // false when the model has no geometry to bound.
   bool ComputeBounds(FixedVector& centre, int32_t& radius) const;
+  // The model's mesh at its scale, built on first use (null for a shape,
+  // which has no mesh builder, and without graphics).
+  MeshObject* BuildRenderable();
+  void FreeRenderable();
 };
 
 constexpr int LIGHT_SCHEME_RECORD_BYTES = 96;

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "tools/content/car_thumbnails.h"
 #include "tools/content/effect_pictures.h"
+#include "tools/content/world_object_pictures.h"
 #include "tools/content/font.h"
 #include "tools/content/front_end_content.h"
 #include "tools/content/human_models.h"
@@ -45,6 +46,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteCarThumbnails(data, error)) return false;
   if (!WriteHumanModels(data, error)) return false;
   if (!WriteEffectPictures(data, error)) return false;
+  if (!WriteWorldObjectPictures(data, error)) return false;
   if (!WriteSampleCars(data, error)) return false;
   if (!WriteDqarrin(data, error)) return false;
   if (!WriteTrackPictures(data, error)) return false;

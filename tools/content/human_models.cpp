@@ -8,6 +8,7 @@
 #include "core/data_file.h"
 #include "core/rounding.h"
 #include "tools/content/vehicle_models_writer.h"
+#include "world/human_model_system.h"
 
 namespace qov::content {
 
@@ -435,9 +436,10 @@ bool WriteHumanModels(const std::string& dataDir, std::string& error) {
     error = "cannot write " + path;
     return false;
   }
-  // One body model, chosen by the skeleton lookups, on skeleton 0.
+  // One body model, chosen by the skeleton lookups and standing in the
+  // crowds and as the figures beside the track, on skeleton 0.
   file.WriteInt(1);
-  file.WriteInt(1);
+  file.WriteInt(BODY_DRIVER_CHOICE | BODY_CROWD | BODY_FIGURE);
   file.WriteInt(0);
   file.WriteFloat(1.0f);
   WriteModelNode(file, BuildDriverBody(), HUMAN_VERSION, true);

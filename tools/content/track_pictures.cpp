@@ -131,7 +131,6 @@ bool WriteTrackPictures(const std::string& dataDir, std::string& error) {
       {"tyre_wall", 38, 38, 40, 0.30f, 0.05f},    {"hut_wall", 190, 175, 140, 0.15f, 0.08f},
       {"hut_roof", 120, 60, 45, 0.25f, 0.10f},    {"gantry", 70, 72, 78, 0.10f, 0.05f},
       {"turbine_mast", 225, 228, 232, 0.06f, 0.04f}, {"turbine_blade", 240, 240, 244, 0.05f, 0.03f},
-      {"flag_cloth", 235, 235, 240, 0.06f, 0.03f},
   };
   uint32_t seed = 11;
   for (const Plain& p : plains) {
@@ -170,16 +169,6 @@ bool WriteTrackPictures(const std::string& dataDir, std::string& error) {
       return false;
     }
   }
-  // The fence: a wire mesh, tested against its cover.
-  if (!Write(pic, "fence_", Paint(S, Grainy(170, 172, 175, 0.1f, 0, 51)), error)) return false;
-  if (!WriteAlpha(pic, "fence_ATEST", S,
-                  [](float u, float v) {
-                    const float a = std::fmod(u + v, 0.125f), b = std::fmod(u - v + 1.0f, 0.125f);
-                    return a < 0.02f || b < 0.02f || v < 0.05f || v > 0.95f ? 1.0f : 0.0f;
-                  },
-                  error)) {
-    return false;
-  }
   // The cone: orange with a white band, a little see-through at the rim.
   if (!Write(pic, "cone_",
              Paint(S, [](float, float v, float c[3]) {
@@ -193,24 +182,6 @@ bool WriteTrackPictures(const std::string& dataDir, std::string& error) {
   }
   if (!WriteAlpha(pic, "cone_ALPHA", S, [](float u, float) { return u < 0.04f || u > 0.96f ? 0.6f : 1.0f; }, error)) {
     return false;
-  }
-  // Leaves: four kinds of round clusters with ragged edges.
-  const float leafColours[4][3] = {{70, 130, 50}, {95, 140, 45}, {55, 105, 60}, {120, 135, 50}};
-  for (int k = 0; k < 4; ++k) {
-    const std::string colour = "LEAF" + std::to_string(k);
-    if (!Write(pic, colour, Paint(S, Grainy(leafColours[k][0], leafColours[k][1], leafColours[k][2], 0.4f, 0.2f, 61 + k)),
-               error)) {
-      return false;
-    }
-    auto edge = std::make_shared<std::vector<float>>(Grid(8, 71 + static_cast<uint32_t>(k)));
-    if (!WriteAlpha(pic, colour + "ATEST", S,
-                    [edge, k](float u, float v) {
-                      const float d = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
-                      return d < 0.30f + 0.05f * k + 0.18f * Smooth(*edge, 8, u, v) ? 1.0f : 0.0f;
-                    },
-                    error)) {
-      return false;
-    }
   }
   // The skies of the three schemes and their reflections.
   struct Sky {
