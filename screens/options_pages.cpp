@@ -21,7 +21,7 @@
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "graphics/graphics_links.h"
-#include "graphics/light_texture_pending.h"
+#include "graphics/light_texture.h"
 #include "graphics/texture_registry.h"
 #include "screens/options_screen.h"
 #include "screens/screen_links.h"
