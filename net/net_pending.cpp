@@ -14,8 +14,6 @@
 
 namespace qov {
 
-void (*AcceptConnectionsHook)() = nullptr;
-
 void InitHostConsole() {}
 void PaintHostConsole() {}
 void RefreshHostConsole() {}

@@ -23,6 +23,7 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
+#include "session/initial_state_pending.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
@@ -334,6 +335,8 @@ void InstallSessionNetLinks() {
   NetLinks.voteSettled = RaceVoteSettled;
   NetLinks.raceRunning = RaceRunning;
   NetLinks.raceFinished = RaceDistanceDone;
+  NetLinks.produceInitialState = ProduceInitialState;
+  NetLinks.newPlayerId = NewPlayerId;
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;
   RegisterRacePacketHandlers();
