@@ -199,7 +199,7 @@ void SendTrackToJoiner(IPClientInfo& r, const uint8_t* proof) {
   p[2] = static_cast<uint8_t>(v.reversed);
   p[3] = static_cast<uint8_t>(v.weather);
   PutU32(p + 4, static_cast<uint32_t>(HostOptions));
-  snprintf(reinterpret_cast<char*>(p + 12), 32, "%s", v.track);
+  snprintf(reinterpret_cast<char*>(p + 12), 32, "%s", MapName);
   if (!Send(r, p, sizeof p)) {
     Debug("Send track failed");
     CloseRecord(r);
@@ -241,6 +241,8 @@ void InformGuestsOfNewGuest(int slot) {
   IPClientInfo& c = Connections.records[Connections.count];
   c = std::move(r);
   r = IPClientInfo();
+  // No game sends reach him before he is a user.
+  c.open = 0;
   Connections.count++;
   JoinerState = JS_GUESTS_INFORMED;
   const uint8_t packet[8] = {MPT_GUEST_CONNECTING};
@@ -446,11 +448,49 @@ struct InitialStateQueue {
   int next = 0;
 } initialState;
 
-void CollectInitialPacket(const uint8_t* packet, int length) {
+void Collect(const uint8_t* packet, int length) {
   InitialStateQueue& q = initialState;
   if (q.count >= 256 || length < 4 || length > INITIAL_PACKET_MAX) return;
   memcpy(q.packets[q.count], packet, static_cast<size_t>(length));
   q.lengths[q.count++] = length;
+}
+
+// The race's packets come first; every user's connection and the game
+// state of the session end them.
+void CollectInitialPacket(const uint8_t* packet, int length) {
+  if (length >= 1 && packet[0] == MPT_GAME_STATE) return;
+  Collect(packet, length);
+}
+
+void CollectConnectionsAndGameState() {
+  for (int i = 0; i < UserTableCount; ++i) {
+    uint8_t p[60] = {MPT_CONNECTION, UserTable[i].ucid};
+    memcpy(p + 4, UserTable[i].driverName, 32);
+    memcpy(p + 36, UserTable[i].userName, 24);
+    p[35] = p[59] = 0;
+    Collect(p, sizeof p);
+  }
+  const SessionValues v = CurrentSessionValues();
+  uint8_t g[16] = {MPT_GAME_STATE};
+  g[3] = static_cast<uint8_t>(v.qualifyingMinutes);
+  g[4] = static_cast<uint8_t>(v.raceLength);
+  g[5] = static_cast<uint8_t>(v.wind);
+  g[6] = static_cast<uint8_t>(v.raceKind);
+  g[7] = static_cast<uint8_t>(PositionPacketsPerSecond);
+  PutU32(g + 8, static_cast<uint32_t>(PlaybackDelayFrames()));
+  Collect(g, sizeof g);
+}
+
+// An id that no player, no user and no id given out lately holds.
+uint8_t FreshUserId() {
+  for (int tries = 0; tries < 255; ++tries) {
+    int id = NetLinks.newPlayerId ? NetLinks.newPlayerId() : tries + 1;
+    if (id < 1 || id > 255) continue;
+    if (FindAnyUserByUCID(id) >= 0 || IsRecentId(id)) continue;
+    PushRecentId(id);
+    return static_cast<uint8_t>(id);
+  }
+  return 0;
 }
 
 bool EndsGroup(const uint8_t* p) {
@@ -465,7 +505,7 @@ void SendInitialStateStep(int connection) {
     uint8_t copy[INITIAL_PACKET_MAX];
     memcpy(copy, p, static_cast<size_t>(length));
     // The game state packet names the joiner's own id.
-    if (copy[0] == MPT_GAME_STATE) copy[1] = static_cast<uint8_t>(NetLinks.newPlayerId ? NetLinks.newPlayerId() : 0);
+    if (copy[0] == MPT_GAME_STATE) copy[1] = FreshUserId();
     SendToConnection(connection, copy, length);
     if (EndsGroup(copy)) return;
   }
@@ -576,7 +616,8 @@ void SendGuestList() {
   p[33] = static_cast<uint8_t>(v.configuration);
   p[34] = static_cast<uint8_t>(v.reversed);
   p[35] = static_cast<uint8_t>(v.weather);
-  snprintf(reinterpret_cast<char*>(p + 36), 32, "%s", v.track);
+  snprintf(reinterpret_cast<char*>(p + 36), 32, "%s", MapName);
+  r.open = 1;
   if (!SendToConnection(joiner, p, sizeof p)) {
     Say("Error sending guest list");
     KillJoiner();
@@ -588,12 +629,8 @@ void SendGuestList() {
   r.timeStamp = GameClockMs;
   SendUDP(r, UDP_TEST_DATAGRAM, 4);
   initialState.count = initialState.next = 0;
-  if (NetLinks.produceInitialState) {
-    NetLinks.produceInitialState(CollectInitialPacket);
-  } else {
-    const uint8_t gameState[16] = {MPT_GAME_STATE};
-    CollectInitialPacket(gameState, sizeof gameState);
-  }
+  if (NetLinks.produceInitialState) NetLinks.produceInitialState(CollectInitialPacket);
+  CollectConnectionsAndGameState();
 }
 
 void RefuseJoiner(int n) {
@@ -647,6 +684,19 @@ void HandleNewUser(int length, const uint8_t* payload) {
     default:
       return;
   }
+}
+
+void StartLocalHostSession(int ucid) {
+  StartMultiplayerSession(1, 0);
+  MultiplayerUser& host = UserTable[0];
+  host.ucid = static_cast<uint8_t>(ucid < 1 ? 1 : ucid);
+  memcpy(host.driverName, &PlayerProfile.name, sizeof host.driverName);
+  host.driverName[23] = 0;
+  snprintf(host.userName, sizeof host.userName, "%s", PlayerProfile.name.name);
+  SetAllowedCarsAndFlags(static_cast<uint32_t>(MpRules), static_cast<uint32_t>(MpFlags));
+  RacePlayerLimit = MAX_USERS;
+  SetMultiplayerOn(1);
+  ClockStarted = 1;
 }
 
 int SendFirstJoinRequest(int type, int argument) {

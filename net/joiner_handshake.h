@@ -91,6 +91,9 @@ void HandleNewUser(int length, const uint8_t* payload);
 void SendGuestList();
 // Refuses the joiner with numbered message `n` and gives him up.
 void RefuseJoiner(int n);
+// The host's own session of one user (this program, with a fresh id),
+// its settings' allowed cars and flags, and the frame clock running.
+void StartLocalHostSession(int ucid);
 
 // Connecting guests give up after these (GameClockMs).
 constexpr uint32_t CONNECTING_TIMEOUT_MS = 6000;
