@@ -415,7 +415,9 @@ int FromChat(const char* line, int user, char* reply, size_t size) {
   return r;
 }
 
-int FromChatLine(const char* line, int, char* reply, size_t size) {
+}  // namespace
+
+int HostCommandFromChatLine(const char* line, int, char* reply, size_t size) {
   const int r = HostCommand(line, 0);
   if (r == FAILED) {
     int found = 0;
@@ -423,8 +425,6 @@ int FromChatLine(const char* line, int, char* reply, size_t size) {
   }
   return r;
 }
-
-}  // namespace
 
 bool IsSafeNameParameter(const char* text) {
   if (!text || !text[0]) return false;
@@ -459,7 +459,6 @@ void ClearRaceControlMessage(int playerId) {
 
 void InstallHostCommands() {
   HostCommandFunction = FromChat;
-  HostCommandHandler = FromChatLine;
 }
 
 }  // namespace qov

@@ -20,9 +20,11 @@ extern char RaceControlText[64];
 void SendRaceControlMessage(int playerId);
 void ClearRaceControlMessage(int playerId);
 
-// Installs the interpreter behind the chat line and the host's chat
-// packets.
+// Installs the interpreter behind the host's chat packets from guests.
 void InstallHostCommands();
+// The interpreter behind this program's own chat line and console (the
+// host itself): 2 with the translated refusal in `reply`.
+int HostCommandFromChatLine(const char* line, int console, char* reply, size_t size);
 
 // A layout or track parameter that becomes part of a file name or a
 // pattern: only letters, digits, "_" and "-".

@@ -24,6 +24,7 @@
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
 #include "session/initial_state_pending.h"
+#include "session/host_commands.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
@@ -337,6 +338,7 @@ void InstallSessionNetLinks() {
   NetLinks.raceFinished = RaceDistanceDone;
   NetLinks.produceInitialState = ProduceInitialState;
   NetLinks.newPlayerId = NewPlayerId;
+  InstallHostCommands();
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;
   RegisterRacePacketHandlers();
