@@ -145,6 +145,12 @@ const char* SocketErrorText(SocketError error);
 bool IsFatalSocketError(SocketError error);
 
 void RemoveConnection(int index);
+// The host's accept loop (the joiner handshake's), run first in each
+// frame's connection service; then every connection's frames are read into
+// the frame stream.
+extern void (*AcceptConnectionsHook)();
+void ReceiveGameConnections();
+
 // The connections to send to: less the joiner's record while it is not
 // yet a game connection.
 int CountConnections();

@@ -14,7 +14,6 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/joiner_handshake.h"
-#include "net/net_pending.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
 #include "platform/clock.h"
@@ -215,7 +214,7 @@ void HandleConnectPhasePacket(int, int length, const uint8_t* p) {
     default:
       // A refusal of the joiner after the handshake: [1][43][0][1][0][text].
       if (length >= 6 && p[0] == PAYLOAD_CONTROL && p[1] == MPT_SYSTEM_MESSAGE) return RefusedBy(p + 5, length - 5);
-      fprintf(stderr, "Unexpected size packet (%d) at step %d [%d %d %d]\n", length, J.step, p[0], length > 1 ? p[1] : -1, length > 2 ? p[2] : -1);
+      if (NetworkDebug) ShowMessageF("Unexpected size packet (%d) at step %d", length, J.step);
       return Fail("Unexpected size packet");
   }
 }

@@ -21,7 +21,6 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/net_links.h"
-#include "net/net_pending.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
 #include "core/player_profile.h"
