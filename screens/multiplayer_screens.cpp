@@ -18,6 +18,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "platform/net_socket.h"
+#include "screens/entry_menu.h"
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
 #include "screens/later_screens_pending.h"
@@ -253,6 +254,12 @@ Screen* UpdateMultiplayerMenu(Screen* screen) {
   }
   Screen::RunChild(screen);
   if (screen->child) return screen;
+  // "exit" and "reinit": the game ends here; the entry menu ends the
+  // program or hosts again.
+  if (HostEndRequest == HOST_END || HostEndRequest == HOST_RESTART) {
+    SetMultiplayerOn(0);
+    m->closing = 1;
+  }
   if (MultiplayerGameOn) {
     Screen::SetChild(screen, OpenRaceSetupScreen(screen));
     return screen;

@@ -132,6 +132,19 @@ class StartupTest : public testing::InTempDir {
     return WEXITSTATUS(status);
   }
 
+  // The same once the host's stdout says it hosts (the host starts a few
+  // frames into the loop).
+  int RunUntilHosting(const std::vector<std::string>& options) {
+    pid_t pid = Start(options, {}, "deb.log");
+    EXPECT_TRUE(WaitForLogLine("end of initialisation", pid, "deb.log")) << testing::ReadFileText("stderr.txt");
+    for (int i = 0; i < 600 && testing::ReadFileText("stdout.txt").find("\": on port ") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGTERM);
+    const int status = WaitForExit(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   // deb.log by line, with the machine's timer resolution left out: the line
   // has its form on every machine, not its figure.
   std::vector<std::string> LogLines(const char* log = "deb.log") {
@@ -170,7 +183,7 @@ class StartupTest : public testing::InTempDir {
 };
 
 TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
-  EXPECT_EQ(RunAndSignal(HostOptions()), 0);
+  EXPECT_EQ(RunUntilHosting(HostOptions()), 0);
   std::vector<std::string> expected = {
       "QOV : 0.1",       "timer resolution N ms", "read config",       "get command line", "load bans",
       "load font",       "create english file",   "kb : Latin 1",      "initialisations",  "tables",
@@ -263,7 +276,9 @@ TEST_F(StartupTest, ASecondCopyWarnsAndLeavesTheFirstCopysFilesAlone) {
 
 TEST_F(StartupTest, ACutHostNameIsSaidWhereADedicatedHostsUserLooks) {
   const std::string name(40, 'n');
-  EXPECT_EQ(RunAndSignal({"/host=" + name, "/dedicated=invisible"}), 0);
+  EXPECT_EQ(RunUntilHosting({"/host=" + name, "/dedicated=invisible", "/ip=127.0.0.1", "/port=" + HostPort(),
+                             "/usemaster=no"}),
+            0);
   const std::string cut(31, 'n');
   EXPECT_EQ(testing::ReadFileText("stderr.txt"),
             "QOV: Host name truncated to 31 characters: the game is called " + cut + "\n");
