@@ -115,6 +115,17 @@ bool Banned(IPClientInfo& r) {
   return false;
 }
 
+// An answer after which the guest may ask again; a failed send closes him.
+void SendAndWait(IPClientInfo& r, const uint8_t* p, int length, const char* failure) {
+  if (!Send(r, p, length)) {
+    Debug(failure);
+    CloseRecord(r);
+    return;
+  }
+  r.handshakeState = HS_WAITING;
+  r.timeStamp = GameClockMs;
+}
+
 void SendDetails(IPClientInfo& r) {
   uint8_t p[DETAILS_BYTES] = {};
   const int users = CountConnections() + (DedicatedHost() ? 0 : 1);
@@ -122,13 +133,7 @@ void SendDetails(IPClientInfo& r) {
   p[1] = static_cast<uint8_t>(MaxGuests - (DedicatedHost() ? 1 : 0));
   PutU16(p + 2, static_cast<uint32_t>((MpFlags & 0xFFFF) + (CurrentSessionValues().raceKind == 2 ? 4 : 0)));
   snprintf(reinterpret_cast<char*>(p + 4), 32, "%s", GameName);
-  if (!Send(r, p, sizeof p)) {
-    Debug("Send name failed");
-    CloseRecord(r);
-    return;
-  }
-  r.handshakeState = HS_WAITING;
-  r.timeStamp = GameClockMs;
+  SendAndWait(r, p, sizeof p, "Send name failed");
 }
 
 void SendTrackAndCars(IPClientInfo& r) {
@@ -137,13 +142,7 @@ void SendTrackAndCars(IPClientInfo& r) {
   memcpy(p, v.track, 4);
   p[4] = 81;
   PutU32(p + 8, static_cast<uint32_t>(MpRules));
-  if (!Send(r, p, sizeof p)) {
-    Debug("Send ping failed");
-    CloseRecord(r);
-    return;
-  }
-  r.handshakeState = HS_WAITING;
-  r.timeStamp = GameClockMs;
+  SendAndWait(r, p, sizeof p, "Send ping failed");
 }
 
 void SendChallenge(IPClientInfo& r) {
