@@ -437,6 +437,7 @@ Screen* OpenNetTestScreen() {
 #endif
   bool started = false;
   if (run.host) {
+    MaxGuests = run.plan.guests + 1 > MAX_USERS ? MAX_USERS : run.plan.guests + 1;
     Init(1, nullptr);
     if (NetworkRunning) {
       StartLocalHostSession(1);
