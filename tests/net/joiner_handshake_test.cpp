@@ -2,6 +2,7 @@
 // UDP by a guest written here byte by byte, on a game clock the test moves
 // by hand.
 #include "net/joiner_handshake.h"
+#include "net/join_client.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ class JoinerHandshakeTest : public ::testing::Test {
     snprintf(GameIp, sizeof GameIp, "127.0.0.1");
     snprintf(GamePort, sizeof GamePort, "%d", port);
     snprintf(GameName, sizeof GameName, "Loop host");
+    snprintf(MapName, sizeof MapName, "DQ1");
     GamePass[0] = GameAdmin[0] = 0;
     MaxGuests = 4;
     ConnToMaster = 0;
@@ -398,6 +400,84 @@ TEST(PasswordProofTest, TheProofDependsOnPasswordAndChallengeAndIsNotThePassword
   EXPECT_TRUE(ProofMatches("secret", c1, a));
   EXPECT_FALSE(ProofMatches("secret", c2, a));
   EXPECT_EQ(memmem(a, PROOF_BYTES, "secret", 6), nullptr);
+}
+
+}  // namespace
+}  // namespace qov
+
+namespace qov {
+namespace {
+
+// The guest's side, without a host: what the form and the packets decide.
+class JoinClientTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    JoinWorldLinks = JoinWorld();
+    JoinClient = JoinClientState();
+  }
+};
+
+TEST_F(JoinClientTest, OnlyALocalNetworkAddressStartsAJoin) {
+  struct Case {
+    const char* address;
+    bool starts;
+  };
+  for (const Case c : {Case{"192.168.1.5", true}, Case{"127.0.0.1", true}, Case{"127.0.0.2", false},
+                       Case{"8.8.8.8", false}}) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(StartJoinClient(c.address, "63392"), c.starts);
+    if (c.starts) {
+      EXPECT_EQ(JoinClient.step, JOIN_CONNECT);
+    } else {
+      EXPECT_STREQ(JoinClient.message, "You must enter a valid local network IP address");
+      EXPECT_EQ(JoinClient.step, JOIN_FORM);
+    }
+  }
+}
+
+TEST_F(JoinClientTest, ATrackAlreadyLoadedIsNotLoadedAgainAndAStrangeStatePacketEndsTheJoin) {
+  ASSERT_TRUE(StartJoinClient("127.0.0.1", "63392"));
+  static bool loads = false;
+  loads = false;
+  JoinWorldLinks.trackLoaded = [](const char* track) { return strcmp(track, "DQ1") == 0; };
+  JoinWorldLinks.loadTrack = [](const char*, int, int, int) { return loads = true; };
+  JoinClient.step = JOIN_TRACK_INFO;
+  uint8_t track[TRACK_BYTES] = {0, 1, 0, 0};
+  snprintf(reinterpret_cast<char*>(track + 12), 32, "DQ1");
+  HandleConnectPhasePacket(0, sizeof track, track);
+  EXPECT_EQ(JoinClient.step, JOIN_WAIT_OK);
+  EXPECT_FALSE(loads);
+  snprintf(reinterpret_cast<char*>(track + 12), 32, "DQ2");
+  JoinClient.step = JOIN_TRACK_INFO;
+  HandleConnectPhasePacket(0, sizeof track, track);
+  EXPECT_EQ(JoinClient.step, JOIN_LOAD_TRACK);
+
+  // A packet of a length no step expects ends the join.
+  const uint8_t odd[7] = {};
+  HandleConnectPhasePacket(0, sizeof odd, odd);
+  EXPECT_TRUE(JoinClient.failed);
+  JoinClient.failed = 0;
+  const uint8_t unknown[8] = {99};
+  HandleInitialStatePacket(0, sizeof unknown, unknown);
+  EXPECT_TRUE(JoinClient.failed);
+  EXPECT_STREQ(JoinClient.message, "UNEXPECTED PACKET (99)");
+}
+
+TEST_F(JoinClientTest, AHostThatNeedsAPasswordItWasNotGivenEndsTheJoin) {
+  ASSERT_TRUE(StartJoinClient("127.0.0.1", "63392"));
+  ServerPass[0] = 0;
+  JoinClient.step = JOIN_TRACK_INFO;
+  uint8_t challenge[CHALLENGE_BYTES] = {1};
+  HandleConnectPhasePacket(0, sizeof challenge, challenge);
+  EXPECT_TRUE(JoinClient.failed);
+  EXPECT_STREQ(JoinClient.message, "Private host requires password");
+  // A refusal is the host's text.
+  JoinClient.failed = 0;
+  uint8_t refusal[REFUSAL_BYTES] = {};
+  snprintf(reinterpret_cast<char*>(refusal), sizeof refusal, "Host is full");
+  HandleConnectPhasePacket(0, sizeof refusal, refusal);
+  EXPECT_TRUE(JoinClient.failed);
+  EXPECT_STREQ(JoinClient.message, "Host is full");
 }
 
 }  // namespace
