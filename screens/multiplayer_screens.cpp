@@ -22,6 +22,7 @@
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
 #include "screens/later_screens_pending.h"
+#include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
 #include "session/race.h"
@@ -36,7 +37,8 @@ namespace qov {
 
 namespace {
 
-constexpr float ROW = 0.07f;
+// Rows of the full-width option layout.
+constexpr int FORM_LAYOUT = 0;
 
 struct MultiplayerMenuScreen {
   Screen screen;
@@ -52,9 +54,6 @@ struct JoinScreen {
   Screen screen;
   int running = 0;
 };
-
-Screen* CreateHostSetupScreen(Screen* owner);
-Screen* CreateJoinScreen(Screen* owner, int now);
 
 // ---- Host setup ----
 
@@ -131,8 +130,9 @@ Screen* UpdateHostSetupScreen(Screen* screen) {
     return screen;
   }
   if (NoRender) return screen;
-  SetScreenTitle("Start New Game", 1, 0.6f, 0);
-  float y = -0.7f;
+  SetScreenTitle("Start New Game", FORM_LAYOUT, -0.3f, 0);
+  const float ROW = CurrentRowLayout.height;
+  float y = -0.72f;
   AddTextEntryRow(screen, "Game name :", y, GameName, sizeof GameName, nullptr);
   AddTextValueRow(screen, "Game password :", y += ROW, GamePass, sizeof GamePass, nullptr);
   AddTextValueRow(screen, "Admin password :", y += ROW, GameAdmin, sizeof GameAdmin, nullptr);
@@ -150,16 +150,6 @@ Screen* UpdateHostSetupScreen(Screen* screen) {
   AddBackButton(screen, 0, CloseOnIdZero, nullptr);
   AddGoButton(screen, 1, HostGoButton, nullptr, 0);
   return screen;
-}
-
-Screen* CreateHostSetupScreen(Screen* owner) {
-  auto* s = new HostSetupScreen();
-  Screen::Init(&s->screen, owner, UpdateHostSetupScreen, CloseOnEscapeEvent, "host", 0);
-  RacePlayerLimit = 12;
-  SetAllowedCarsAndFlags(0x3FFFF, 0);
-  SetFocusScreen(&s->screen);
-  if (StartKind == START_HOST) HostSetupGo(s);
-  return &s->screen;
 }
 
 // ---- Join ----
@@ -203,8 +193,9 @@ Screen* UpdateJoinScreen(Screen* screen) {
     }
   }
   if (NoRender) return screen;
-  SetScreenTitle("Join Specific Game", 1, 0.6f, 0);
-  float y = -0.7f;
+  SetScreenTitle("Join Specific Game", FORM_LAYOUT, -0.2f, 0);
+  const float ROW = CurrentRowLayout.height;
+  float y = -0.6f;
   if (s->running) {
     AddControlRaw(nullptr, -0.8f, y, 0.8f, y + 0.06f, 0, JoinClient.progress, 0, 0, ControlStyle::Label,
                   &InterfaceColours.textUnselected, nullptr);
@@ -216,18 +207,6 @@ Screen* UpdateJoinScreen(Screen* screen) {
   AddBackButton(screen, 0, CloseOnIdZero, nullptr);
   AddGoButton(screen, 1, JoinGoButton, nullptr, 0);
   return screen;
-}
-
-Screen* CreateJoinScreen(Screen* owner, int now) {
-  auto* s = new JoinScreen();
-  Screen::Init(&s->screen, owner, UpdateJoinScreen, CloseOnEscapeEvent, "multi", 0);
-  SetFocusScreen(&s->screen);
-  if (now) {
-    // The join option names the host's address; its port is the port option's.
-    uint32_t address = 0;
-    StartJoin(s, ParseIPv4(ServerName, address) ? ServerName : ServerIp, GamePort);
-  }
-  return &s->screen;
 }
 
 // ---- The menu ----
@@ -283,6 +262,28 @@ Screen* UpdateMultiplayerMenu(Screen* screen) {
 }
 
 }  // namespace
+
+Screen* CreateHostSetupScreen(Screen* owner) {
+  auto* s = new HostSetupScreen();
+  Screen::Init(&s->screen, owner, UpdateHostSetupScreen, CloseOnEscapeEvent, "host", 0);
+  RacePlayerLimit = 12;
+  SetAllowedCarsAndFlags(0x3FFFF, 0);
+  SetFocusScreen(&s->screen);
+  if (StartKind == START_HOST) HostSetupGo(s);
+  return &s->screen;
+}
+
+Screen* CreateJoinScreen(Screen* owner, int now) {
+  auto* s = new JoinScreen();
+  Screen::Init(&s->screen, owner, UpdateJoinScreen, CloseOnEscapeEvent, "multi", 0);
+  SetFocusScreen(&s->screen);
+  if (now) {
+    // The join option names the host's address; its port is the port option's.
+    uint32_t address = 0;
+    StartJoin(s, ParseIPv4(ServerName, address) ? ServerName : ServerIp, GamePort);
+  }
+  return &s->screen;
+}
 
 Screen* CreateMultiplayerMenu(Screen* owner) {
   auto* m = new MultiplayerMenuScreen();
