@@ -208,6 +208,32 @@ TEST_F(JoinerHandshakeTest, EachRefusalArrivesAsItsThirtyTwoByteText) {
   }
 }
 
+// A LAN join written out byte by byte: the version stamp [reserved][5][81 as
+// a 16-bit word], byte 4 29, type 5, game code 20014 (0x4E2E), four zero
+// bytes, the user name at 12, zeros to 46, the random word at 46 and the
+// master's password hash at 48.
+TEST_F(JoinerHandshakeTest, AHandWrittenLanJoinIsAnsweredWithTheTrack) {
+  uint8_t join[52] = {0x00, 0x05, 0x51, 0x00, 0x1D, 0x05, 0x2E, 0x4E, 0, 0, 0, 0, 'C', 'a', 'r', 'l', 'a'};
+  join[46] = 0x34;
+  join[47] = 0x12;
+  join[48] = 0xEF;
+  join[49] = 0xBE;
+  join[50] = 0xAD;
+  join[51] = 0xDE;
+  RawGuest g;
+  Connect(g);
+  g.Send(join, sizeof join);
+  const std::vector<uint8_t> track = Exchange(g);
+  ASSERT_EQ(track.size(), 44u);
+  // [0][configuration 1][not reversed][weather 0][options u32][0 u32][track text 32].
+  EXPECT_EQ(track[0], 0);
+  EXPECT_EQ(track[1], 1);
+  EXPECT_STREQ(reinterpret_cast<const char*>(track.data() + 12), "DQ1");
+  ASSERT_EQ(ConnectingGuestCount, 1);
+  EXPECT_STREQ(ConnectingGuests[0].userName, "Carla");
+  EXPECT_EQ(ConnectingGuests[0].version, 81);
+}
+
 TEST_F(JoinerHandshakeTest, ABannedAddressIsClosedAtOnce) {
   BanAddress(LoopbackAddress(), 1);
   RawGuest g;
