@@ -285,6 +285,12 @@ Screen* CreateJoinScreen(Screen* owner, int now) {
   return &s->screen;
 }
 
+Screen* OpenJoinClient(Screen* owner, const char* address, const char* port) {
+  Screen* screen = CreateJoinScreen(owner, 0);
+  StartJoin(reinterpret_cast<JoinScreen*>(screen), address, port);
+  return screen;
+}
+
 Screen* CreateMultiplayerMenu(Screen* owner) {
   auto* m = new MultiplayerMenuScreen();
   Screen::Init(&m->screen, owner, UpdateMultiplayerMenu, CloseOnEscapeEvent, "multi", 0);

@@ -12,5 +12,8 @@ Screen* CreateHostSetupScreen(Screen* owner);
 // "Join Specific Game": the host's address, port and password; with `now`
 // the join of the start options begins at once.
 Screen* CreateJoinScreen(Screen* owner, int now);
+// The join screen joining the host at that address and port at once (the
+// /mp chat command of the entry menu).
+Screen* OpenJoinClient(Screen* owner, const char* address, const char* port);
 
 }  // namespace qov
