@@ -20,6 +20,7 @@
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/host_console.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
 #include "screens/screen_services.h"
@@ -324,7 +325,11 @@ int Run(const Call& c) {
   if (Is(c, "restart")) return RequestStartRace(), DONE;
   if (Is(c, "qualify")) return RequestQualify(), DONE;
   if (Is(c, "end")) return RequestEndRace(), DONE;
-  if (Is(c, "names")) return DONE;
+  if (Is(c, "names")) {
+    HostConsole.names ^= 1;
+    HostConsole.usersChanged = 1;
+    return DONE;
+  }
   if (Is(c, "reinit")) {
     if (!MultiplayerGameOn || MultiplayerReplayPlaying) return Fail("Unknown command");
     RemoveEveryGuest();

@@ -13,6 +13,7 @@
 #include "net/ban_list.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
+#include "net/host_console.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
 
@@ -133,6 +134,11 @@ TEST_F(HostCommandsTest, RightsPerLevel) {
     EXPECT_STREQ(HostCommandError, c.error);
   }
   EXPECT_EQ(HostEndRequest, HOST_END_NONE) << "a guest admin's exit ended the host";
+  // The console's users by user name, and back.
+  EXPECT_EQ(HostCommand("/names", 0), 1);
+  EXPECT_EQ(HostConsole.names, 1);
+  EXPECT_EQ(HostCommand("/names", 0), 1);
+  EXPECT_EQ(HostConsole.names, 0);
   EXPECT_EQ(HostCommand("/exit", 0), 1);
   EXPECT_EQ(HostEndRequest, HOST_END);
 }
