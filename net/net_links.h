@@ -76,6 +76,10 @@ struct NetGameLinks {
   bool (*voteSettled)() = nullptr;
   bool (*raceRunning)() = nullptr;
   bool (*raceFinished)(int laps, int32_t totalTime) = nullptr;
+  // The initial state a joining guest receives, packet by packet, the
+  // game state packet last; a fresh player or user id (0 when none).
+  void (*produceInitialState)(void (*sink)(const uint8_t* packet, int length)) = nullptr;
+  int (*newPlayerId)() = nullptr;
 };
 extern NetGameLinks NetLinks;
 

@@ -4,7 +4,7 @@
 // car shown again, the race joined, the local players taken off the grid
 // and an AI driver added.
 #include "screens/entry_menu.h"
-#include "screens/later_screens_pending.h"
+#include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"
 #include "screens/screen_links.h"

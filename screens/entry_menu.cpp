@@ -15,6 +15,7 @@
 #include "screens/entry_screen.h"
 #include "screens/file_selector.h"
 #include "screens/later_screens_pending.h"
+#include "screens/multiplayer_screens.h"
 #include "screens/options_screen.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"

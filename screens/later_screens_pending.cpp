@@ -1,5 +1,5 @@
-// NOT YET: the multiplayer, join, host options and skin download screens.
-// Each opener only says that its screen is not built and opens nothing.
+// NOT YET: the host options and skin download screens. Each opener only
+// says that its screen is not built and opens nothing.
 #include "screens/later_screens_pending.h"
 
 #include <cstdio>
@@ -20,9 +20,7 @@ Screen* NotBuilt(const char* what) {
 
 }  // namespace
 
-Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
 Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }
-Screen* OpenJoinClient(Screen*, const char*, const char*) { return NotBuilt("Join"); }
 
 }  // namespace qov

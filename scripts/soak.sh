@@ -2,8 +2,9 @@
 # scripts/soak.sh [minutes] [guests] [drop percent]
 #
 # A long multiplayer run over loopback, not part of the test run: a
-# dedicated host and its guests (23 by default), each a process of the
-# program in its network test mode, race for `minutes` (10) of game time
+# dedicated host and its guests (22 by default, the most a host takes),
+# each a process of the program in its network test mode, joining one at a
+# time through the handshake, race for `minutes` (10) of game time
 # with `drop` percent (5) of every UDP datagram dropped by the test build's
 # drop hook. Each guest's driver keeps its car sending position packets at
 # the game's full rate. The run is bounded: every process is stopped
@@ -14,7 +15,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 minutes="${1:-10}"
-guests="${2:-23}"
+guests="${2:-22}"
 drop="${3:-5}"
 jobs="${QOV_JOBS:-$(nproc)}"
 bash "$root/scripts/install-deps.sh"
@@ -40,7 +41,7 @@ start_one() {  # folder, options...
      >"$run/$folder/stdout.txt" 2>"$run/$folder/stderr.txt") &
 }
 
-NAME=",guests=$guests" start_one host /host=Soak /dedicated=invisible /ip=127.0.0.1 "/port=$port"
+NAME=",guests=$guests" start_one host /host=Soak /dedicated=invisible /ip=127.0.0.1 "/port=$port" /usemaster=no
 pids=("$!")
 for g in $(seq 1 "$guests"); do
   NAME=",name=Guest$g" start_one "guest$g" /join=127.0.0.1 "/port=$port" /dedicated=invisible

@@ -24,6 +24,8 @@
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
 #include "session/lesson_run.h"
+#include "session/initial_state_pending.h"
+#include "session/host_commands.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
@@ -338,6 +340,9 @@ void InstallSessionNetLinks() {
   NetLinks.voteSettled = RaceVoteSettled;
   NetLinks.raceRunning = RaceRunning;
   NetLinks.raceFinished = RaceDistanceDone;
+  NetLinks.produceInitialState = ProduceInitialState;
+  NetLinks.newPlayerId = NewPlayerId;
+  InstallHostCommands();
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;
   RegisterRacePacketHandlers();

@@ -7,6 +7,7 @@
 // sync check) is refused without a user lost or a setting changed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -52,33 +53,47 @@ Output Read(const ProgramProcess& p) {
   return out;
 }
 
-TEST(NetProcessesTest, AHostAndTwoGuestsStayInSyncAndRefuseWhatAGuestMayNotSend) {
+// A host and two guests started together on the sample data: the guests
+// join through the handshake with the host's password (one at a time,
+// each waiting its turn), then all play `plan`.
+struct ThreeRun {
   TempDir dir;
+  std::vector<std::string> folders;
+  Output outs[3];
+  bool clean = false;
+};
+
+void RunThree(const std::string& plan, ThreeRun& run) {
+  const TempDir& dir = run.dir;
   std::string error;
   ASSERT_TRUE(content::BuildSampleData("base", error)) << error;
   const int port = FreeLoopbackPort();
   ASSERT_NE(port, 0);
   const std::string portOption = "/port=" + std::to_string(port);
-  const std::string plan = "frames=5000,speed=5,guests=2,bad=1";
-  std::vector<std::string> folders = {dir.path() + "/host", dir.path() + "/ann", dir.path() + "/bob"};
-  for (const std::string& f : folders) CopyFolder("base", f);
-  ProgramProcess host = StartProgram(folders[0], {"/host=Test", "/dedicated=invisible", "/ip=127.0.0.1", portOption},
+  run.folders = {dir.path() + "/host", dir.path() + "/ann", dir.path() + "/bob"};
+  for (const std::string& f : run.folders) CopyFolder("base", f);
+  ProgramProcess host = StartProgram(run.folders[0],
+                                     {"/host=Test", "/dedicated=invisible", "/ip=127.0.0.1", portOption,
+                                      "/usemaster=no", "/pass=letmein", "/admin=boss"},
                                      {{"QOV_NET_TEST", plan}});
-  ProgramProcess ann = StartProgram(folders[1], {"/join=127.0.0.1", portOption, "/dedicated=invisible"},
+  ProgramProcess ann = StartProgram(run.folders[1], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
                                     {{"QOV_NET_TEST", plan + ",name=Ann"}});
-  ProgramProcess bob = StartProgram(folders[2], {"/join=127.0.0.1", portOption, "/dedicated=invisible"},
+  ProgramProcess bob = StartProgram(run.folders[2], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
                                     {{"QOV_NET_TEST", plan + ",name=Bob"}});
-  const bool clean = WaitForPrograms({&host, &ann, &bob}, 300);
-  const Output outs[3] = {Read(host), Read(ann), Read(bob)};
+  run.clean = WaitForPrograms({&host, &ann, &bob}, 240);
+  run.outs[0] = Read(host);
+  run.outs[1] = Read(ann);
+  run.outs[2] = Read(bob);
   for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(folders[i]);
-    EXPECT_TRUE(outs[i].ended) << ReadFileText(folders[i] + "/stdout.txt") << ReadFileText(folders[i] + "/stderr.txt");
+    SCOPED_TRACE(run.folders[i]);
+    EXPECT_TRUE(run.outs[i].ended) << ReadFileText(run.folders[i] + "/stdout.txt")
+                                   << ReadFileText(run.folders[i] + "/stderr.txt");
   }
-  ASSERT_TRUE(clean);
+}
 
-  // Checks every 1200 frames, sooner after changes: at least four.
+// Every guest computed the host's reply at every check the host made.
+void ExpectSameChecks(const Output outs[3]) {
   const Output& h = outs[0];
-  EXPECT_GE(h.sync.size(), 4u);
   for (int g = 1; g < 3; ++g) {
     for (const auto& [frame, reply] : h.sync) {
       ASSERT_TRUE(outs[g].sync.count(frame)) << "guest " << g << " computed no reply at frame " << frame;
@@ -86,6 +101,18 @@ TEST(NetProcessesTest, AHostAndTwoGuestsStayInSyncAndRefuseWhatAGuestMayNotSend)
     }
     EXPECT_EQ(outs[g].sync.size(), h.sync.size());
   }
+}
+
+TEST(NetProcessesTest, AHostAndTwoGuestsStayInSyncAndRefuseWhatAGuestMayNotSend) {
+  ThreeRun run;
+  RunThree("frames=5000,speed=5,guests=2,bad=1", run);
+  ASSERT_TRUE(run.clean);
+  const Output (&outs)[3] = run.outs;
+
+  // Checks every 1200 frames, sooner after changes: at least four.
+  const Output& h = outs[0];
+  EXPECT_GE(h.sync.size(), 4u);
+  ExpectSameChecks(outs);
   for (const Output& o : outs) {
     EXPECT_EQ(o.summary.at("users"), "3");
     EXPECT_EQ(o.summary.at("players"), "2");
@@ -104,6 +131,33 @@ TEST(NetProcessesTest, AHostAndTwoGuestsStayInSyncAndRefuseWhatAGuestMayNotSend)
   EXPECT_GE(std::stoi(h.summary.at("refused_blocks")), 3);
   EXPECT_EQ(h.summary.at("laps"), "28");
   EXPECT_EQ(h.summary.at("qual"), "5");
+}
+
+// The joined guests race the host's track with their players, their cars'
+// positions going through the host, and every check agrees.
+TEST(NetProcessesTest, JoinedGuestsRaceAndStayInSync) {
+  ThreeRun run;
+  RunThree("frames=3000,speed=2,guests=2,race=1", run);
+  ASSERT_TRUE(run.clean);
+  const Output (&outs)[3] = run.outs;
+  EXPECT_GE(outs[0].sync.size(), 2u);
+  ExpectSameChecks(outs);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(run.folders[i]);
+    EXPECT_EQ(outs[i].summary.at("users"), "3");
+    EXPECT_EQ(outs[i].summary.at("players"), "2");
+    EXPECT_EQ(outs[i].summary.at("oos"), "0");
+    EXPECT_NE(ReadFileText(run.folders[i] + "/stdout.txt").find("nettest race at frame"), std::string::npos);
+  }
+  // Each guest took the other's car positions, relayed by the host.
+  for (int i = 1; i < 3; ++i) {
+    const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
+    const size_t at = out.find("nettest positions received=");
+    ASSERT_NE(at, std::string::npos);
+    unsigned received = 0, taken = 0;
+    ASSERT_EQ(sscanf(out.c_str() + at, "nettest positions received=%u taken=%u", &received, &taken), 2);
+    EXPECT_GT(taken, 0u) << out.substr(at, 80);
+  }
 }
 
 }  // namespace

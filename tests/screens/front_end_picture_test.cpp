@@ -19,6 +19,8 @@
 #include "screens/credits_exit.h"
 #include "screens/entry_menu.h"
 #include "screens/help_screen.h"
+#include "screens/later_screens_pending.h"
+#include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
@@ -119,6 +121,23 @@ TEST_F(FrontEndPictureTest, TheAgreementHelpPage) {
   top = OpenEntryMenu(nullptr);
   Screen::SetChild(top, OpenHelpScreen(top, "Agreement", "agreement", 0));
   EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("help_page.png"), 6, 64));
+}
+
+// The multiplayer menu, and over it the host setup and the join form.
+TEST_F(FrontEndPictureTest, TheMultiplayerMenuHostSetupAndJoinForm) {
+  snprintf(GameName, sizeof GameName, "Evening Race");
+  snprintf(ServerIp, sizeof ServerIp, "192.168.1.5");
+  top = OpenEntryMenu(nullptr);
+  Screen::SetChild(top, CreateMultiplayerMenu(top));
+  Screen* menu = top->child;
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("multiplayer_menu.png"), 6, 64));
+  Screen::SetChild(menu, CreateHostSetupScreen(menu));
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("host_setup.png"), 6, 64));
+  menu->child->alive = 0;
+  Run(2);
+  Screen::SetChild(menu, CreateJoinScreen(menu, 0));
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("join_form.png"), 6, 64));
 }
 
 TEST_F(FrontEndPictureTest, TheExitScreen) {

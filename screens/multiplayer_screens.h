@@ -1,0 +1,19 @@
+// The multiplayer menu and its screens.
+#pragma once
+
+namespace qov {
+
+struct Screen;
+
+// The multiplayer menu: start a new game, join a specific game.
+Screen* CreateMultiplayerMenu(Screen* owner);
+// "Start New Game": the host's settings and Go.
+Screen* CreateHostSetupScreen(Screen* owner);
+// "Join Specific Game": the host's address, port and password; with `now`
+// the join of the start options begins at once.
+Screen* CreateJoinScreen(Screen* owner, int now);
+// The join screen joining the host at that address and port at once (the
+// /mp chat command of the entry menu).
+Screen* OpenJoinClient(Screen* owner, const char* address, const char* port);
+
+}  // namespace qov
