@@ -76,6 +76,10 @@ struct NetGameLinks {
   bool (*voteSettled)() = nullptr;
   bool (*raceRunning)() = nullptr;
   bool (*raceFinished)(int laps, int32_t totalTime) = nullptr;
+  // A host command line that the master sent (the chat line's command
+  // processor).
+  void (*hostCommand)(const char* line) = nullptr;
+  bool (*qualifyingRunning)() = nullptr;
 };
 extern NetGameLinks NetLinks;
 

@@ -1,9 +1,8 @@
-// NOT YET: the host's accept loop and joiner handshake, the master server
-// link and its reports, the skin downloader and the dedicated host
-// console. No connection is accepted but by the test connection
-// (net/test_connection_pending.cpp); the console shows nothing and keys
-// typed for it are dropped; nothing is reported to a master server and no
-// skin is downloaded.
+// NOT YET: the host's accept loop and joiner handshake, the master's
+// result reports and the dedicated host console. No connection is accepted
+// but by the test connection (net/test_connection_pending.cpp); the
+// console shows nothing and keys typed for it are dropped; no race result
+// row goes to the master server.
 #include "net/net_pending.h"
 
 #include <cstdio>
@@ -20,13 +19,9 @@ void InitHostConsole() {}
 void PaintHostConsole() {}
 void RefreshHostConsole() {}
 void HostConsoleKey(int) {}
-void InitialiseSkinDownloadLocks() {}
-void FreeHostList() {}
-int QueueSkinDownload(const char*, const char*) { return 0; }
-bool CanReportToMaster() { return false; }
 void ReportResultToMaster(const uint8_t*, int) {}
-void ReportRaceStart(int, int) {}
-void ServiceMasterLink() {}
+// The host list screen is not built: there is no list to free.
+void FreeHostList() {}
 
 void SayHostingIsNotBuilt() {
   printf("QOV host \"%s\": hosts nothing yet: the host's handshake is not built, so no port is opened and no one "

@@ -337,6 +337,7 @@ void InstallSessionNetLinks() {
   NetLinks.networkLost = NetworkLost;
   NetLinks.voteSettled = RaceVoteSettled;
   NetLinks.raceRunning = RaceRunning;
+  NetLinks.qualifyingRunning = IsQualifyingRunning;
   NetLinks.raceFinished = RaceDistanceDone;
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;
