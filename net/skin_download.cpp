@@ -181,7 +181,7 @@ bool IsSkinCarCodeAllowed(const char* code) {
   if (!code || strlen(code) != 3) return false;
   for (int i = 0; i < 3; ++i) {
     const char c = code[i];
-    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
 }
@@ -248,6 +248,12 @@ int SkinResponseReader::Feed(const uint8_t* data, size_t length) {
   size_t at = 0;
   while (result_ == SKIN_RUNNING && at < length) {
     if (inBody_) {
+      // The pair of the line end before the body may come with it.
+      if (skipNext_) {
+        const char skip = skipNext_;
+        skipNext_ = 0;
+        if (static_cast<char>(data[at]) == skip && ++at == length) break;
+      }
       const size_t room = static_cast<size_t>(contentLength_) - body_.size();
       const size_t take = length - at;
       if (take > room) {

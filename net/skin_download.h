@@ -60,7 +60,7 @@ enum SkinResult {
 };
 const char* SkinResultText(int result);
 
-// A car code of three capitals or digits.
+// A car code of three letters or digits.
 bool IsSkinCarCodeAllowed(const char* code);
 // The name upper-cased in code page 1252, characters of 128 and above, the
 // blank, "#", "%" and "&" as "%XX".
