@@ -20,8 +20,6 @@ void PaintHostConsole() {}
 void RefreshHostConsole() {}
 void HostConsoleKey(int) {}
 void ReportResultToMaster(const uint8_t*, int) {}
-// The host list screen is not built: there is no list to free.
-void FreeHostList() {}
 
 void SayHostingIsNotBuilt() {
   printf("QOV host \"%s\": hosts nothing yet: the host's handshake is not built, so no port is opened and no one "
