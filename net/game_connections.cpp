@@ -8,6 +8,7 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "net/net_pending.h"
+#include "net/skin_download.h"
 
 namespace qov {
 
@@ -67,6 +68,8 @@ void ServiceHostConnections() {
   if (IsMultiplayerHost() && AcceptConnectionsHook) AcceptConnectionsHook();
   ReceiveGameConnections();
   CountDownKickVote(FrameGameMs);
+  ServiceMasterLink();
+  ServiceSkinDownloads();
 }
 
 }  // namespace qov

@@ -80,6 +80,8 @@ struct NetGameLinks {
   // processor).
   void (*hostCommand)(const char* line) = nullptr;
   bool (*qualifyingRunning)() = nullptr;
+  // A skin was downloaded: the cars that wear it take it.
+  void (*skinArrived)(const char* carCode, const char* skinName) = nullptr;
 };
 extern NetGameLinks NetLinks;
 

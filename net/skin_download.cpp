@@ -11,11 +11,14 @@
 
 #include "core/config.h"
 #include "core/start_options.h"
+#include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/master_link.h"
+#include "net/net_links.h"
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "ui/message_lines.h"
 
 namespace qov {
 
@@ -361,6 +364,17 @@ int TakeFinishedSkins(SkinRequest* out, int max) {
   for (int i = n; i < finishedCount; ++i) finished[i - n] = finished[i];
   finishedCount -= n;
   return n;
+}
+
+void ServiceSkinDownloads() {
+  StartSkinDownloads();
+  char text[80];
+  if (TakeSkinMessage(text, sizeof text)) ShowMessage(text, &NamedColours[COLOUR_PASTEL_RED], -1);
+  SkinRequest done[SKIN_QUEUE_MAX];
+  const int n = TakeFinishedSkins(done, SKIN_QUEUE_MAX);
+  for (int i = 0; i < n; ++i) {
+    if (NetLinks.skinArrived) NetLinks.skinArrived(done[i].carCode, done[i].skinName);
+  }
 }
 
 void StopSkinDownloads() {

@@ -105,6 +105,9 @@ int SkinQueueCount();
 bool TakeSkinMessage(char* out, size_t outSize);
 bool TakeSkinNotFound(SkinRequest& out);
 int TakeFinishedSkins(SkinRequest* out, int max);
+// The network frame's share: starts the next download, shows the
+// worker's message, and hands finished skins to the cars that wear them.
+void ServiceSkinDownloads();
 // Waits for the worker and empties the queue (shut-down, tests).
 void StopSkinDownloads();
 // Saves a downloaded picture under the skin file lock; false when the

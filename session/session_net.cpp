@@ -210,6 +210,13 @@ void ApplyVoteResult(int kind, int target) {
 void UsersChanged() { WriteHostStatusFile(); }
 void UserJoined(int) { WriteHostStatusFile(); }
 
+void SkinArrived(const char* carCode, const char* skinName) {
+  if (!CurrentRace) return;
+  for (RacePlayer& p : CurrentRace->players) {
+    if (p.car) p.car->TakeDownloadedSkin(carCode, skinName);
+  }
+}
+
 void NetworkLost() {
   SetMultiplayerOn(0);
   if (CurrentSession) {
@@ -338,6 +345,7 @@ void InstallSessionNetLinks() {
   NetLinks.voteSettled = RaceVoteSettled;
   NetLinks.raceRunning = RaceRunning;
   NetLinks.qualifyingRunning = IsQualifyingRunning;
+  NetLinks.skinArrived = SkinArrived;
   NetLinks.raceFinished = RaceDistanceDone;
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;

@@ -15,6 +15,7 @@
 #include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "net/connection.h"
+#include "net/net_links.h"
 #include "net/net_services.h"
 #include "net/skin_download.h"
 #include "platform/clock.h"
@@ -201,6 +202,26 @@ TEST_F(SkinDownloadTest, SavedBodyAndRequestLine) {
   EXPECT_EQ(request.rfind("GET /HEL/256/HEL_BLUE-2.JPG HTTP/1.1\r\nHost: skins.example\r\n", 0), 0u) << request;
   EXPECT_NE(request.find("Accept: image/jpeg\r\n"), std::string::npos);
   EXPECT_EQ(request.substr(request.size() - 4), "\r\n\r\n");
+}
+
+std::vector<std::string> arrived;
+void RecordArrival(const char* code, const char* skin) { arrived.push_back(std::string(code) + "_" + skin); }
+
+TEST_F(SkinDownloadTest, TheNetworkFrameHandsAFinishedSkinToTheCars) {
+  FakeSkinService service;
+  ASSERT_TRUE(service.Start(Ok("JPEG"), false));
+  SkinService.port = service.port();
+  MultiplayerGameOn = 1;
+  const auto savedLink = NetLinks.skinArrived;
+  NetLinks.skinArrived = RecordArrival;
+  arrived.clear();
+  EXPECT_EQ(Download("VZA", "RED1"), "");
+  ServiceSkinDownloads();
+  EXPECT_EQ(arrived, std::vector<std::string>{"VZA_RED1"});
+  ServiceSkinDownloads();
+  EXPECT_EQ(arrived.size(), 1u) << "handed over once";
+  NetLinks.skinArrived = savedLink;
+  MultiplayerGameOn = 0;
 }
 
 TEST_F(SkinDownloadTest, NotFoundIsKeptForTheNetworkFrame) {
