@@ -554,6 +554,8 @@ void LinkLost(const char* step) {
 
 void ServiceMasterLink() {
   if (ConnToMaster == 0 || MasterLinkOff || !NetworkRunning || !MultiplayerHost) return;
+  // No master server is set: there is nothing to register with.
+  if (!MasterAccount.serverAddress[0]) return;
   if (HostMasterRunning.load() || MasterRequestRunning.load()) return;
   JoinFinishedThread();
   const uint32_t now = GameClockMs;

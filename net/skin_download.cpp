@@ -336,6 +336,13 @@ void StartSkinDownloads() {
 
 bool SkinWorkerBusy() { return busy.load() != 0; }
 
+bool CurrentSkinDownload(SkinRequest& out) {
+  std::lock_guard<std::mutex> lock(queueLock);
+  if (queueCount == 0) return false;
+  out = queue[0];
+  return true;
+}
+
 int SkinQueueCount() {
   std::lock_guard<std::mutex> lock(queueLock);
   return queueCount;

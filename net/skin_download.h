@@ -100,6 +100,8 @@ void InitialiseSkinDownloadLocks();
 int QueueSkinDownload(const char* carCode, const char* skinName, int onlineOnly);
 void StartSkinDownloads();
 bool SkinWorkerBusy();
+// The request being fetched (queue entry 0); false when none is queued.
+bool CurrentSkinDownload(SkinRequest& out);
 int SkinQueueCount();
 // The worker's last messages, taken by the main thread ("" for none).
 bool TakeSkinMessage(char* out, size_t outSize);

@@ -1,5 +1,5 @@
-// NOT YET: the options, garage, multiplayer, host
-// options and skin download screens. Each opener only says that its
+// NOT YET: the options, garage, multiplayer and host
+// options screens. Each opener only says that its
 // screen is not built and opens nothing, but for the options: their
 // Controls tab, the controls screen, opens alone.
 #include "screens/later_screens_pending.h"
@@ -28,6 +28,5 @@ Screen* OpenPlayerPage(Screen*, int) { return NotBuilt("Player options"); }
 Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
 Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
-Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }
 
 }  // namespace qov

@@ -19,7 +19,9 @@ Screen* OpenPlayerPage(Screen* owner, int firstRun);
 Screen* OpenGarageScreen(Screen* owner, int firstRun);
 Screen* CreateMultiplayerMenu(Screen* owner);
 Screen* CreateHostOptionsScreen(Screen* owner);
-// Asks whether to fetch the skins a replay names that are missing here.
+// Asks whether to fetch the skins a replay names that are missing here
+// (screens/skin_download_screen.cpp).
 Screen* CreateSkinDownloadScreen(Screen* owner);
+Screen* UpdateSkinDownloadScreen(Screen* screen);
 
 }  // namespace qov

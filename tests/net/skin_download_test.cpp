@@ -20,7 +20,12 @@
 #include "net/skin_download.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/events.h"
 #include "platform/net_socket.h"
+#include "screens/later_screens_pending.h"
+#include "ui/controls.h"
+#include "ui/screen.h"
+#include "tests/support/parent_screen.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov::testing {
@@ -68,6 +73,9 @@ class FakeSkinService {
 
  private:
   void Serve(const std::string& answer, bool closeAfter) {
+    while (!stop_) ServeOne(answer, closeAfter);
+  }
+  void ServeOne(const std::string& answer, bool closeAfter) {
     int client = NO_SOCKET;
     SocketAddress peer;
     SocketError error;
@@ -75,6 +83,7 @@ class FakeSkinService {
       client = AcceptTcp(listener_, peer, error);
       if (client == NO_SOCKET) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (client == NO_SOCKET) return;
     std::string got;
     while (!stop_ && got.find("\r\n\r\n") == std::string::npos) {
       char data[512];
@@ -85,7 +94,7 @@ class FakeSkinService {
     }
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      request_ = got;
+      request_ += got;
     }
     size_t sent = 0;
     while (!stop_ && sent < answer.size()) {
@@ -202,6 +211,44 @@ TEST_F(SkinDownloadTest, SavedBodyAndRequestLine) {
   EXPECT_EQ(request.rfind("GET /HEL/256/HEL_BLUE-2.JPG HTTP/1.1\r\nHost: skins.example\r\n", 0), 0u) << request;
   EXPECT_NE(request.find("Accept: image/jpeg\r\n"), std::string::npos);
   EXPECT_EQ(request.substr(request.size() - 4), "\r\n\r\n");
+}
+
+TEST_F(SkinDownloadTest, TheReplayScreenFetchesTheMissingSkinsWhenAsked) {
+  FakeSkinService service;
+  ASSERT_TRUE(service.Start(Ok("JPEG"), true));
+  SkinService.port = service.port();
+  ReleaseWinsock(WINSOCK_SKINS);  // the screen takes its own use
+  ClearMissingSkins();
+  QueueMissingSkin("VZA_RED1");
+  QueueMissingSkin("HEL_BLUE");
+  QueueMissingSkin("VZA_..");  // never fetched
+  Screen parent{};
+  Screen::Init(&parent, nullptr, RunChildFrame, Screen::DefaultEvent, nullptr, 0);
+  Screen::SetChild(&parent, CreateSkinDownloadScreen(&parent));
+  ASSERT_NE(parent.child, nullptr);
+  ClearControls();
+  Screen::Frame(&parent);
+  int enter = VK_RETURN;
+  parent.child->Event(parent.child, SCREEN_EVENT_KEY, &enter);
+  bool sawProgress = false;
+  for (int i = 0; i < 20000 && parent.child; ++i) {
+    ClearControls();
+    Screen::Frame(&parent);
+    for (int c = 0; c < Controls.count; ++c) {
+      const char* text = Controls.controls[c].text.Text();
+      sawProgress |= text && strstr(text, "Downloading Skin : ") && strstr(text, "/2)");
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  EXPECT_EQ(parent.child, nullptr) << "the screen closes when every skin is fetched";
+  EXPECT_TRUE(sawProgress);
+  EXPECT_TRUE(PathExists("data\\skins_x\\VZA_RED1.jpg"));
+  EXPECT_TRUE(PathExists("data\\skins_x\\HEL_BLUE.jpg"));
+  EXPECT_FALSE(IsWinsockInUse()) << "the screen gives its use back";
+  AcquireWinsock(WINSOCK_SKINS);
+  ClearMissingSkins();
+  EXPECT_NE(service.request().find("GET /HEL/256/HEL_BLUE.JPG"), std::string::npos);
+  EXPECT_EQ(service.request().find(".."), std::string::npos);
 }
 
 std::vector<std::string> arrived;
