@@ -16,7 +16,14 @@
 #include "net/host_list.h"
 #include "net/master_link.h"
 #include "net/room_chat.h"
+#include "platform/clock.h"
 #include "platform/net_socket.h"
+#include "screens/host_list_screen.h"
+#include "tests/net/fake_master.h"
+#include "tests/support/parent_screen.h"
+#include "ui/controls.h"
+#include "ui/popups.h"
+#include "ui/screen.h"
 #include "ui/message_lines.h"
 
 namespace qov::testing {
@@ -277,6 +284,97 @@ TEST(HostListTest, PresetsAndCarToggles) {
   EXPECT_EQ(MatchingCarFilterPreset(required, excluded), 2);
   CycleCarFilter(FILTER_CAR_MODELS, false, required, excluded);  // no such model
   EXPECT_EQ(MatchingCarFilterPreset(required, excluded), 2);
+}
+
+// ---- The screen, against a fake master and fake hosts ----
+
+class HostListScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = MasterAccount;
+    snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+    Screen::Init(&parent, nullptr, RunChildFrame, Screen::DefaultEvent, nullptr, 0);
+  }
+  void TearDown() override {
+    while (parent.child) {
+      Screen* top = parent.child;
+      while (top->child) top = top->child;
+      top->alive = 0;
+      Screen::Frame(&parent);
+    }
+    JoinMasterThreads();
+    MasterAccount = saved;
+    FreeHostList();
+  }
+  // Frames (real time, bounded) until the status begins with `what` or
+  // a message box opens.
+  bool RunUntil(const char* what) {
+    for (int i = 0; i < 20000 && parent.child; ++i) {
+      ClearControls();
+      Screen::Frame(&parent);
+      if (!parent.child || parent.child->child) return false;
+      if (strncmp(HostListStatusText(parent.child), what, strlen(what)) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return false;
+  }
+  MasterAccountSettings saved;
+  Screen parent{};
+  FilterScope filter;
+};
+
+TEST_F(HostListScreenTest, AClientListsTheHostsTheMasterNames) {
+  std::vector<FakeHostKind> kinds(20, ANSWERS);
+  FakeHosts hosts(kinds);
+  const auto& a = hosts.addresses();
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  MasterAccount.serverPort = master.port();
+  std::thread script([&] {
+    Bytes request;
+    if (!master.AcceptRequest(request) || request.size() != 76 || request[6] != MASTER_GAME_LIST) return;
+    master.Send(Chunk(20, 3, std::vector<SocketAddress>(a.begin(), a.begin() + 16), {}));
+    if (!master.ReadFrame(request) || request.size() != 76 || request[6] != MASTER_GAME_LIST) return;
+    master.Send(Chunk(4, 3, std::vector<SocketAddress>(a.begin() + 16, a.end()), {}));
+  });
+  Screen::SetChild(&parent, OpenHostList(&parent));
+  const bool listed = RunUntil("Hosts :");
+  script.join();
+  ASSERT_TRUE(listed) << HostListStatusText(parent.child);
+  EXPECT_STREQ(HostListStatusText(parent.child),
+               "Hosts : Can join 20 - [No reply 0] - [Wrong version 0]  - CLICK name to join");
+  EXPECT_EQ(HostList.shown.size(), 20u);
+  bool drawn = false;
+  for (int c = 0; c < Controls.count; ++c) {
+    const char* text = Controls.controls[c].text.Text();
+    drawn |= text && strcmp(text, "Host 19") == 0;
+  }
+  EXPECT_TRUE(drawn) << "the last host's row";
+  EXPECT_EQ(MasterLink.socket, NO_SOCKET) << "the link goes once the list is complete";
+}
+
+TEST_F(HostListScreenTest, AMasterThatNeverSendsTheLastChunkIsGivenUp) {
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  MasterAccount.serverPort = master.port();
+  std::thread script([&] {
+    Bytes request;
+    if (!master.AcceptRequest(request)) return;
+    master.Send(Chunk(40, 0, {}, {}));  // 40 to come, then nothing
+  });
+  Screen::SetChild(&parent, OpenHostList(&parent));
+  ASSERT_TRUE(RunUntil("Waiting for list of games"));
+  script.join();
+  // 20 s of silence on a clock that the test moves.
+  FakeClock::Install(timeGetTime());
+  for (int i = 0; i < 30 && parent.child && !parent.child->child; ++i) {
+    FakeClock::Advance(1000);
+    ClearControls();
+    Screen::Frame(&parent);
+  }
+  FakeClock::Uninstall();
+  ASSERT_TRUE(parent.child && parent.child->child) << "a message box";
+  EXPECT_STREQ(MessageBoxPopup.text, "No reply from master server");
 }
 
 // ---- The room ----
