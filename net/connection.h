@@ -60,7 +60,10 @@ struct IPClientInfo {
   char addressText[ADDRESS_TEXT_SIZE] = {};
   std::deque<std::vector<uint8_t>> backlog;  // frames [length][payload], oldest first
   int lastError = 0;   // SocketError last reported (repeats are not)
-  uint32_t challenge = 0;
+  uint32_t challenge = 0;  // the word of the host's settings message, echoed by the joiner
+  uint8_t challengeBytes[16] = {};  // the password challenge made for this connection
+  uint8_t challengeOutstanding = 0;
+  uint32_t acceptedMs = 0;  // GameClockMs when the host accepted it
   uint16_t version = 0;
   uint8_t fatal = 0;   // nothing more is sent
   uint8_t masterJoinerId = 0;
@@ -143,6 +146,12 @@ const char* SocketErrorText(SocketError error);
 bool IsFatalSocketError(SocketError error);
 
 void RemoveConnection(int index);
+// The host's accept loop (the joiner handshake's), run first in each
+// frame's connection service; then every connection's frames are read into
+// the frame stream.
+extern void (*AcceptConnectionsHook)();
+void ReceiveGameConnections();
+
 // The connections to send to: less the joiner's record while it is not
 // yet a game connection.
 int CountConnections();

@@ -7,7 +7,6 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
-#include "net/net_pending.h"
 #include "net/skin_download.h"
 
 namespace qov {

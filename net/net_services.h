@@ -166,9 +166,4 @@ using ReplayHandlerObserver = void (*)(const char* handler, int connection, cons
 void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer);
 void NotifyReplayHandler(const char* handler, int connection, const uint8_t* data, int length);
 
-// Until the network is built a host opens no port: a host's first line on
-// stdout says so, where the user of a dedicated host looks. Goes with the
-// network.
-void SayHostingIsNotBuilt();
-
 }  // namespace qov

@@ -1,5 +1,5 @@
-// NOT YET: the options, garage, multiplayer and host
-// options screens. Each opener only says that its
+// NOT YET: the options, garage and host options screens (the
+// multiplayer menu is screens/multiplayer_screens.cpp). Each opener only says that its
 // screen is not built and opens nothing, but for the options: their
 // Controls tab, the controls screen, opens alone.
 #include "screens/later_screens_pending.h"
@@ -26,7 +26,6 @@ Screen* NotBuilt(const char* what) {
 Screen* OpenOptionsScreen(Screen* owner, int) { return OpenControlsScreen(owner, 0); }
 Screen* OpenPlayerPage(Screen*, int) { return NotBuilt("Player options"); }
 Screen* OpenGarageScreen(Screen*, int) { return NotBuilt("Garage"); }
-Screen* CreateMultiplayerMenu(Screen*) { return NotBuilt("Multiplayer"); }
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
 
 }  // namespace qov

@@ -180,6 +180,8 @@ void RunFrameStream() {
   if (RaceKind == RACE_KIND_NONE) {
     SetRaceClockBase();
     ServiceHostConnections();
+    // The UDP test of a joining guest and the guests' keep-alives.
+    PollGuestSockets();
     UpdateNetwork();
   }
   Race* race = CurrentRace;

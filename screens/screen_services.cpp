@@ -12,6 +12,7 @@ int InfoPanelScroll = 0;
 // The network test mode, when it is asked for, runs in place of the entry
 // screen.
 Screen* OpenEntryScreen() {
+  InstallJoinWorldLinks();
   if (Screen* test = OpenNetTestScreen()) return test;
   return CreateEntryScreen(nullptr);
 }

@@ -45,6 +45,8 @@ extern int SetupWind;
 // session runs); the new world loads in stages. Callers test CurrentWorld
 // afterwards: null when the track could not be opened.
 void LoadSelectedTrack();
+// The join client's world and race (net/join_client.h).
+void InstallJoinWorldLinks();
 // Makes the world follow TrackSelection: another track is loaded, another
 // configuration, direction or weather of the loaded one selected (the
 // selection clamped to what the world has, and read back from it). 0

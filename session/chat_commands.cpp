@@ -19,6 +19,7 @@
 #include "core/text_fields.h"
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
+#include "net/joiner_handshake.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/files.h"
@@ -413,14 +414,6 @@ bool IsSecretWord(const char* word, size_t length) {
   return false;
 }
 
-int Octet(const char*& p) {
-  if (!isdigit(static_cast<unsigned char>(*p))) return -1;
-  int v = 0, n = 0;
-  while (isdigit(static_cast<unsigned char>(*p)) && n < 3) v = v * 10 + (*p++ - '0'), ++n;
-  if (isdigit(static_cast<unsigned char>(*p))) return -1;
-  return v <= 255 ? v : -1;
-}
-
 }  // namespace
 
 void MaskSecretArguments(const char* line, char* out, size_t size) {
@@ -474,19 +467,7 @@ int SplitChatLine(const char* line, char parts[2][CHAT_PART_SIZE]) {
 
 bool IsLocalNetworkAddress(const char* address) {
   const size_t length = strlen(address);
-  if (length < 7 || length > 15) return false;
-  const char* p = address;
-  int o[4];
-  for (int i = 0; i < 4; ++i) {
-    o[i] = Octet(p);
-    if (o[i] < 0) return false;
-    if (i < 3 && *p++ != '.') return false;
-  }
-  if (*p) return false;
-  if (o[0] == 127 && o[1] == 0 && o[2] == 0 && o[3] == 1) return true;
-  if (o[0] == 10) return true;
-  if (o[0] == 172 && o[1] >= 16 && o[1] <= 31) return true;
-  return o[0] == 192 && o[1] == 168;
+  return length >= 7 && length <= 15 && IsLanAddress(address);
 }
 
 void HandleChatLine(const char* line, int source, int authenticated) {

@@ -1,8 +1,10 @@
 #include "session/screen_links.h"
 
+#include "session/host_commands.h"
+
 namespace qov {
 
 SessionScreenLinks ScreensAbove;
-HostCommandInterpreter HostCommandHandler = nullptr;
+HostCommandInterpreter HostCommandHandler = HostCommandFromChatLine;
 
 }  // namespace qov

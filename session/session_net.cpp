@@ -23,7 +23,9 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
+#include "session/initial_state_pending.h"
 #include "session/lesson_run.h"
+#include "session/host_commands.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
@@ -347,6 +349,9 @@ void InstallSessionNetLinks() {
   NetLinks.qualifyingRunning = IsQualifyingRunning;
   NetLinks.skinArrived = SkinArrived;
   NetLinks.raceFinished = RaceDistanceDone;
+  NetLinks.produceInitialState = ProduceInitialState;
+  NetLinks.newPlayerId = NewPlayerId;
+  InstallHostCommands();
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;
   RegisterRacePacketHandlers();

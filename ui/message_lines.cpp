@@ -16,6 +16,7 @@ MessageLineTable MessageLines;
 int MessageFilterMode = 0;
 int ShowMessageHistory = 0;
 int HostConsoleChanged = 0;
+void (*MessageLineSink)(const char* text) = nullptr;
 
 namespace {
 
@@ -211,6 +212,7 @@ void ShowMessage(const char* text, const Colour* colour, int user) {
   line.colour = colour;
   ++MessageLines.count;
   HostConsoleChanged = 1;
+  if (MessageLineSink && !line.hidden) MessageLineSink(line.text);
 }
 
 void ShowMessage2(const char* a, const char* b, const Colour* colour) { ShowFormattedf(colour, "%s %s", a, b); }

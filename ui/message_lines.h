@@ -44,6 +44,9 @@ extern int ShowMessageHistory;
 // Set whenever a line is added or removed; the host console clears it when
 // it repaints.
 extern int HostConsoleChanged;
+// Every new line's text also goes here (the host console without a
+// display prints it); null for none.
+extern void (*MessageLineSink)(const char* text);
 // With the "Log Messages " option (LogMessages) new lines also go to deb.log.
 // Lines keep pointers to the named colours: yellow for "/me " lines, light
 // grey by default, pastel red for errors, the flashing colour.

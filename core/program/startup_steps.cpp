@@ -415,7 +415,6 @@ bool OpenEntry(StartupRun& run) {
   if (RunMode == RUN_GAME) SyncMusicPosition();
   if (StartWarningText[0]) ShowMessage(StartWarningText, &NamedColours[COLOUR_PASTEL_RED], -1);
   if (run.anotherInstance) ShowMessage(TX_3a_wrninsta, &NamedColours[COLOUR_PASTEL_RED], -1);
-  if (StartKind == START_HOST) SayHostingIsNotBuilt();
   if (ScreenOptions & CursorClipBit()) ClipCursorToWindow();
   WriteDebugLog("end of initialisation");
   return true;

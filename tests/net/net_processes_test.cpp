@@ -62,13 +62,14 @@ TEST(NetProcessesTest, AHostAndTwoGuestsStayInSyncAndRefuseWhatAGuestMayNotSend)
   const std::string plan = "frames=5000,speed=5,guests=2,bad=1";
   std::vector<std::string> folders = {dir.path() + "/host", dir.path() + "/ann", dir.path() + "/bob"};
   for (const std::string& f : folders) CopyFolder("base", f);
-  ProgramProcess host = StartProgram(folders[0], {"/host=Test", "/dedicated=invisible", "/ip=127.0.0.1", portOption},
+  ProgramProcess host = StartProgram(folders[0], {"/host=Test", "/dedicated=invisible", "/ip=127.0.0.1", portOption, "/usemaster=no",
+                                      "/pass=letmein", "/admin=boss"},
                                      {{"QOV_NET_TEST", plan}});
-  ProgramProcess ann = StartProgram(folders[1], {"/join=127.0.0.1", portOption, "/dedicated=invisible"},
+  ProgramProcess ann = StartProgram(folders[1], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
                                     {{"QOV_NET_TEST", plan + ",name=Ann"}});
-  ProgramProcess bob = StartProgram(folders[2], {"/join=127.0.0.1", portOption, "/dedicated=invisible"},
+  ProgramProcess bob = StartProgram(folders[2], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
                                     {{"QOV_NET_TEST", plan + ",name=Bob"}});
-  const bool clean = WaitForPrograms({&host, &ann, &bob}, 300);
+  const bool clean = WaitForPrograms({&host, &ann, &bob}, 240);
   const Output outs[3] = {Read(host), Read(ann), Read(bob)};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(folders[i]);

@@ -34,7 +34,16 @@ struct EnvChange {
   bool unset = false;
 };
 
-const std::vector<std::string> HOST = {"/host=Test", "/dedicated=invisible"};
+// A port of its own: tests that run beside it host on others.
+const std::string& HostPort() {
+  static const std::string port = std::to_string(testing::FreeLoopbackPort());
+  return port;
+}
+const std::vector<std::string>& HostOptions() {
+  static const std::vector<std::string> options = {"/host=Test", "/dedicated=invisible", "/ip=127.0.0.1",
+                                                   "/port=" + HostPort(), "/usemaster=no"};
+  return options;
+}
 
 // The steps of every shutdown, in order.
 const std::vector<std::string> SHUTDOWN_LINES = {
@@ -123,6 +132,19 @@ class StartupTest : public testing::InTempDir {
     return WEXITSTATUS(status);
   }
 
+  // The same once the host's stdout says it hosts (the host starts a few
+  // frames into the loop).
+  int RunUntilHosting(const std::vector<std::string>& options) {
+    pid_t pid = Start(options, {}, "deb.log");
+    EXPECT_TRUE(WaitForLogLine("end of initialisation", pid, "deb.log")) << testing::ReadFileText("stderr.txt");
+    for (int i = 0; i < 600 && testing::ReadFileText("stdout.txt").find("\": on port ") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGTERM);
+    const int status = WaitForExit(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   // deb.log by line, with the machine's timer resolution left out: the line
   // has its form on every machine, not its figure.
   std::vector<std::string> LogLines(const char* log = "deb.log") {
@@ -161,7 +183,7 @@ class StartupTest : public testing::InTempDir {
 };
 
 TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
-  EXPECT_EQ(RunAndSignal(HOST), 0);
+  EXPECT_EQ(RunUntilHosting(HostOptions()), 0);
   std::vector<std::string> expected = {
       "QOV : 0.1",       "timer resolution N ms", "read config",       "get command line", "load bans",
       "load font",       "create english file",   "kb : Latin 1",      "initialisations",  "tables",
@@ -179,12 +201,9 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   EXPECT_FALSE(PathExists("data/file.fl"));
   EXPECT_EQ(testing::ReadFileText("deb.log").find("another instance"), std::string::npos);
   EXPECT_EQ(testing::ReadFileText("stderr.txt"), "");
-  // Until the host's handshake is built the host's first line says it
-  // hosts nothing (this check goes with that line).
+  // A dedicated host's first line names its game and its port.
   std::string out = testing::ReadFileText("stdout.txt");
-  EXPECT_EQ(out.substr(0, out.find('\n')),
-            "QOV host \"Test\": hosts nothing yet: the host's handshake is not built, so no port is opened and no one "
-            "can join (the network test mode aside)");
+  EXPECT_EQ(out.substr(0, out.find('\n')), "QOV host \"Test\": on port " + HostPort());
 }
 
 TEST_F(StartupTest, EveryWayToQuitShutsDownAndSaves) {
@@ -195,9 +214,9 @@ TEST_F(StartupTest, EveryWayToQuitShutsDownAndSaves) {
     std::vector<EnvChange> env;
   };
   const Row rows[] = {
-      {"Ctrl+C in the terminal", SIGINT, HOST, {}},
-      {"a service manager's stop", SIGTERM, HOST, {}},
-      {"the terminal closed", SIGHUP, HOST, {}},
+      {"Ctrl+C in the terminal", SIGINT, HostOptions(), {}},
+      {"a service manager's stop", SIGTERM, HostOptions(), {}},
+      {"the terminal closed", SIGHUP, HostOptions(), {}},
       {"the game on SDL's offscreen display, stopped", SIGTERM, {}, {{"SDL_VIDEODRIVER", "offscreen"}, NoLeakCheckOfEgl()}},
   };
   for (const Row& row : rows) {
@@ -225,7 +244,7 @@ TEST_F(StartupTest, ASecondCopyWarnsAndLeavesTheFirstCopysFilesAlone) {
   // Message lines go to the log too with "Log Messages " on.
   testing::WriteFileText("cfg.txt", "Log Messages 1\n");
   testing::WriteFileText("data/spr/temp_spr.spr", "recording");
-  EXPECT_EQ(RunAndSignal(HOST, SIGTERM, {}, "deb2.log"), 0);
+  EXPECT_EQ(RunAndSignal(HostOptions(), SIGTERM, {}, "deb2.log"), 0);
   close(fd);
   EXPECT_EQ(testing::ReadFileText("deb.log"), "the first copy's log\n");
   EXPECT_EQ(testing::ReadFileText("cfg.txt"), "Log Messages 1\n");
@@ -249,7 +268,7 @@ TEST_F(StartupTest, ASecondCopyWarnsAndLeavesTheFirstCopysFilesAlone) {
       << told;
   // The first copy gone, the next one is the folder's owner again.
   RemoveFile("cfg.txt");
-  EXPECT_EQ(RunAndSignal(HOST), 0);
+  EXPECT_EQ(RunAndSignal(HostOptions()), 0);
   EXPECT_TRUE(PathExists("cfg.txt"));
   EXPECT_FALSE(PathExists("data/spr/temp_spr.spr"));
   EXPECT_EQ(LogLines().back(), "EXIT");
@@ -257,7 +276,9 @@ TEST_F(StartupTest, ASecondCopyWarnsAndLeavesTheFirstCopysFilesAlone) {
 
 TEST_F(StartupTest, ACutHostNameIsSaidWhereADedicatedHostsUserLooks) {
   const std::string name(40, 'n');
-  EXPECT_EQ(RunAndSignal({"/host=" + name, "/dedicated=invisible"}), 0);
+  EXPECT_EQ(RunUntilHosting({"/host=" + name, "/dedicated=invisible", "/ip=127.0.0.1", "/port=" + HostPort(),
+                             "/usemaster=no"}),
+            0);
   const std::string cut(31, 'n');
   EXPECT_EQ(testing::ReadFileText("stderr.txt"),
             "QOV: Host name truncated to 31 characters: the game is called " + cut + "\n");
@@ -270,7 +291,7 @@ TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
     void (*prepare)();
     const char* logged;  // the failure's line of deb.log, after which only its detail follows; null: no deb.log
     std::vector<std::string> told;  // on stderr, <folder> standing for the program folder
-    std::vector<std::string> options = HOST;
+    std::vector<std::string> options = HostOptions();
     std::vector<EnvChange> env = {};
   };
   const Row rows[] = {
@@ -323,7 +344,7 @@ TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
        [] { std::filesystem::create_directories("deb.log/in the way"); }, nullptr,
        {"Cannot write deb.log in the program folder <folder>: Is a directory"}},
       {"QOV_FOLDER naming no folder", [] {}, nullptr,
-       {"QOV_FOLDER names a folder that does not exist: <folder>/nowhere"}, HOST, {{"QOV_FOLDER", "<folder>/nowhere"}}},
+       {"QOV_FOLDER names a folder that does not exist: <folder>/nowhere"}, HostOptions(), {{"QOV_FOLDER", "<folder>/nowhere"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -360,7 +381,7 @@ TEST_F(StartupTest, FailedStartsTellTheUserAndEndWithAFailureStatus) {
 
 TEST_F(StartupTest, SettingsThatCannotBeSavedAreTold) {
   std::filesystem::create_directories("cfg.txt.new/in the way");
-  EXPECT_EQ(RunAndSignal(HOST), 1);
+  EXPECT_EQ(RunAndSignal(HostOptions()), 1);
   EXPECT_EQ(ShutdownPart(), SHUTDOWN_LINES);
   EXPECT_NE(testing::ReadFileText("stderr.txt").find(InFolder("Could not save cfg.txt in the program folder <folder>:")),
             std::string::npos);
@@ -374,9 +395,9 @@ TEST_F(StartupTest, HostsWithoutGraphicsKeepThePlayersWindowSetting) {
     const char* saved;
   };
   const Row rows[] = {
-      {"0", HOST, "0"},
+      {"0", HostOptions(), "0"},
       {"0", {"/host=Test", "/dedicated=nogfx"}, "0"},
-      {"1", HOST, "1"},
+      {"1", HostOptions(), "1"},
       // Asked for on the command line: that is the player's choice.
       {"0", {"/host=Test", "/dedicated=invisible", "/windowed=yes"}, "1"},
   };
@@ -392,7 +413,7 @@ TEST_F(StartupTest, HostsWithoutGraphicsKeepThePlayersWindowSetting) {
 
 TEST_F(StartupTest, TheLocaleChoosesTheLanguage) {
   // A German locale and no "Translation " setting: German is loaded.
-  EXPECT_EQ(RunAndSignal(HOST, SIGTERM, {{"LC_ALL", "", true}, {"LANG", "de_DE.UTF-8"}}), 0);
+  EXPECT_EQ(RunAndSignal(HostOptions(), SIGTERM, {{"LC_ALL", "", true}, {"LANG", "de_DE.UTF-8"}}), 0);
   std::vector<std::string> lines = LogLines();
   auto english = std::find(lines.begin(), lines.end(), "create english file");
   ASSERT_NE(english, lines.end());

@@ -16,7 +16,7 @@
 namespace qov::testing {
 
 ProgramProcess StartProgram(const std::string& folder, const std::vector<std::string>& options,
-                            const std::vector<EnvironmentChange>& environment) {
+                            const std::vector<EnvironmentChange>& environment, const std::string& input) {
   ProgramProcess p;
   p.folder = folder;
   const std::string program = BuildDir() + "/qov";
@@ -41,6 +41,10 @@ ProgramProcess StartProgram(const std::string& folder, const std::vector<std::st
     const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(o, 1);
     dup2(e, 2);
+    if (!input.empty()) {
+      const int in = open(input.c_str(), O_RDONLY);
+      if (in >= 0) dup2(in, 0);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& option : options) argv.push_back(const_cast<char*>(option.c_str()));

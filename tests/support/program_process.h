@@ -26,8 +26,10 @@ struct ProgramProcess {
 
 // Starts build/qov with the start options on `folder` (QOV_FOLDER), with
 // no display, the C locale, SDL's dummy audio and the extra environment.
+// With `input` its standard input is read from that path (a FIFO the test
+// writes to), else it is inherited.
 ProgramProcess StartProgram(const std::string& folder, const std::vector<std::string>& options,
-                            const std::vector<EnvironmentChange>& environment);
+                            const std::vector<EnvironmentChange>& environment, const std::string& input = "");
 // Waits for each to end by itself within `seconds`; those still running
 // then are killed. True when all ended with status 0.
 bool WaitForPrograms(std::vector<ProgramProcess*> processes, int seconds);

@@ -1,10 +1,10 @@
-// NOT YET (the host setup, join client and race setup screens): the
-// program's network test mode. With QOV_NET_TEST set in the environment a
-// host (/host=NAME) or guest (/join=ADDRESS) of the same port meets the
-// others through the test connection (net/test_connection_pending.h) and
-// plays a scripted session of game packets through the frame stream for a
-// number of frames, printing every sync reply it computes and a summary on
-// stdout. QOV_NET_TEST is a list of key=value words separated by commas:
+// The program's network test mode. With QOV_NET_TEST set in the
+// environment a host (/host=NAME) starts its session at once and guests
+// (/join=ADDRESS, same port) join it through the joiner handshake, one at a
+// time; once every guest is a user the host marks the script's first
+// frame, and everyone plays a scripted session of game packets through the
+// frame stream for a number of frames, printing every sync reply it
+// computes from then on and a summary on stdout. QOV_NET_TEST is a list of key=value words separated by commas:
 // frames (frames to play), guests (the host waits for them), name (a
 // guest's name), speed (game time per real time), bad=1 (the last guest
 // also sends what a guest must not send), race=1 (the session starts a
@@ -18,6 +18,8 @@
 #include "core/config.h"
 #include "core/frame_clock.h"
 #include "ui/screen.h"
+#include "ui/message_lines.h"
+#include "ui/text_table.h"
 #include "core/start_options.h"
 #include "net/ban_list.h"
 #include "net/connection.h"
@@ -25,7 +27,9 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
-#include "net/test_connection_pending.h"
+#include "net/join_client.h"
+#include "net/joiner_handshake.h"
+#include "core/player_profile.h"
 #include "platform/clock.h"
 #include "platform/net_socket.h"
 #include "screens/net_test.h"
@@ -48,6 +52,7 @@ struct TestPlan {
   bool bad = false;
   bool race = false;
   int drop = 0;  // percent of UDP datagrams dropped (test builds)
+  bool debug = false;  // the network's diagnostic lines and every message line on stdout
   char name[24] = "Guest";
 };
 
@@ -64,8 +69,15 @@ struct TestRun {
   uint32_t startMs = 0;
   double cpuAtStart = 0;
   uint32_t framesAtStart = 0;
+  uint32_t base = 0;        // the script's frame 0, once every guest joined
+  bool markerSent = false;  // host: the script's start is queued
+  uint32_t retryMs = 0;     // guest: the join starts again then
+  uint32_t giveUpMs = 0;    // guest: a host not listening yet is tried until then
 };
 TestRun run;
+// The host options word the host queues when every guest has joined:
+// played at the same frame everywhere, it starts the script.
+constexpr int SCRIPT_MARKER = 0x5A5A;
 
 void ReadPlan(const char* text, TestPlan& plan) {
   char buffer[256];
@@ -81,6 +93,7 @@ void ReadPlan(const char* text, TestPlan& plan) {
     if (!strcmp(word, "bad")) plan.bad = atoi(v) != 0;
     if (!strcmp(word, "race")) plan.race = atoi(v) != 0;
     if (!strcmp(word, "drop")) plan.drop = atoi(v);
+    if (!strcmp(word, "debug")) plan.debug = atoi(v) != 0;
     if (!strcmp(word, "name")) snprintf(plan.name, sizeof plan.name, "%s", v);
   }
 }
@@ -97,7 +110,7 @@ void Print(const char* format, ...) {
 // Replies after the last scripted frame are not told: a guest may stop
 // before it plays them.
 void PrintSyncReply(uint32_t frame, const uint8_t reply[24]) {
-  if (frame > static_cast<uint32_t>(run.plan.frames)) return;
+  if (!run.base || frame < run.base || frame - run.base > static_cast<uint32_t>(run.plan.frames)) return;
   char hex[49];
   for (int i = 0; i < 24; ++i) snprintf(hex + 2 * i, 3, "%02x", reply[i]);
   Print("nettest sync %u %s\n", frame, hex);
@@ -260,7 +273,26 @@ void Summarise() {
 // The race starts on every computer right after this frame is played.
 constexpr uint32_t RACE_START_FRAME = 600;
 
-void ScriptFrame(uint32_t f) {
+void ScriptFrame(uint32_t played) {
+  if (!run.base) {
+    if (run.host && !run.markerSent && UserTableCount == run.plan.guests + 1 && JoinerState == JS_NONE) {
+      Queue({MPT_HOST_OPTIONS, 0, SCRIPT_MARKER & 0xFF, SCRIPT_MARKER >> 8});
+      run.markerSent = true;
+    }
+    if (HostOptions != SCRIPT_MARKER) return;
+    run.base = played + 1;
+    run.startMs = GameClockMs;
+    run.cpuAtStart = ProcessCpuSeconds();
+    run.framesAtStart = NetworkFrame;
+    Print("nettest started user %d of %d\n", OwnConnectionId, UserTableCount);
+    return;
+  }
+  if (played < run.base) return;
+  const uint32_t f = played - run.base;
+  if (run.plan.debug && f % 100 == 0) {
+    Print("nettest frame %u players %d users %d session %d refused %u\n", f, CurrentRace ? CurrentRace->playerCount : -1,
+          UserTableCount, SessionState, RefusedGamePackets);
+  }
   if (run.host) {
     HostScript(f);
   } else {
@@ -273,6 +305,7 @@ void ScriptFrame(uint32_t f) {
 
 void Begin() {
   NetworkGame = 1;
+  FrameDelay = 0;
   SessionState = SESSION_NONE;
   RaceKind = RACE_KIND_NONE;
   RacePlayerLimit = RACE_MAX_PLAYERS;
@@ -280,20 +313,20 @@ void Begin() {
   if (CarsPerGuest < 1) CarsPerGuest = 1;
   AllowedCarsMask = 0x3FFFF;
   TimeSpeed = run.plan.speed;
-  CurrentRace = new Race();
-  // Every computer has the sample track loaded before it plays a frame.
-  snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "DQ1");
-  TrackSelection.configuration = 1;
-  TrackSelection.reversed = 0;
-  TrackSelection.weather = 0;
-  LoadSelectedTrack();
-  CurrentRace->configuration = 1;
+  if (run.host) {
+    // The host's track; a guest loads it while it joins.
+    CurrentRace = new Race();
+    snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "DQ1");
+    TrackSelection.configuration = 1;
+    TrackSelection.reversed = 0;
+    TrackSelection.weather = 0;
+    LoadSelectedTrack();
+    CurrentRace->configuration = 1;
+    while (CurrentWorld && CurrentWorld->IsLoading()) CurrentWorld->LoadStep();
+  }
   SyncReplyObserver = PrintSyncReply;
   FramePlayedObserver = ScriptFrame;
-  run.startMs = GameClockMs;
-  run.cpuAtStart = ProcessCpuSeconds();
-  run.framesAtStart = NetworkFrame;
-  Print("nettest started user %d of %d\n", OwnConnectionId, UserTableCount);
+  Print("nettest joined user %d of %d\n", OwnConnectionId, UserTableCount);
   run.phase = RUNNING;
 }
 
@@ -308,7 +341,7 @@ void PlayFrames() {
   while (static_cast<int32_t>(NetworkFrame) < LocalFrameNumber() - FrameDelay && AllUsersReady() && !run.raceDue) {
     PlayMultiplayerFrame();
     SendFrameRateReport();
-    if (NetworkFrame >= static_cast<uint32_t>(run.plan.frames)) break;
+    if (run.base && NetworkFrame >= run.base + static_cast<uint32_t>(run.plan.frames)) break;
   }
   CheckEmergencyRestart();
 }
@@ -322,18 +355,33 @@ void StartTestRace(Screen* screen) {
 
 Screen* NetTestFrame(Screen* screen) {
   if (!screen->alive) {
+    Print("nettest closed at frame %u\n", NetworkFrame);
     delete screen;
     return nullptr;
   }
   if (run.phase == CONNECTING) {
-    const int r = PollTestConnection();
-    if (r < 0) {
-      Print("nettest failed\n");
-      CloseNetwork();
+    // Guests that start together wait their turn: the host takes one
+    // joiner at a time.
+    if (run.retryMs) {
+      if (static_cast<int32_t>(timeGetTime() - run.retryMs) < 0) return screen;
+      run.retryMs = 0;
+      StartJoinClient(ServerName, GamePort);
+    }
+    const JoinResult r = UpdateJoinClient();
+    const bool notYet = r == JOIN_BACK && strcmp(JoinClient.message, "ClientConnect : connect failed") == 0 &&
+                        static_cast<int32_t>(timeGetTime() - run.giveUpMs) < 0;
+    if ((r == JOIN_FAILED && strcmp(JoinClient.message, GetMessageText(2)) == 0) || notYet) {
+      AbandonJoinClient();
+      run.retryMs = timeGetTime() + 300;
+      return screen;
+    }
+    if (r == JOIN_FAILED || r == JOIN_BACK) {
+      Print("nettest failed: %s\n", JoinClient.message);
+      AbandonJoinClient();
       Screen::Close(screen);
       return screen;
     }
-    if (r == 1) Begin();
+    if (r == JOIN_DONE) Begin();
     return screen;
   }
   if (GameSession* session = CurrentSession) {
@@ -343,7 +391,7 @@ Screen* NetTestFrame(Screen* screen) {
     if (run.raceDue) StartTestRace(screen);
   }
   const bool hostGone = !run.host && (Connections.count == 0 || Connections.records[0].fatal || !MultiplayerGameOn);
-  if (!run.summarised && NetworkFrame >= static_cast<uint32_t>(run.plan.frames)) {
+  if (!run.summarised && run.base && NetworkFrame >= run.base + static_cast<uint32_t>(run.plan.frames)) {
     Summarise();
     ReportLoad();
     run.summarised = true;
@@ -378,13 +426,29 @@ Screen* OpenNetTestScreen() {
   run = TestRun();
   ReadPlan(spec, run.plan);
   run.host = StartKind == START_HOST;
+  if (run.plan.debug) {
+    NetworkDebug = 1;
+    MessageLineSink = [](const char* text) { Print("nettest line %s\n", text); };
+  }
 #ifdef QOV_TEST_HOOKS
   dropPercent = run.plan.drop;
   dropState = 12345u + static_cast<uint32_t>(strlen(run.plan.name)) * 7919u + static_cast<uint32_t>(run.plan.name[0]);
   if (dropPercent > 0) SetDatagramDropHook(DropDatagram);
 #endif
-  const bool started = run.host ? StartTestHost(run.plan.guests) : StartTestGuest(ServerName, GamePort, run.plan.name);
-  if (!started) Print("nettest failed\n");
+  bool started = false;
+  if (run.host) {
+    Init(1, nullptr);
+    if (NetworkRunning) {
+      StartLocalHostSession(1);
+      Begin();
+      started = true;
+    }
+  } else {
+    snprintf(PlayerProfile.name.name, sizeof PlayerProfile.name.name, "%s", run.plan.name);
+    started = StartJoinClient(ServerName, GamePort);
+    run.giveUpMs = timeGetTime() + 20000;
+  }
+  if (!started) Print("nettest failed: %s\n", run.host ? "the host's sockets could not be opened" : JoinClient.message);
   Screen* screen = new Screen();
   Screen::Init(screen, nullptr, NetTestFrame, Screen::DefaultEvent, nullptr, 0);
   SetFocusScreen(screen);

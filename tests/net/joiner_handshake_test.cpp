@@ -1,0 +1,404 @@
+// The host's side of the joiner handshake, spoken to over loopback TCP and
+// UDP by a guest written here byte by byte, on a game clock the test moves
+// by hand.
+#include "net/joiner_handshake.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/config.h"
+#include "core/frame_clock.h"
+#include "core/little_endian.h"
+#include "core/start_options.h"
+#include "net/ban_list.h"
+#include "net/connection.h"
+#include "net/frame_stream.h"
+#include "net/net_links.h"
+#include "net/net_services.h"
+#include "net/position_packets.h"
+#include "tests/support/program_process.h"
+
+namespace qov {
+namespace {
+
+void HostValues(SessionValues& v) {
+  v.sessionState = 1;
+  v.worldExists = 1;
+  v.configuration = 1;
+  snprintf(v.track, sizeof v.track, "DQ1");
+}
+
+// A guest's end of a connection: framed sends, frames received.
+struct RawGuest {
+  int socket = NO_SOCKET;
+  std::vector<uint8_t> pending;
+  bool closed = false;
+
+  ~RawGuest() {
+    if (socket != NO_SOCKET) CloseSocket(socket);
+  }
+  void Send(const uint8_t* payload, int length) {
+    std::vector<uint8_t> frame(1 + length);
+    frame[0] = static_cast<uint8_t>(length);
+    memcpy(frame.data() + 1, payload, static_cast<size_t>(length));
+    SocketError e;
+    ASSERT_EQ(SendSocket(socket, frame.data(), frame.size(), e), static_cast<long>(frame.size()));
+  }
+  void Read() {
+    uint8_t data[512];
+    SocketError e;
+    for (;;) {
+      const long n = ReceiveSocket(socket, data, sizeof data, e);
+      if (n == 0 || (n < 0 && e != SOCK_WOULDBLOCK)) closed = true;
+      if (n <= 0) return;
+      pending.insert(pending.end(), data, data + n);
+    }
+  }
+  // The next whole frame's payload, or empty.
+  std::vector<uint8_t> Take() {
+    if (pending.empty() || pending.size() < 1u + pending[0]) return {};
+    std::vector<uint8_t> payload(pending.begin() + 1, pending.begin() + 1 + pending[0]);
+    pending.erase(pending.begin(), pending.begin() + 1 + pending[0]);
+    return payload;
+  }
+};
+
+class JoinerHandshakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port = testing::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    snprintf(GameIp, sizeof GameIp, "127.0.0.1");
+    snprintf(GamePort, sizeof GamePort, "%d", port);
+    snprintf(GameName, sizeof GameName, "Loop host");
+    GamePass[0] = GameAdmin[0] = 0;
+    MaxGuests = 4;
+    ConnToMaster = 0;
+    RunMode = RUN_INVISIBLE;
+    MpRules = 0x3FFFF;
+    MpFlags = 0;
+    TrackLoading = ChangingTrack = GuestJoining = 0;
+    UserTableCount = 1;
+    UserTable[0] = MultiplayerUser();
+    UserTable[0].ucid = 1;
+    Bans.Clear();
+    NetLinks.sessionValues = HostValues;
+    GameClockMs = 100000;
+    Init(1, nullptr);
+    ASSERT_TRUE(NetworkRunning);
+    MultiplayerGameOn = 1;
+  }
+  void TearDown() override {
+    CloseNetwork();
+    MultiplayerGameOn = 0;
+    NetLinks.sessionValues = nullptr;
+    Bans.Clear();
+  }
+  void Connect(RawGuest& g) {
+    SocketError e;
+    int step = 0;
+    g.socket = ConnectTcp({LoopbackAddress(), static_cast<uint16_t>(port)}, 2000, nullptr, e, step);
+    ASSERT_NE(g.socket, NO_SOCKET);
+    Pump(g, 20);
+  }
+  // Runs the host's frames until the guest has a frame, or is closed.
+  std::vector<uint8_t> Exchange(RawGuest& g, int frames = 200) {
+    for (int i = 0; i < frames; ++i) {
+      AcceptConnections();
+      PollGuestSockets();
+      g.Read();
+      std::vector<uint8_t> p = g.Take();
+      if (!p.empty() || g.closed) return p;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return {};
+  }
+  void Pump(RawGuest& g, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      AcceptConnections();
+      g.Read();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  static std::vector<uint8_t> Request(int type, int length = REQUEST_BYTES) {
+    std::vector<uint8_t> p(static_cast<size_t>(length));
+    PutRequestHeader(p.data(), type);
+    return p;
+  }
+  static std::vector<uint8_t> LanJoin(const char* name) {
+    std::vector<uint8_t> p = Request(REQUEST_LAN_JOIN, LAN_JOIN_BYTES);
+    snprintf(reinterpret_cast<char*>(p.data() + LAN_JOIN_NAME), 24, "%s", name);
+    return p;
+  }
+  static std::vector<uint8_t> Proof(const char* password, const std::vector<uint8_t>& challenge) {
+    std::vector<uint8_t> p = Request(REQUEST_TRACK, REQUEST_PROOF_BYTES);
+    PasswordProof(password, challenge.data() + 4, p.data() + REQUEST_BYTES);
+    return p;
+  }
+  static std::string Text(const std::vector<uint8_t>& p) {
+    return std::string(reinterpret_cast<const char*>(p.data()), strnlen(reinterpret_cast<const char*>(p.data()), p.size()));
+  }
+  void Send(RawGuest& g, const std::vector<uint8_t>& p) { g.Send(p.data(), static_cast<int>(p.size())); }
+  int port = 0;
+};
+
+// The refusals a guest hears, each from the state that causes it.
+TEST_F(JoinerHandshakeTest, EachRefusalArrivesAsItsThirtyTwoByteText) {
+  struct Case {
+    const char* what;
+    void (*arrange)();
+    std::vector<uint8_t> (*request)();
+    const char* refusal;  // null: closed without a word
+  };
+  const Case cases[] = {
+      {"wrong stamp", [] {}, [] {
+         std::vector<uint8_t> p = LanJoin("Ann");
+         p[1] = 4;
+         return p;
+       }, "Host is a different version"},
+      {"wrong game code", [] {}, [] {
+         std::vector<uint8_t> p = LanJoin("Ann");
+         PutU16(p.data() + 6, 20015);
+         return p;
+       }, nullptr},
+      {"banned name", [] { BanName("Ann", 1); }, [] { return LanJoin("ann"); }, "Host refused connection"},
+      {"full host", [] { Connections.count = 3; }, [] { return LanJoin("Ann"); }, "Host is full"},
+      {"track loading", [] { TrackLoading = 1; }, [] { return LanJoin("Ann"); }, "Host is loading track"},
+      {"a player leaving", [] { UserTable[0].leaving = 1; }, [] { return LanJoin("Ann"); }, "A player is disconnecting"},
+      {"a name with no end", [] {}, [] {
+         std::vector<uint8_t> p = LanJoin("");
+         memset(p.data() + LAN_JOIN_NAME, 'a', 24);
+         return p;
+       }, nullptr},
+      {"a join that says nothing of the game", [] {}, [] { return Request(REQUEST_JOIN, REQUEST_SHORT_BYTES); },
+       "Host is QOV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    c.arrange();
+    RawGuest g;
+    Connect(g);
+    Send(g, c.request());
+    const std::vector<uint8_t> reply = Exchange(g);
+    Connections.count = 0;
+    UserTable[0].leaving = 0;
+    if (!c.refusal) {
+      EXPECT_TRUE(reply.empty());
+      EXPECT_TRUE(g.closed);
+      continue;
+    }
+    ASSERT_EQ(reply.size(), static_cast<size_t>(REFUSAL_BYTES));
+    EXPECT_EQ(Text(reply).rfind(c.refusal, 0), 0u) << Text(reply);
+    // The refused guest is closed 2000 ms after the refusal, not before.
+    GameClockMs += 1990;
+    Pump(g, 5);
+    EXPECT_FALSE(g.closed);
+    GameClockMs += 20;
+    Pump(g, 20);
+    EXPECT_TRUE(g.closed);
+  }
+}
+
+TEST_F(JoinerHandshakeTest, ABannedAddressIsClosedAtOnce) {
+  BanAddress(LoopbackAddress(), 1);
+  RawGuest g;
+  Connect(g);
+  Pump(g, 20);
+  EXPECT_TRUE(g.closed);
+  EXPECT_EQ(ConnectingGuestCount, 0);
+}
+
+// Four guests in all with the host: accepted while two are connected.
+TEST_F(JoinerHandshakeTest, MaxGuestsCountsTheHostAndTheTableKeepsRoomForTheHostAndTwentyTwo) {
+  struct Case {
+    int maxGuests, connected;
+    bool accepted;
+  };
+  for (const Case c : {Case{4, 2, true}, Case{4, 3, false}, Case{24, 21, true}, Case{24, 22, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.maxGuests << " " << c.connected);
+    TearDown();
+    SetUp();
+    MaxGuests = c.maxGuests;
+    RawGuest g;
+    Connect(g);
+    Connections.count = c.connected;
+    Send(g, LanJoin("Ann"));
+    const std::vector<uint8_t> reply = Exchange(g);
+    Connections.count = 0;
+    EXPECT_EQ(reply.size(), static_cast<size_t>(c.accepted ? TRACK_BYTES : REFUSAL_BYTES));
+  }
+}
+
+TEST_F(JoinerHandshakeTest, ThePasswordIsProvedForTheChallengeThisConnectionWasGivenOnce) {
+  snprintf(GamePass, sizeof GamePass, "secret");
+  snprintf(GameAdmin, sizeof GameAdmin, "boss");
+  RawGuest ann;
+  Connect(ann);
+  Send(ann, LanJoin("Ann"));
+  const std::vector<uint8_t> challenge = Exchange(ann);
+  ASSERT_EQ(challenge.size(), static_cast<size_t>(CHALLENGE_BYTES));
+  EXPECT_EQ(GetU32(challenge.data()) & 1, 1u) << "a game password is needed";
+  const std::vector<uint8_t> good = Proof("secret", challenge);
+  Send(ann, good);
+  std::vector<uint8_t> track = Exchange(ann);
+  ASSERT_EQ(track.size(), static_cast<size_t>(TRACK_BYTES));
+  EXPECT_STREQ(reinterpret_cast<const char*>(track.data() + 12), "DQ1");
+  EXPECT_EQ(ConnectingGuests[0].admin, 0);
+
+  // The same proof on another connection answers a challenge it was not
+  // given: a replay is a wrong password.
+  RawGuest eve;
+  Connect(eve);
+  Send(eve, LanJoin("Eve"));
+  const std::vector<uint8_t> other = Exchange(eve);
+  ASSERT_EQ(other.size(), static_cast<size_t>(CHALLENGE_BYTES));
+  EXPECT_NE(memcmp(other.data() + 4, challenge.data() + 4, CHALLENGE_RANDOM_BYTES), 0);
+  Send(eve, good);
+  EXPECT_EQ(Text(Exchange(eve)), "Wrong password");
+
+  // The admin password makes him admin though it is not the game's.
+  RawGuest boss;
+  Connect(boss);
+  Send(boss, LanJoin("Boss"));
+  const std::vector<uint8_t> third = Exchange(boss);
+  ASSERT_EQ(third.size(), static_cast<size_t>(CHALLENGE_BYTES));
+  Send(boss, Proof("boss", third));
+  EXPECT_EQ(Exchange(boss).size(), static_cast<size_t>(TRACK_BYTES));
+  bool admin = false;
+  for (int i = 0; i < ConnectingGuestCount; ++i) admin |= strcmp(ConnectingGuests[i].userName, "Boss") == 0 && ConnectingGuests[i].admin;
+  EXPECT_TRUE(admin);
+}
+
+TEST_F(JoinerHandshakeTest, AProofWithoutAChallengeAndASecondRequestWithoutAnAnswerAreClosed) {
+  snprintf(GamePass, sizeof GamePass, "secret");
+  RawGuest early;
+  Connect(early);
+  std::vector<uint8_t> challenge(CHALLENGE_BYTES);
+  Send(early, Proof("secret", challenge));
+  EXPECT_TRUE(Exchange(early).empty());
+  EXPECT_TRUE(early.closed);
+
+  RawGuest silent;
+  Connect(silent);
+  Send(silent, LanJoin("Ann"));
+  ASSERT_EQ(Exchange(silent).size(), static_cast<size_t>(CHALLENGE_BYTES));
+  Send(silent, Request(REQUEST_TRACK));
+  EXPECT_TRUE(Exchange(silent).empty());
+  EXPECT_TRUE(silent.closed);
+}
+
+TEST_F(JoinerHandshakeTest, KeepAlivesDoNotHoldAConnectingSlotForever) {
+  RawGuest quiet;
+  Connect(quiet);
+  GameClockMs += CONNECTING_TIMEOUT_MS + 1;
+  Pump(quiet, 20);
+  EXPECT_TRUE(quiet.closed) << "silent past its time-out";
+
+  RawGuest loader;
+  Connect(loader);
+  for (uint32_t waited = 0; waited < CONNECTING_LIFETIME_MS - 5000; waited += 5000) {
+    Send(loader, Request(REQUEST_ALIVE));
+    Pump(loader, 5);
+    GameClockMs += 5000;
+    Pump(loader, 2);
+    ASSERT_FALSE(loader.closed) << "after " << waited << " ms";
+  }
+  Send(loader, Request(REQUEST_ALIVE));
+  Pump(loader, 5);
+  GameClockMs += 10000;
+  Pump(loader, 20);
+  EXPECT_TRUE(loader.closed);
+}
+
+TEST_F(JoinerHandshakeTest, ASeventhConnectingGuestIsClosedAtOnce) {
+  RawGuest guests[7];
+  for (RawGuest& g : guests) Connect(g);
+  Pump(guests[6], 20);
+  EXPECT_EQ(ConnectingGuestCount, MAX_CONNECTING_GUESTS);
+  EXPECT_TRUE(guests[6].closed);
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(guests[i].closed);
+}
+
+// The whole way from the LAN join to the guests being told of him.
+TEST_F(JoinerHandshakeTest, AJoinerWalksFromTrackToOkToUdpTestToTheGuestsBeingTold) {
+  RawGuest g;
+  Connect(g);
+  Send(g, LanJoin("Ann"));
+  ASSERT_EQ(Exchange(g).size(), static_cast<size_t>(TRACK_BYTES));
+  Send(g, Request(REQUEST_JOIN));
+  const std::vector<uint8_t> ok = Exchange(g);
+  ASSERT_EQ(ok.size(), static_cast<size_t>(OK_BYTES));
+  EXPECT_EQ(JoinerState, JS_OK_SENT);
+  // A second guest is refused while this one joins.
+  RawGuest second;
+  Connect(second);
+  Send(second, LanJoin("Bob"));
+  EXPECT_EQ(Text(Exchange(second)), "A player is already connecting");
+
+  SocketError e;
+  int step = 0;
+  const int udp = OpenConnectedUdpSocket({LoopbackAddress(), static_cast<uint16_t>(port)}, e, step);
+  ASSERT_NE(udp, NO_SOCKET);
+  ASSERT_EQ(SendSocket(udp, UDP_TEST_DATAGRAM, 4, e), 4);
+  const std::vector<uint8_t> settings = Exchange(g);
+  ASSERT_EQ(settings.size(), static_cast<size_t>(HOST_SETTINGS_BYTES));
+  EXPECT_EQ(GetU32(settings.data()), 0x3FFFFu);
+  uint8_t back[8] = {};
+  for (int i = 0; i < 200 && ReceiveSocket(udp, back, sizeof back, e) != 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(memcmp(back, UDP_TEST_DATAGRAM, 4), 0);
+
+  // An answer that does not echo the host's word is not his.
+  std::vector<uint8_t> answer = Request(REQUEST_SETTINGS_ANSWER, SETTINGS_ANSWER_BYTES);
+  PutU32(answer.data() + 8, GetU32(settings.data() + 12));
+  Send(g, answer);
+  Pump(g, 20);
+  EXPECT_EQ(JoinerState, JS_GUESTS_INFORMED);
+  ASSERT_EQ(Connections.count, 1);
+  EXPECT_EQ(Connections.records[0].connIndex, 1);
+  EXPECT_STREQ(Connections.records[0].userName, "Ann");
+  CloseSocket(udp);
+
+  // Told of but never asking on: he is given up after 12000 ms.
+  GameClockMs += JOINER_TIMEOUT_MS + 1;
+  Pump(g, 5);
+  EXPECT_EQ(JoinerState, JS_NONE);
+  EXPECT_EQ(Connections.count, 0);
+}
+
+TEST(LanAddressTest, OnlyThePrivateRangesAndLoopbackAreLocal) {
+  struct Case {
+    const char* text;
+    bool lan;
+  };
+  for (const Case c : {Case{"127.0.0.1", true}, Case{"127.0.0.2", false}, Case{"10.1.2.3", true},
+                       Case{"172.16.0.1", true}, Case{"172.20.1.1", true}, Case{"172.31.255.255", true},
+                       Case{"172.32.0.1", false}, Case{"192.168.1.5", true}, Case{"192.169.0.1", false},
+                       Case{"82.1.2.3", false}, Case{"8.8.8.8", false}, Case{"not an address", false}}) {
+    EXPECT_EQ(IsLanAddress(c.text), c.lan) << c.text;
+  }
+}
+
+TEST(PasswordProofTest, TheProofDependsOnPasswordAndChallengeAndIsNotThePassword) {
+  uint8_t c1[CHALLENGE_RANDOM_BYTES] = {1}, c2[CHALLENGE_RANDOM_BYTES] = {2};
+  uint8_t a[PROOF_BYTES], b[PROOF_BYTES], d[PROOF_BYTES];
+  PasswordProof("secret", c1, a);
+  PasswordProof("secret", c2, b);
+  PasswordProof("secreT", c1, d);
+  EXPECT_NE(memcmp(a, b, PROOF_BYTES), 0);
+  EXPECT_NE(memcmp(a, d, PROOF_BYTES), 0);
+  EXPECT_TRUE(ProofMatches("secret", c1, a));
+  EXPECT_FALSE(ProofMatches("secret", c2, a));
+  EXPECT_EQ(memmem(a, PROOF_BYTES, "secret", 6), nullptr);
+}
+
+}  // namespace
+}  // namespace qov

@@ -1,0 +1,204 @@
+// The host's text commands: what each queues or sets, who may run it, and
+// what refuses it, read from the frame's outgoing packet block.
+#include "session/host_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/game_mode.h"
+#include "net/ban_list.h"
+#include "net/frame_stream.h"
+#include "net/game_packets.h"
+#include "net/net_services.h"
+#include "screens/entry_menu.h"
+
+namespace qov {
+namespace {
+
+class HostCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SessionState = SESSION_NONE;
+    OutgoingBlock.Clear();
+    UserTableCount = 2;
+    UserTable[0] = MultiplayerUser();
+    UserTable[1] = MultiplayerUser();
+    UserTable[0].ucid = 1;
+    UserTable[1].ucid = 2;
+    snprintf(UserTable[1].userName, sizeof UserTable[1].userName, "guest");
+    MpFlags = 0;
+    MaxGuests = 8;
+    HostEndRequest = HOST_END_NONE;
+    Bans.Clear();
+  }
+  void TearDown() override {
+    OutgoingBlock.Clear();
+    UserTableCount = 1;
+    MultiplayerGameOn = 0;
+    Bans.Clear();
+  }
+  // The packets queued since the set-up.
+  static std::vector<std::vector<uint8_t>> Queued() {
+    std::vector<std::vector<uint8_t>> out;
+    const uint8_t* p = OutgoingBlock.Packets();
+    for (int at = 0; at < OutgoingBlock.PacketBytes();) {
+      const int n = p[at];
+      out.emplace_back(p + at + 1, p + at + 1 + n);
+      at += 1 + n;
+    }
+    return out;
+  }
+};
+
+TEST_F(HostCommandsTest, LapsAndHoursBecomeTheRaceLengthCode) {
+  struct Case {
+    const char* line;
+    int code;  // -1: refused
+  };
+  const Case cases[] = {
+      {"/laps 5", 5},    {"/laps 100", 100}, {"/laps 110", 101}, {"/laps 150", 105},
+      {"/laps 1000", 190}, {"/laps 1001", -1}, {"/laps -1", -1},   {"/hours 1", 191},
+      {"/hours 48", 238}, {"/hours 0", -1},   {"/hours 49", -1},   {"/laps=20", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    OutgoingBlock.Clear();
+    const int r = HostCommand(c.line, 0);
+    const auto q = Queued();
+    if (c.code < 0) {
+      EXPECT_EQ(r, 2);
+      EXPECT_STREQ(HostCommandError, "Parameter is not valid");
+      EXPECT_TRUE(q.empty());
+      continue;
+    }
+    EXPECT_EQ(r, 1);
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0], (std::vector<uint8_t>{MPT_LAPS, 0, static_cast<uint8_t>(c.code), 0}));
+  }
+  // In a race the set-up commands are taken and do nothing.
+  SessionState = SESSION_RACE;
+  OutgoingBlock.Clear();
+  EXPECT_EQ(HostCommand("/laps 5", 0), 1);
+  EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(HostCommandsTest, CountsAreHeldToTheirRanges) {
+  struct Case {
+    const char* line;
+    int* setting;
+    int expected;
+  };
+  const Case cases[] = {
+      {"/maxguests 0", &MaxGuests, 1},  {"/maxguests 30", &MaxGuests, 24}, {"/maxguests 7", &MaxGuests, 8},
+      {"/carsmax 0", &CarsInRace, 1},   {"/carsmax 30", &CarsInRace, 24},  {"/carshost 5", &CarsPerHost, 3},
+      {"/carsguest -2", &CarsPerGuest, 0}, {"/pps 1", &PacksPerSec, 3},    {"/pps 9", &PacksPerSec, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(HostCommand(c.line, 0), 1);
+    EXPECT_EQ(*c.setting, c.expected);
+  }
+  EXPECT_EQ(HostCommand("/maxguests", 0), 2);
+  EXPECT_STREQ(HostCommandError, "This command needs a parameter");
+  EXPECT_EQ(HostCommand("/maxguests many", 0), 2);
+  EXPECT_STREQ(HostCommandError, "Parameter is not valid");
+}
+
+TEST_F(HostCommandsTest, RightsPerLevel) {
+  struct Case {
+    const char* line;
+    bool admin, select;
+    int result;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/help", false, false, 2, "You do not have admin rights"},
+      {"/help", true, false, 1, ""},
+      {"/laps 3", false, false, 2, "You do not have admin rights"},
+      {"/laps 3", false, true, 1, ""},
+      {"/maxguests 3", false, true, 2, "You do not have admin rights"},
+      {"/exit", true, false, 2, "Unknown command"},
+      {"/me waves", false, false, 0, ""},
+      {"/nonsense", true, false, 2, "Unknown command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.line << " admin " << c.admin << " select " << c.select);
+    UserTable[1].admin = c.admin;
+    MpFlags = c.select ? 2 : 0;
+    EXPECT_EQ(HostCommand(c.line, 1), c.result);
+    EXPECT_STREQ(HostCommandError, c.error);
+  }
+  EXPECT_EQ(HostEndRequest, HOST_END_NONE) << "a guest admin's exit ended the host";
+  EXPECT_EQ(HostCommand("/exit", 0), 1);
+  EXPECT_EQ(HostEndRequest, HOST_END);
+}
+
+TEST_F(HostCommandsTest, BanTakesTheNameBeforeTheDays) {
+  MultiplayerGameOn = 1;
+  EXPECT_EQ(HostCommand("/ban Some Name 3", 0), 1);
+  ASSERT_EQ(Bans.nameCount, 1);
+  EXPECT_STREQ(Bans.names[0].name, "Some Name");
+  EXPECT_EQ(Bans.names[0].hours, 72u);
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  for (const Case c : {Case{"/ban Some Name", "This command needs 2 parameters"},
+                       Case{"/ban Some Name 123456", "This command needs 2 parameters"},
+                       Case{"/ban ab 3", "User name is not valid"}}) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(HostCommand(c.line, 0), 2);
+    EXPECT_STREQ(HostCommandError, c.error);
+  }
+  EXPECT_EQ(Bans.nameCount, 1);
+}
+
+TEST_F(HostCommandsTest, LayoutNamesThatWouldLeaveTheLayoutFolderAreRefused) {
+  for (const char* line : {"/autox ../../cfg", "/autox a/b", "/autox a*", "/autox a b"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(HostCommand(line, 0), 2);
+    EXPECT_STREQ(HostCommandError, "Could not open layout");
+  }
+  for (const char* line : {"/axlist ../x", "/axlist *?", "/axlist ab"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(HostCommand(line, 0), 2);
+    EXPECT_STREQ(HostCommandError, "Unknown track parameter");
+  }
+  EXPECT_TRUE(IsSafeNameParameter("DQ1_my-layout"));
+  EXPECT_FALSE(IsSafeNameParameter(""));
+}
+
+TEST_F(HostCommandsTest, FlagsAndWordsAndTheRaceControlText) {
+  EXPECT_EQ(HostCommand("/select yes", 0), 1);
+  EXPECT_EQ(MpFlags, 2);
+  EXPECT_EQ(HostCommand("/mustpit yes", 0), 1);
+  EXPECT_EQ(HostCommand("/select no", 0), 1);
+  EXPECT_EQ(MpFlags, 64);
+  EXPECT_EQ(HostCommand("/vote maybe", 0), 2);
+  EXPECT_EQ(MpFlags, 64);
+  EXPECT_EQ(HostCommand("/start reverse", 0), 1);
+  EXPECT_EQ(RaceStart, 2);
+  EXPECT_EQ(HostCommand("/autokick spectate", 0), 1);
+  EXPECT_EQ(AutoKick, 3);
+  EXPECT_EQ(HostCommand(("/rcm " + std::string(64, 'x')).c_str(), 0), 2);
+  EXPECT_EQ(HostCommand("/rcm Yellow flag", 0), 1);
+  OutgoingBlock.Clear();
+  EXPECT_EQ(HostCommand("/rcm_all", 0), 1);
+  const auto q = Queued();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].size(), 68u);
+  EXPECT_EQ(q[0][0], MPT_RACE_CONTROL_MESSAGE);
+  EXPECT_STREQ(reinterpret_cast<const char*>(q[0].data() + 4), "Yellow flag");
+  EXPECT_EQ(HostCommand("/pass 0123456789abcdef", 0), 2);
+  EXPECT_EQ(HostCommand("/pass newpass", 0), 1);
+  EXPECT_STREQ(GamePass, "newpass");
+  EXPECT_EQ(HostCommand("/pass", 0), 1);
+  EXPECT_STREQ(GamePass, "");
+}
+
+}  // namespace
+}  // namespace qov
