@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/config.h"
+#include "core/little_endian.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/master_link.h"
@@ -29,12 +30,6 @@ constexpr int PING_USER_BASE = 1000;
 void Debug(const char* text) {
   if (NetworkDebug) ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
 }
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool IsRefusal(const HostRecord& h) { return h.state == HOST_NONE || h.state == HOST_REFUSED; }
 
@@ -95,7 +90,7 @@ void FreeHostList() { HostList = HostListData(); }
 
 int TakeGameListChunk(const uint8_t* payload, int length, bool first) {
   if (length != GAME_LIST_CHUNK_BYTES) return LIST_UNEXPECTED;
-  const int toCome = Get16(payload);
+  const int toCome = GetU16(payload);
   if (first) {
     HostList = HostListData();
     HostList.meetingRoomRacers = payload[2];
@@ -114,7 +109,7 @@ int TakeGameListChunk(const uint8_t* payload, int length, bool first) {
     h.listFlags = payload[4 + i];
     // Addresses travel in network order, as the socket layer keeps them.
     memcpy(&h.address, payload + 20 + 4 * i, 4);
-    h.port = Get16(payload + 84 + 2 * i);
+    h.port = GetU16(payload + 84 + 2 * i);
     HostList.all.push_back(h);
   }
   return toCome <= HOSTS_PER_CHUNK ? LIST_DONE : LIST_MORE;
@@ -136,7 +131,7 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     host.firstTrip = now - host.requestTime;
     host.users = p[0];
     host.maximum = p[1];
-    host.hostFlags = Get16(p + 2);
+    host.hostFlags = GetU16(p + 2);
     host.state = HOST_NAMED;
     host.requestTime = now;
   } else if (length == 12) {
@@ -157,7 +152,7 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     char code[4] = {};
     for (int i = 0; i < 3; ++i) code[i] = p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '?';
     snprintf(host.track, sizeof host.track, "%s%s", code, p[3] == 'R' ? " REV" : "");
-    host.cars = Get32(p + 8);
+    host.cars = GetU32(p + 8);
     host.state = HOST_COMPLETE;
   } else if (length == 32) {
     HostRecord refused;

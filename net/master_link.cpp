@@ -3,11 +3,13 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "core/config.h"
+#include "core/little_endian.h"
 #include "core/crc_tea.h"
 #include "core/frame_clock.h"
 #include "core/start_options.h"
@@ -69,20 +71,6 @@ void Debug(const char* text) {
   if (NetworkDebug) ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
 }
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 // A setting's text into a zero-filled field, ended within it.
 void PutText(uint8_t* field, size_t size, const char* text) {
   memset(field, 0, size);
@@ -124,6 +112,23 @@ void MasterThreadProc(std::array<uint8_t, MASTER_REQUEST_BYTES> request) {
 
 }  // namespace
 
+void ReadMasterServerSetting() {
+  const char* text = getenv("QOV_MASTER");
+  if (!text || !text[0]) return;
+  char address[ADDRESS_TEXT_SIZE];
+  unsigned port = 0;
+  const char* colon = strchr(text, ':');
+  const size_t n = colon ? static_cast<size_t>(colon - text) : strlen(text);
+  if (n >= sizeof address) return;
+  memcpy(address, text, n);
+  address[n] = 0;
+  uint32_t parsed;
+  if (!ParseIPv4(address, parsed)) return;
+  if (colon && (sscanf(colon + 1, "%u", &port) != 1 || port == 0 || port > 65535)) return;
+  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "%s", address);
+  MasterAccount.serverPort = static_cast<uint16_t>(port);
+}
+
 void StampVersion(uint8_t out[4]) {
   out[0] = 0;
   out[1] = 5;
@@ -136,12 +141,12 @@ int BuildHostRequest(int kind, uint32_t argument, const MasterTicket* ticket, ui
   StampVersion(out);
   out[4] = 29;
   out[5] = static_cast<uint8_t>(kind);
-  Put16(out + 6, MASTER_GAME_CODE);
-  Put32(out + 8, argument);
+  PutU16(out + 6, MASTER_GAME_CODE);
+  PutU32(out + 8, argument);
   if (!ticket) return 12;
-  Put32(out + 12, ticket->id);
-  Put16(out + 16, ticket->word1);
-  Put16(out + 18, ticket->word2);
+  PutU32(out + 12, ticket->id);
+  PutU16(out + 16, ticket->word1);
+  PutU16(out + 18, ticket->word2);
   return 20;
 }
 
@@ -178,14 +183,14 @@ void BuildMasterRequest(int type, uint8_t out[MASTER_REQUEST_BYTES]) {
   switch (type) {
     case MASTER_GAME_LIST:
       StampVersion(data);
-      Put32(data + 4, static_cast<uint32_t>(CarsY));
-      Put32(data + 8, static_cast<uint32_t>(CarsN));
+      PutU32(data + 4, static_cast<uint32_t>(CarsY));
+      PutU32(data + 8, static_cast<uint32_t>(CarsN));
       out[7] = static_cast<uint8_t>(SearchFlags | 2);
       break;
     case MASTER_FIND_GAME: PutText(data, 32, ServerName); break;
     case MASTER_ANNOUNCE:
       PutText(data, 32, GameName);
-      Put16(out + 72, static_cast<uint16_t>(ParseNumber(GamePort)));
+      PutU16(out + 72, static_cast<uint16_t>(ParseNumber(GamePort)));
       out[7] = static_cast<uint8_t>((GamePass[0] ? 1 : 0) | 8 | (ConnToMaster == 2 ? 0x80 : 0));
       break;
     case MASTER_FIND_USER: PutText(data, 24, FindUserName); break;
@@ -197,9 +202,9 @@ void BuildMasterRequest(int type, uint8_t out[MASTER_REQUEST_BYTES]) {
   uint16_t seed;
   uint32_t proof;
   MasterLoginProof(MasterAccount.password, seed, proof);
-  Put16(out + 66, seed);
-  Put32(out + 68, proof);
-  Put16(out + 74, MASTER_GAME_CODE);
+  PutU16(out + 66, seed);
+  PutU32(out + 68, proof);
+  PutU16(out + 74, MASTER_GAME_CODE);
 }
 
 bool IsNumericGameAddress() { return isdigit(static_cast<unsigned char>(GameIp[0])) != 0; }
@@ -377,9 +382,9 @@ void HandleHostRegisterReply(int, int length, const uint8_t* payload) {
       HostMasterState = HMS_UNEXPECTED_REPLY;
       return;
     }
-    const uint32_t code = Get32(payload);
+    const uint32_t code = GetU32(payload);
     if (code == 0) {
-      if (length == 8) OwnMasterTicket.id = Get32(payload + 4);
+      if (length == 8) OwnMasterTicket.id = GetU32(payload + 4);
       HostMasterAccepted = 1;
     } else {
       HostMasterState = code == 1 ? HMS_NAME_IN_USE : HMS_UNEXPECTED_REPLY;
@@ -424,8 +429,8 @@ int BuildHostInfo(const HostInfoFields& f, uint8_t out[16]) {
   out[5] = static_cast<uint8_t>(f.configuration - 1);
   out[6] = static_cast<uint8_t>(f.reversed);
   out[7] = static_cast<uint8_t>(f.maxGuests);
-  Put32(out + 8, f.allowedCars);
-  Put32(out + 12, f.hostFlags | (f.qualifying ? 4u : 0u) | (f.passwordSet ? 8u : 0u));
+  PutU32(out + 8, f.allowedCars);
+  PutU32(out + 12, f.hostFlags | (f.qualifying ? 4u : 0u) | (f.passwordSet ? 8u : 0u));
   return 16;
 }
 
@@ -434,7 +439,7 @@ int BuildHostUserIds(const uint32_t* ids, int count, int dedicated, uint8_t out[
   memcpy(out, "HP2", 4);
   const int first = dedicated ? 1 : 0;
   int n = 0;
-  for (int i = first; i < count && n < 24; ++i) Put32(out + 4 + 4 * n++, ids[i]);
+  for (int i = first; i < count && n < 24; ++i) PutU32(out + 4 + 4 * n++, ids[i]);
   return n > 0 ? 100 : 0;
 }
 
@@ -474,13 +479,13 @@ void HandleMasterPacket(int, int length, const uint8_t* payload) {
   if (length == 1) {
     Debug("Got master packet");
   } else if (length == 4) {
-    const uint32_t id = Get32(payload);
+    const uint32_t id = GetU32(payload);
     for (int i = 1; i < UserTableCount; ++i) {
       if (id != 0 && UserTable[i].masterId == id) UserTable[i].remove = 1;
     }
     Debug("Guest must be kicked");
   } else if (length == 8 && memcmp(payload, "MGS", 4) == 0) {
-    MasterHostOptions = Get32(payload + 4);
+    MasterHostOptions = GetU32(payload + 4);
     if (UserTableCount > 1) {
       uint8_t packet[4] = {MPT_HOST_OPTIONS, 0, static_cast<uint8_t>(MasterHostOptions),
                            static_cast<uint8_t>(MasterHostOptions >> 8)};
@@ -489,12 +494,12 @@ void HandleMasterPacket(int, int length, const uint8_t* payload) {
   } else if (length == 36 && memcmp(payload, "HAV", 4) == 0) {
     MasterAdmittedVersionCount = 0;
     for (int i = 0; i < 16; ++i) {
-      const uint16_t word = Get16(payload + 4 + 2 * i);
+      const uint16_t word = GetU16(payload + 4 + 2 * i);
       MasterAdmittedVersions[i] = word;
       if (word) ++MasterAdmittedVersionCount;
     }
   } else if (length == 68) {
-    const int32_t id = static_cast<int32_t>(Get32(payload));
+    const int32_t id = static_cast<int32_t>(GetU32(payload));
     char text[65];
     memcpy(text, payload + 4, 64);
     text[64] = 0;

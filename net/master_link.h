@@ -72,6 +72,10 @@ struct MasterAccountSettings {
   char password[MASTER_PASSWORD] = "";
 };
 extern MasterAccountSettings MasterAccount;
+// Where the master server is, from the environment's QOV_MASTER
+// ("a.b.c.d" or "a.b.c.d:port"); nothing set leaves the host off the
+// master. Read once at start-up.
+void ReadMasterServerSetting();
 
 extern IPClientInfo MasterLink;
 extern std::atomic<int> MasterLinkStatus;

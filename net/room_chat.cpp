@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/little_endian.h"
 #include "core/user_list.h"
 #include "graphics/colours.h"
 #include "net/host_list.h"
@@ -18,11 +19,6 @@ namespace qov {
 int RoomSoundsOff = 0;
 
 namespace {
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // A text of a fixed field, ended inside it.
 void CopyField(char* out, size_t outSize, const uint8_t* field, size_t fieldSize) {
@@ -112,7 +108,7 @@ void RoomChat::SetHostAnswer(const uint8_t* packet) {
   entryCount = 0;
   for (int i = 0; i < 24; ++i) {
     const uint8_t* e = packet + 4 + 8 * i;
-    const uint32_t id = Get32(e);
+    const uint32_t id = GetU32(e);
     if (id == 0) continue;
     RoomHostEntry& entry = entries[entryCount++];
     entry = RoomHostEntry();
@@ -148,7 +144,7 @@ uint32_t RoomChat::MissingNameId() const {
 bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
   switch (length) {
     case 8: {
-      const uint32_t id = Get32(p + 4);
+      const uint32_t id = GetU32(p + 4);
       if (p[0] == 2) {
         RoomSound(11);
         chat.AddLine(id, ROOM_SERVER_LINE, "left the room");
@@ -176,7 +172,7 @@ bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
       RoomSound(11);
       char line[ROOM_TEXT + 1];
       snprintf(line, sizeof line, p[1] ? "is making her way to %s" : "is making his way to %s", game);
-      const uint32_t id = Get32(p + 8);
+      const uint32_t id = GetU32(p + 8);
       chat.AddLine(id, ROOM_SERVER_LINE, line);
       chat.RemoveUser(id);
       return true;
@@ -184,7 +180,7 @@ bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
     case 28:
     case 68:
     case 100: {
-      const uint32_t id = Get32(p);
+      const uint32_t id = GetU32(p);
       char text[ROOM_TEXT + 1];
       CopyField(text, sizeof text, p + 4, static_cast<size_t>(length - 4));
       if (id != 0) {
@@ -196,7 +192,7 @@ bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
     }
     case 32: {
       if (p[0] != 7) return false;
-      const uint32_t id = Get32(p + 4);
+      const uint32_t id = GetU32(p + 4);
       char name[24];
       CopyField(name, sizeof name, p + 8, 24);
       if (name[0]) {
@@ -208,7 +204,7 @@ bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
     }
     case 132: {
       for (int i = 0; i < ROOM_USERS; ++i) {
-        const uint32_t id = Get32(p + 4 + 4 * i);
+        const uint32_t id = GetU32(p + 4 + 4 * i);
         if (id) chat.AddUser(id, KnownName(id));
       }
       AskName(chat.MissingNameId());
