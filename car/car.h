@@ -302,6 +302,9 @@ class Car : public PhysicsObject {
   // Unless `keepSkin`: the car's skin, when not the default, and the
   // helmet's, when not "DEFAULT", go on the race's list of skins to fetch.
   void ReloadSkin(bool keepSkin);
+  // A skin fetched for this car's code and skin name is painted on it;
+  // false when the pair is not this car's.
+  bool TakeDownloadedSkin(const char* code, const char* skin);
   void PrepareModel(bool skinMissing, bool keepHelmet);
   void BuildLodMeshes();
   void DeformMeshes();

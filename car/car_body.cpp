@@ -125,6 +125,12 @@ bool Car::IsSkinMissing() const {
   return !FileExists(path);
 }
 
+bool Car::TakeDownloadedSkin(const char* code, const char* skin) {
+  if (!skinName[0] || strcasecmp(carCode, code) != 0 || strcasecmp(skinName, skin) != 0) return false;
+  PrepareModel(IsSkinMissing(), false);
+  return true;
+}
+
 void Car::ReloadSkin(bool keepSkin) {
   if (keepSkin) return;
   char name[40];

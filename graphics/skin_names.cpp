@@ -14,6 +14,8 @@ bool IsSkinNameAllowed(const char* name) {
   return true;
 }
 
+std::mutex SkinFileLock;
+
 const char* UsableSkinName(const char* name) { return IsSkinNameAllowed(name) ? name : "DEFAULT"; }
 
 }  // namespace qov

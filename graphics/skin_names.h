@@ -2,6 +2,7 @@
 // picture, which other players send and which become parts of file names
 // (data\skins\<car code>_<skin>.jpg) and of download requests.
 #pragma once
+#include <mutex>
 
 namespace qov {
 
@@ -13,5 +14,9 @@ constexpr int SKIN_NAME_LENGTH = 16;
 bool IsSkinNameAllowed(const char* name);
 // The name when it is allowed, else "DEFAULT" (the built-in picture).
 const char* UsableSkinName(const char* name);
+
+// Held while a downloaded skin is written and while a skin's picture is
+// read, so that a half-written picture is never loaded.
+extern std::mutex SkinFileLock;
 
 }  // namespace qov

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/debug_log.h"
 #include "graphics/gfx_device.h"
 #include "graphics/light_texture.h"
+#include "graphics/skin_names.h"
 #include "graphics/render_states.h"
 #include "graphics/texture_files.h"
 #include "platform/files.h"
@@ -140,7 +142,13 @@ Texture* GetTexture(const char* name, int32_t format) {
 int LoadNamedTexture(const char* name, int32_t format, Texture** out) {
   char path[96];
   NamedTexturePath(KeyOf(name).c_str(), path, sizeof path);
-  int result = LoadTextureFile(name, path, format, out);
+  int result;
+  if (TextureFolderMode == 1) {
+    std::lock_guard<std::mutex> lock(SkinFileLock);
+    result = LoadTextureFile(name, path, format, out);
+  } else {
+    result = LoadTextureFile(name, path, format, out);
+  }
   if (result != 0) *out = DefaultTexture();
   return result;
 }

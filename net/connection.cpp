@@ -17,7 +17,7 @@ namespace qov {
 ConnectionTable Connections;
 IPClientInfo ConnectingGuests[MAX_CONNECTING_GUESTS];
 int ConnectingGuestCount = 0;
-ReceiveBuffer* DeliveringBuffer = nullptr;
+thread_local ReceiveBuffer* DeliveringBuffer = nullptr;
 int NetworkRunning = 0;
 int ListenSocket = NO_SOCKET;
 int GameUdpSocket = NO_SOCKET;

@@ -97,7 +97,8 @@ extern ConnectionTable Connections;
 extern IPClientInfo ConnectingGuests[MAX_CONNECTING_GUESTS];
 extern int ConnectingGuestCount;
 // The record being delivered by ReassembleStream, cleared when it is freed.
-extern ReceiveBuffer* DeliveringBuffer;
+// Per thread: the master link's workers reassemble their own stream.
+extern thread_local ReceiveBuffer* DeliveringBuffer;
 
 // Network state: running; the host's sockets; a guest's UDP link. The
 // game port and local address are the settings GamePort and GameIp.

@@ -7,6 +7,7 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "net/skin_download.h"
 
 namespace qov {
 
@@ -66,6 +67,8 @@ void ServiceHostConnections() {
   if (IsMultiplayerHost() && AcceptConnectionsHook) AcceptConnectionsHook();
   ReceiveGameConnections();
   CountDownKickVote(FrameGameMs);
+  ServiceMasterLink();
+  ServiceSkinDownloads();
 }
 
 }  // namespace qov

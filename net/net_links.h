@@ -76,6 +76,12 @@ struct NetGameLinks {
   bool (*voteSettled)() = nullptr;
   bool (*raceRunning)() = nullptr;
   bool (*raceFinished)(int laps, int32_t totalTime) = nullptr;
+  // A host command line that the master sent (the chat line's command
+  // processor).
+  void (*hostCommand)(const char* line) = nullptr;
+  bool (*qualifyingRunning)() = nullptr;
+  // A skin was downloaded: the cars that wear it take it.
+  void (*skinArrived)(const char* carCode, const char* skinName) = nullptr;
   // The initial state a joining guest receives, packet by packet, the
   // game state packet last; a fresh player or user id (0 when none).
   void (*produceInitialState)(void (*sink)(const uint8_t* packet, int length)) = nullptr;

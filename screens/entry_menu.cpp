@@ -14,7 +14,7 @@
 #include "screens/credits_exit.h"
 #include "screens/entry_screen.h"
 #include "screens/file_selector.h"
-#include "screens/later_screens_pending.h"
+#include "screens/skin_download_screen.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/options_screen.h"
 #include "screens/race_setup.h"

@@ -1,5 +1,5 @@
-// NOT YET: the host options and skin download screens. Each opener only
-// says that its screen is not built and opens nothing.
+// NOT YET: the host options screen. Its opener only says that the screen
+// is not built and opens nothing.
 #include "screens/later_screens_pending.h"
 
 #include <cstdio>
@@ -21,6 +21,5 @@ Screen* NotBuilt(const char* what) {
 }  // namespace
 
 Screen* CreateHostOptionsScreen(Screen*) { return NotBuilt("Host options"); }
-Screen* CreateSkinDownloadScreen(Screen*) { return NotBuilt("Skin download"); }
 
 }  // namespace qov

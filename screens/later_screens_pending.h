@@ -1,7 +1,6 @@
-// The screens the front end opens that later work builds: the host options
-// and the skin download. Each opener answers null (nothing opens) and says on the
-// message line what is not there yet, so that a menu button is never
-// silently dead.
+// The screens the front end opens that later work builds: the host options.
+// Its opener answers null (nothing opens) and says on the message line what
+// is not there yet, so that a menu button is never silently dead.
 #pragma once
 
 namespace qov {
@@ -9,7 +8,5 @@ namespace qov {
 struct Screen;
 
 Screen* CreateHostOptionsScreen(Screen* owner);
-// Asks whether to fetch the skins a replay names that are missing here.
-Screen* CreateSkinDownloadScreen(Screen* owner);
 
 }  // namespace qov

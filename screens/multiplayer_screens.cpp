@@ -14,6 +14,7 @@
 #include "net/frame_stream.h"
 #include "net/join_client.h"
 #include "net/joiner_handshake.h"
+#include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "platform/files.h"
@@ -21,7 +22,7 @@
 #include "screens/entry_menu.h"
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
-#include "screens/multiplayer_screens.h"
+#include "screens/host_list_screen.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
@@ -122,9 +123,11 @@ Screen* UpdateHostSetupScreen(Screen* screen) {
       s->step = 0;
       return screen;
     }
-    // The master server link is not built: the game is hosted on the
-    // local network whatever "usemaster" asks.
-    if (ConnToMaster) ShowMessage("Master server : not built yet, hosting on the local network", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
+    // The network frame registers the game with the master once it runs;
+    // without a master address the game is on the local network alone.
+    if (ConnToMaster && !MasterAccount.serverAddress[0]) {
+      ShowMessage("Master server : no address set, hosting on the local network", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
+    }
     StartHosting();
     Screen::Close(screen);
     return screen;
@@ -219,6 +222,7 @@ void MenuButtonPressed(Screen* screen, ControlWord, ControlWord id) {
     case MENU_BACK: m->closing = 1; break;
     case MENU_JOIN: Screen::SetChild(screen, CreateJoinScreen(screen, 0)); break;
     case MENU_HOST: Screen::SetChild(screen, CreateHostSetupScreen(screen)); break;
+    case MENU_LIST: Screen::SetChild(screen, OpenHostList(screen)); break;
     default:
       ShowMessage("Master server : not built yet", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
       break;

@@ -23,8 +23,8 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
-#include "session/lesson_run.h"
 #include "session/initial_state_pending.h"
+#include "session/lesson_run.h"
 #include "session/host_commands.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -212,6 +212,13 @@ void ApplyVoteResult(int kind, int target) {
 void UsersChanged() { WriteHostStatusFile(); }
 void UserJoined(int) { WriteHostStatusFile(); }
 
+void SkinArrived(const char* carCode, const char* skinName) {
+  if (!CurrentRace) return;
+  for (RacePlayer& p : CurrentRace->players) {
+    if (p.car) p.car->TakeDownloadedSkin(carCode, skinName);
+  }
+}
+
 void NetworkLost() {
   SetMultiplayerOn(0);
   if (CurrentSession) {
@@ -339,6 +346,8 @@ void InstallSessionNetLinks() {
   NetLinks.networkLost = NetworkLost;
   NetLinks.voteSettled = RaceVoteSettled;
   NetLinks.raceRunning = RaceRunning;
+  NetLinks.qualifyingRunning = IsQualifyingRunning;
+  NetLinks.skinArrived = SkinArrived;
   NetLinks.raceFinished = RaceDistanceDone;
   NetLinks.produceInitialState = ProduceInitialState;
   NetLinks.newPlayerId = NewPlayerId;

@@ -28,6 +28,7 @@
 #include "graphics/tyre_marks.h"
 #include "graphics/vehicle_models.h"
 #include "karvo/karvo.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -273,6 +274,7 @@ bool LoadFont(StartupRun& run) {
   WriteDebugLog("load bans");
   LoadBans();
   InitialiseSkinDownloadLocks();
+  ReadMasterServerSetting();
 
   WriteDebugLog("load font");
   const char* path = "data\\abc\\abc.abc";

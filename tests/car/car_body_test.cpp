@@ -109,6 +109,26 @@ TEST_F(CarBodyTest, ASkinIsMissingUnlessItsPictureIsThere) {
   EXPECT_FALSE(car->IsSkinMissing());
 }
 
+TEST_F(CarBodyTest, ADownloadedSkinIsPaintedOnTheCarsThatWearIt) {
+  auto car = Load("VZA");
+  ASSERT_TRUE(car);
+  strcpy(car->skinName, "RED1");
+  car->PrepareModel(car->IsSkinMissing(), false);
+  auto skinTexture = [&] {
+    for (const ModelTexture& t : car->model.textures) {
+      if (t.flags & TEXTURE_SKIN) return std::string(t.name);
+    }
+    return std::string();
+  };
+  EXPECT_EQ(skinTexture(), "VZA_DEFAULT") << "missing: the default paint meanwhile";
+  EXPECT_FALSE(car->TakeDownloadedSkin("VZA", "BLUE")) << "another skin";
+  EXPECT_FALSE(car->TakeDownloadedSkin("XRT", "RED1")) << "another car";
+  testing::WriteFileBytes("data/skins_x/VZA_RED1.jpg", {0xFF, 0xD8});
+  EXPECT_TRUE(car->TakeDownloadedSkin("vza", "red1"));
+  EXPECT_EQ(skinTexture(), "VZA_RED1");
+  ASSERT_TRUE(car->meshes[0]);
+}
+
 TEST_F(CarBodyTest, SpokesTurnAboutTheAxle) {
   auto car = Load("VZA");
   ASSERT_TRUE(car);

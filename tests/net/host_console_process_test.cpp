@@ -17,19 +17,6 @@
 namespace qov::testing {
 namespace {
 
-// Waits until the program's stdout holds `text` after `from`; the offset
-// past it, or npos.
-size_t WaitForOutput(const ProgramProcess& p, const std::string& text, size_t from, int seconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    const std::string out = ReadFileText(p.folder + "/stdout.txt");
-    const size_t at = out.find(text, from);
-    if (at != std::string::npos) return at + text.size();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return std::string::npos;
-}
-
 TEST(HostConsoleProcessTest, StdinLinesAreTheCommandLineAndItsRepliesGoToStdout) {
   TempDir dir;
   std::string error;
@@ -47,15 +34,15 @@ TEST(HostConsoleProcessTest, StdinLinesAreTheCommandLineAndItsRepliesGoToStdout)
     const std::string text = line + "\n";
     ASSERT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   };
-  size_t at = WaitForOutput(host, "QOV host \"Console\": on port " + port, 0, 120);
+  size_t at = WaitForProgramOutput(host, "QOV host \"Console\": on port " + port, 0, 120);
   ASSERT_NE(at, std::string::npos) << ReadFileText(host.folder + "/stderr.txt");
   type("/help");
-  at = WaitForOutput(host, ": rstmin rstend autokick pass msg w ws", at, 30);
+  at = WaitForProgramOutput(host, ": rstmin rstend autokick pass msg w ws", at, 30);
   ASSERT_NE(at, std::string::npos) << ReadFileText(host.folder + "/stdout.txt");
   // The console takes one line per 600 ms.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   type("/laps 1001");
-  at = WaitForOutput(host, "Parameter is not valid", at, 30);
+  at = WaitForProgramOutput(host, "Parameter is not valid", at, 30);
   ASSERT_NE(at, std::string::npos) << ReadFileText(host.folder + "/stdout.txt");
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   type("/exit");

@@ -3,6 +3,7 @@
 // menu as it was.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,17 @@ TEST_F(MenuReplayTest, AReplayChosenInTheFileSelectorPlaysToItsEndAndTheMenuFoll
   ASSERT_NE(EntryMenu->screen.child, nullptr);
   Frame(top);
   ASSERT_TRUE(Press("watch_me"));
+  // The intro's drivers wear skins this computer lacks: the replay asks
+  // whether to fetch them, and the player declines.
+  auto asking = [] {
+    const Screen* child = EntryMenu->screen.child;
+    return child && child->name && strcmp(child->name, "multi") == 0;
+  };
+  ASSERT_TRUE(RunUntil(top, [&] { return asking() || CurrentSession != nullptr; }, 2000));
+  if (!CurrentSession) {
+    Frame(top);
+    ASSERT_TRUE(Press("no"));
+  }
   ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 2000));
   EXPECT_EQ(EntryMenu->screen.child, nullptr);
   EXPECT_EQ(EntryMenu->sessionRunning, 1);

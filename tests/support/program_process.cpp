@@ -106,4 +106,15 @@ int FreeLoopbackPort() {
   return 0;
 }
 
+size_t WaitForProgramOutput(const ProgramProcess& p, const std::string& text, size_t from, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    const std::string out = ReadFileText(p.folder + "/stdout.txt");
+    const size_t at = out.find(text, from);
+    if (at != std::string::npos) return at + text.size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return std::string::npos;
+}
+
 }  // namespace qov::testing

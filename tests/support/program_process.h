@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ ProgramProcess StartProgram(const std::string& folder, const std::vector<std::st
 // Waits for each to end by itself within `seconds`; those still running
 // then are killed. True when all ended with status 0.
 bool WaitForPrograms(std::vector<ProgramProcess*> processes, int seconds);
+// Waits until the program's stdout holds `text` after offset `from`;
+// the offset past it, or npos after `seconds`.
+size_t WaitForProgramOutput(const ProgramProcess& p, const std::string& text, size_t from, int seconds);
 // A copy of the folder tree `from` at `to`.
 void CopyFolder(const std::string& from, const std::string& to);
 // A TCP and UDP port of the loopback address that was free a moment ago.
