@@ -26,6 +26,7 @@
 #include "session/initial_state_pending.h"
 #include "session/lesson_run.h"
 #include "session/host_commands.h"
+#include "ui/chat_line.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
@@ -351,6 +352,9 @@ void InstallSessionNetLinks() {
   NetLinks.raceFinished = RaceDistanceDone;
   NetLinks.produceInitialState = ProduceInitialState;
   NetLinks.newPlayerId = NewPlayerId;
+  // A line the master server sends runs as the master's chat line: never
+  // with the host's own rights, which only its console and admins have.
+  NetLinks.hostCommand = [](const char* line) { ProcessChatLine(line, CHAT_FROM_MASTER, 0); };
   InstallHostCommands();
   SetPlayerOwnerFunction(OwnerOfPlayer);
   FindTrackCodeFunction = WorldFindTrackCode;

@@ -13,7 +13,9 @@
 
 #include "core/config.h"
 #include "core/debug_log.h"
+#include "net/master_link.h"
 #include "platform/files.h"
+#include "session/game_session.h"
 #include "session/screen_links.h"
 #include "tests/session/session_fixture.h"
 #include "ui/chat_line.h"
@@ -201,6 +203,28 @@ TEST_F(ChatCommandsTest, LinesFromOutsideWriteNoFiles) {
     EXPECT_EQ(Shown(), "Not allowed from this link") << source;
     EXPECT_FALSE(PathExists("data\\misc\\mine.kbs"));
   }
+}
+
+// The master's 68-byte text with id -1 asks the host to run a command: it
+// runs as a line from the master, never with the host's own rights.
+std::string masterLine;
+int masterSource = -1, masterAuthenticated = -1;
+void KeepMasterLine(const char* line, int source, int authenticated) {
+  masterLine = line;
+  masterSource = source;
+  masterAuthenticated = authenticated;
+}
+
+TEST_F(ChatCommandsTest, ACommandFromTheMasterHasNoHostRights) {
+  InstallSessionNetLinks();
+  SetChatLineHandler(KeepMasterLine);
+  uint8_t packet[68] = {0xFF, 0xFF, 0xFF, 0xFF};
+  memcpy(packet + 4, "/maxguests 3", 12);
+  HandleMasterPacket(0, 68, packet);
+  SetChatLineHandler(HandleChatLine);
+  EXPECT_EQ(masterLine, "/maxguests 3");
+  EXPECT_EQ(masterSource, CHAT_FROM_MASTER);
+  EXPECT_EQ(masterAuthenticated, 0);
 }
 
 TEST_F(ChatCommandsTest, KeyboardSteeringSetsAreKeptAndReadByName) {
