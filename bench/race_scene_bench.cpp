@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "bench/sample_folder.h"
 #include "car/car.h"
@@ -123,10 +124,14 @@ void BM_RaceSceneFrame(benchmark::State& state) {
     return;
   }
   DrawFrame();
+  // Every pixel drawn before the frame counts as done: the whole frame is
+  // read back each time, into one kept buffer (the harness's own
+  // allocations and conversions are no part of the race scene's time).
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
   for (auto _ : state) {
     DrawFrame();
-    // Every pixel drawn before the frame counts as done.
-    testing::ReadBackBufferImage(*GfxDevice);
+    GfxDevice->ReadBackBuffer(&pixels, &width, &height);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["drawn"] = CarsDrawn / static_cast<double>(state.iterations() + 1);

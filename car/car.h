@@ -348,6 +348,10 @@ class Car : public PhysicsObject {
   FloatVector PoseDriver();
   void DrawWheels(const FixedTransform& drawTransform, int32_t detailDistance);
   void DrawSuspension(int all);
+  // The garage's force view: the arrows of the wheels' contact forces and
+  // of the aerodynamic elements' forces, one metre for mass x 1.6 newtons,
+  // through the draw transform of the car's last draw.
+  void DrawForceArrows();
   // A wheel's axle line ends (centre less and plus the tyre's width along
   // its axle) and centre, 16.16 car axes.
   void WheelArmPoints(const Wheel& w, FixedVector& inner, FixedVector& outer, FixedVector& centre) const;

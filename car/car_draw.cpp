@@ -355,6 +355,7 @@ int32_t Car::Draw(int mode, int32_t* outDistance) {
   cam.sunRed = keptLight[0];
   cam.sunGreen = keptLight[1];
   cam.sunBlue = keptLight[2];
+  if (GarageForceView) DrawForceArrows();
   return distance;
 }
 

@@ -200,4 +200,49 @@ void Car::DrawSuspension(int all) {
   GfxSetViewMatrix(&CameraViewMatrix);
 }
 
+namespace {
+
+// A force in world axes in the car's own (the transposed orientation).
+void ToCarAxes(const Matrix3& o, const FloatVector& world, float out[3]) {
+  out[0] = o.m[0][0] * world.x + o.m[1][0] * world.y + o.m[2][0] * world.z;
+  out[1] = o.m[0][1] * world.x + o.m[1][1] * world.y + o.m[2][1] * world.z;
+  out[2] = o.m[0][2] * world.x + o.m[1][2] * world.y + o.m[2][2] * world.z;
+}
+
+constexpr uint32_t ARROW_RED = 0xFF0000u;
+constexpr uint32_t ARROW_ORANGE = 0xFFB43Cu;
+// The wings' arrows: white across, yellow up.
+constexpr uint32_t AERO_ACROSS = 0xFFFFFFu;
+constexpr uint32_t AERO_UP = 0xFFFF00u;
+
+}  // namespace
+
+void Wheel::DrawDebug(const Car& car, float scale) const {
+  uint32_t first = ARROW_RED;
+  if (!(slipUsed > referenceSlip)) {
+    const float f = referenceSlip > 0.0f ? std::clamp(slipUsed / referenceSlip, 0.0f, 1.0f) : 1.0f;
+    first = static_cast<uint32_t>(SafeRound(255.0f * f)) << 8 | static_cast<uint32_t>(SafeRound(255.0f * (1.0f - f)));
+  }
+  const uint32_t second = travel != maxTravel ? ARROW_ORANGE : ARROW_RED;
+  float f[3];
+  ToCarAxes(car.orientation, force, f);
+  DrawForceArrow(car.drawTransform, Fixed(pivot + centreOffset), f, scale, first, second);
+}
+
+void Car::DrawForceArrows() {
+  if (!CurrentCamera) return;
+  GfxSetViewMatrix(nullptr);
+  SetWorldBatchMaterial(DefaultMaterial);
+  const float scale = mass * 1.6f;
+  for (const Wheel& w : wheels) w.DrawDebug(*this, scale);
+  for (const AeroElement& e : aero) {
+    if (!(e.flags & AERO_ACTIVE)) continue;
+    float f[3];
+    ToCarAxes(orientation, e.force, f);
+    DrawForceArrow(drawTransform, Fixed(e.position), f, scale, AERO_ACROSS, AERO_UP);
+  }
+  FlushWorldBatch();
+  GfxSetViewMatrix(&CameraViewMatrix);
+}
+
 }  // namespace qov

@@ -105,6 +105,13 @@ struct Wheel {
   // gives the position its contact point is relative to.
   void BuildModel(const Car& car, const FixedMatrix& matrix, const FixedVector& centre, float offset,
                   const TyreSpec& spec, int drawSpokes, int deform);
+  // The arrow of the wheel's contact force at its centre, one metre for
+  // each `scale` newtons, seen through the car's draw transform
+  // (car/car_wheels_draw.cpp): the horizontal part red while the tyre
+  // slides past its reference slip, else from blue to cyan as it nears it;
+  // the vertical part orange while the spring is off its full travel, else
+  // red.
+  void DrawDebug(const Car& car, float scale) const;
   // The render slot: an eight-sided prism of the tyre's size (the shape
   // the wheel's shadow is cast from).
   void MakeVertexBuffer(const TyreSpec& spec);

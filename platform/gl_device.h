@@ -88,6 +88,9 @@ class GlGfxApi : public GfxApi {
   GLuint vao_ = 0;
   GLuint samplers_[2] = {};
   GLuint backFbo_ = 0, backColour_ = 0, backDepth_ = 0;
+  // The rows of the last read-back, bottom first: kept, so that reading
+  // every frame allocates nothing.
+  std::vector<uint32_t> readRows_;
   int backWidth_ = 0, backHeight_ = 0;
   GLuint targetFbo_ = 0;
   int targetWidth_ = 0, targetHeight_ = 0;

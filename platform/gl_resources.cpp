@@ -656,7 +656,8 @@ bool GlGfxApi::CaptureVertexOutputs(uint32_t count, std::vector<float>* out) {
 bool GlGfxApi::ReadBackBuffer(std::vector<uint32_t>* pixels, int* width, int* height) {
   if (!context_ || !backFbo_) return false;
   gl.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-  std::vector<uint32_t> rows(size_t(backWidth_) * backHeight_);
+  std::vector<uint32_t>& rows = readRows_;
+  rows.resize(size_t(backWidth_) * backHeight_);
   gl.ReadPixels(0, 0, backWidth_, backHeight_, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
   gl.BindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
   pixels->resize(rows.size());

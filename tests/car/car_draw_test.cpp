@@ -5,7 +5,10 @@
 // states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 #include <memory>
 
 #include "car/car.h"
@@ -16,6 +19,7 @@
 #include "graphics/batches.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
+#include "graphics/material_registry.h"
 #include "graphics/mesh_group.h"
 #include "tests/car/car_fixture.h"
 #include "tests/support/recording_device.h"
@@ -322,6 +326,110 @@ TEST_F(CarDrawTest, SuspensionBeamsJoinPointsMirrorImagesAndWheels) {
     // Two points, each with its mirror image: four discs of eight
     // triangles; each beam eight faces of two.
     EXPECT_EQ(device->api().draws.back().primitiveCount, 4u * 8 + 16u * c.beams);
+  }
+}
+
+// A force arrow: one flat triangle per component of the force, from a base
+// 1/16 m either side of the point to the tip at point + force / scale
+// metres, its base across both the arrow and the line of sight; the
+// horizontal components (car x and y) in the first colour, the vertical
+// (car z) in the second. The car's axes are turned to the camera's as a
+// level camera sees them: x right, y ahead (depth), z up.
+TEST_F(CarDrawTest, ForceArrowsReachOneMetreForEachScaleOfNewtons) {
+  FixedTransform t;
+  t.matrix.Set(M, 0, 0, 0, 0, M, 0, M, 0);
+  t.position = At(0, 0, 5);
+  const float nan = std::nanf("");
+  struct Case {
+    const char* name;
+    float force[3];
+    float scale;
+    // The tips drawn (camera x, y, z) and whether each is vertical.
+    std::vector<std::array<float, 4>> tips;
+  } cases[] = {
+      {"across, 1 m", {160, 0, 0}, 160, {{1, 0, 5, 0}}},
+      {"up, half a metre", {0, 0, 80}, 160, {{0, 0.5f, 5, 1}}},
+      {"down and to the left", {-80, 0, -160}, 160, {{-0.5f, 0, 5, 0}, {0, -1, 5, 1}}},
+      // Straight away from the eye an arrow has no face that looks at it.
+      {"along the line of sight", {0, 320, 0}, 160, {}},
+      {"no scale", {160, 0, 0}, 0, {}},
+      {"not a number", {nan, 0, 160}, 160, {{0, 1, 5, 1}}},
+  };
+  constexpr uint32_t FIRST = 0x102030, SECOND = 0x405060;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = device->api().draws.size();
+    GfxSetViewMatrix(nullptr);
+    SetWorldBatchMaterial(DefaultMaterial);
+    DrawForceArrow(t, {}, c.force, c.scale, FIRST, SECOND);
+    FlushWorldBatch();
+    if (c.tips.empty()) {
+      EXPECT_EQ(device->api().draws.size(), before);
+      continue;
+    }
+    ASSERT_EQ(device->api().draws.size(), before + 1);
+    const RecordingGfxApi::Draw& d = device->api().draws.back();
+    ASSERT_EQ(d.primitiveCount, c.tips.size());
+    const auto& bytes = device->api().objects.at(WorldBatch.vertices->buffer).data[0];
+    const auto* v = reinterpret_cast<const WorldVertex*>(bytes.data()) + d.minIndex;
+    for (size_t k = 0; k < c.tips.size(); ++k) {
+      SCOPED_TRACE(k);
+      // Each triangle: two base corners and the tip, in some order.
+      const WorldVertex* tri = v + 3 * k;
+      const std::array<float, 4>& tip = c.tips[k];
+      int tips = 0, bases = 0;
+      for (int i = 0; i < 3; ++i) {
+        const WorldVertex& p = tri[i];
+        if (std::fabs(p.x - tip[0]) < 1e-3f && std::fabs(p.y - tip[1]) < 1e-3f && std::fabs(p.z - tip[2]) < 1e-3f) {
+          ++tips;
+        } else {
+          // 1/16 m from the point, at the eye's depth, square to the arrow.
+          EXPECT_NEAR(std::hypot(p.x, p.y, p.z - 5.0f), 0.0625f, 1e-3f);
+          EXPECT_NEAR(p.z, 5.0f, 1e-3f);
+          EXPECT_NEAR(p.x * tip[0] + p.y * tip[1], 0.0f, 1e-3f);
+          ++bases;
+        }
+        const uint32_t rgb = tip[3] != 0 ? SECOND : FIRST;
+        EXPECT_EQ(p.colour & 0xFFFFFFu, rgb);
+      }
+      EXPECT_EQ(tips, 1);
+      EXPECT_EQ(bases, 2);
+    }
+  }
+}
+
+// The garage's force view draws the car's wheels' contact forces as
+// arrows, one metre for mass x 1.6 newtons: a car pressing down on its
+// four wheels with its weight shows four vertical arrows of a quarter of
+// 9.81 / 1.6 m each.
+TEST_F(CarDrawTest, TheForceViewDrawsAnArrowForEachWheel) {
+  car = Load("VZA");
+  ASSERT_TRUE(car);
+  Place(10);
+  car->MakeDrawTransform(car->drawTransform);
+  for (Wheel& w : car->wheels) w.force = {0, 0, car->mass * 9.81f / 4.0f};
+  for (AeroElement& e : car->aero) e.force = {};
+  const size_t before = device->api().draws.size();
+  car->DrawForceArrows();
+  ASSERT_EQ(device->api().draws.size(), before + 1);
+  const RecordingGfxApi::Draw& d = device->api().draws.back();
+  ASSERT_EQ(d.primitiveCount, car->wheels.size());
+  const auto& bytes = device->api().objects.at(WorldBatch.vertices->buffer).data[0];
+  const auto* v = reinterpret_cast<const WorldVertex*>(bytes.data()) + d.minIndex;
+  const float length = 9.81f / 4.0f / 1.6f;
+  for (size_t k = 0; k < car->wheels.size(); ++k) {
+    const Wheel& w = car->wheels[k];
+    FixedVector centre;
+    const FloatVector c = w.pivot + w.centreOffset;
+    FixedTransform::Apply(car->drawTransform, At(c.x, c.y, c.z), centre);
+    // The highest corner is the tip, straight above the wheel's centre.
+    const WorldVertex* tri = v + 3 * k;
+    const WorldVertex* top = std::max_element(tri, tri + 3, [](const WorldVertex& a, const WorldVertex& b) {
+      return a.y < b.y;
+    });
+    EXPECT_NEAR(top->x, centre.x / 65536.0f, 2e-3f);
+    EXPECT_NEAR(top->y, centre.y / 65536.0f + length, 2e-3f);
+    EXPECT_NEAR(top->z, centre.z / 65536.0f, 2e-3f);
   }
 }
 

@@ -8,6 +8,7 @@
 // QOV_PICTURE_DIR set, the full pictures are written there too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "graphics/material_registry.h"
 #include "graphics/mesh_group.h"
 #include "graphics/texture_registry.h"
+#include "graphics/tyre_marks.h"
 #include "session/race.h"
 #include "session/race_scene.h"
 #include "session/replay_spr.h"
@@ -133,6 +135,69 @@ TEST_F(RaceScenePictureTest, OneFrameOfARecordedRaceFromEveryView) {
     const std::string path = std::string(QOV_SOURCE_DIR "/tests/session/race_view_") + std::to_string(view) + ".png";
     EXPECT_TRUE(MatchesPicture(Shrunk(drawn, SHRINK), path, 12, 400));
   }
+}
+
+
+// The first car stands on the grid with the throttle and the brake both
+// down: its locked and spinning tyres slide, heat past twice their ideal
+// and burn. The race keeps their puffs and the race scene draws them: from
+// the first car's seat, the frame drawn with the puffs differs from the
+// same frame drawn without them, along the trail they left on the right.
+int MostSmoke = 0;
+void Burnout(GameSession*, int) {
+  Car* car = CurrentRace ? CurrentRace->players[0].car.get() : nullptr;
+  if (!car) return;
+  car->controls[CTL_THROTTLE] = 65535;
+  car->controls[CTL_BRAKE] = 65535;
+  car->controls[CTL_STEER] = STEER_CENTRE;
+  const bool inNeutral = car->gear == 1 && car->targetGear == 1;
+  car->controls[CTL_SHIFT_UP] = inNeutral && !car->controls[CTL_SHIFT_UP] ? 1 : 0;
+  MostSmoke = std::max(MostSmoke, Smoke.count);
+}
+
+TEST_F(RaceScenePictureTest, ABurningTyreSmokesAndItsPuffsAreSeen) {
+  const char* why = "";
+  if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
+  ASSERT_EQ(HumanModelSystem::Load(), 1);
+  ASSERT_EQ(LoadHelmetModel(), 1);
+  FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
+  MostSmoke = 0;
+  GameSession::WatchRaceSteps(Burnout);
+  ASSERT_TRUE(Create());
+  NoRender = 1;
+  while (CurrentRace->stepCounter < 900) Frame(FRAME_MS);
+  NoRender = 0;
+  GameSession::WatchRaceSteps(nullptr);
+  ASSERT_GT(Smoke.count, 0);
+  // Burning rubber is white, at most half covering.
+  for (int i = 0; i < Smoke.count; ++i) {
+    const SmokeParticle& p = Smoke.particles[i];
+    EXPECT_EQ(p.colour[0] & p.colour[1] & p.colour[2], 255);
+    EXPECT_LE(p.colour[3], 128);
+  }
+  SetViewedCar(session, CurrentRace->players[0].car.get());
+  constexpr int IN_CAR = 3;
+  // Each compared frame follows one drawn with the puffs, so that the two
+  // differ by the puffs alone.
+  Shot(IN_CAR);
+  const ColourImage smoky = Shot(IN_CAR);
+  ClearSmoke();
+  const ColourImage clear = Shot(IN_CAR);
+  if (const char* dir = getenv("QOV_PICTURE_DIR")) {
+    WritePng(std::string(dir) + "/race_smoke.png", smoky);
+    WritePng(std::string(dir) + "/race_smoke_none.png", clear);
+  }
+  int right = 0, left = 0;
+  for (int y = 0; y < HEIGHT; ++y) {
+    for (int x = 0; x < WIDTH; ++x) {
+      const size_t i = 3 * (static_cast<size_t>(y) * WIDTH + x);
+      int d = 0;
+      for (int c = 0; c < 3; ++c) d += std::abs(smoky.pixels[i + c] - clear.pixels[i + c]);
+      if (d > 0) ++(x >= WIDTH / 2 ? right : left);
+    }
+  }
+  EXPECT_GT(right, 5000);
+  EXPECT_EQ(left, 0);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ ColourImage ReadBackBufferImage(GfxApi& device) {
   std::vector<uint32_t> pixels;
   ColourImage image;
   if (!device.ReadBackBuffer(&pixels, &image.width, &image.height)) return ColourImage();
+  image.pixels.reserve(pixels.size() * 3);
   for (uint32_t p : pixels) {
     image.pixels.push_back(uint8_t(p >> 16));
     image.pixels.push_back(uint8_t(p >> 8));
