@@ -24,6 +24,7 @@
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/helmet_model.h"
+#include "graphics/light_texture.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
 #include "session/game_session.h"
@@ -35,6 +36,7 @@
 #include "ui/screen.h"
 #include "world/human_model_system.h"
 #include "world/track_world.h"
+#include "world/world.h"
 
 namespace qov {
 namespace {
@@ -46,11 +48,20 @@ constexpr uint32_t RACE_STEPS = 2000;
 // without being drawn; the session follows the middle car in view 0.
 struct RaceToDraw {
   Screen owner{};
+  // The track is loaded for each run with its graphics on the device of that
+  // run: a world kept from an earlier run would draw with the materials its
+  // device released.
+  TrackWorld world;
   int savedRunMode = RunMode;
 
   bool Begin(int cars) {
-    bench::SampleTrackWorld();
+    bench::EnterSampleFolder();
     RunMode = RUN_GAME;
+    if (!world.Open("DQ1", "DQ", 1, 0, 1, 0, 0)) return false;
+    int result = WORLD_LOAD_MORE;
+    for (int n = 0; n < 100000 && result == WORLD_LOAD_MORE; ++n) result = world.LoadStep();
+    if (result != WORLD_LOAD_DONE) return false;
+    CurrentWorld = &world;
     GameClockMs = 100000;
     SharedRandom = WorldRandom = 1;
     LoadConfig();
@@ -97,6 +108,9 @@ struct RaceToDraw {
     CurrentRace = nullptr;
     FreeHelmetModel();
     HumanModelSystem::Free();
+    ReleaseLightTexture();
+    world.FreeContents();
+    CurrentWorld = nullptr;
     CurrentCamera = nullptr;
     RunMode = savedRunMode;
   }
@@ -112,7 +126,7 @@ void DrawFrame() {
 
 void BM_RaceSceneFrame(benchmark::State& state) {
   const char* why = "";
-  if (!testing::StartOffscreenDevice(1280, 720, &why)) {
+  if (!testing::StartOffscreenDevice(1280, 720, &why, true)) {
     state.SkipWithError(why);
     return;
   }

@@ -58,7 +58,7 @@ struct TrackToDraw {
 
 void BM_TrackFrame(benchmark::State& state) {
   const char* why = "";
-  if (!testing::StartOffscreenDevice(1280, 720, &why)) {
+  if (!testing::StartOffscreenDevice(1280, 720, &why, true)) {
     state.SkipWithError(why);
     return;
   }

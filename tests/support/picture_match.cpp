@@ -43,12 +43,16 @@ template <typename Image>
   return Match(drawn, path, tolerance, maxDiffering);
 }
 
-GfxApi* StartOffscreenDevice(int width, int height, const char** why) {
+GfxApi* StartOffscreenDevice(int width, int height, const char** why, bool rendererThreads) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
   // Drawn on this thread: the same result every run, and no driver
   // threads left for the leak checker to stop at exit.
-  setenv("LP_NUM_THREADS", "0", 1);
+  if (rendererThreads) {
+    unsetenv("LP_NUM_THREADS");
+  } else {
+    setenv("LP_NUM_THREADS", "0", 1);
+  }
   GfxShutdown();
   if (GfxInit(1, -1, 1, 0, 0) != 0) {
     *why = "no OpenGL device here";

@@ -23,7 +23,10 @@ namespace qov::testing {
 // renderer (the same on every machine, with or without a display) with a
 // back buffer of the size given. Null when there is none here, with the
 // reason in `why`.
-GfxApi* StartOffscreenDevice(int width, int height, const char** why);
+// `rendererThreads` lets the software renderer draw on its own threads, as
+// it does for a player (the frame benchmarks); without them every picture
+// is drawn on this thread, the same on every run.
+GfxApi* StartOffscreenDevice(int width, int height, const char** why, bool rendererThreads = false);
 
 // Each `factor` x `factor` square of pixels as its mean (the committed
 // pictures of the 1280 x 720 scenes are kept at a quarter of the size).
