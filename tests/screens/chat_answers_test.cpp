@@ -57,8 +57,13 @@ TEST_F(ChatAnswersTest, TheEntryMenuAnswersItsCommands) {
   Screen* top = OpenMenuThroughTheIntro();
   ASSERT_NE(EntryMenu, nullptr);
   Frame(top);
+  // mp opens the join screen on the menu, joining that host at once; it is
+  // closed again before the next command.
   ProcessChatLine("/mp 127.0.0.1 29999");
-  EXPECT_EQ(LastMessage(), "Join : not built yet");
+  ASSERT_NE(EntryMenu->screen.child, nullptr);
+  EntryMenu->screen.child->alive = 0;
+  for (int n = 0; n < 20 && EntryMenu->screen.child; ++n) top = Frame(top);
+  ASSERT_EQ(EntryMenu->screen.child, nullptr);
   ProcessChatLine("/spr some_race");
   EXPECT_EQ(EntryMenu->replayStep, ENTRY_REPLAY_OPEN);
   EXPECT_STREQ(EntryMenu->replayName, "some_race");
