@@ -9,6 +9,7 @@
 #include "graphics/mesh_group.h"
 #include "graphics/projectors.h"
 #include "graphics/render_states.h"
+#include "graphics/shared_textures.h"
 #include "graphics/render_textures.h"
 #include "graphics/texture_registry.h"
 #include "graphics/transforms.h"
@@ -338,6 +339,7 @@ void GfxReleaseResources(int recreate) {
   ForgetShadowTextures();
   ForgetRenderTextures();
   ReleaseAllMaterials(recreate != 0);
+  if (!recreate) ForgetStandardTextures();
   ReleaseAllTextures(recreate != 0);
   ReleaseAllVertexBuffers();
   ReleaseAllIndexBuffers();

@@ -93,19 +93,24 @@ Material* LoadLogoTexture() {
   return logo;
 }
 
-int CreateStandardTextures() {
+void ForgetStandardTextures() {
   for (PlateSlot& s : PlateSlots) s = PlateSlot{};
   for (PlatePage& p : PlatePages) p = PlatePage{};
   ReflectiveMaterialCount = 0;
   for (Material*& m : ReflectiveMaterials) m = nullptr;
   StandardMaterialSet& s = StandardMaterials;
-  Material* keptLogo = s.logo;
   char keptBackground[sizeof s.backgroundName];
   memcpy(keptBackground, s.backgroundName, sizeof keptBackground);
   s = StandardMaterialSet{};
   memcpy(s.backgroundName, keptBackground, sizeof keptBackground);
+  LargeBoxMaterial = SmallBoxMaterial = nullptr;
+}
+
+int CreateStandardTextures() {
+  Material* keptLogo = StandardMaterials.logo;
+  ForgetStandardTextures();
+  StandardMaterialSet& s = StandardMaterials;
   if (!Graphics()) {
-    LargeBoxMaterial = SmallBoxMaterial = nullptr;
     ForgetRenderTextures();
     return 1;
   }

@@ -53,6 +53,9 @@ extern int ReflectiveMaterialCount;
 
 // At start-up and after every display change: 1.
 int CreateStandardTextures();
+// Every material was released with the device: the shared ones are
+// forgotten (the background picture's name is kept).
+void ForgetStandardTextures();
 // The material's texture when it holds a picture; otherwise "Can't open :"
 // with the name on the message line, and null.
 Texture* CheckTextureLoaded(Material* material, const char* name);

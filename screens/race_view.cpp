@@ -340,14 +340,14 @@ Screen* UpdateRaceView(Screen* screen) {
     }
     if (NoRender) return screen;
     HeightKeys(v, dt);
-    EditorFov = StepFovKeys(EditorFov, KeyDown['4'], KeyDown['5'], KeyDown['6'], KeyDown['7'], dt);
+    EditorFov = StepFovKeys(EditorFov, KeyDown[int{'4'}], KeyDown[int{'5'}], KeyDown[int{'6'}], KeyDown[int{'7'}], dt);
     EditorViewFactor = ZoomOf(EditorFov);
     if (!(ScreenOptions & VIEW_PANEL_HIDDEN)) {
       if (KeyDown[VK_OEM_COMMA]) v.heading = TurnPlacementHeading(v.heading, dt, 1);
       if (KeyDown[VK_OEM_PERIOD]) v.heading = TurnPlacementHeading(v.heading, dt, -1);
       const float widen = std::min(4.0f * dt, 1.0f);
-      if (KeyDown['E']) v.checkpointWidth = std::min(v.checkpointWidth + widen, 30.0f);
-      if (KeyDown['W']) v.checkpointWidth = std::max(v.checkpointWidth - widen, 2.0f);
+      if (KeyDown[int{'E'}]) v.checkpointWidth = std::min(v.checkpointWidth + widen, 30.0f);
+      if (KeyDown[int{'W'}]) v.checkpointWidth = std::max(v.checkpointWidth - widen, 2.0f);
       AddPanel(v);
     }
     return screen;

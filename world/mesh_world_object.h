@@ -9,7 +9,7 @@
 namespace qov {
 
 class DataFile;
-struct DrawBatch;
+class DrawBatch;
 
 constexpr int MESH_DETAIL_LEVELS = 4;
 

@@ -58,8 +58,12 @@ int Byte(const Colour& c, int k) { return k == 0 ? c.red : k == 1 ? c.green : c.
 void ApplySchemeToCamera(const TrackWorld& world, FixedCamera& camera) {
   const LightScheme& s = world.GetLightScheme();
   camera.ambientColour = s.ambientColour;
-  const int64_t ambientLevel = SafeRound64(static_cast<double>(s.ambientLevel) * 65536.0);
-  const int64_t sunLevel = SafeRound64(static_cast<double>(s.sunLevel) * 65536.0);
+  // A level from the world file is held where a channel times it stays
+  // within 64 bits; any light the file can mean is far inside that.
+  constexpr int64_t LEVEL_LIMIT = int64_t{1} << 47;
+  const int64_t ambientLevel =
+      std::clamp(SafeRound64(static_cast<double>(s.ambientLevel) * 65536.0), -LEVEL_LIMIT, LEVEL_LIMIT);
+  const int64_t sunLevel = std::clamp(SafeRound64(static_cast<double>(s.sunLevel) * 65536.0), -LEVEL_LIMIT, LEVEL_LIMIT);
   int32_t ambient[3], sun[3];
   for (int k = 0; k < 3; ++k) {
     ambient[k] = Low32((Byte(s.ambientColour, k) * ambientLevel) >> 16);

@@ -10,7 +10,7 @@ namespace qov {
 
 struct StripMaterial;
 struct WorldMaterial;
-struct DrawBatch;
+class DrawBatch;
 class PointSetShape;
 class TrackWorld;
 

@@ -19,6 +19,7 @@
 #include "ui/interface_sound.h"
 #include "ui/ui.h"
 #include "world/track_world.h"
+#include "world/world_scene.h"
 
 namespace qov {
 
@@ -104,8 +105,9 @@ void ResetAfterDisplayChange() {
   CreateStandardTextures();
   SetTextClipRows(0, DisplayHeight);
   ForgetLightTexture();
-  // The worlds, helmets, driver models and screen previews rebuild their
-  // device objects here once they have any.
+  // The loaded track's figures, lighting and light texture come back on the
+  // new device; a track still loading builds them when it gets there.
+  if (CurrentWorld && !CurrentWorld->IsLoading()) RefreshWorldLighting();
   LessonReloadPicture();
   NoRender = 1;
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/frame_clock.h"
+#include "core/program/main_window.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
 #include "graphics/light_texture.h"
@@ -99,6 +101,22 @@ TEST_F(TrackPictureTest, TheGridAndThreePlacesOfTheLap) {
     const std::string path = std::string(QOV_SOURCE_DIR "/tests/world/track_") + p.name + ".png";
     EXPECT_TRUE(MatchesPicture(Shrunk(drawn, SHRINK), path, 12, 400));
   }
+}
+
+// A display change resets the device: the loaded track's light texture is
+// made again rather than left forgotten.
+TEST_F(TrackPictureTest, ADisplayChangeBringsTheTracksLightBack) {
+  if (!Load(0)) {
+    if (skipped) GTEST_SKIP() << skipped;
+    return;
+  }
+  TrackWorld* const saved = CurrentWorld;
+  CurrentWorld = &world;
+  ResetAfterDisplayChange();
+  EXPECT_NE(LightTexture, nullptr);
+  CurrentWorld = saved;
+  // The reset holds the next frame back; this test draws none.
+  NoRender = 0;
 }
 
 TEST_F(TrackPictureTest, TheGridInTheEveningScheme) {
