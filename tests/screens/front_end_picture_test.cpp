@@ -25,6 +25,7 @@
 #include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "tests/screens/front_end_pictures_setup.h"
 #include "tests/support/interface_picture.h"
 #include "tools/content/content.h"
 #include "ui/controls.h"
@@ -45,16 +46,7 @@ class FrontEndPictureTest : public testing::InterfacePictureTest {
     ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
     StartPictures(WIDTH, HEIGHT);
     if (IsSkipped() || HasFatalFailure()) return;
-    BuildSineTables();
-    Crc32MakeTable();
-    BuildTyreSlipCurves();
-    LoadConfig();
-    SetDefaultControlBindings();
-    LoadAiNames("data\\misc\\drv.nam");
-    ClearBackgroundStack();
-    FirstTime = 0;
-    StartKind = START_NORMAL;
-    GameClockMs = 50000;
+    testing::PrepareFrontEndPictures();
     SessionState = SESSION_NONE;
     RaceKind = RACE_KIND_NONE;
   }

@@ -21,6 +21,7 @@
 #include "screens/garage.h"
 #include "screens/options_screen.h"
 #include "sound/radio.h"
+#include "tests/screens/front_end_pictures_setup.h"
 #include "tests/support/interface_picture.h"
 #include "tests/support/parent_screen.h"
 #include "tools/content/content.h"
@@ -41,17 +42,8 @@ class OptionsPictureTest : public testing::InterfacePictureTest {
     ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
     StartPictures(WIDTH, HEIGHT);
     if (IsSkipped() || HasFatalFailure()) return;
-    BuildSineTables();
-    Crc32MakeTable();
-    BuildTyreSlipCurves();
-    LoadConfig();
-    SetDefaultControlBindings();
-    LoadAiNames("data\\misc\\drv.nam");
+    testing::PrepareFrontEndPictures();
     SetDefaultQuickMessages();
-    ClearBackgroundStack();
-    FirstTime = 0;
-    StartKind = START_NORMAL;
-    GameClockMs = 50000;
     FrameGameMs = 0;
     CopyStringPadded(PlayerProfile.name.name, "Alba Quell", sizeof PlayerProfile.name.name);
     snprintf(SelectedCar, sizeof SelectedCar, "%s", "TOVIN GTI");
