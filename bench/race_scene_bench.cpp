@@ -55,12 +55,8 @@ struct RaceToDraw {
   int savedRunMode = RunMode;
 
   bool Begin(int cars) {
-    bench::EnterSampleFolder();
     RunMode = RUN_GAME;
-    if (!world.Open("DQ1", "DQ", 1, 0, 1, 0, 0)) return false;
-    int result = WORLD_LOAD_MORE;
-    for (int n = 0; n < 100000 && result == WORLD_LOAD_MORE; ++n) result = world.LoadStep();
-    if (result != WORLD_LOAD_DONE) return false;
+    if (!bench::LoadSampleTrack(world, 1)) return false;
     CurrentWorld = &world;
     GameClockMs = 100000;
     SharedRandom = WorldRandom = 1;

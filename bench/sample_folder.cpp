@@ -46,15 +46,20 @@ void EnterSampleFolder() {
   if (!content::BuildSampleData(".", error)) abort();
 }
 
+bool LoadSampleTrack(TrackWorld& world, int wantGraphics) {
+  EnterSampleFolder();
+  if (!world.Open("DQ1", "DQ", wantGraphics, 0, 1, 0, 0)) return false;
+  int result = WORLD_LOAD_MORE;
+  for (int n = 0; n < 100000 && result == WORLD_LOAD_MORE; ++n) result = world.LoadStep();
+  return result == WORLD_LOAD_DONE;
+}
+
 TrackWorld& SampleTrackWorld() {
   EnterSampleFolder();
   static TrackWorld* world = [] {
     SetWorldRunMode(0);
     auto* w = new TrackWorld;
-    if (!w->Open("DQ1", "DQ", 0, 0, 1, 0, 0)) abort();
-    int result = WORLD_LOAD_MORE;
-    while (result == WORLD_LOAD_MORE) result = w->LoadStep();
-    if (result != WORLD_LOAD_DONE) abort();
+    if (!LoadSampleTrack(*w, 0)) abort();
     return w;
   }();
   CurrentWorld = world;

@@ -31,14 +31,10 @@ struct TrackToDraw {
   int savedRunMode = RunMode;
 
   bool Begin() {
-    bench::EnterSampleFolder();
     RunMode = RUN_GAME;
     NoRender = 0;
     FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
-    if (!world.Open("DQ1", "DQ", 1, 0, 1, 0, 0)) return false;
-    int result = WORLD_LOAD_MORE;
-    for (int n = 0; n < 100000 && result == WORLD_LOAD_MORE; ++n) result = world.LoadStep();
-    if (result != WORLD_LOAD_DONE || !world.drivingPath || world.drivingPath->nodeCount == 0) return false;
+    if (!bench::LoadSampleTrack(world, 1) || !world.drivingPath || world.drivingPath->nodeCount == 0) return false;
     FixedVector grid;
     float heading = 0;
     world.GetStartPosition(grid, heading, 0, true, nullptr);

@@ -100,11 +100,11 @@ struct Wheel {
   // the axle, lit in software. `matrix` is the wheel's orientation in
   // camera axes (its first column the axle, pointing away from the car),
   // `centre` the wheel centre in camera axes (16.16), `offset` a distance
-  // (m) along the axle, `spec` the axle's tyre record; `drawSpokes` draws the
+  // (m) along the axle, `tyre` the axle's tyre record; `drawSpokes` draws the
   // spoke model, `deform` lets the tyre flatten on the ground. `car`
   // gives the position its contact point is relative to.
   void BuildModel(const Car& car, const FixedMatrix& matrix, const FixedVector& centre, float offset,
-                  const TyreSpec& spec, int drawSpokes, int deform);
+                  const TyreSpec& tyre, int drawSpokes, int deform);
   // The arrow of the wheel's contact force at its centre, one metre for
   // each `scale` newtons, seen through the car's draw transform
   // (car/car_wheels_draw.cpp): the horizontal part red while the tyre

@@ -101,10 +101,10 @@ uint32_t LightPoint(const WheelLight& l, Vec n, uint32_t colour, bool rim) {
 }  // namespace
 
 void Wheel::BuildModel(const Car& /*car*/, const FixedMatrix& matrix, const FixedVector& centre, float offset,
-                       const TyreSpec& spec, int drawSpokes, int /*deform*/) {
+                       const TyreSpec& tyre, int drawSpokes, int /*deform*/) {
   const FixedCamera* camera = CurrentCamera;
-  if (!camera || spec.pointCount <= 0) return;
-  if (!renderSlot) MakeVertexBuffer(spec);
+  if (!camera || tyre.pointCount <= 0) return;
+  if (!renderSlot) MakeVertexBuffer(tyre);
   const Vec axle = Column(matrix, 0), forward = Column(matrix, 1), up = Column(matrix, 2);
   const Vec c = Floats(centre);
   const float distance = LengthOf(c);
@@ -113,8 +113,8 @@ void Wheel::BuildModel(const Car& /*car*/, const FixedMatrix& matrix, const Fixe
   // decides which of the rim's slanted edges can be seen.
   const float along = -Dot(c, axle) - offset;
   bool edgeShown[PROFILE_MAX_EDGES];
-  for (int e = 0; e < spec.edgeCount; ++e) {
-    const ProfileEdge& edge = spec.edges[e];
+  for (int e = 0; e < tyre.edgeCount; ++e) {
+    const ProfileEdge& edge = tyre.edges[e];
     if (edge.slope == 0.0f) {
       edgeShown[e] = true;
       continue;
@@ -123,9 +123,9 @@ void Wheel::BuildModel(const Car& /*car*/, const FixedMatrix& matrix, const Fixe
     edgeShown[e] = (along - edge.xAtAxle) * edge.slope < LengthOf(onAxle);
   }
   bool pointUsed[PROFILE_MAX_POINTS] = {};
-  for (int e = 0; e < spec.edgeCount; ++e) {
+  for (int e = 0; e < tyre.edgeCount; ++e) {
     if (!edgeShown[e]) continue;
-    pointUsed[spec.edges[e].points[0]] = pointUsed[spec.edges[e].points[1]] = true;
+    pointUsed[tyre.edges[e].points[0]] = pointUsed[tyre.edges[e].points[1]] = true;
   }
   const WheelLight light = LightOf(*camera, axle);
   SetWorldBatchMaterial(GetMaterial("TYRE", 0, 0, 1, 0));
@@ -136,23 +136,23 @@ void Wheel::BuildModel(const Car& /*car*/, const FixedMatrix& matrix, const Fixe
     const float angle = -static_cast<float>(k) * TWO_PI / static_cast<float>(n);
     const Vec radial = forward * Cos(angle) + up * Sin(angle);
     const float u = static_cast<float>(k) / static_cast<float>(n);
-    for (int p = 0; p < spec.pointCount; ++p) {
+    for (int p = 0; p < tyre.pointCount; ++p) {
       if (!pointUsed[p]) continue;
-      const ProfilePoint& point = spec.points[p];
+      const ProfilePoint& point = tyre.points[p];
       const Vec at = c + axle * (point.x + offset) + radial * point.y;
       const Vec normal = axle * point.normal[0] + radial * point.normal[1];
       const uint32_t colour = LightPoint(light, normal, point.colour, point.kind[0] == PROFILE_RIM);
       current[p] = BatchWorldVertex(at.x, at.y, at.z, u, point.v, colour);
     }
     if (k > 0) {
-      for (int e = 0; e < spec.edgeCount; ++e) {
+      for (int e = 0; e < tyre.edgeCount; ++e) {
         if (!edgeShown[e]) continue;
-        const int a = spec.edges[e].points[0], b = spec.edges[e].points[1];
+        const int a = tyre.edges[e].points[0], b = tyre.edges[e].points[1];
         BatchTriangle(previous[a], previous[b], current[b]);
         BatchTriangle(previous[a], current[b], current[a]);
       }
     }
-    std::copy(current, current + spec.pointCount, previous);
+    std::copy(current, current + tyre.pointCount, previous);
   }
   // The tyre is seen from inside through the rim as well.
   const uint32_t cull = GfxGetRenderState(RS_CULLMODE);
@@ -160,13 +160,13 @@ void Wheel::BuildModel(const Car& /*car*/, const FixedMatrix& matrix, const Fixe
   FlushWorldBatch();
   GfxSetRenderState(RS_CULLMODE, cull);
   GfxSetViewMatrix(&CameraViewMatrix);
-  if (drawSpokes && spec.rimKind == 1 && spec.spokes) {
+  if (drawSpokes && tyre.rimKind == 1 && tyre.spokes) {
     FixedTransform t;
     t.matrix = matrix;
     const Vec at = c + axle * offset;
     t.position = {static_cast<int32_t>(std::lround(at.x * FIXED)), static_cast<int32_t>(std::lround(at.y * FIXED)),
                   static_cast<int32_t>(std::lround(at.z * FIXED))};
-    spec.spokes->Draw(0, t);
+    tyre.spokes->Draw(0, t);
   }
 }
 

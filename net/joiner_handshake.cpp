@@ -552,10 +552,14 @@ bool ProofMatches(const char* password, const uint8_t challenge[CHALLENGE_RANDOM
   return same;
 }
 
-void PutRequestHeader(uint8_t* out, int type) {
+void StampVersion(uint8_t out[4]) {
   out[0] = 0;
   out[1] = STAMP_VERSION;
   PutU16(out + 2, STAMP_VERSION_WORD);
+}
+
+void PutRequestHeader(uint8_t* out, int type) {
+  StampVersion(out);
   out[4] = REQUEST_MARK;
   out[5] = static_cast<uint8_t>(type);
   PutU16(out + 6, GAME_CODE);

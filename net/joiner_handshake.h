@@ -20,6 +20,8 @@ constexpr uint8_t REQUEST_MARK = 29;
 // Version stamp: [reserved][5][version word u16].
 constexpr uint8_t STAMP_VERSION = 5;
 constexpr uint16_t STAMP_VERSION_WORD = 81;
+// Writes the stamp that begins every request to a host and to the master.
+void StampVersion(uint8_t out[4]);
 
 enum JoinRequestType : uint8_t {
   REQUEST_JOIN = 0,

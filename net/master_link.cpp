@@ -16,6 +16,7 @@
 #include "graphics/colours.h"
 #include "net/control_packets.h"
 #include "net/game_packets.h"
+#include "net/joiner_handshake.h"
 #include "net/frame_stream.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
@@ -127,13 +128,6 @@ void ReadMasterServerSetting() {
   if (colon && (sscanf(colon + 1, "%u", &port) != 1 || port == 0 || port > 65535)) return;
   snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "%s", address);
   MasterAccount.serverPort = static_cast<uint16_t>(port);
-}
-
-void StampVersion(uint8_t out[4]) {
-  out[0] = 0;
-  out[1] = 5;
-  out[2] = 'Q';
-  out[3] = 0;
 }
 
 int BuildHostRequest(int kind, uint32_t argument, const MasterTicket* ticket, uint8_t out[20]) {

@@ -101,8 +101,6 @@ extern uint32_t MasterHostOptions;
 extern uint16_t MasterAdmittedVersions[16];
 extern int MasterAdmittedVersionCount;
 
-// [build byte][protocol number][version word].
-void StampVersion(uint8_t out[4]);
 // The 12-byte host request, or with a ticket the 20-byte one; returns its
 // length.
 int BuildHostRequest(int kind, uint32_t argument, const MasterTicket* ticket, uint8_t out[20]);

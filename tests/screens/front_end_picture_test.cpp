@@ -37,16 +37,12 @@ namespace qov {
 namespace {
 
 constexpr int WIDTH = 640, HEIGHT = 480;
-constexpr uint32_t BACKGROUND = 0xFF101418;
 
-class FrontEndPictureTest : public testing::InterfacePictureTest {
+class FrontEndPictureTest : public testing::FrontEndPictureFixture {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
-    StartPictures(WIDTH, HEIGHT);
-    if (IsSkipped() || HasFatalFailure()) return;
-    testing::PrepareFrontEndPictures();
+    StartFrontEnd(WIDTH, HEIGHT);
+    if (!Started()) return;
     SessionState = SESSION_NONE;
     RaceKind = RACE_KIND_NONE;
   }

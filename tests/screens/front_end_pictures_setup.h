@@ -1,7 +1,13 @@
 // What every picture test of the front end's screens starts from: the
-// tables, the settings, the default controls and AI names of the sample
-// data, no background picture, and the clock of a running game.
+// sample data, the picture device, the tables, the settings, the default
+// controls and AI names, no background picture, and the clock of a running
+// game.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
 #include "ai/ai.h"
 #include "car/tyre_slip_curve.h"
 #include "core/config.h"
@@ -10,20 +16,34 @@
 #include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/background_sky.h"
+#include "tests/support/interface_picture.h"
+#include "tools/content/content.h"
 
 namespace qov::testing {
 
-inline void PrepareFrontEndPictures() {
-  BuildSineTables();
-  Crc32MakeTable();
-  BuildTyreSlipCurves();
-  LoadConfig();
-  SetDefaultControlBindings();
-  LoadAiNames("data\\misc\\drv.nam");
-  ClearBackgroundStack();
-  FirstTime = 0;
-  StartKind = START_NORMAL;
-  GameClockMs = 50000;
-}
+class FrontEndPictureFixture : public InterfacePictureTest {
+ protected:
+  static constexpr uint32_t BACKGROUND = 0xFF101418;
+
+  // Ends with the test skipped (no picture device here) or failed when it
+  // cannot start: the caller's SetUp returns then (`Started`).
+  void StartFrontEnd(int width, int height) {
+    std::string error;
+    ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
+    StartPictures(width, height);
+    if (!Started()) return;
+    BuildSineTables();
+    Crc32MakeTable();
+    BuildTyreSlipCurves();
+    LoadConfig();
+    SetDefaultControlBindings();
+    LoadAiNames("data\\misc\\drv.nam");
+    ClearBackgroundStack();
+    FirstTime = 0;
+    StartKind = START_NORMAL;
+    GameClockMs = 50000;
+  }
+  bool Started() { return !IsSkipped() && !HasFatalFailure(); }
+};
 
 }  // namespace qov::testing

@@ -33,16 +33,12 @@ namespace qov {
 namespace {
 
 constexpr int WIDTH = 640, HEIGHT = 360;
-constexpr uint32_t BACKGROUND = 0xFF101418;
 
-class OptionsPictureTest : public testing::InterfacePictureTest {
+class OptionsPictureTest : public testing::FrontEndPictureFixture {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
-    StartPictures(WIDTH, HEIGHT);
-    if (IsSkipped() || HasFatalFailure()) return;
-    testing::PrepareFrontEndPictures();
+    StartFrontEnd(WIDTH, HEIGHT);
+    if (!Started()) return;
     SetDefaultQuickMessages();
     FrameGameMs = 0;
     CopyStringPadded(PlayerProfile.name.name, "Alba Quell", sizeof PlayerProfile.name.name);

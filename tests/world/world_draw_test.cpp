@@ -66,8 +66,8 @@ class WorldLightingTest : public WorldTest {
 // A vertex of colour (200, 100, 50) lit under each scheme, worked by hand:
 // base light = (m (sun x 255 / 200) + z (ambient x m) / 65536) / 256 with
 // the first material's m = 128; the vertex lighting's ambient is base x
-// 255 / 200 and its sky step sun x 255 / 200 less that; a lit vertex gets
-// half of ambient and sky step by its tilt, plus half the sun where it
+// 255 / 200 and its sky rise sun x 255 / 200 less that; a lit vertex gets
+// half of ambient and sky rise by its tilt, plus half the sun where it
 // faces it, times its colour / 128.
 TEST_F(WorldLightingTest, AKnownVertexUnderEachScheme) {
   struct Case {
@@ -79,11 +79,11 @@ TEST_F(WorldLightingTest, AKnownVertexUnderEachScheme) {
     int red, green, blue;
   } cases[] = {
       // Sun overhead: base (128 x 255 + 65536 x 12800 / 65536) / 256 = 177,
-      // ambient 225, step 30; an upward face: (225 + 30) / 2 + 200 / 2 = 227.
+      // ambient 225, rise 30; an upward face: (225 + 30) / 2 + 200 / 2 = 227.
       {"noon", Scheme({100, 100, 100, 0}, 1, {200, 200, 200, 0}, 1, 0, PI / 2), {0, 0, 65536}, 177, {0, 0, 65536},
        255, 177, 88},
       // Sun on the horizon to the north: base 128 x 255 / 256 = 127, ambient
-      // 161, step 94; an upward face gets no sun: (161 + 94) / 2 = 127.
+      // 161, rise 94; an upward face gets no sun: (161 + 94) / 2 = 127.
       {"horizon", Scheme({100, 100, 100, 0}, 1, {200, 200, 200, 0}, 1, 0, 0), {0, 65536, 0}, 127, {0, 0, 65536},
        198, 99, 49},
       // The same sun on a face turned to it: (161 + 47) / 2 + 100 = 204.
@@ -91,7 +91,7 @@ TEST_F(WorldLightingTest, AKnownVertexUnderEachScheme) {
        255, 159, 79},
       // Levels halve the light: ambient 50, sun 100; the sun to the west
       // (heading pi / 2) at 30 degrees: z = 32768, base (128 x 127 + 32768
-      // x 6400 / 65536) / 256 = 76, ambient 96, step 31; an upward face
+      // x 6400 / 65536) / 256 = 76, ambient 96, rise 31; an upward face
       // (96 + 31) / 2 + (32768 x 100 >> 17) = 63 + 25 = 88.
       {"dusk", Scheme({100, 100, 100, 0}, 0.5f, {200, 200, 200, 0}, 0.5f, PI / 2, PI / 6), {-56756, 0, 32768}, 76,
        {0, 0, 65536}, 137, 68, 34},
