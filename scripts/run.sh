@@ -23,7 +23,7 @@ mkdir -p "$folder"
 "$build/qov-content" "$folder"
 export QOV_FOLDER="$folder"
 if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
-  echo "run.sh: no display, so starting a dedicated host without a window (/host=QOV Host /dedicated=invisible) in $folder; Ctrl+C stops it" >&2
-  exec "$build/qov" "/host=QOV Host" /dedicated=invisible
+  echo "run.sh: no display, so starting a dedicated host without a window (/host=QOV Host /dedicated=invisible /usemaster=no) in $folder; Ctrl+C stops it" >&2
+  exec "$build/qov" "/host=QOV Host" /dedicated=invisible /usemaster=no
 fi
 exec "$build/qov" "$@"
