@@ -12,6 +12,7 @@
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/frame_stream.h"
+#include "net/host_settings.h"
 #include "net/join_client.h"
 #include "net/joiner_handshake.h"
 #include "net/master_link.h"
@@ -23,6 +24,7 @@
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
 #include "screens/host_list_screen.h"
+#include "screens/host_rows.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
@@ -48,7 +50,7 @@ struct MultiplayerMenuScreen {
 
 struct HostSetupScreen {
   Screen screen;
-  int step = 0;  // 0 form, 1 opening the server socket
+  int step = 0;  // 0 form, 1 opening the server socket, 2 waiting for the master
 };
 
 struct JoinScreen {
@@ -58,100 +60,152 @@ struct JoinScreen {
 
 // ---- Host setup ----
 
-// The texts "first" .. "first + 23" of a count row.
-TextList NumberNames(int first) {
-  static char texts[2][24][4];
-  static const char* pointers[2][24];
-  static const char** list[2][24];
-  const int k = first ? 1 : 0;
-  for (int i = 0; i < 24; ++i) {
-    snprintf(texts[k][i], sizeof texts[k][i], "%d", first + i);
-    pointers[k][i] = texts[k][i];
-    list[k][i] = &pointers[k][i];
-  }
-  return list[k];
-}
+enum HostGoKind { HOST_GO_BACK = 0, HOST_GO_START = 1, HOST_GO_ASK = 2 };
+enum HostStep { HOST_STEP_FORM = 0, HOST_STEP_SOCKET = 1, HOST_STEP_MASTER = 2 };
 
-bool HostSetupGo(HostSetupScreen* s) {
-  if (!GameName[0]) {
-    ShowMessageBox(&s->screen, "Game name must not be empty");
-    return false;
+const char* VISIBILITY_TEXTS[3] = {"local", "internet", "hidden"};
+const char** const VISIBILITY_NAMES[3] = {&VISIBILITY_TEXTS[0], &VISIBILITY_TEXTS[1], &VISIBILITY_TEXTS[2]};
+
+void HostSetupGo(HostSetupScreen* s, int kind);
+
+void ProceedAnyway(Screen* parent, int, int) { HostSetupGo(reinterpret_cast<HostSetupScreen*>(parent), HOST_GO_START); }
+
+void HostSetupGo(HostSetupScreen* s, int kind) {
+  if (kind == HOST_GO_BACK) {
+    Screen::Close(&s->screen);
+    return;
   }
-  if ((MpRules & 0x3FFFF) == 0) {
-    ShowMessageBox(&s->screen, "At least one car model must be allowed");
-    return false;
+  if (kind == HOST_GO_ASK) {
+    OpenYesNoBox(&s->screen, ProceedAnyway, "Maximum bandwidth may be exceeded", "Are you sure you wish to proceed?", 0,
+                 0, 0);
+    return;
   }
-  const int hostCars = RunMode != RUN_GAME ? 0 : CarsPerHost;
-  if (hostCars == 0 && CarsPerGuest == 0) {
-    ShowMessageBox(&s->screen, "Host or guest players must be allowed");
-    return false;
+  if (!GameName[0]) return ShowMessageBox(&s->screen, "Game name must not be empty");
+  if ((MpRules & 0x3FFFF) == 0) return ShowMessageBox(&s->screen, "At least one car model must be allowed");
+  if (HostCarsCounted() == 0 && CarsPerGuest == 0) {
+    return ShowMessageBox(&s->screen, "Host or guest players must be allowed");
   }
   RacePlayerLimit = MAX_USERS;
   if (MaxGuests > MAX_USERS) MaxGuests = MAX_USERS;
+  if (CarsInRace > MAX_USERS) CarsInRace = MAX_USERS;
   if (CarsInRace > 20) CarsInRace = 20;
-  s->step = 1;
-  return true;
+  s->step = HOST_STEP_SOCKET;
 }
 
-void HostGoButton(Screen* screen, ControlWord, ControlWord) { HostSetupGo(reinterpret_cast<HostSetupScreen*>(screen)); }
+void HostGoButton(Screen* screen, ControlWord, ControlWord kind) {
+  HostSetupGo(reinterpret_cast<HostSetupScreen*>(screen), kind.Int());
+}
 
 // The host's own session on the track of the race setup.
-void StartHosting() {
+void StartHosting(int onlineMode) {
   RemoveFile("data/misc/cfg.voz");
   if (!CurrentRace) CurrentRace = new Race();
   StartLocalHostSession(NetLinks.newPlayerId ? NetLinks.newPlayerId() : 1);
   PositionPacketsPerSecond = PacksPerSec;
-  OnlineMode = 0;
+  OnlineMode = onlineMode;
   if (RunMode >= RUN_NOGFX) {
     printf("%s host \"%s\": on port %s\n", "QOV", GameName, GamePort);
     fflush(stdout);
   }
 }
 
+// Without a master server set the game is on the local network alone.
+bool HostsWithMaster() { return ConnToMaster != 0 && MasterAccount.serverAddress[0]; }
+
+void OpenServerSocket(HostSetupScreen* s) {
+  Screen* screen = &s->screen;
+  Init(1, screen);
+  if (!NetworkRunning) {
+    s->step = HOST_STEP_FORM;
+    return;
+  }
+  if (DedicatedHost && RunMode == RUN_GAME) RunMode = RUN_DEDICATED;
+  if (!HostsWithMaster()) {
+    if (ConnToMaster) {
+      ShowMessage("Master server : no address set, hosting on the local network", &NamedColours[COLOUR_PASTEL_YELLOW],
+                  -1);
+    }
+    StartHosting(0);
+    Screen::Close(screen);
+    return;
+  }
+  MasterLinkOff = 0;
+  if (!StartHostMasterLink()) {
+    ShowMessageBox(screen, "Could not create master thread");
+    CloseNetwork();
+    s->step = HOST_STEP_FORM;
+    return;
+  }
+  s->step = HOST_STEP_MASTER;
+}
+
+void WaitForMaster(HostSetupScreen* s) {
+  Screen* screen = &s->screen;
+  if (HostMasterRunning.load()) return;
+  if (HostMasterAccepted.load()) {
+    StartHosting(ConnToMaster);
+    Screen::Close(screen);
+    return;
+  }
+  if (MasterLinkStatus.load() != MLS_NONE) {
+    ConnectToMaster(screen);
+  } else {
+    ShowHostMasterStatus(screen);
+  }
+  CloseNetwork();
+  s->step = HOST_STEP_FORM;
+}
+
+void ProgressText(const char* text) {
+  AddControl(nullptr, -0.8f, -0.1f, 0.8f, 0.0f, 0, text, 0, 0, ControlStyle::Label, &InterfaceColours.textUnselected,
+             nullptr);
+}
+
+// The form's two columns: the game and its counts on the left, the rules
+// on the right.
+constexpr RowLayout HOST_LEFT = {-0.98f, -0.4f, -0.38f, 0.1f, 0.1f, 0.1f, 0.065f};
+constexpr RowLayout HOST_RIGHT = {0.18f, 0.74f, 0.76f, 0.98f, 0.98f, 0.98f, 0.065f};
+
 Screen* UpdateHostSetupScreen(Screen* screen) {
   auto* s = reinterpret_cast<HostSetupScreen*>(screen);
   if (!screen->alive) {
     if (!MultiplayerGameOn && RunMode == RUN_DEDICATED) RunMode = RUN_GAME;
+    HostMasterNoIds = 0;
     delete s;
     return nullptr;
   }
   Screen::RunChild(screen);
   if (screen->child) return screen;
-  if (s->step == 1) {
-    Init(1, screen);
-    if (!NetworkRunning) {
-      s->step = 0;
-      return screen;
-    }
-    // The network frame registers the game with the master once it runs;
-    // without a master address the game is on the local network alone.
-    if (ConnToMaster && !MasterAccount.serverAddress[0]) {
-      ShowMessage("Master server : no address set, hosting on the local network", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
-    }
-    StartHosting();
-    Screen::Close(screen);
+  if (s->step == HOST_STEP_SOCKET) {
+    OpenServerSocket(s);
+    if (NoRender || !screen->alive) return screen;
+  } else if (s->step == HOST_STEP_MASTER) {
+    WaitForMaster(s);
+  }
+  if (NoRender || !screen->alive) return screen;
+  SetScreenTitle("Start New Game", FORM_LAYOUT, -0.3f, 0);
+  if (s->step == HOST_STEP_SOCKET) {
+    ProgressText("Opening server socket");
     return screen;
   }
-  if (NoRender) return screen;
-  SetScreenTitle("Start New Game", FORM_LAYOUT, -0.3f, 0);
+  if (s->step == HOST_STEP_MASTER) {
+    ProgressText("Connecting to master server");
+    return screen;
+  }
+  CurrentRowLayout = HOST_LEFT;
   const float ROW = CurrentRowLayout.height;
-  float y = -0.72f;
-  AddTextEntryRow(screen, "Game name :", y, GameName, sizeof GameName, nullptr);
-  AddTextValueRow(screen, "Game password :", y += ROW, GamePass, sizeof GamePass, nullptr);
-  AddTextValueRow(screen, "Admin password :", y += ROW, GameAdmin, sizeof GameAdmin, nullptr);
-  AddTextEntryRow(screen, "IP Address :", y += ROW, GameIp, sizeof GameIp, nullptr);
+  float y = -0.78f;
+  AddChoiceRow(screen, "Visibility :", y, &ConnToMaster, 3, VISIBILITY_NAMES, nullptr, nullptr, 0);
+  y = AddHostNameRows(screen, y + ROW, ROW);
+  AddTextEntryRow(screen, "IP Address :", y, GameIp, sizeof GameIp, nullptr);
   AddTextEntryRow(screen, "Port :", y += ROW, GamePort, sizeof GamePort, nullptr);
-  int shown = MaxGuests - 2;
-  AddCycleRow(screen, "Max guests :", y += ROW, &shown, 23, NumberNames(1), nullptr, nullptr, 0);
-  MaxGuests = shown + 2;
-  AddCycleRow(screen, "Max (real + AI) per guest pc :", y += ROW, &CarsPerGuest, 4, NumberNames(0), nullptr, nullptr, 0);
-  AddCycleRow(screen, "Max (real + AI) on host pc :", y += ROW, &CarsPerHost, 4, NumberNames(0), nullptr, nullptr, 0);
-  AddToggleRow(screen, "Allow vote kick / ban :", y += ROW, &MpFlags, 1, NoYesNames, nullptr, nullptr);
-  AddToggleRow(screen, "Guest select tracks :", y += ROW, &MpFlags, 2, NoYesNames, nullptr, nullptr);
-  AddToggleRow(screen, "Allow mid-race join :", y += ROW, &MpFlags, 32, NoYesNames, nullptr, nullptr);
-  AddToggleRow(screen, "Pit stop required :", y += ROW, &MpFlags, 64, NoYesNames, nullptr, nullptr);
-  AddBackButton(screen, 0, CloseOnIdZero, nullptr);
-  AddGoButton(screen, 1, HostGoButton, nullptr, 0);
+  int bandwidthOk = 0;
+  y = AddHostSettingsRows(screen, y + ROW, bandwidthOk, false);
+  AddToggleRow(screen, "Dedicated host (no graphics) :", y + 0.02f, &DedicatedHost, 1, NoYesNames, nullptr, nullptr);
+  CurrentRowLayout = HOST_RIGHT;
+  AddHostRulesRows(screen, -0.78f, ROW, false);
+  AddBackButton(screen, HOST_GO_BACK, HostGoButton, nullptr);
+  AddGoButton(screen, bandwidthOk ? HOST_GO_START : HOST_GO_ASK, HostGoButton, nullptr, 0);
   return screen;
 }
 
@@ -273,7 +327,8 @@ Screen* CreateHostSetupScreen(Screen* owner) {
   RacePlayerLimit = 12;
   SetAllowedCarsAndFlags(0x3FFFF, 0);
   SetFocusScreen(&s->screen);
-  if (StartKind == START_HOST) HostSetupGo(s);
+  HostMasterNoIds = 1;
+  if (StartKind == START_HOST) HostSetupGo(s, HOST_GO_START);
   return &s->screen;
 }
 

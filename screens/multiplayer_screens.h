@@ -15,5 +15,11 @@ Screen* CreateJoinScreen(Screen* owner, int now);
 // The join screen joining the host at that address and port at once (the
 // /mp chat command of the entry menu).
 Screen* OpenJoinClient(Screen* owner, const char* address, const char* port);
+// The host's options while its game runs, opened from the race setup
+// screen: the master link, the names, counts and rules, and the bans.
+Screen* CreateHostOptionsScreen(Screen* owner);
+// Closes the master link when it is open (and keeps it closed), else
+// connects again; 0 when the registration could not start.
+int ToggleMasterLink(Screen* screen);
 
 }  // namespace qov

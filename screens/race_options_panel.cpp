@@ -8,7 +8,6 @@
 #include "core/player_profile.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
-#include "screens/later_screens_pending.h"
 #include "screens/options_screen.h"
 #include "session/game_session.h"
 #include "session/race.h"

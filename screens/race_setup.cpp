@@ -22,7 +22,6 @@
 #include "screens/entry_menu.h"
 #include "screens/front_end_pictures.h"
 #include "screens/garage.h"
-#include "screens/later_screens_pending.h"
 #include "screens/options_screen.h"
 #include "screens/race_setup_internal.h"
 #include "screens/screen_services.h"

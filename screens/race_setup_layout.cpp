@@ -8,9 +8,12 @@
 #include "core/config.h"
 #include "core/input_state.h"
 #include "core/start_options.h"
+#include "net/ban_list.h"
 #include "net/frame_stream.h"
+#include "net/game_packets.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
+#include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"
 #include "screens/screen_services.h"
@@ -35,9 +38,12 @@ namespace {
 constexpr int PRESS_RIGHT_BUTTON = 2;
 constexpr int HOST_FLAG_VOTE_KICK = 1;
 constexpr int HOST_FLAG_GUEST_TRACKS = 2;
+constexpr int KICK_ONLY = 1, KICK_BAN = 2;
 constexpr float TRACK_LINE = 0.08f;
 const char LEFT_ARROW[] = "\x8b";
 const char RIGHT_ARROW[] = "\x9b";
+
+RaceSetupScreen* SetupOf(Screen* screen) { return reinterpret_cast<RaceSetupScreen*>(screen); }
 
 Colour* Unselected() { return &InterfaceColours.textUnselected; }
 Colour* TitleGrey() { return &InterfaceColours.titleGrey; }
@@ -143,7 +149,60 @@ void SetReadyButton(Screen*, ControlWord, ControlWord id) {
   QueueGamePacket(packet, sizeof packet);
 }
 
-void ConnectionNameClick(Screen*, ControlWord, ControlWord) {}
+// A left click starts a chat line to that user, another button a line
+// that begins with the name.
+void ConnectionNameClick(Screen* screen, ControlWord press, ControlWord user) {
+  const int u = user.Int();
+  if (u < 0 || u >= UserTableCount) return;
+  RaceSetupScreen* s = SetupOf(screen);
+  char text[64];
+  if (press.Int() & PRESS_RIGHT_BUTTON) {
+    snprintf(text, sizeof text, "%s", UserTable[u].driverName);
+  } else {
+    snprintf(text, sizeof text, "^3%s^7 - ^8", UserTable[u].driverName);
+  }
+  OpenChatBox(screen, text);
+  s->popupOpen = 1;
+}
+
+// The host's answer to its own kick or ban question. The user is found
+// again by the id it had when asked: the table may have changed while
+// the box was open, and a name can be empty or held by another user in
+// other letters.
+void ConfirmKickOrBan(Screen* screen, int ucid, int kind) {
+  RaceSetupScreen* s = SetupOf(screen);
+  const int u = FindUserByUCID(ucid);
+  if (u < 1 || u >= UserTableCount) return;
+  if (strncmp(UserTable[u].userName, s->pendingKickUser, sizeof s->pendingKickUser) != 0) return;
+  if (kind == KICK_BAN && UserTable[u].userName[0]) {
+    BanName(UserTable[u].userName, 0);
+    ShowInfoMessage(TX_3a_banun12h);
+  }
+  UserTable[u].remove = 1;
+}
+
+void KickOrBan(Screen* screen, int user, int kind) {
+  if (user < 1 || user >= UserTableCount) return;
+  if (!IsMultiplayerHost()) {
+    const uint8_t vote[8] = {MPT_VOTE, static_cast<uint8_t>(kind), static_cast<uint8_t>(user), 0, 0, 0, 0, 0};
+    SendToHost(vote, sizeof vote);
+    return;
+  }
+  RaceSetupScreen* s = SetupOf(screen);
+  memcpy(s->pendingKickUser, UserTable[user].userName, sizeof s->pendingKickUser);
+  snprintf(s->question, sizeof s->question, "%s %s^8? (%s^8)", kind == KICK_BAN ? TX_3a_ban_plyr : TX_3a_kickplyr,
+           UserTable[user].driverName, UserTable[user].userName);
+  OpenYesNoBox(screen, ConfirmKickOrBan, s->question, kind == KICK_BAN ? TX_3a_usrban12 : TX_3a_plydisco,
+               UserTable[user].ucid, kind, 1);
+  s->popupOpen = 1;
+}
+
+void KickButton(Screen* screen, ControlWord, ControlWord user) { KickOrBan(screen, user.Int(), KICK_ONLY); }
+void BanButton(Screen* screen, ControlWord, ControlWord user) { KickOrBan(screen, user.Int(), KICK_BAN); }
+
+void HostOptionsButton(Screen* screen, ControlWord, ControlWord) {
+  Screen::SetChild(screen, CreateHostOptionsScreen(screen));
+}
 
 // ---- Blocks of the layout ----
 
@@ -244,7 +303,8 @@ void AddGrid(RaceSetupScreen* s) {
 
 void AddConnections(RaceSetupScreen* s) {
   Screen* screen = &s->screen;
-  const bool kickColumn = IsMultiplayerHost() || (HostFlags & HOST_FLAG_VOTE_KICK);
+  const bool host = IsMultiplayerHost();
+  const bool kickColumn = host || (HostFlags & HOST_FLAG_VOTE_KICK);
   const float right = kickColumn ? 0.3f : 0.1f;
   Label(-0.4f, -0.30f, right, -0.24f, "Connections");
   const int n = UserTableCount;
@@ -254,7 +314,24 @@ void AddConnections(RaceSetupScreen* s) {
     const char* name = CtrlHeld && ShiftHeld ? UserTable[i].userName : UserTable[i].driverName;
     AddControlRaw(i == OwnConnectionId ? nullptr : screen, -0.4f, y, -0.1f, y + height, i, name, 0, 0,
                   ControlStyle::Button, Unselected(), ConnectionNameClick);
-    const char* status = UserIsReady(i) ? TX_3a_readybtn : i == OwnConnectionId ? TX_3a_localsml : TX_3a_vhostsml;
+    if (kickColumn) {
+      if (i == 0 && host) {
+        AddControl(screen, -0.1f, y, 0.1f, y + height, 0, TX_3a_hoptions, 0, 0, ControlStyle::Button, Unselected(),
+                   HostOptionsButton);
+      } else if (i == 0 || i == OwnConnectionId) {
+        AddControl(nullptr, -0.1f, y, 0.1f, y + height, 0, "", 0, 0, ControlStyle::Button,
+                   &InterfaceColours.textUnavailable, nullptr);
+      } else {
+        AddControl(screen, -0.1f, y, 0.0f, y + height, i, TX_3a_smlb_kik, 0, 0, ControlStyle::Button, Unselected(),
+                   KickButton);
+        AddControl(screen, 0.0f, y, 0.1f, y + height, i, TX_3a_smlb_ban, 0, 0, ControlStyle::Button, Unselected(),
+                   BanButton);
+      }
+    }
+    const char* status = UserIsReady(i)          ? TX_3a_readybtn
+                         : i == OwnConnectionId  ? TX_3a_localsml
+                         : UserTable[i].admin    ? TX_3g_adminsml
+                                                 : TX_3a_vhostsml;
     AddControl(nullptr, kickColumn ? 0.1f : -0.1f, y, right, y + height, 0, status, 0, 0, ControlStyle::Button,
                UserIsReady(i) ? &InterfaceColours.buttonGreen : Unselected(), nullptr);
   }

@@ -17,7 +17,6 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/files.h"
-#include "screens/later_screens_pending.h"
 #include "screens/options_screen.h"
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"

@@ -8,7 +8,6 @@
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
 #include "screens/garage.h"
-#include "screens/later_screens_pending.h"
 #include "screens/options_screen.h"
 #include "screens/screen_links.h"
 #include "sound/radio.h"

@@ -21,6 +21,7 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/host_console.h"
+#include "net/host_settings.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
 #include "screens/screen_services.h"
@@ -140,9 +141,7 @@ int SetFlag(const Call& c, int bit) {
   } else {
     return Fail("Parameter is not valid");
   }
-  uint8_t p[8] = {MPT_HOST_FLAGS};
-  PutU32(p + 4, static_cast<uint32_t>(MpFlags));
-  if (MultiplayerGameOn) QueueGamePacket(p, sizeof p);
+  HostFlagsChanged();
   return DONE;
 }
 
@@ -389,10 +388,7 @@ int Run(const Call& c) {
     int set = 0;
     if (!ParseCarList(c.parameter, &set)) return Fail("Parameter is not valid");
     MpRules = set & ((1 << CAR_MODEL_COUNT) - 1);
-    if (MpRules == 0) MpRules = 1;
-    uint8_t p[8] = {MPT_ALLOWED_CARS};
-    PutU32(p + 4, static_cast<uint32_t>(MpRules));
-    if (MultiplayerGameOn) QueueGamePacket(p, sizeof p);
+    HostCarsChanged();
     return DONE;
   }
   if (Is(c, "msg")) {

@@ -19,7 +19,6 @@
 #include "screens/credits_exit.h"
 #include "screens/entry_menu.h"
 #include "screens/help_screen.h"
-#include "screens/later_screens_pending.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
