@@ -193,7 +193,7 @@ void KickOrBan(Screen* screen, int user, int kind) {
   snprintf(s->question, sizeof s->question, "%s %s^8? (%s^8)", kind == KICK_BAN ? TX_3a_ban_plyr : TX_3a_kickplyr,
            UserTable[user].driverName, UserTable[user].userName);
   OpenYesNoBox(screen, ConfirmKickOrBan, s->question, kind == KICK_BAN ? TX_3a_usrban12 : TX_3a_plydisco,
-               UserTable[user].ucid, kind, 1);
+               UserTable[user].ucid, kind, 0);
   s->popupOpen = 1;
 }
 
