@@ -141,7 +141,7 @@ float AddHostSettingsRows(Screen* screen, float y, int& bandwidthOk, bool inGame
 
   const HostUpload u =
       ComputeHostUpload(type, UploadBandwidth, PacksPerSec, MaxGuests, CarsInRace, CarsPerGuest, hostCars);
-  Colour* colour = inGame ? &InterfaceColours.textUnavailable : Unselected();
+  Colour* colour = inGame ? &InterfaceColours.textUnavailable : &InterfaceColours.bigText;
   if (u.check == HostUpload::TOO_LOW || u.check == HostUpload::TOO_HIGH) {
     Label(u.check == HostUpload::TOO_LOW ? "Upload at least 16 kbits" : "Upload maximum 2048 kbits", y, LINE,
           &NamedColours[COLOUR_MUTED_RED]);

@@ -19,6 +19,10 @@
 #include "screens/credits_exit.h"
 #include "screens/entry_menu.h"
 #include "screens/help_screen.h"
+#include "net/frame_stream.h"
+#include "net/join_client.h"
+#include "net/joiner_handshake.h"
+#include "net/net_services.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
@@ -125,6 +129,42 @@ TEST_F(FrontEndPictureTest, TheMultiplayerMenuHostSetupAndJoinForm) {
   Run(2);
   Screen::SetChild(menu, CreateJoinScreen(menu, 0));
   EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("join_form.png"), 6, 64));
+}
+
+// A host's race setup with two guests in its connections, and over it the
+// in-game host options.
+TEST_F(FrontEndPictureTest, TheHostsConnectionsAndHostOptions) {
+  snprintf(GameName, sizeof GameName, "Evening Race");
+  LoadTrack();
+  top = OpenEntryMenu(nullptr);
+  CurrentRace = new Race();
+  StartLocalHostSession(1);
+  MultiplayerHost = 1;
+  UserTableCount = 3;
+  const char* drivers[3] = {"Host", "Bob", "Carol"};
+  for (int i = 0; i < 3; ++i) {
+    UserTable[i].ucid = static_cast<uint8_t>(i + 1);
+    snprintf(UserTable[i].userName, sizeof UserTable[i].userName, "%s", drivers[i]);
+    snprintf(UserTable[i].driverName, sizeof UserTable[i].driverName, "%s", drivers[i]);
+  }
+  ConnToMaster = 0;
+  OnlineMode = 0;
+  MaxGuests = 9;
+  CarsInRace = 10;
+  CarsPerGuest = CarsPerHost = 1;
+  PacksPerSec = 4;
+  ModemTypeSetting = 5;
+  MpRules = 0x3FFFF & ~(1 << 11);
+  Screen::SetChild(top, OpenRaceSetupScreen(top));
+  Run(20);
+  ASSERT_NE(RaceSetup, nullptr);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("host_connections.png"), 6, 64));
+  Screen::SetChild(&RaceSetup->screen, CreateHostOptionsScreen(&RaceSetup->screen));
+  Run(1);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("host_options.png"), 6, 64));
+  top->child->child->alive = 0;
+  Run(1);
+  ResetMultiplayerState(1, 0);
 }
 
 TEST_F(FrontEndPictureTest, TheExitScreen) {
