@@ -56,11 +56,7 @@ void WaitForRegistration(HostOptionsScreen* s) {
   if (HostMasterRunning.load()) return;
   s->step = OPTIONS_SHOWN;
   if (HostMasterAccepted.load()) return;
-  if (MasterLinkStatus.load() != MLS_NONE) {
-    ConnectToMaster(&s->screen);
-  } else {
-    ShowHostMasterStatus(&s->screen);
-  }
+  ShowMasterFailure(&s->screen);
   CloseMasterLink();
 }
 

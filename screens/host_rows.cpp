@@ -7,6 +7,7 @@
 #include "core/game_mode.h"
 #include "core/start_options.h"
 #include "net/host_settings.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "ui/controls.h"
 #include "ui/interface_colours.h"
@@ -69,6 +70,14 @@ void ToggleCar(Screen*, ControlWord, ControlWord model) {
 }
 
 }  // namespace
+
+void ShowMasterFailure(Screen* screen) {
+  if (MasterLinkStatus.load() != MLS_NONE) {
+    ConnectToMaster(screen);
+  } else {
+    ShowHostMasterStatus(screen);
+  }
+}
 
 int HostCarsCounted() { return DedicatedHost || RunMode != RUN_GAME ? 0 : CarsPerHost; }
 

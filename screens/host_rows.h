@@ -36,6 +36,9 @@ float AddHostSettingsRows(Screen* screen, float y, int& bandwidthOk, bool inGame
 // The four host option flags and the grid of 18 car toggles; in game each
 // change is sent on.
 float AddHostRulesRows(Screen* screen, float y, float rowHeight, bool inGame);
+// Why the master did not take the game: the link's state, else the
+// registration's, in a message box over the screen.
+void ShowMasterFailure(Screen* screen);
 // The car models in the grid's order, row by row (3, 4, 4, 4 and 3).
 extern const int HostCarGridOrder[18];
 

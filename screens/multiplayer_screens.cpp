@@ -51,6 +51,7 @@ struct MultiplayerMenuScreen {
 struct HostSetupScreen {
   Screen screen;
   int step = 0;  // 0 form, 1 opening the server socket, 2 waiting for the master
+  int help = 0;  // H shows what the rows mean
 };
 
 struct JoinScreen {
@@ -147,11 +148,7 @@ void WaitForMaster(HostSetupScreen* s) {
     Screen::Close(screen);
     return;
   }
-  if (MasterLinkStatus.load() != MLS_NONE) {
-    ConnectToMaster(screen);
-  } else {
-    ShowHostMasterStatus(screen);
-  }
+  ShowMasterFailure(screen);
   CloseNetwork();
   s->step = HOST_STEP_FORM;
 }
@@ -159,6 +156,29 @@ void WaitForMaster(HostSetupScreen* s) {
 void ProgressText(const char* text) {
   AddControl(nullptr, -0.8f, -0.1f, 0.8f, 0.0f, 0, text, 0, 0, ControlStyle::Label, &InterfaceColours.textUnselected,
              nullptr);
+}
+
+// H's help, under the rules.
+const char* const HOST_HELP[] = {
+    "Visibility : local - this network only,",
+    "internet - listed on the master server,",
+    "hidden - on the master, not listed",
+    "Each car's packets go to every guest",
+    "but its own: the upload must carry them",
+    "Dedicated host : no graphics, no host cars",
+    "H hides this help",
+};
+
+int HostSetupEvent(Screen* screen, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY) {
+    const int code = *static_cast<int*>(data);
+    if (code == 'H' || code == 'h') {
+      auto* s = reinterpret_cast<HostSetupScreen*>(screen);
+      s->help = !s->help;
+      return type;
+    }
+  }
+  return CloseOnEscapeEvent(screen, type, data);
 }
 
 // The form's two columns: the game and its counts on the left, the rules
@@ -203,7 +223,15 @@ Screen* UpdateHostSetupScreen(Screen* screen) {
   y = AddHostSettingsRows(screen, y + ROW, bandwidthOk, false);
   AddToggleRow(screen, "Dedicated host (no graphics) :", y + 0.02f, &DedicatedHost, 1, NoYesNames, nullptr, nullptr);
   CurrentRowLayout = HOST_RIGHT;
-  AddHostRulesRows(screen, -0.78f, ROW, false);
+  y = AddHostRulesRows(screen, -0.78f, ROW, false);
+  if (s->help) {
+    y += 0.05f;
+    for (const char* line : HOST_HELP) {
+      AddControl(nullptr, HOST_RIGHT.labelX1, y, HOST_RIGHT.valueX2, y + 0.05f, 0, line, 0, 0, ControlStyle::Label,
+                 &InterfaceColours.bigText, nullptr);
+      y += 0.05f;
+    }
+  }
   AddBackButton(screen, HOST_GO_BACK, HostGoButton, nullptr);
   AddGoButton(screen, bandwidthOk ? HOST_GO_START : HOST_GO_ASK, HostGoButton, nullptr, 0);
   return screen;
@@ -323,7 +351,7 @@ Screen* UpdateMultiplayerMenu(Screen* screen) {
 
 Screen* CreateHostSetupScreen(Screen* owner) {
   auto* s = new HostSetupScreen();
-  Screen::Init(&s->screen, owner, UpdateHostSetupScreen, CloseOnEscapeEvent, "host", 0);
+  Screen::Init(&s->screen, owner, UpdateHostSetupScreen, HostSetupEvent, "host", 0);
   RacePlayerLimit = 12;
   SetAllowedCarsAndFlags(0x3FFFF, 0);
   SetFocusScreen(&s->screen);

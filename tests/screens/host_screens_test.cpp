@@ -107,11 +107,12 @@ class HostScreensTest : public FrontEndTest {
     }
     return false;
   }
-  // A click on the toggle of `mask` in `variable`, as the mouse makes it.
-  static bool PressToggle(int* variable, int mask) {
+  // A click on the toggle of `mask` in `variable`, or on choice `mask` of
+  // a row of choices over it, as the mouse makes it.
+  static bool PressValue(ControlStyle style, int* variable, int mask) {
     for (int i = Controls.count - 1; i >= 0; --i) {
       const InterfaceControl& c = Controls.controls[i];
-      if (c.style == ControlStyle::ToggleButton && c.value.Ptr<int>() == variable && c.param1.Int() == mask) {
+      if (c.style == style && c.value.Ptr<int>() == variable && c.param1.Int() == mask) {
         c.callback(c.owner, c.param1, c.value);
         if (auto after = c.param2.Function<ControlCallback>()) after(c.owner, 0, 0);
         return true;
@@ -119,18 +120,8 @@ class HostScreensTest : public FrontEndTest {
     }
     return false;
   }
-  // A click on choice `index` of a row of choices over `variable`.
-  static bool PressChoice(int* variable, int index) {
-    for (int i = Controls.count - 1; i >= 0; --i) {
-      const InterfaceControl& c = Controls.controls[i];
-      if (c.style == ControlStyle::ChoiceButton && c.value.Ptr<int>() == variable && c.param1.Int() == index) {
-        c.callback(c.owner, c.param1, c.value);
-        if (auto after = c.param2.Function<ControlCallback>()) after(c.owner, 0, 0);
-        return true;
-      }
-    }
-    return false;
-  }
+  static bool PressToggle(int* variable, int mask) { return PressValue(ControlStyle::ToggleButton, variable, mask); }
+  static bool PressChoice(int* variable, int index) { return PressValue(ControlStyle::ChoiceButton, variable, index); }
   static std::string StatusFile() {
     std::ifstream in(std::string("host") + GamePort + ".txt");
     std::stringstream text;
@@ -301,6 +292,24 @@ TEST_F(HostScreensTest, TheVisibilityTheDedicatedSwitchAndTheCarGridSetTheirSett
     EXPECT_EQ(MpFlags, flag);
   }
   EXPECT_TRUE(PacketsOfType(MPT_HOST_FLAGS).empty());
+}
+
+TEST_F(HostScreensTest, HShowsTheHelpAndEscapeGoesBack) {
+  Screen* setup = OpenHostSetup();
+  ASSERT_NE(setup, nullptr);
+  EXPECT_FALSE(Shows("H hides this help"));
+  int key = 'H';
+  Screen::Event(setup, SCREEN_EVENT_KEY, &key);
+  Frame(&parent);
+  EXPECT_TRUE(Shows("H hides this help"));
+  Screen::Event(setup, SCREEN_EVENT_KEY, &key);
+  Frame(&parent);
+  EXPECT_FALSE(Shows("H hides this help"));
+  key = 27;
+  Screen::Event(setup, SCREEN_EVENT_KEY, &key);
+  Frame(&parent);
+  EXPECT_EQ(parent.child, nullptr);
+  EXPECT_FALSE(NetworkRunning);
 }
 
 // ---- Go ----
