@@ -46,6 +46,7 @@ constexpr int FORM_LAYOUT = 0;
 struct MultiplayerMenuScreen {
   Screen screen;
   int closing = 0;
+  char title[32] = "";
 };
 
 struct HostSetupScreen {
@@ -333,7 +334,20 @@ Screen* UpdateMultiplayerMenu(Screen* screen) {
     HostOptions = 0;
     OnlineMode = 0;
     if (NetworkRunning) CloseNetwork();
-    Screen::Close(screen);
+    // A connect thread still running would hand its socket to a network
+    // that has gone: the menu waits for it.
+    int running = 0;
+    for (const ConnectSlot& slot : ConnectSlots) running += slot.state.load() != SLOT_FREE ? 1 : 0;
+    if (running == 0) {
+      Screen::Close(screen);
+      return screen;
+    }
+    if (running == 1) {
+      snprintf(m->title, sizeof m->title, "Closing 1 connect");
+    } else {
+      snprintf(m->title, sizeof m->title, "Closing %d connects", running);
+    }
+    if (!NoRender) SetScreenTitle(m->title, 1, 0.6f, 0);
     return screen;
   }
   if (NoRender || RunMode != RUN_GAME) return screen;

@@ -132,6 +132,28 @@ class HostScreensTest : public FrontEndTest {
   Screen parent{};
 };
 
+// ---- The menu ----
+
+// Leaving multiplayer waits for the connect threads still running.
+TEST_F(HostScreensTest, TheMenuClosesOnlyOnceTheConnectThreadsHaveEnded) {
+  Screen::SetChild(&parent, CreateMultiplayerMenu(&parent));
+  Frame(&parent);
+  ConnectSlots[0].state = SLOT_RUNNING;
+  ConnectSlots[3].state = SLOT_ABANDONED;
+  ASSERT_TRUE(Press("back"));
+  Frame(&parent);
+  ASSERT_NE(parent.child, nullptr);
+  EXPECT_TRUE(Shows("Closing 2 connects"));
+  ConnectSlots[0].state = SLOT_FREE;
+  Frame(&parent);
+  ASSERT_NE(parent.child, nullptr);
+  EXPECT_TRUE(Shows("Closing 1 connect"));
+  ConnectSlots[3].state = SLOT_FREE;
+  Frame(&parent);
+  Frame(&parent);
+  EXPECT_EQ(parent.child, nullptr);
+}
+
 // ---- The upload check ----
 
 // Bytes per second: a preset's kbit/s x 128, 96 bytes per car packet; the
