@@ -5,10 +5,12 @@
 // and ban.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/car_tables.h"
@@ -21,11 +23,13 @@
 #include "net/host_settings.h"
 #include "net/join_client.h"
 #include "net/joiner_handshake.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "screens/host_rows.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "session/race.h"
+#include "tests/net/fake_master.h"
 #include "tests/screens/front_end_fixture.h"
 #include "tests/support/parent_screen.h"
 #include "tests/support/program_process.h"
@@ -404,6 +408,88 @@ TEST_F(HostScreensTest, GoStartsTheHostAndAsksFirstWhenTheUploadMayBeExceeded) {
   EXPECT_EQ(HostFlags, 1 | 64);
   EXPECT_EQ(PositionPacketsPerSecond, 6);
   EXPECT_EQ(RunMode, RUN_GAME);
+}
+
+// A server socket that cannot open (an address of no interface here, from
+// the documentation range) says so and leaves the form as it was.
+TEST_F(HostScreensTest, ASocketThatCannotOpenReturnsToTheForm) {
+  snprintf(GameIp, sizeof GameIp, "192.0.2.1");
+  CarsPerGuest = CarsPerHost = 1;
+  MaxGuests = 3;
+  CarsInRace = 4;
+  SetConnectionType(2);
+  Screen* setup = OpenHostSetup();
+  ASSERT_TRUE(Press("GO"));
+  Frame(&parent);
+  EXPECT_TRUE(MessageBoxPopup.screen.alive);
+  EXPECT_FALSE(NetworkRunning);
+  EXPECT_FALSE(MultiplayerGameOn);
+  MessageBoxPopup.screen.alive = 0;
+  Frame(&parent);
+  Frame(&parent);
+  EXPECT_EQ(parent.child, setup);
+  EXPECT_NE(FindControl("GO"), nullptr) << "the form again";
+}
+
+// With a master server set the setup waits for it: hosting starts once it
+// takes the game, listed or hidden as chosen; a refusal is said and the
+// network closes.
+TEST_F(HostScreensTest, TheSetupWaitsForTheMastersAnswer) {
+  struct Case {
+    const char* what;
+    testing::Bytes answer;
+    bool hosting;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"taken", {0, 0, 0, 0}, true, nullptr},
+      {"the name in use", {1, 0, 0, 0}, false, "Game name is already in use"},
+  };
+  const MasterAccountSettings saved = MasterAccount;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeMaster master;
+    ASSERT_TRUE(master.Listen());
+    snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+    MasterAccount.serverPort = master.port();
+    ConnToMaster = 2;
+    CarsPerGuest = CarsPerHost = 1;
+    MaxGuests = 3;
+    CarsInRace = 4;
+    SetConnectionType(2);
+    Screen* setup = OpenHostSetup();
+    ASSERT_TRUE(Press("GO"));
+    Frame(&parent);
+    EXPECT_TRUE(Shows("Connecting to master server"));
+    EXPECT_TRUE(NetworkRunning);
+    testing::Bytes request;
+    ASSERT_TRUE(master.AcceptRequest(request));
+    EXPECT_EQ(request[6], MASTER_ANNOUNCE);
+    master.Send(c.answer);
+    for (int n = 0; n < 5000 && parent.child == setup && !MessageBoxPopup.screen.alive; ++n) {
+      Frame(&parent);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(IsMultiplayerHost(), c.hosting);
+    if (c.hosting) {
+      EXPECT_EQ(parent.child, nullptr);
+      EXPECT_EQ(OnlineMode, 2);
+    } else {
+      ASSERT_TRUE(MessageBoxPopup.screen.alive);
+      EXPECT_STREQ(MessageBoxPopup.text, c.message);
+      EXPECT_FALSE(NetworkRunning);
+      MessageBoxPopup.screen.alive = 0;
+      Frame(&parent);
+      EXPECT_EQ(parent.child, setup);
+      setup->alive = 0;
+      Frame(&parent);
+    }
+    JoinMasterThreads();
+    if (NetworkRunning) CloseNetwork();
+    ResetMultiplayerState(1, 0);
+    master.Stop();
+  }
+  MasterAccount = saved;
 }
 
 TEST_F(HostScreensTest, TheDedicatedSwitchHostsWithoutGraphicsAndBackingOutReturnsToTheGame) {
