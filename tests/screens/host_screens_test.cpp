@@ -591,6 +591,42 @@ TEST_F(HostScreensTest, TheInGameOptionsShowTheMasterLinkAndTheBans) {
   EXPECT_TRUE(Shows("Ban Editor"));
 }
 
+// "connect" registers the running game again; a click on the open link's
+// line closes it by hand, and then the host does not reconnect by itself.
+TEST_F(HostScreensTest, TheHostOptionsConnectAndCloseTheMasterLink) {
+  const MasterAccountSettings saved = MasterAccount;
+  testing::FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+  MasterAccount.serverPort = master.port();
+  StartGameWithGuests();
+  ConnToMaster = 1;
+  OpenHostOptions();
+  ASSERT_TRUE(Press("connect"));
+  Frame(&parent);
+  EXPECT_TRUE(Shows("Connecting to master server"));
+  testing::Bytes request;
+  ASSERT_TRUE(master.AcceptRequest(request));
+  master.Send({0, 0, 0, 0});
+  for (int n = 0; n < 5000 && !Shows("Connected to master"); ++n) {
+    Frame(&parent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(Shows("Connected to master"));
+  EXPECT_FALSE(Shows("Game name :")) << "the listed name stays while the link is open";
+  EXPECT_EQ(MasterLinkOff, 0);
+  ASSERT_TRUE(Press("Connected to master"));
+  EXPECT_EQ(MasterLinkOff, 1);
+  EXPECT_EQ(MasterLink.socket, NO_SOCKET);
+  Frame(&parent);
+  EXPECT_TRUE(Shows("Not connected to master"));
+  EXPECT_NE(FindControl("connect"), nullptr);
+  JoinMasterThreads();
+  master.Stop();
+  MasterAccount = saved;
+  MasterLinkOff = 0;
+}
+
 // ---- The race setup's connections ----
 
 TEST_F(HostScreensTest, TheHostsConnectionsOfferOptionsKickAndBan) {
