@@ -277,6 +277,8 @@ void PitUserCars(int user);
 // The session's answers to the network and its packet handlers
 // (session/session_net.cpp), installed with the program's links.
 void InstallSessionNetLinks();
+// The host status files read the running game.
+void InstallHostStatusSource();
 
 // How many steps a position packet's step lies before the race step (a
 // negative count: after it), both taken round the 16-bit circle that the

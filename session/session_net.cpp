@@ -327,6 +327,7 @@ void InstallSessionNetLinks() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  InstallHostStatusSource();
   NetLinks.sessionValues = Values;
   NetLinks.gameStateSums = Sums;
   NetLinks.removeUserPlayers = RemoveUserPlayers;

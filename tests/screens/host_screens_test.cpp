@@ -28,6 +28,7 @@
 #include "screens/host_rows.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "tests/net/fake_master.h"
 #include "tests/screens/front_end_fixture.h"
@@ -521,11 +522,7 @@ TEST_F(HostScreensTest, TheDedicatedSwitchHostsWithoutGraphicsAndBackingOutRetur
 // its setting, and the host status file follows.
 TEST_F(HostScreensTest, TheInGameOptionsSendEachChange) {
   StartGameWithGuests();
-  HostStatusProvider = [](HostStatus* s) {
-    s->isHost = true;
-    s->multiplayerOn = true;
-    s->connectionUsers = {"host", "bob", "BOB"};
-  };
+  InstallHostStatusSource();
   MpRules = 0x3FFFF;
   MpFlags = 0;
   MaxGuests = 9;
@@ -541,6 +538,9 @@ TEST_F(HostScreensTest, TheInGameOptionsSendEachChange) {
   ASSERT_TRUE(PressArrow(HOST_COUNT_MAX_GUESTS, true));
   EXPECT_EQ(MaxGuests, 10);
   EXPECT_NE(StatusFile().find("maxguests=9\n"), std::string::npos) << StatusFile();
+  EXPECT_NE(StatusFile().find("status=online\n"), std::string::npos) << StatusFile();
+  EXPECT_NE(StatusFile().find("host=Evening Race\n"), std::string::npos) << StatusFile();
+  EXPECT_NE(StatusFile().find("conn=host\nconn=bob\nconn=BOB\n"), std::string::npos) << StatusFile();
 
   ASSERT_TRUE(Press(CarCodes[0]));
   auto cars = PacketsOfType(MPT_ALLOWED_CARS);
