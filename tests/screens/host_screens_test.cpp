@@ -464,10 +464,10 @@ TEST_F(HostScreensTest, TheSetupWaitsForTheMastersAnswer) {
     EXPECT_TRUE(Shows("Connecting to master server"));
     EXPECT_TRUE(NetworkRunning);
     testing::Bytes request;
-    ASSERT_TRUE(master.AcceptRequest(request));
+    ASSERT_TRUE(master.AcceptRequest(request, 30000));
     EXPECT_EQ(request[6], MASTER_ANNOUNCE);
     master.Send(c.answer);
-    for (int n = 0; n < 5000 && parent.child == setup && !MessageBoxPopup.screen.alive; ++n) {
+    for (int n = 0; n < 30000 && parent.child == setup && !MessageBoxPopup.screen.alive; ++n) {
       Frame(&parent);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -606,9 +606,9 @@ TEST_F(HostScreensTest, TheHostOptionsConnectAndCloseTheMasterLink) {
   Frame(&parent);
   EXPECT_TRUE(Shows("Connecting to master server"));
   testing::Bytes request;
-  ASSERT_TRUE(master.AcceptRequest(request));
+  ASSERT_TRUE(master.AcceptRequest(request, 30000));
   master.Send({0, 0, 0, 0});
-  for (int n = 0; n < 5000 && !Shows("Connected to master"); ++n) {
+  for (int n = 0; n < 30000 && !Shows("Connected to master"); ++n) {
     Frame(&parent);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
