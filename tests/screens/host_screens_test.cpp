@@ -72,6 +72,13 @@ class HostScreensTest : public FrontEndTest {
     FrontEndTest::TearDown();
   }
 
+  // Two guests and four cars on 256 kbit/s: the upload fits, GO starts.
+  static void SmallGame() {
+    CarsPerGuest = CarsPerHost = 1;
+    MaxGuests = 3;
+    CarsInRace = 4;
+    SetConnectionType(2);
+  }
   Screen* OpenHostSetup() {
     Screen::SetChild(&parent, CreateHostSetupScreen(&parent));
     Frame(&parent);
@@ -127,6 +134,22 @@ class HostScreensTest : public FrontEndTest {
   }
   static bool PressToggle(int* variable, int mask) { return PressValue(ControlStyle::ToggleButton, variable, mask); }
   static bool PressChoice(int* variable, int index) { return PressValue(ControlStyle::ChoiceButton, variable, index); }
+  // A click on the button `text` of a user's row in the connections.
+  static bool PressUserButton(const char* text, int user) {
+    for (int i = Controls.count - 1; i >= 0; --i) {
+      const InterfaceControl& c = Controls.controls[i];
+      if (c.callback && c.style == ControlStyle::Button && c.value.Int() == user && strcmp(c.text.Text(), text) == 0) {
+        c.callback(c.owner, ControlWord(1), c.value);
+        return true;
+      }
+    }
+    return false;
+  }
+  // "yes" in the open yes/no box.
+  static void AnswerYes() {
+    YesNoBoxPopup.screen.alive = 0;
+    YesNoBoxPopup.callback(YesNoBoxPopup.screen.parent, YesNoBoxPopup.a, YesNoBoxPopup.b);
+  }
   static std::string StatusFile() {
     std::ifstream in(std::string("host") + GamePort + ".txt");
     std::stringstream text;
@@ -397,8 +420,7 @@ TEST_F(HostScreensTest, GoStartsTheHostAndAsksFirstWhenTheUploadMayBeExceeded) {
   EXPECT_STREQ(YesNoBoxPopup.question, "Maximum bandwidth may be exceeded");
   EXPECT_STREQ(YesNoBoxPopup.secondLine, "Are you sure you wish to proceed?");
   EXPECT_FALSE(NetworkRunning);
-  YesNoBoxPopup.screen.alive = 0;
-  YesNoBoxPopup.callback(YesNoBoxPopup.screen.parent, YesNoBoxPopup.a, YesNoBoxPopup.b);
+  AnswerYes();
   for (int n = 0; n < 5 && parent.child; ++n) Frame(&parent);
   EXPECT_EQ(parent.child, nullptr) << "the setup closes once hosting runs";
   EXPECT_TRUE(NetworkRunning);
@@ -415,10 +437,7 @@ TEST_F(HostScreensTest, GoStartsTheHostAndAsksFirstWhenTheUploadMayBeExceeded) {
 // the documentation range) says so and leaves the form as it was.
 TEST_F(HostScreensTest, ASocketThatCannotOpenReturnsToTheForm) {
   snprintf(GameIp, sizeof GameIp, "192.0.2.1");
-  CarsPerGuest = CarsPerHost = 1;
-  MaxGuests = 3;
-  CarsInRace = 4;
-  SetConnectionType(2);
+  SmallGame();
   Screen* setup = OpenHostSetup();
   ASSERT_TRUE(Press("GO"));
   Frame(&parent);
@@ -454,10 +473,7 @@ TEST_F(HostScreensTest, TheSetupWaitsForTheMastersAnswer) {
     snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
     MasterAccount.serverPort = master.port();
     ConnToMaster = 2;
-    CarsPerGuest = CarsPerHost = 1;
-    MaxGuests = 3;
-    CarsInRace = 4;
-    SetConnectionType(2);
+    SmallGame();
     Screen* setup = OpenHostSetup();
     ASSERT_TRUE(Press("GO"));
     Frame(&parent);
@@ -494,11 +510,8 @@ TEST_F(HostScreensTest, TheSetupWaitsForTheMastersAnswer) {
 }
 
 TEST_F(HostScreensTest, TheDedicatedSwitchHostsWithoutGraphicsAndBackingOutReturnsToTheGame) {
+  SmallGame();
   DedicatedHost = 1;
-  CarsPerGuest = 1;
-  MaxGuests = 3;
-  CarsInRace = 4;
-  SetConnectionType(2);
   OpenHostSetup();
   ASSERT_TRUE(Press("GO"));
   for (int n = 0; n < 5 && parent.child; ++n) Frame(&parent);
@@ -658,21 +671,12 @@ TEST_F(HostScreensTest, AKickOrBanHitsTheUserThatWasAskedAbout) {
   Screen::SetChild(&parent, OpenRaceSetupScreen(&parent));
   Frame(&parent);
   ASSERT_NE(RaceSetup, nullptr);
-  // The rows are users 0, 1 and 2 from the top; user 1's ban button.
-  const InterfaceControl* ban = nullptr;
-  for (int i = 0; i < Controls.count; ++i) {
-    const InterfaceControl& c = Controls.controls[i];
-    if (c.callback && c.style == ControlStyle::Button && c.value.Int() == 1 && strcmp(c.text.Text(), "ban") == 0) {
-      ban = &c;
-    }
-  }
-  ASSERT_NE(ban, nullptr);
-  ban->callback(ban->owner, ControlWord(1), ban->value);
+  // The rows are users 0, 1 and 2 from the top.
+  ASSERT_TRUE(PressUserButton("ban", 1));
   ASSERT_TRUE(YesNoBoxPopup.screen.alive);
   EXPECT_STREQ(YesNoBoxPopup.question, "Ban player Bob^8? (bob^8)");
   EXPECT_STREQ(YesNoBoxPopup.secondLine, "User name will be banned for 12 hours");
-  YesNoBoxPopup.screen.alive = 0;
-  YesNoBoxPopup.callback(YesNoBoxPopup.screen.parent, YesNoBoxPopup.a, YesNoBoxPopup.b);
+  AnswerYes();
   EXPECT_TRUE(IsNameBanned("bob"));
   EXPECT_EQ(UserTable[1].remove, 1);
   EXPECT_EQ(UserTable[2].remove, 0);
@@ -681,22 +685,13 @@ TEST_F(HostScreensTest, AKickOrBanHitsTheUserThatWasAskedAbout) {
   // Asked about user 2, who leaves; another user takes the row.
   UserTable[1].remove = 0;
   Frame(&parent);
-  const InterfaceControl* kick = nullptr;
-  for (int i = 0; i < Controls.count; ++i) {
-    const InterfaceControl& c = Controls.controls[i];
-    if (c.callback && c.style == ControlStyle::Button && c.value.Int() == 2 && strcmp(c.text.Text(), "kick") == 0) {
-      kick = &c;
-    }
-  }
-  ASSERT_NE(kick, nullptr);
-  kick->callback(kick->owner, ControlWord(1), kick->value);
+  ASSERT_TRUE(PressUserButton("kick", 2));
   ASSERT_TRUE(YesNoBoxPopup.screen.alive);
   EXPECT_STREQ(YesNoBoxPopup.question, "Kick player Robert^8? (BOB^8)");
   EXPECT_STREQ(YesNoBoxPopup.secondLine, "Player will be disconnected");
   UserTable[2].ucid = 9;
   snprintf(UserTable[2].userName, sizeof UserTable[2].userName, "carol");
-  YesNoBoxPopup.screen.alive = 0;
-  YesNoBoxPopup.callback(YesNoBoxPopup.screen.parent, YesNoBoxPopup.a, YesNoBoxPopup.b);
+  AnswerYes();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(UserTable[i].remove, 0) << i;
 }
 
