@@ -15,6 +15,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
+#include "graphics/shared_textures.h"
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
 #include "net/net_services.h"
@@ -101,6 +102,7 @@ void FrontEndTest::TearDown() {
   ResetControlState();
   ResetInputState();
   ReleaseAllMaterials(false);
+  ForgetStandardTextures();
   ReleaseAllTextures(false);
   SetFocusScreen(nullptr);
   RunMode = RUN_GAME;

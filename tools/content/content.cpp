@@ -9,6 +9,7 @@
 #include "tools/content/human_models.h"
 #include "tools/content/interface_pictures.h"
 #include "tools/content/lessons.h"
+#include "tools/content/logo_picture.h"
 #include "tools/content/music.h"
 #include "tools/content/sample_cars.h"
 #include "tools/content/skins.h"
@@ -55,6 +56,7 @@ bool BuildSampleData(const std::string& dir, std::string& error) {
   if (!WriteSampleLessons(data, error)) return false;
   if (!WriteHelpTexts(data, error)) return false;
   if (!WriteExitPictures(data, error)) return false;
+  if (!WriteLogoPicture(data, error)) return false;
   return true;
 }
 
