@@ -111,6 +111,9 @@ void FrontEndTest::TearDown() {
 Screen* FrontEndTest::Frame(Screen* top, int ms) {
   GameClockMs += static_cast<uint32_t>(ms);
   FrameGameMs = FrameRealMs = ms;
+  // Every frame is drawn, as the main loop's are with a display: a track
+  // change marks only the frame of its display reset undrawn.
+  NoRender = 0;
   ClearControls();
   return Screen::Frame(top);
 }
