@@ -11,6 +11,11 @@
 #include "bench/sample_folder.h"
 #include "core/config.h"
 #include "core/frame_clock.h"
+#include "core/program/main_loop.h"
+#include "core/program/main_window.h"
+#include "core/program/program_links.h"
+#include "core/program/startup.h"
+#include "core/program/startup_steps.h"
 #include "core/start_options.h"
 #include "platform/files.h"
 #include "screens/entry_screen.h"
@@ -67,6 +72,41 @@ void BM_EntryScreenToFirstFrame(benchmark::State& state) {
   NoRender = 0;
 }
 BENCHMARK(BM_EntryScreenToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The whole start of the game as a user meets it, on an off-screen display:
+// every start-up step (window and device, font, languages, sounds, people,
+// controllers, car models, the shared textures with the logo), then the
+// main loop's frames, with their sleeps, until the entry screen has loaded
+// the intro track and drawn its first frame of the logo. Shutdown is not
+// counted. One start: a second in the same process makes the display's
+// library start again, which a real start never pays.
+void BM_StartupToEntryScreen(benchmark::State& state) {
+  bench::EnterSampleFolder();
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  static const char* const ARGUMENTS[] = {"qov"};
+  for (auto _ : state) {
+    SetStartArguments(1, ARGUMENTS);
+    StartupRun run;
+    InstallProgramLinks();
+    for (int i = 0; i < STARTUP_STEP_COUNT; ++i) {
+      if (!STARTUP_STEPS[i](run)) {
+        state.SkipWithError(run.failure.c_str());
+        return;
+      }
+    }
+    StartMainLoop();
+    auto* entry = reinterpret_cast<EntryScreen*>(TopScreen);
+    bool running = true;
+    while (running && TopScreen == &entry->screen && entry->step < ENTRY_FADE_IN) running = RunFrame(&TopScreen);
+    benchmark::DoNotOptimize(entry->step);
+    state.PauseTiming();
+    RequestQuit();
+    Shutdown();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartupToEntryScreen)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qov

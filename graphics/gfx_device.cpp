@@ -339,7 +339,9 @@ void GfxReleaseResources(int recreate) {
   ForgetShadowTextures();
   ForgetRenderTextures();
   ReleaseAllMaterials(recreate != 0);
-  if (!recreate) ForgetStandardTextures();
+  // Also when the resources are made again: the logo kept across a reload
+  // of the shared textures would be a released material.
+  ForgetStandardTextures();
   ReleaseAllTextures(recreate != 0);
   ReleaseAllVertexBuffers();
   ReleaseAllIndexBuffers();

@@ -93,6 +93,14 @@ Material* LoadLogoTexture() {
   return logo;
 }
 
+void ReleaseTexture(Material** holder) {
+  if (!holder || !*holder) return;
+  // The material stays registered without a picture; a later request of
+  // the same name loads the picture again.
+  if (Texture* t = (*holder)->texture) t->Release();
+  *holder = nullptr;
+}
+
 void ForgetStandardTextures() {
   for (PlateSlot& s : PlateSlots) s = PlateSlot{};
   for (PlatePage& p : PlatePages) p = PlatePage{};

@@ -60,6 +60,9 @@ void ForgetStandardTextures();
 // with the name on the message line, and null.
 Texture* CheckTextureLoaded(Material* material, const char* name);
 Material* LoadLogoTexture();
+// Releases the material a pointer holds and the material's texture, and
+// clears the pointer; nothing for a null pointer.
+void ReleaseTexture(Material** holder);
 // The front-end and lesson screens' names: the plate, mirror and clock
 // textures, or any other picture.
 Material* FindSpecialTexture(const char* name);

@@ -9,7 +9,10 @@
 #include "core/frame_clock.h"
 #include "core/input_state.h"
 #include "graphics/batches.h"
+#include "graphics/material_registry.h"
 #include "graphics/render_states.h"
+#include "graphics/shared_textures.h"
+#include "graphics/texture_registry.h"
 #include "screens/entry_screen.h"
 #include "screens/front_end_pictures.h"
 #include "ui/controls.h"
@@ -119,7 +122,9 @@ Screen* OpenExitScreen(Screen* parent) {
   for (int k = 0; k < EXIT_PICTURES_SHOWN; ++k) {
     char name[32];
     snprintf(name, sizeof name, "small_%02d.jpg", exit->pictures[k] + 1);
-    exit->materials[k] = LoadFrontEndPicture(name);
+    Material* picture = FindSpecialTexture(name);
+    // A missing picture leaves its place empty.
+    exit->materials[k] = picture && picture->texture && picture->texture->picture ? picture : nullptr;
   }
   SetFocusScreen(&exit->screen);
   return &exit->screen;
@@ -128,7 +133,7 @@ Screen* OpenExitScreen(Screen* parent) {
 Screen* UpdateExitScreen(Screen* screen) {
   auto* exit = reinterpret_cast<ExitScreen*>(screen);
   if (!screen->alive) {
-    for (Material*& material : exit->materials) ReleaseFrontEndPicture(&material);
+    for (Material*& material : exit->materials) ReleaseTexture(&material);
     delete exit;
     return nullptr;
   }

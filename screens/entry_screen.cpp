@@ -17,7 +17,10 @@
 #include "graphics/batches.h"
 #include "graphics/camera.h"
 #include "graphics/colours.h"
+#include "graphics/material_registry.h"
 #include "graphics/render_states.h"
+#include "graphics/shared_textures.h"
+#include "graphics/texture_registry.h"
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -337,7 +340,8 @@ void DrawEntryScreen(const EntryScreen* entry) {
 }
 
 void DrawLogoAndBanner(uint32_t colour, int mode) {
-  if (Material* logo = FrontEndLogo()) {
+  Material* logo = StandardMaterials.logo;
+  if (logo && logo->texture && logo->texture->picture) {
     float width = static_cast<float>(DisplayWidth), height = static_cast<float>(DisplayHeight);
     if (GfxTripleScreen) width /= 3.0f;
     float halfWidth = LOGO_HALF_WIDTH;

@@ -1,6 +1,5 @@
-// What the front-end screens draw with of the shared textures and the
-// track: the logo, the pictures of the exit screen and the map of a
-// driving path.
+// How the front-end screens draw pictures and the track: a picture
+// stretched over a box and the map of a driving path.
 #pragma once
 #include <cstdint>
 
@@ -9,16 +8,6 @@ namespace qov {
 struct Material;
 class TrackPath;
 
-// The logo picture's material, or null while it is held released or has
-// no picture.
-Material* FrontEndLogo();
-// The race setup screen holds the logo released while it lives: its
-// memory goes to the car preview.
-void HoldLogoReleased(bool held);
-// A picture of data\pic by its file name, as a pre-lit material; null
-// without graphics or when it has no picture.
-Material* LoadFrontEndPicture(const char* name);
-void ReleaseFrontEndPicture(Material** holder);
 // The aspect factor: a vertical extent this many times a horizontal one
 // covers as many pixels.
 float ScreenAspect();

@@ -17,6 +17,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
+#include "graphics/shared_textures.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
@@ -170,7 +171,8 @@ Screen* CloseRaceSetup(RaceSetupScreen* s) {
   delete CurrentRace;
   CurrentRace = nullptr;
   if (CurrentWorld) CurrentWorld->ClearLayout();
-  HoldLogoReleased(false);
+  // The logo's memory went to the car preview while the screen lived.
+  if (RunMode < RUN_NOGFX) StandardMaterials.logo = LoadLogoTexture();
   delete s;
   return nullptr;
 }
@@ -253,7 +255,7 @@ Screen* OpenRaceSetupScreen(Screen* parent) {
   Screen::Init(&s->screen, parent, UpdateRaceSetupScreen, RaceSetupEvent, "setup", 1);
   s->randomSeed = NextSharedRandom();
   SetFocusScreen(&s->screen);
-  HoldLogoReleased(true);
+  ReleaseTexture(&StandardMaterials.logo);
   s->openedInMultiplayer = MultiplayerGameOn;
   if (!s->openedInMultiplayer) {
     AllowedCarsMask = ALL_CAR_MODELS;

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "graphics/gfx_device.h"
 #include "graphics/graphics_links.h"
 #include "graphics/material_registry.h"
 #include "graphics/shared_textures.h"
 #include "graphics/texture_registry.h"
+#include "platform/files.h"
 #include "tests/support/recording_device.h"
+#include "tests/support/temp_dir.h"
 
 namespace qov {
 namespace {
@@ -90,6 +93,36 @@ TEST_F(SharedTexturesTest, ACheckedMaterialWithoutAPictureIsReported) {
   Material* full = CreateMaterial(CreateTexture("FULL", 8, 8, FMT_A8R8G8B8, false, 1, false), 0, 0, 1, 0);
   EXPECT_NE(CheckTextureLoaded(full, "FULL"), nullptr);
   EXPECT_EQ(shown.size(), 2u);
+}
+
+// The logo after the resources went and came back with a track change:
+// the one registered material of its picture, never the released one; and
+// released by a screen, it loads again.
+TEST_F(SharedTexturesTest, TheLogoComesBackWithTheResourcesAndAfterItsRelease) {
+  testing::TempDir folder;
+  ASSERT_TRUE(MakeDirectory("data"));
+  ASSERT_TRUE(MakeDirectory("data/pic"));
+  // A 2 x 2 picture: its colours, then its 8-bit cover.
+  testing::WriteFileBytes("data/pic/NPlenwick.raw", {255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0});
+  testing::WriteFileBytes("data/pic/NPlenwickALP24.raw", {255, 0, 128, 255});
+  auto registered = [] {
+    Material* logo = StandardMaterials.logo;
+    return logo && logo == LookupMaterial("NPlenwickALP24", 0, 0, 1, 0) && logo->texture &&
+           logo->texture->picture && logo->texture->width == 2;
+  };
+  ASSERT_EQ(CreateStandardTextures(), 1);
+  EXPECT_TRUE(registered());
+  GfxReleaseResources(1);
+  ASSERT_EQ(CreateStandardTextures(), 1);
+  EXPECT_TRUE(registered());
+  Material* held = StandardMaterials.logo;
+  ReleaseTexture(&StandardMaterials.logo);
+  EXPECT_EQ(StandardMaterials.logo, nullptr);
+  EXPECT_FALSE(held->texture && held->texture->picture);
+  ReleaseTexture(&StandardMaterials.logo);  // nothing held: nothing happens
+  StandardMaterials.logo = LoadLogoTexture();
+  EXPECT_TRUE(registered());
+  GfxReleaseResources(0);
 }
 
 }  // namespace

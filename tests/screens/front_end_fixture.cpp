@@ -15,6 +15,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
+#include "graphics/shared_textures.h"
 #include "graphics/texture_registry.h"
 #include "platform/files.h"
 #include "net/net_services.h"
@@ -101,6 +102,7 @@ void FrontEndTest::TearDown() {
   ResetControlState();
   ResetInputState();
   ReleaseAllMaterials(false);
+  ForgetStandardTextures();
   ReleaseAllTextures(false);
   SetFocusScreen(nullptr);
   RunMode = RUN_GAME;
@@ -109,6 +111,9 @@ void FrontEndTest::TearDown() {
 Screen* FrontEndTest::Frame(Screen* top, int ms) {
   GameClockMs += static_cast<uint32_t>(ms);
   FrameGameMs = FrameRealMs = ms;
+  // Every frame is drawn, as the main loop's are with a display: a track
+  // change marks only the frame of its display reset undrawn.
+  NoRender = 0;
   ClearControls();
   return Screen::Frame(top);
 }

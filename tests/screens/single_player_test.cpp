@@ -1,8 +1,8 @@
 // A single-player race reached through the menus, headless on the sample
 // data with a fake clock: the menu, the race setup screen's defaults without
-// a race setup file, the packets its buttons queue, GO, the race of AI cars
-// to its end, back to the menu, and the race setup file that closing writes
-// and reopening reads.
+// a race setup file, the packets its buttons and the track selection's
+// send, GO, the race of AI cars to its end, back to the menu, and the race
+// setup file that closing writes and reopening reads.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "screens/entry_menu.h"
 #include "screens/race_setup.h"
+#include "screens/race_setup_internal.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
@@ -30,9 +31,38 @@ namespace {
 
 using testing::FrontEndTest;
 
-class SinglePlayerTest : public FrontEndTest {};
+class SinglePlayerTest : public FrontEndTest {
+ protected:
+  // The track requests sent to the host (the host's change that follows
+  // each is a packet of the same type to every user).
+  static std::vector<std::vector<uint8_t>> TrackRequests() {
+    std::vector<std::vector<uint8_t>> out;
+    for (const Packet& p : packets) {
+      if (p.toHost && !p.bytes.empty() && p.bytes[0] == 10) out.push_back(p.bytes);
+    }
+    return out;
+  }
+};
 
-constexpr uint8_t JOIN_RACE = 3, READY = 14, QUALIFY_TIME = 27, WIND = 29;
+constexpr uint8_t JOIN_RACE = 3, TRACK = 10, READY = 14, QUALIFY_TIME = 27, WIND = 29;
+
+// A track request as the track selection sends it: the packet type, the
+// configuration, the reversed flag, the weather, the track's name in 32
+// zero-padded bytes.
+std::vector<uint8_t> TrackRequest(int configuration, int reversed, int weather, const char* name) {
+  std::vector<uint8_t> p(36, 0);
+  p[0] = TRACK;
+  p[1] = static_cast<uint8_t>(configuration);
+  p[2] = static_cast<uint8_t>(reversed);
+  p[3] = static_cast<uint8_t>(weather);
+  memcpy(&p[4], name, strlen(name));
+  return p;
+}
+
+bool TrackLoaded(const char* name) {
+  return RaceSetup && CurrentWorld && !CurrentWorld->IsLoading() && !IsChangingTrack() &&
+         strcmp(TrackSelection.trackName, name) == 0;
+}
 // The arrows of the settings, at the middle of each: the race length and
 // the wind at the right, the qualifying time at the left.
 constexpr float LAPS_DOWN_X = 0.35f, LAPS_UP_X = 0.65f, LAPS_Y = 0.86f;
@@ -107,6 +137,52 @@ TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
   EXPECT_EQ(PacketsOfType(QUALIFY_TIME),
             (std::vector<std::vector<uint8_t>>{{QUALIFY_TIME, 1, 0, 0}, {QUALIFY_TIME, 0, 0, 0}}));
 
+  // The track selection: each click asks the host for the track with its
+  // configuration, direction and weather. Clicking the track shown asks
+  // nothing; another track asks for its first configuration, forwards, in
+  // the first weather.
+  packets.clear();
+  Frame(top);
+  // Without a display the track's graphics stage never ends: the button
+  // says "[generating]".
+  ASSERT_TRUE(Press(TX_3a_trackbtn) || Press(TX_3a_gene_brk));
+  Frame(top);
+  ASSERT_NE(RaceSetup->screen.child, nullptr);
+  ASSERT_TRUE(Press("Dqarrin DQ1"));
+  EXPECT_TRUE(TrackRequests().empty());
+  ASSERT_TRUE(Press("Dqarrin DQ2"));
+  EXPECT_EQ(TrackRequests(), (std::vector<std::vector<uint8_t>>{TrackRequest(1, 0, 0, "DQ2")}));
+  ASSERT_TRUE(RunUntil(top, [] { return TrackLoaded("DQ2"); }, 2000));
+  packets.clear();
+  Frame(top);
+  ASSERT_TRUE(Press("Dqarrin DQ1"));
+  EXPECT_EQ(TrackRequests(), (std::vector<std::vector<uint8_t>>{TrackRequest(1, 0, 0, "DQ1")}));
+  ASSERT_TRUE(RunUntil(top, [] { return TrackLoaded("DQ1"); }, 2000));
+  // A configuration keeps the weather; a weather keeps the configuration.
+  packets.clear();
+  Frame(top);
+  ASSERT_TRUE(Press("National [standard]"));
+  Frame(top);
+  Frame(top);
+  EXPECT_EQ(TrackSelection.configuration, 2);
+  ASSERT_TRUE(Press("Evening"));
+  Frame(top);
+  Frame(top);
+  EXPECT_EQ(TrackSelection.weather, 1);
+  EXPECT_EQ(TrackRequests(),
+            (std::vector<std::vector<uint8_t>>{TrackRequest(2, 0, 0, "DQ1"), TrackRequest(2, 0, 1, "DQ1")}));
+  ASSERT_TRUE(Press(TX_3a_capitlok));
+  Frame(top);
+  EXPECT_EQ(RaceSetup->screen.child, nullptr);
+  // Another track or configuration empties the grid: the player joins again.
+  EXPECT_EQ(CurrentRace->playerCount, 0);
+  ASSERT_TRUE(RunUntil(top, [] { return TrackLoaded("DQ1"); }, 2000));
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_joinrace));
+  Frame(top);
+  Frame(top);
+  ASSERT_EQ(CurrentRace->playerCount, 1);
+
   // Two AI drivers join; the player leaves the grid to watch them.
   packets.clear();
   for (int n = 0; n < 2; ++n) {
@@ -155,23 +231,31 @@ TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
   EXPECT_EQ(top, &EntryMenu->screen);
   EXPECT_EQ(EntryMenu->screen.child, nullptr);
 
-  // Closing wrote the race setup file: its settings and the two AI
-  // drivers on the sample track.
-  std::vector<uint8_t> bytes = testing::ReadFileBytes("data/misc/cfg.voz");
-  ASSERT_GE(bytes.size(), 6u);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "QOVGSC");
-  const std::string text(bytes.begin(), bytes.end());
-  const size_t track = text.find("DQ1");
-  ASSERT_NE(track, std::string::npos);
-  ASSERT_GE(track, 8u);
-  ASSERT_LT(track + 32 + 4, bytes.size());
-  const uint8_t* settings = &bytes[track - 8];
-  EXPECT_EQ(settings[0], 0);         // qualifying minutes
-  EXPECT_EQ(settings[4], 1);         // laps
-  EXPECT_EQ(settings[6], WIND_MAX);  // wind
-  EXPECT_EQ(settings[7], 0);         // not a hot lap
-  EXPECT_EQ(bytes[track + 32], 1);   // configuration
-  EXPECT_EQ(bytes[track + 35], 2);   // players
+  // Closing wrote the race setup file: the header, the race settings, the
+  // track as chosen (National, in the evening), and the two AI drivers'
+  // blocks of 260 bytes each.
+  const std::vector<uint8_t> bytes = testing::ReadFileBytes("data/misc/cfg.voz");
+  ASSERT_EQ(bytes.size(), 56u + 2u * 260u);
+  std::vector<uint8_t> header = {'Q', 'O', 'V', 'G', 'S', 'C', 0, 250,
+                                 0,                                    // qualifying minutes
+                                 bytes[9], bytes[10], bytes[11],       // kept as the race holds them
+                                 1,                                    // race length: one lap
+                                 static_cast<uint8_t>(SkillLevel), WIND_MAX, 0};  // skill, wind, not a hot lap
+  const uint8_t name[32] = {'D', 'Q', '1'};
+  header.insert(header.end(), name, name + 32);
+  const uint8_t rest[] = {2,     // configuration: National
+                          0,     // forwards
+                          1,     // weather: the evening
+                          2,     // players
+                          0xFF,  // no grid row selected
+                          0, 0,
+                          6};    // format
+  header.insert(header.end(), rest, rest + sizeof rest);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 56), header);
+  // The names the AI drivers joined under: the name index starts again at
+  // a track change and moves on before each.
+  EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[56]), "AI 2");
+  EXPECT_STREQ(reinterpret_cast<const char*>(&bytes[56 + 260]), "AI 3");
 
   // Reopened, the race setup screen reads it back.
   Frame(top);
@@ -179,6 +263,8 @@ TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
   ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
   EXPECT_EQ(SetupRaceLength, 1);
   EXPECT_EQ(SetupWind, WIND_MAX);
+  EXPECT_EQ(TrackSelection.configuration, 2);
+  EXPECT_EQ(TrackSelection.weather, 1);
   ASSERT_EQ(CurrentRace->playerCount, 2);
   EXPECT_EQ(CurrentRace->players[0].info.kind, PLAYER_LOCAL_AI);
   Frame(top);

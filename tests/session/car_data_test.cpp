@@ -5,6 +5,7 @@
 
 #include "ai/ai.h"
 #include "core/config.h"
+#include "core/data_file.h"
 #include "graphics/car_colours.h"
 #include "net/net_services.h"
 #include "tests/session/race_fixture.h"
@@ -66,8 +67,19 @@ TEST_F(CarDataTest, BuiltInSetUpsAndColours) {
     EXPECT_STREQ(data.carName, "TOVIN GTI");
     EXPECT_TRUE(SameSetup(data.setup, definition.setups[static_cast<size_t>(c.expectedSetup)].setup));
     EXPECT_STREQ(data.colours.name, c.expectedColours);
-    EXPECT_EQ(data.skinPictureTime, 0u);
+    // The sample writes a skin for each colour set: the time it was written.
+    const std::string skin = std::string("data\\skins\\VZA_") + c.expectedColours + ".jpg";
+    EXPECT_NE(data.skinPictureTime, 0u);
+    EXPECT_EQ(data.skinPictureTime, FileTimeMinutes(skin.c_str()));
   }
+  // Without the skin's picture the time is 0.
+  ASSERT_TRUE(std::filesystem::remove("data/skins/VZA_RED.jpg"));
+  SetupIndex = 0;
+  ColoursIndex = 0;
+  CarData data;
+  CarDataPacket::SetLocal(data);
+  EXPECT_STREQ(data.colours.name, "RED");
+  EXPECT_EQ(data.skinPictureTime, 0u);
   EXPECT_TRUE(Lines().empty());
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "ui/interface_colours.h"
 #include "tests/support/temp_dir.h"
 
 namespace qov {
@@ -20,6 +21,20 @@ TEST_F(ContentTest, BuilderWritesTheFolderTree) {
     EXPECT_TRUE(IsDirectory((std::string("out/sample/data/") + content::DATA_FOLDERS[i]).c_str()))
         << content::DATA_FOLDERS[i];
   }
+}
+
+// The screens of the sample stand on the dark background colour: the
+// option labels must stand out from it as the chosen entries do, and the
+// rest of the interface keeps its own colours.
+TEST_F(ContentTest, TheSampleInterfaceColoursMakeTheLabelsReadable) {
+  std::string error;
+  ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
+  LoadInterfaceConfig();
+  const Colour label = InterfaceColours.textUnselected;
+  EXPECT_GE(label.red + label.green + label.blue, 3 * 150);
+  const Colour chosen = InterfaceColours.textSelected;
+  EXPECT_EQ(chosen.red + chosen.green + chosen.blue, 3 * 255);  // the current choice still stands out
+  EXPECT_EQ(InterfaceColours.buttonRed.red, 210);
 }
 
 TEST_F(ContentTest, BuilderFailsWithMessage) {

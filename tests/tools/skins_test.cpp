@@ -4,11 +4,13 @@
 #include <jpeglib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/car_tables.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
+#include "tools/content/sample_cars.h"
 
 namespace qov {
 namespace {
@@ -47,6 +49,16 @@ TEST_F(SkinsTest, EveryDefaultSkinIsARealPicture) {
   ASSERT_TRUE(content::BuildSampleData("out", error)) << error;
   std::vector<std::string> names = {"HEL_DEFAULT.jpg"};
   for (const char* code : CarCodes) names.push_back(std::string(code) + "_DEFAULT.jpg");
+  // A car drawn in a colour set of its definition loads the skin of that
+  // set's name.
+  for (int i = 0; i < CAR_MODEL_COUNT; ++i) {
+    const content::CarDefinitionData car = content::SampleCarDefinition(i);
+    ASSERT_FALSE(car.colourSets.empty());
+    for (const CarColours& set : car.colourSets) {
+      names.push_back(std::string(CarCodes[i]) + "_" + std::string(set.name, strnlen(set.name, sizeof set.name)) +
+                      ".jpg");
+    }
+  }
   std::vector<uint8_t> first;
   for (const std::string& name : names) {
     int w = 0, h = 0;
@@ -55,8 +67,8 @@ TEST_F(SkinsTest, EveryDefaultSkinIsARealPicture) {
     EXPECT_EQ(w, h) << name;
     EXPECT_GE(w, 128) << name;
     if (name == "VZA_DEFAULT.jpg") first = rgb;
-    if (name == "VQA_DEFAULT.jpg") {
-      EXPECT_NE(rgb, first);  // cars differ by colour
+    if (name == "VQA_DEFAULT.jpg" || name == "VZA_RED.jpg" || name == "VZA_BLUE.jpg") {
+      EXPECT_NE(rgb, first) << name;  // cars and their colour sets differ by colour
     }
   }
 }

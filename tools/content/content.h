@@ -5,7 +5,8 @@
 
 namespace qov::content {
 
-// Writes DIR/data (creating DIR). Returns false with a reason in `error`.
+// Writes DIR/data (creating DIR), and DIR/interface_cfg.txt when DIR has
+// none. Returns false with a reason in `error`.
 bool BuildSampleData(const std::string& dir, std::string& error);
 
 // The data sub-folders, writable ones included.

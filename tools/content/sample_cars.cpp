@@ -321,24 +321,7 @@ CarSetup BaseSetup(const Design& d, bool race) {
 }
 
 void AddColours(CarDefinitionData& c, int index) {
-  static const struct {
-    const char* name;
-    uint8_t rgb[3];
-  } paints[4] = {{"RED", {150, 20, 20}}, {"BLUE", {20, 40, 140}}, {"SILVER", {140, 140, 140}}, {"GREEN", {20, 110, 40}}};
-  for (int k = 0; k < 3; ++k) {
-    const auto& p = paints[(index + k) % 4];
-    CarColours colours;
-    snprintf(colours.name, sizeof colours.name, "%s", p.name);
-    for (int i = 0; i < 8; ++i) {
-      // Body, lower panels, roof, trim; then the rim and spokes.
-      int shade = i == 1 ? 60 : i == 3 || i == 7 ? 20 : i >= 4 ? 130 : 100;
-      colours.colours[i] = {static_cast<uint8_t>(std::clamp(p.rgb[0] * shade / 100, 10, 160)),
-                            static_cast<uint8_t>(std::clamp(p.rgb[1] * shade / 100, 10, 160)),
-                            static_cast<uint8_t>(std::clamp(p.rgb[2] * shade / 100, 10, 160)), 0};
-      if (i >= 4) colours.colours[i] = {130, 130, 135, 0};
-    }
-    c.colourSets.push_back(colours);
-  }
+  for (const CarColours& colours : SampleCarColours(index)) c.colourSets.push_back(colours);
 }
 
 // A five-spoke wheel: one spoke of the rim model, copied about the axle,
@@ -391,6 +374,29 @@ void AddRim(CarDefinitionData& c, const Design& d) {
 }
 
 }  // namespace
+
+std::vector<CarColours> SampleCarColours(int index) {
+  std::vector<CarColours> sets;
+  static const struct {
+    const char* name;
+    uint8_t rgb[3];
+  } paints[4] = {{"RED", {150, 20, 20}}, {"BLUE", {20, 40, 140}}, {"SILVER", {140, 140, 140}}, {"GREEN", {20, 110, 40}}};
+  for (int k = 0; k < 3; ++k) {
+    const auto& p = paints[(index + k) % 4];
+    CarColours colours;
+    snprintf(colours.name, sizeof colours.name, "%s", p.name);
+    for (int i = 0; i < 8; ++i) {
+      // Body, lower panels, roof, trim; then the rim and spokes.
+      int shade = i == 1 ? 60 : i == 3 || i == 7 ? 20 : i >= 4 ? 130 : 100;
+      colours.colours[i] = {static_cast<uint8_t>(std::clamp(p.rgb[0] * shade / 100, 10, 160)),
+                            static_cast<uint8_t>(std::clamp(p.rgb[1] * shade / 100, 10, 160)),
+                            static_cast<uint8_t>(std::clamp(p.rgb[2] * shade / 100, 10, 160)), 0};
+      if (i >= 4) colours.colours[i] = {130, 130, 135, 0};
+    }
+    sets.push_back(colours);
+  }
+  return sets;
+}
 
 CarDefinitionData SampleCarDefinition(int index) {
   const Design& d = DESIGNS[index];

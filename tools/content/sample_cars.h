@@ -4,6 +4,7 @@
 // files of its built-in set-ups.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "tools/content/car_writer.h"
 
@@ -11,6 +12,9 @@ namespace qov::content {
 
 // The definition of car table index i (0..17).
 CarDefinitionData SampleCarDefinition(int index);
+// The colour sets of car i: three of the paints RED, BLUE, SILVER and
+// GREEN, each the name of a skin of that car (data\skins\<code>_<name>.jpg).
+std::vector<CarColours> SampleCarColours(int index);
 // The engine file of car i: its engine block with its own sound.
 EngineBlock SampleEngine(int index);
 

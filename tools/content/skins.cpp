@@ -2,9 +2,12 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/car_tables.h"
+#include "tools/content/sample_cars.h"
 
 namespace qov::content {
 
@@ -79,6 +82,22 @@ bool WriteDefaultSkins(const std::string& dataDir, std::string& error) {
     if (!WriteJpegFile(path, 256, 256, Livery(256, colours[i], i * 9), 85)) {
       error = "cannot write " + path;
       return false;
+    }
+    // A car drawn in one of its colour sets wears the skin of that set's
+    // name: its body paint, brightened as the picture is lit, with the
+    // stripe moved so the sets differ at a glance.
+    const std::vector<CarColours> sets = SampleCarColours(i);
+    for (size_t k = 0; k < sets.size(); ++k) {
+      const CarColours& set = sets[k];
+      const std::string name(set.name, strnlen(set.name, sizeof set.name));
+      const Colour paint = set.colours[0];
+      auto bright = [](uint8_t c) { return std::min(255, c * 3 / 2); };
+      const Rgb body{bright(paint.red), bright(paint.green), bright(paint.blue)};
+      path = folder + CarCodes[i] + "_" + name + ".jpg";
+      if (!WriteJpegFile(path, 256, 256, Livery(256, body, i * 9 + 40 * static_cast<int>(k + 1)), 85)) {
+        error = "cannot write " + path;
+        return false;
+      }
     }
   }
   return true;

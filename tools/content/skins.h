@@ -7,7 +7,8 @@
 
 namespace qov::content {
 
-// Writes DATA/skins/HEL_DEFAULT.jpg and <car code>_DEFAULT.jpg for every car.
+// Writes DATA/skins/HEL_DEFAULT.jpg, and <car code>_DEFAULT.jpg and
+// <car code>_<colour set>.jpg for every colour set of every sample car.
 bool WriteDefaultSkins(const std::string& dataDir, std::string& error);
 
 // Encodes width x height RGB pixels (rows top first) as a baseline JPEG file.
