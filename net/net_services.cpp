@@ -190,8 +190,10 @@ void ResetMultiplayerState(int singlePlayer, int keepUsers) {
 }
 
 void SetMultiplayerOn(int on) {
+  const int was = MultiplayerGameOn;
   MultiplayerGameOn = on ? 1 : 0;
   SetMessageUserSource(on ? &MESSAGE_USERS : nullptr);
+  if (MultiplayerGameOn != was && NetLinks.multiplayerSwitched) NetLinks.multiplayerSwitched(MultiplayerGameOn);
 }
 
 int PlaybackDelayFrames() { return FrameDelay; }
