@@ -185,6 +185,49 @@ TEST_F(GridOrderTest, TheHostsSettingPicksTheOrderUnlessAQualifyingRan) {
   }
 }
 
+// The order goes out as the action is decided, before the countdown ends
+// in the start: a restart takes the host's order with or without
+// qualifying; a qualify decision orders the grid only where qualifying is
+// set; the end orders nothing.
+TEST_F(GridOrderTest, ADecidedRestartSendsTheOrderBeforeTheStart) {
+  FourPlayers();
+  struct Row {
+    const char* what;
+    int action;
+    int qualifyingMinutes;
+    bool sent;
+  } rows[] = {
+      {"restart without qualifying", 2, 0, true},
+      {"restart with qualifying set", 2, 10, true},
+      {"qualify with qualifying set", 3, 10, true},
+      {"qualify without qualifying set", 3, 0, false},
+      {"end", 1, 10, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    session = Create();
+    ASSERT_NE(session, nullptr);
+    RaceKind = RACE_KIND_RACE;
+    Results({"Cy", "Ann"});
+    HostStart.qualifyingMinutes = r.qualifyingMinutes;
+    HostStart.raceLength = 5;
+    RaceStart = 2;
+    queued.clear();
+    HandleVote(0, r.action, nullptr);
+    std::vector<Bytes> grids;
+    for (const Bytes& q : queued) {
+      if (!q.empty() && q[0] == MPT_GRID_ORDER) grids.push_back(q);
+    }
+    EXPECT_EQ(grids, r.sent ? std::vector<Bytes>{GridPacket({14, 12, 11, 13})} : std::vector<Bytes>{});
+    EXPECT_NE(PendingRaceAction, 0);
+    CancelAllVotes();
+    PendingRaceAction = 0;
+    session->running = 0;
+    GameSession::Frame(session);
+    session = nullptr;
+  }
+}
+
 TEST_F(GridOrderTest, AQualifyingStartMarksTheSessionAndARaceStartDoesNot) {
   FourPlayers();
   RaceKind = RACE_KIND_RACE;

@@ -141,6 +141,8 @@ TEST(KarvoWatchDescribeTest, PacketsAsLines) {
       {Packet("ISM", 40, {{8, "Race night"}}, {{4, 1}}), "ISM hosting Race night", false},
       {Packet("ISM", 40, {{8, "Race night"}}, {}), "ISM joined Race night", false},
       {Packet("ISM", 40, {}, {}), "ISM no multiplayer game", false},
+      // One line for each packet, whatever its texts hold.
+      {Packet("MSO", 132, {{4, "two\nlines\r"}}, {}), "MSO two?lines?", false},
   };
   for (const Row& r : rows) {
     bool reliable = false;

@@ -28,10 +28,12 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 
 // A text field of n bytes: up to its first zero, never beyond the field.
+// A control character would break the packet's line apart: it shows as
+// "?".
 std::string Text(const uint8_t* p, int n) {
-  int length = 0;
-  while (length < n && p[length]) ++length;
-  return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+  std::string text;
+  for (int i = 0; i < n && p[i]; ++i) text += p[i] < 0x20 || p[i] == 0x7F ? '?' : static_cast<char>(p[i]);
+  return text;
 }
 
 // Minutes, seconds and hundredths.
