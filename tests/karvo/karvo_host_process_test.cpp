@@ -69,13 +69,6 @@ struct RawClient {
 
 uint16_t SequenceOf(const KarvoBytes& p) { return static_cast<uint16_t>(p[p.size() - 2] | p[p.size() - 1] << 8); }
 
-KarvoBytes Expected(const char* tag, size_t size, std::initializer_list<std::pair<int, const char*>> texts) {
-  KarvoBytes p(size, 0);
-  memcpy(p.data(), tag, 3);
-  for (const auto& [at, text] : texts) memcpy(p.data() + at, text, strlen(text));
-  return p;
-}
-
 TEST(KarvoHostProcessTest, AGuestJoiningAndLeavingIsToldReliably) {
   TempDir dir;
   std::string error;
@@ -108,8 +101,7 @@ TEST(KarvoHostProcessTest, AGuestJoiningAndLeavingIsToldReliably) {
   // Asked: hosting, and the game's name.
   client.Send(KarvoClient::Pack("ISM", 0));
   KarvoBytes ism = client.WaitFor("ISM", 30);
-  KarvoBytes hosting = Expected("ISM", 40, {{8, "Watched"}});
-  hosting[4] = 1;
+  KarvoBytes hosting = KarvoLayout("ISM", 40, {{8, "Watched"}}, {{4, 1}});
   EXPECT_EQ(ism, hosting);
 
   ProgramProcess ann = StartProgram(dir.path() + "/ann", {"/join=127.0.0.1", portOption, "/dedicated=invisible"},
@@ -117,9 +109,7 @@ TEST(KarvoHostProcessTest, AGuestJoiningAndLeavingIsToldReliably) {
   KarvoBytes joined = client.WaitFor("NCN", 120);
   ASSERT_EQ(joined.size(), 60u) << ReadFileText(host.folder + "/stdout.txt") << ReadFileText(ann.folder + "/stdout.txt");
   // User name and driver name, admin byte 0, connection 1 of 2.
-  KarvoBytes ncn = Expected("NCN", 60, {{4, "Ann"}, {28, "Ann"}});
-  ncn[56] = 1;
-  ncn[57] = 2;
+  KarvoBytes ncn = KarvoLayout("NCN", 60, {{4, "Ann"}, {28, "Ann"}}, {{56, 1}, {57, 2}});
   const uint16_t first = SequenceOf(joined);
   EXPECT_NE(first, 0);
   ncn[58] = joined[58];
@@ -135,9 +125,7 @@ TEST(KarvoHostProcessTest, AGuestJoiningAndLeavingIsToldReliably) {
   KarvoBytes left = client.WaitFor("CNL", 120);
   ASSERT_EQ(left.size(), 56u) << ReadFileText(host.folder + "/stdout.txt");
   // Her names, her connection 1, and one user (the host) left.
-  KarvoBytes cnl = Expected("CNL", 56, {{4, "Ann"}, {28, "Ann"}});
-  cnl[52] = 1;
-  cnl[53] = 1;
+  KarvoBytes cnl = KarvoLayout("CNL", 56, {{4, "Ann"}, {28, "Ann"}}, {{52, 1}, {53, 1}});
   EXPECT_NE(SequenceOf(left), 0);
   EXPECT_NE(SequenceOf(left), first);
   cnl[54] = left[54];

@@ -251,11 +251,8 @@ TEST_F(GridOrderTest, TheOutsideProgramHearsTheOrderReliably) {
   ASSERT_EQ(got.size(), 1u);
   // Grid places 1..4: Dee (slot 3, id 14), Bob (1, 12), Ann (0, 11), Cy (2,
   // 13); the other places zero, the player count at +61, the sequence last.
-  KarvoBytes expected(64, 0);
-  memcpy(expected.data(), "REO", 4);
-  const uint8_t pairs[] = {3, 14, 1, 12, 0, 11, 2, 13};
-  memcpy(expected.data() + 4, pairs, sizeof pairs);
-  expected[61] = 4;
+  KarvoBytes expected =
+      KarvoLayout("REO", 64, {}, {{4, 3}, {5, 14}, {6, 1}, {7, 12}, {8, 0}, {9, 11}, {10, 2}, {11, 13}, {61, 4}});
   const uint16_t sequence = static_cast<uint16_t>(got[0][62] | got[0][63] << 8);
   EXPECT_NE(sequence, 0);
   expected[62] = got[0][62];
@@ -389,10 +386,6 @@ class NetworkEventsTest : public SessionTest {
     p[p.size() - 2] = p[p.size() - 1] = 0;
     return p;
   }
-  static KarvoBytes Text(KarvoBytes p, int at, const char* text) {
-    memcpy(p.data() + at, text, strlen(text));
-    return p;
-  }
   std::unique_ptr<KarvoClient> client;
   char savedName[sizeof GameName] = {};
 };
@@ -403,11 +396,7 @@ TEST_F(NetworkEventsTest, MultiplayerStartingAndEndingAreSentOnceEach) {
   std::vector<KarvoBytes> got = Events();
   ASSERT_EQ(got.size(), 1u);
   // ISM: hosting, three zeros, the game's name without its colour codes.
-  KarvoBytes ism(40, 0);
-  memcpy(ism.data(), "ISM", 4);
-  ism[4] = 1;
-  ism = Text(ism, 8, "Race night");
-  EXPECT_EQ(got[0], ism);
+  EXPECT_EQ(got[0], KarvoLayout("ISM", 40, {{8, "Race night"}}, {{4, 1}}));
   SetMultiplayerOn(0);
   SetMultiplayerOn(0);
   got = Events();
@@ -425,16 +414,8 @@ TEST_F(NetworkEventsTest, GuestsConnectingAndLeavingAreSentReliably) {
   ASSERT_EQ(got.size(), 2u);
   // NCN: user name, driver name, admin byte, three zeros, the connection
   // and the connection count, the sequence.
-  KarvoBytes ann(60, 0);
-  memcpy(ann.data(), "NCN", 4);
-  ann = Text(Text(ann, 4, "annuser"), 28, "Ann");
-  ann[56] = 1;
-  ann[57] = 2;
-  KarvoBytes bob(60, 0);
-  memcpy(bob.data(), "NCN", 4);
-  bob = Text(Text(bob, 4, "bobuser"), 28, "Bob");
-  bob[56] = 2;
-  bob[57] = 3;
+  const KarvoBytes ann = KarvoLayout("NCN", 60, {{4, "annuser"}, {28, "Ann"}}, {{56, 1}, {57, 2}});
+  const KarvoBytes bob = KarvoLayout("NCN", 60, {{4, "bobuser"}, {28, "Bob"}}, {{56, 2}, {57, 3}});
   EXPECT_EQ(Unsequenced(got[0]), ann);
   EXPECT_EQ(Unsequenced(got[1]), bob);
   const uint16_t first = Sequence(got[0]);
@@ -446,11 +427,7 @@ TEST_F(NetworkEventsTest, GuestsConnectingAndLeavingAreSentReliably) {
   ASSERT_EQ(UserTableCount, 2);
   got = Events();
   ASSERT_EQ(got.size(), 1u);
-  KarvoBytes left(56, 0);
-  memcpy(left.data(), "CNL", 4);
-  left = Text(Text(left, 4, "annuser"), 28, "Ann");
-  left[52] = 1;
-  left[53] = 2;
+  const KarvoBytes left = KarvoLayout("CNL", 56, {{4, "annuser"}, {28, "Ann"}}, {{52, 1}, {53, 2}});
   EXPECT_EQ(Unsequenced(got[0]), left);
   const KarvoBytes gone = got[0];
 

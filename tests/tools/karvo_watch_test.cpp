@@ -16,6 +16,7 @@
 #include "karvo/karvo.h"
 #include "platform/clock.h"
 #include "platform/net_socket.h"
+#include "tests/support/karvo_client.h"
 
 namespace qov {
 namespace {
@@ -113,16 +114,6 @@ TEST_F(KarvoWatchTest, AsksForTheMotionStreamToItsOwnPort) {
   DrumelDelay = 1;
 }
 
-// A packet of the tag and size with texts and bytes at their offsets.
-std::vector<uint8_t> Packet(const char* tag, size_t size, std::initializer_list<std::pair<int, const char*>> texts,
-                            std::initializer_list<std::pair<int, int>> bytes) {
-  std::vector<uint8_t> p(size, 0);
-  memcpy(p.data(), tag, 3);
-  for (const auto& [at, text] : texts) memcpy(p.data() + at, text, strlen(text));
-  for (const auto& [at, value] : bytes) p[static_cast<size_t>(at)] = static_cast<uint8_t>(value);
-  return p;
-}
-
 TEST(KarvoWatchDescribeTest, PacketsAsLines) {
   struct Row {
     std::vector<uint8_t> bytes;
@@ -132,17 +123,17 @@ TEST(KarvoWatchDescribeTest, PacketsAsLines) {
       {{'R', 'T', 'P', 0, 0x10, 0x27, 0, 0}, "RTP 10000", false},
       {{'R', 'E', 'N', 0, 0, 0, 9, 0}, "REN 589824", true},
       {{'A', 'B'}, "(2 bytes)", false},
-      {Packet("NCN", 60, {{4, "ann"}, {28, "Ann"}}, {{52, 1}, {56, 1}, {57, 2}, {58, 7}}),
+      {KarvoLayout("NCN", 60, {{4, "ann"}, {28, "Ann"}}, {{52, 1}, {56, 1}, {57, 2}, {58, 7}}),
        "NCN ann (Ann) connection=1 of 2 admin=1", true},
-      {Packet("CNL", 56, {{4, "ann"}, {28, "Ann"}}, {{52, 1}, {53, 1}, {54, 8}}), "CNL ann (Ann) connection=1, 1 left",
+      {KarvoLayout("CNL", 56, {{4, "ann"}, {28, "Ann"}}, {{52, 1}, {53, 1}, {54, 8}}), "CNL ann (Ann) connection=1, 1 left",
        true},
-      {Packet("REO", 64, {}, {{4, 3}, {5, 14}, {6, 0}, {7, 11}, {61, 2}, {62, 9}}),
+      {KarvoLayout("REO", 64, {}, {{4, 3}, {5, 14}, {6, 0}, {7, 11}, {61, 2}, {62, 9}}),
        "REO 2 players, ids by grid place: 14 11", true},
-      {Packet("ISM", 40, {{8, "Race night"}}, {{4, 1}}), "ISM hosting Race night", false},
-      {Packet("ISM", 40, {{8, "Race night"}}, {}), "ISM joined Race night", false},
-      {Packet("ISM", 40, {}, {}), "ISM no multiplayer game", false},
+      {KarvoLayout("ISM", 40, {{8, "Race night"}}, {{4, 1}}), "ISM hosting Race night", false},
+      {KarvoLayout("ISM", 40, {{8, "Race night"}}, {}), "ISM joined Race night", false},
+      {KarvoLayout("ISM", 40, {}, {}), "ISM no multiplayer game", false},
       // One line for each packet, whatever its texts hold.
-      {Packet("MSO", 132, {{4, "two\nlines\r"}}, {}), "MSO two?lines?", false},
+      {KarvoLayout("MSO", 132, {{4, "two\nlines\r"}}, {}), "MSO two?lines?", false},
   };
   for (const Row& r : rows) {
     bool reliable = false;
