@@ -15,6 +15,7 @@
 #include "core/start_options.h"
 #include "karvo/karvo.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
@@ -402,6 +403,32 @@ TEST_F(NetworkEventsTest, MultiplayerStartingAndEndingAreSentOnceEach) {
   got = Events();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], (KarvoBytes{'M', 'P', 'E', 0, 0, 0, 0, 0}));
+}
+
+// The switch itself: the clock's correction starts again, and the status
+// file for outside tools is written as multiplayer starts and removed as
+// it ends; a switch to the state it is in does nothing.
+TEST_F(NetworkEventsTest, SwitchingMultiplayerResetsTheClockCorrectionAndTheStatusFile) {
+  char savedPort[sizeof GamePort];
+  snprintf(savedPort, sizeof savedPort, "%s", GamePort);
+  snprintf(GamePort, sizeof GamePort, "63411");
+  void (*savedProvider)(HostStatus*) = HostStatusProvider;
+  HostStatusProvider = [](HostStatus* s) {
+    s->isHost = true;
+    s->multiplayerOn = MultiplayerGameOn != 0;
+  };
+  ClockAdjust = 7;
+  SetMultiplayerOn(1);
+  EXPECT_EQ(ClockAdjust, 0);
+  EXPECT_TRUE(PathExists("host63411.txt"));
+  ClockAdjust = 7;
+  SetMultiplayerOn(1);
+  EXPECT_EQ(ClockAdjust, 7);
+  SetMultiplayerOn(0);
+  EXPECT_EQ(ClockAdjust, 0);
+  EXPECT_FALSE(PathExists("host63411.txt"));
+  HostStatusProvider = savedProvider;
+  snprintf(GamePort, sizeof GamePort, "%s", savedPort);
 }
 
 TEST_F(NetworkEventsTest, GuestsConnectingAndLeavingAreSentReliably) {
