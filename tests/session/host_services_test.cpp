@@ -229,6 +229,23 @@ TEST_F(GridOrderTest, ADecidedRestartSendsTheOrderBeforeTheStart) {
   }
 }
 
+// The whole way: the decision, the order played at the next steps, and
+// the restart numbering the grid places in the new order.
+TEST_F(GridOrderTest, TheRestartedRaceStartsInTheNewOrder) {
+  FourPlayers();
+  RaceStart = 2;
+  HostStart.qualifyingMinutes = 0;
+  session = Create();
+  ASSERT_NE(session, nullptr);
+  Frame(100);
+  Results({"Cy", "Ann"});
+  HandleVote(0, 2, nullptr);
+  for (int i = 0; i < 400 && PendingRaceAction != 0; ++i) Frame(10);
+  ASSERT_EQ(PendingRaceAction, 0);
+  EXPECT_EQ(SlotIds(), (std::vector<int>{14, 12, 11, 13}));
+  for (int i = 0; i < CurrentRace->playerCount; ++i) EXPECT_EQ(CurrentRace->players[i].info.gridPlace, i) << i;
+}
+
 TEST_F(GridOrderTest, AQualifyingStartMarksTheSessionAndARaceStartDoesNot) {
   FourPlayers();
   RaceKind = RACE_KIND_RACE;
@@ -403,6 +420,10 @@ TEST_F(NetworkEventsTest, MultiplayerStartingAndEndingAreSentOnceEach) {
   got = Events();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], (KarvoBytes{'M', 'P', 'E', 0, 0, 0, 0, 0}));
+  // Both go once: nothing waits for an acknowledgement.
+  FakeClock::Advance(KARVO_RESEND_MS);
+  Karvo::Poll();
+  EXPECT_TRUE(Events().empty());
 }
 
 // The switch itself: the clock's correction starts again, and the status
