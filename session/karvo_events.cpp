@@ -189,7 +189,7 @@ void SendKarvoPositions(int carInfo) {
   }
 }
 
-// ISM: this computer's part in the multiplayer game and its name; all
+// ISM: whether this computer hosts the multiplayer game, and its name; all
 // zeros while none runs or a multiplayer replay plays.
 void SendKarvoMultiplayerInfo() {
   uint8_t p[KARVO_ISM_SIZE] = {'I', 'S', 'M', 0};
