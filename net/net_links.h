@@ -65,10 +65,13 @@ struct NetGameLinks {
   void (*readyChanged)() = nullptr;
   // A user's voted kick or ban has won (the host's services carry it out).
   void (*applyVoteResult)(int kind, int target) = nullptr;
-  // A user came or went; a guest lost its host (the session ends).
+  // A user came, or went from index `user` (his names as they were; the
+  // user count is already the one after him); a guest lost its host (the
+  // session ends); multiplayer was switched on or off.
   void (*userJoined)(int user) = nullptr;
-  void (*userRemoved)() = nullptr;
+  void (*userRemoved)(int user, const char* userName, const char* driverName) = nullptr;
   void (*networkLost)() = nullptr;
+  void (*multiplayerSwitched)(int on) = nullptr;
   // The track finished loading everywhere: the changing-track flags clear.
   void (*trackLoaded)() = nullptr;
   // The race's answers to the cars' questions below it (IsVoteSettled,

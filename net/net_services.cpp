@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "core/data_file.h"
+#include "core/frame_clock.h"
 #include "core/game_mode.h"
+#include "core/start_options.h"
 #include "net/ban_list.h"
 #include "net/connection.h"
 #include "net/control_packets.h"
@@ -190,8 +192,18 @@ void ResetMultiplayerState(int singlePlayer, int keepUsers) {
 }
 
 void SetMultiplayerOn(int on) {
+  const int was = MultiplayerGameOn;
   MultiplayerGameOn = on ? 1 : 0;
   SetMessageUserSource(on ? &MESSAGE_USERS : nullptr);
+  if (MultiplayerGameOn == was) return;
+  // The clock's correction belonged to the game that was.
+  ClockAdjust = 0;
+  if (NetLinks.multiplayerSwitched) NetLinks.multiplayerSwitched(MultiplayerGameOn);
+  if (MultiplayerGameOn) {
+    WriteHostStatusFile();
+  } else {
+    RemoveHostStatusFile();
+  }
 }
 
 int PlaybackDelayFrames() { return FrameDelay; }

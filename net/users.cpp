@@ -281,6 +281,10 @@ void RemoveConn(int user) {
     Say(line);
   }
   if (host) PushRecentId(UserTable[user].ucid);
+  char userName[sizeof UserTable[0].userName + 1] = {};
+  char driverName[sizeof UserTable[0].driverName + 1] = {};
+  memcpy(userName, UserTable[user].userName, sizeof UserTable[0].userName);
+  memcpy(driverName, UserTable[user].driverName, sizeof UserTable[0].driverName);
   if (NetLinks.removeUserPlayers) NetLinks.removeUserPlayers(user);
   const int connection = host ? FindConnectionOfUser(user) : -1;
   const int last = UserTableCount - 1;
@@ -312,7 +316,7 @@ void RemoveConn(int user) {
     if (joiner >= 0) Connections.records[joiner].connIndex = UserTableCount;
     for (int i = 0; i < UserTableCount; ++i) UserTable[i].numToForward = static_cast<uint8_t>(Connections.count);
   }
-  if (NetLinks.userRemoved) NetLinks.userRemoved();
+  if (NetLinks.userRemoved) NetLinks.userRemoved(user, userName, driverName);
 }
 
 void RemoveAllUsers() {

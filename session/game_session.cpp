@@ -359,6 +359,7 @@ void GameSession::StartRace(GameSession* s, int replay, int keepResults, int sta
   // A control held through the start acts only once released.
   s->resetLatch = s->pitLimiterLatch = 1;
   if (RaceKind == RACE_KIND_QUALIFYING) {
+    if (!s->replayPlayback) s->qualifyingRun = 1;
     ReportRaceStart(0, race.qualifyingMinutes);
   } else {
     ReportRaceStart(race.laps, 0);

@@ -104,6 +104,7 @@ struct GameSession {
   int32_t keepViewType = 0;
   int32_t customView = 0;
   int32_t qualifyPlacing = 0;
+  int32_t qualifyingRun = 0;     // a qualifying session started in this session: the grid follows it
   int32_t resetRenderTargets = 0;
   int32_t stepCount = 0;         // race steps since this session's race start
   int32_t askLapFileName = 0;
@@ -172,6 +173,7 @@ const char* SessionKindText();
 
 // ---- Players joining and leaving, the viewed car, the free camera ----
 struct RacePlayer;
+struct Race;
 int AddPlayerCar(RacePlayer& player);
 void RemovePlayerCar(RacePlayer& player);
 void ReleaseOwnCar();
@@ -269,8 +271,19 @@ void RequestEndRace();
 void RequestStartRace();
 void RequestQualify();
 void RequestJoinRace();
-// The host's bookkeeping at race start (session/host_services_pending.cpp).
-void SendGridOrder(int flag);
+// The start order of the next race (session/host_services.cpp), on the
+// host or a single player: with two or more players, by the qualifying
+// results after a qualifying session while qualifying is still set, else by
+// "Race Start " (1 the results, 2 the results reversed, 3 at random, 0
+// not at all). The outside program hears of it (REO) and the 28-byte
+// MPT_GRID_ORDER goes out at once.
+void SendGridOrder();
+// The grid order packet of a mode for the race as it stands; false when
+// there is no order to send (fewer than two players, mode 0, or a results
+// order without results). Random draws step SharedRandom.
+bool BuildGridOrder(const Race& race, int mode, uint8_t packet[28]);
+// The letters of the connection list for a human player's user: what his
+// controls are, from the player flags.
 void SetControlLetters(RacePlayer& player);
 // 18: every local or remote player of the user goes to the pits.
 void PitUserCars(int user);

@@ -189,6 +189,8 @@ void SendKarvoPositions(int carInfo) {
   }
 }
 
+// ISM: whether this computer hosts the multiplayer game, and its name; all
+// zeros while none runs or a multiplayer replay plays.
 void SendKarvoMultiplayerInfo() {
   uint8_t p[KARVO_ISM_SIZE] = {'I', 'S', 'M', 0};
   if (MultiplayerGameOn && !MultiplayerReplayPlaying) {
@@ -238,6 +240,46 @@ void KarvoPlayerRenamed(int connection, const char* oldName, const char* newName
   PutText(p + 52, newName, 32);
   p[84] = static_cast<uint8_t>(playerId);
   Karvo::SendReliable(p, sizeof p);
+}
+
+void KarvoUserConnected(int connection) {
+  if (!Karvo::IsConnected()) return;
+  uint8_t p[KARVO_NCN_SIZE];
+  BuildKarvoNewConnection(connection, p);
+  Karvo::SendReliable(p, sizeof p);
+}
+
+void KarvoUserLeft(int connection, const char* userName, const char* driverName) {
+  if (!Karvo::IsConnected()) return;
+  uint8_t p[KARVO_CNL_SIZE] = {'C', 'N', 'L', 0};
+  PutText(p + 4, userName, 24);
+  PutText(p + 28, driverName, 24);
+  p[52] = static_cast<uint8_t>(connection);
+  p[53] = static_cast<uint8_t>(UserCount());
+  Karvo::SendReliable(p, sizeof p);
+}
+
+void KarvoGridOrder(const uint8_t grid[28]) {
+  if (!Karvo::IsConnected() || !CurrentRace) return;
+  uint8_t p[KARVO_REO_SIZE] = {'R', 'E', 'O', 0};
+  for (int k = 0; k < RACE_MAX_PLAYERS; ++k) {
+    const uint8_t id = grid[4 + k];
+    if (id == 0) continue;
+    const int index = CurrentRace->PlayerIndexById(id);
+    p[4 + 2 * k] = static_cast<uint8_t>(index < 0 ? 0 : index);
+    p[5 + 2 * k] = id;
+  }
+  p[61] = static_cast<uint8_t>(CurrentRace->playerCount);
+  Karvo::SendReliable(p, sizeof p);
+}
+
+void KarvoMultiplayerSwitched(int on) {
+  if (!Karvo::IsConnected()) return;
+  if (on) {
+    SendKarvoMultiplayerInfo();
+  } else {
+    Karvo::SendPack("MPE", 0);
+  }
 }
 
 }  // namespace qov

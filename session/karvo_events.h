@@ -18,6 +18,8 @@ constexpr int KARVO_MCI_SIZE = 204;
 constexpr int KARVO_ISM_SIZE = 40;
 constexpr int KARVO_PLP_SIZE = 60;
 constexpr int KARVO_CPR_SIZE = 88;
+constexpr int KARVO_CNL_SIZE = 56;
+constexpr int KARVO_REO_SIZE = 64;
 
 // The race's step counter, 0 without a race.
 int32_t KarvoRaceTime();
@@ -40,5 +42,13 @@ void KarvoPlayerJoined(int index);
 void KarvoUserPitted(int connection);
 void KarvoPlayersCleared();
 void KarvoPlayerRenamed(int connection, const char* oldName, const char* newName, int playerId);
+// The network's events: a user connected (NCN), a user left (CNL, with his
+// names as they were and the user count after his removal), the start
+// order was set (REO, from the 28-byte grid order packet), and
+// multiplayer was switched on (ISM) or off (MPE).
+void KarvoUserConnected(int connection);
+void KarvoUserLeft(int connection, const char* userName, const char* driverName);
+void KarvoGridOrder(const uint8_t grid[28]);
+void KarvoMultiplayerSwitched(int on);
 
 }  // namespace qov

@@ -24,6 +24,7 @@
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
 #include "session/initial_state_pending.h"
+#include "session/karvo_events.h"
 #include "session/lesson_run.h"
 #include "session/host_commands.h"
 #include "ui/chat_line.h"
@@ -210,8 +211,15 @@ void ApplyVoteResult(int kind, int target) {
   if (connection >= 0) DisconnectGuest(connection, kind == 2);
 }
 
-void UsersChanged() { WriteHostStatusFile(); }
-void UserJoined(int) { WriteHostStatusFile(); }
+void UserJoined(int user) {
+  WriteHostStatusFile();
+  KarvoUserConnected(user);
+}
+
+void UserRemoved(int user, const char* userName, const char* driverName) {
+  WriteHostStatusFile();
+  KarvoUserLeft(user, userName, driverName);
+}
 
 void SkinArrived(const char* carCode, const char* skinName) {
   if (!CurrentRace) return;
@@ -344,7 +352,8 @@ void InstallSessionNetLinks() {
   NetLinks.recordReplaySteps = RecordSteps;
   NetLinks.applyVoteResult = ApplyVoteResult;
   NetLinks.userJoined = UserJoined;
-  NetLinks.userRemoved = UsersChanged;
+  NetLinks.userRemoved = UserRemoved;
+  NetLinks.multiplayerSwitched = KarvoMultiplayerSwitched;
   NetLinks.networkLost = NetworkLost;
   NetLinks.voteSettled = RaceVoteSettled;
   NetLinks.raceRunning = RaceRunning;

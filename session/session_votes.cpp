@@ -234,10 +234,13 @@ void GameSession::SaveAutoReplay(GameSession* s) {
   if (recorded && long_enough && MprAutoSave == 2) SaveMpReplay();
 }
 
+// The start order goes out as the action is decided, so that every
+// computer has the new order before the start places the cars. A restart
+// takes the host's order even without qualifying ("Race Start " is the
+// order of races restarted without one).
 void ApplyVoteGridOrder(int action) {
-  if (!IsQualifyingRunning()) return;
-  if (action == ACTION_QUALIFY && RaceKind == RACE_KIND_RACE) SendGridOrder(0);
-  if (action == ACTION_RESTART) SendGridOrder(0);
+  if (action == ACTION_RESTART) SendGridOrder();
+  if (action == ACTION_QUALIFY && RaceKind == RACE_KIND_RACE && IsQualifyingRunning()) SendGridOrder();
 }
 
 }  // namespace qov

@@ -23,6 +23,15 @@ int OpenLoopbackSocket(uint16_t& port) {
 
 }  // namespace
 
+KarvoBytes KarvoLayout(const char* tag, size_t size, std::initializer_list<std::pair<int, const char*>> texts,
+                       std::initializer_list<std::pair<int, int>> bytes) {
+  KarvoBytes p(size, 0);
+  memcpy(p.data(), tag, 3);
+  for (const auto& [at, text] : texts) memcpy(p.data() + at, text, strlen(text));
+  for (const auto& [at, value] : bytes) p[static_cast<size_t>(at)] = static_cast<uint8_t>(value);
+  return p;
+}
+
 KarvoClient::KarvoClient() {
   socket_ = OpenLoopbackSocket(port_);
   uint16_t otherPort = 0;

@@ -3,8 +3,11 @@
 // client has a socket of its own, and everything the link sends the client
 // is read back as the bytes that went over the wire.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/net_socket.h"
@@ -12,6 +15,11 @@
 namespace qov {
 
 using KarvoBytes = std::vector<uint8_t>;
+
+// A packet as its layout gives it, for the expected side of a test: the
+// three-letter tag, zeros to `size`, the texts and bytes at their offsets.
+KarvoBytes KarvoLayout(const char* tag, size_t size, std::initializer_list<std::pair<int, const char*>> texts,
+                       std::initializer_list<std::pair<int, int>> bytes = {});
 
 class KarvoClient {
  public:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "karvo/karvo.h"
 #include "platform/clock.h"
 #include "platform/net_socket.h"
+#include "tests/support/karvo_client.h"
 
 namespace qov {
 namespace {
@@ -121,6 +123,17 @@ TEST(KarvoWatchDescribeTest, PacketsAsLines) {
       {{'R', 'T', 'P', 0, 0x10, 0x27, 0, 0}, "RTP 10000", false},
       {{'R', 'E', 'N', 0, 0, 0, 9, 0}, "REN 589824", true},
       {{'A', 'B'}, "(2 bytes)", false},
+      {KarvoLayout("NCN", 60, {{4, "ann"}, {28, "Ann"}}, {{52, 1}, {56, 1}, {57, 2}, {58, 7}}),
+       "NCN ann (Ann) connection=1 of 2 admin=1", true},
+      {KarvoLayout("CNL", 56, {{4, "ann"}, {28, "Ann"}}, {{52, 1}, {53, 1}, {54, 8}}), "CNL ann (Ann) connection=1, 1 left",
+       true},
+      {KarvoLayout("REO", 64, {}, {{4, 3}, {5, 14}, {6, 0}, {7, 11}, {61, 2}, {62, 9}}),
+       "REO 2 players, ids by grid place: 14 11", true},
+      {KarvoLayout("ISM", 40, {{8, "Race night"}}, {{4, 1}}), "ISM hosting Race night", false},
+      {KarvoLayout("ISM", 40, {{8, "Race night"}}, {}), "ISM joined Race night", false},
+      {KarvoLayout("ISM", 40, {}, {}), "ISM no multiplayer game", false},
+      // One line for each packet, whatever its texts hold.
+      {KarvoLayout("MSO", 132, {{4, "two\nlines\r"}}, {}), "MSO two?lines?", false},
   };
   for (const Row& r : rows) {
     bool reliable = false;

@@ -28,10 +28,12 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 
 // A text field of n bytes: up to its first zero, never beyond the field.
+// A control character would break the packet's line apart: it shows as
+// "?".
 std::string Text(const uint8_t* p, int n) {
-  int length = 0;
-  while (length < n && p[length]) ++length;
-  return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+  std::string text;
+  for (int i = 0; i < n && p[i]; ++i) text += p[i] < 0x20 || p[i] == 0x7F ? '?' : static_cast<char>(p[i]);
+  return text;
 }
 
 // Minutes, seconds and hundredths.
@@ -110,6 +112,22 @@ std::string DescribePacket(const uint8_t* p, int size, bool& reliable, uint16_t&
   }
   if (tag == "NPL" && size == 100) return Format("NPL %s %s index=%d id=%d of %d", Text(p + 28, 32).c_str(), Text(p + 60, 32).c_str(), p[96], p[95], p[97]);
   if (tag == "PLL" && size == 60) return Format("PLL %s id=%d, %d left", Text(p + 28, 24).c_str(), p[52], p[57]);
+  if (tag == "NCN" && size == 60) {
+    return Format("NCN %s (%s) connection=%d of %d admin=%d", Text(p + 4, 24).c_str(), Text(p + 28, 24).c_str(), p[56],
+                  p[57], p[52]);
+  }
+  if (tag == "CNL" && size == 56) {
+    return Format("CNL %s (%s) connection=%d, %d left", Text(p + 4, 24).c_str(), Text(p + 28, 24).c_str(), p[52], p[53]);
+  }
+  if (tag == "REO" && size == 64) {
+    std::string line = Format("REO %d players, ids by grid place:", p[61]);
+    for (int k = 0; k < 24 && k < p[61]; ++k) line += Format(" %d", p[5 + 2 * k]);
+    return line;
+  }
+  if (tag == "ISM" && size == 40) {
+    if (!p[4] && !p[8]) return "ISM no multiplayer game";
+    return Format("ISM %s %s", p[4] ? "hosting" : "joined", Text(p + 8, 32).c_str());
+  }
   if (tag == "RST" && size == 20) return Format("RST laps=%d qual=%d players=%d track=%s", p[4], p[5], p[6], Text(p + 8, 6).c_str());
   if (tag == "NLP" && size == 124) {
     std::string line = Format("NLP nodes=%d finish=%d players=%d:", U16(p + 4), U16(p + 6), p[8]);
