@@ -8,7 +8,9 @@
 // frames (frames to play), guests (the host waits for them), name (a
 // guest's name), speed (game time per real time), bad=1 (the last guest
 // also sends what a guest must not send), race=1 (the session starts a
-// race on the sample track and its cars send position packets).
+// race on the sample track and its cars send position packets), ai (the
+// host puts that many AI drivers in the race before any guest joins, so
+// that the guests receive them with the initial state).
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -37,6 +39,7 @@
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
+#include "ai/ai.h"
 #include "car/car.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -51,6 +54,7 @@ struct TestPlan {
   float speed = 1;
   bool bad = false;
   bool race = false;
+  int ai = 0;
   int drop = 0;  // percent of UDP datagrams dropped (test builds)
   bool debug = false;  // the network's diagnostic lines and every message line on stdout
   char name[24] = "Guest";
@@ -92,6 +96,7 @@ void ReadPlan(const char* text, TestPlan& plan) {
     if (!strcmp(word, "speed")) plan.speed = static_cast<float>(atof(v));
     if (!strcmp(word, "bad")) plan.bad = atoi(v) != 0;
     if (!strcmp(word, "race")) plan.race = atoi(v) != 0;
+    if (!strcmp(word, "ai")) plan.ai = std::clamp(atoi(v), 0, 4);
     if (!strcmp(word, "drop")) plan.drop = atoi(v);
     if (!strcmp(word, "debug")) plan.debug = atoi(v) != 0;
     if (!strcmp(word, "name")) snprintf(plan.name, sizeof plan.name, "%s", v);
@@ -273,9 +278,33 @@ void Summarise() {
 // The race starts on every computer right after this frame is played.
 constexpr uint32_t RACE_START_FRAME = 600;
 
+// The host's AI drivers join before any guest: one a frame, each with the
+// car data of its name once its player is in the race.
+void AddHostAi(uint32_t played) {
+  const Race* race = CurrentRace;
+  if (!run.host || !race || played < 5) return;
+  int ai = 0;
+  for (int i = 0; i < race->playerCount; ++i) {
+    RacePlayer& p = CurrentRace->players[i];
+    if (p.info.kind != PLAYER_LOCAL_AI) continue;
+    if (!p.carDataSent) SendCarData(p, ai);
+    ++ai;
+  }
+  if (ai >= run.plan.ai || played % 10 != 0) return;
+  PlayerInfo info;
+  PlayerInfo::SetAi(info, AiNameTable[ai], AiNameTable[ai].sex);
+  info.connection = static_cast<uint8_t>(OwnConnectionId);
+  uint8_t packet[PLAYER_INFO_PACKET_SIZE];
+  BuildPlayerInfoPacket(info, packet);
+  packet[0] = MPT_JOIN_RACE;
+  SendToHost(packet, sizeof packet);
+}
+
 void ScriptFrame(uint32_t played) {
   if (!run.base) {
-    if (run.host && !run.markerSent && UserTableCount == run.plan.guests + 1 && JoinerState == JS_NONE) {
+    AddHostAi(played);
+    if (run.host && !run.markerSent && UserTableCount == run.plan.guests + 1 && JoinerState == JS_NONE &&
+        (!CurrentRace || CurrentRace->playerCount >= run.plan.ai)) {
       Queue({MPT_HOST_OPTIONS, 0, SCRIPT_MARKER & 0xFF, SCRIPT_MARKER >> 8});
       run.markerSent = true;
     }
@@ -327,6 +356,7 @@ void Begin() {
   SyncReplyObserver = PrintSyncReply;
   FramePlayedObserver = ScriptFrame;
   Print("nettest joined user %d of %d\n", OwnConnectionId, UserTableCount);
+  if (!run.host) Print("nettest joined with %d players\n", CurrentRace ? CurrentRace->playerCount : 0);
   run.phase = RUNNING;
 }
 

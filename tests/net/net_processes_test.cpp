@@ -63,7 +63,7 @@ struct ThreeRun {
   bool clean = false;
 };
 
-void RunThree(const std::string& plan, ThreeRun& run) {
+void RunThree(const std::string& plan, ThreeRun& run, const std::string& hostMode = "invisible") {
   const TempDir& dir = run.dir;
   std::string error;
   ASSERT_TRUE(content::BuildSampleData("base", error)) << error;
@@ -72,10 +72,11 @@ void RunThree(const std::string& plan, ThreeRun& run) {
   const std::string portOption = "/port=" + std::to_string(port);
   run.folders = {dir.path() + "/host", dir.path() + "/ann", dir.path() + "/bob"};
   for (const std::string& f : run.folders) CopyFolder("base", f);
+  // A console host reads its commands from stdin: none here.
   ProgramProcess host = StartProgram(run.folders[0],
-                                     {"/host=Test", "/dedicated=invisible", "/ip=127.0.0.1", portOption,
+                                     {"/host=Test", "/dedicated=" + hostMode, "/ip=127.0.0.1", portOption,
                                       "/usemaster=no", "/pass=letmein", "/admin=boss"},
-                                     {{"QOV_NET_TEST", plan}});
+                                     {{"QOV_NET_TEST", plan}}, hostMode == "nogfx" ? "/dev/null" : "");
   ProgramProcess ann = StartProgram(run.folders[1], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
                                     {{"QOV_NET_TEST", plan + ",name=Ann"}});
   ProgramProcess bob = StartProgram(run.folders[2], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
@@ -157,6 +158,30 @@ TEST(NetProcessesTest, JoinedGuestsRaceAndStayInSync) {
     unsigned received = 0, taken = 0;
     ASSERT_EQ(sscanf(out.c_str() + at, "nettest positions received=%u taken=%u", &received, &taken), 2);
     EXPECT_GT(taken, 0u) << out.substr(at, 80);
+  }
+}
+
+// A console host without a display puts two AI drivers in the race before
+// any guest joins; the guests receive them, with their cars, in the
+// initial state, and all race together in sync.
+TEST(NetProcessesTest, AConsoleHostsAiDriversReachTheGuestsInTheInitialState) {
+  ThreeRun run;
+  RunThree("frames=2500,speed=2,guests=2,race=1,ai=2", run, "nogfx");
+  ASSERT_TRUE(run.clean);
+  const Output (&outs)[3] = run.outs;
+  EXPECT_GE(outs[0].sync.size(), 2u);
+  ExpectSameChecks(outs);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(run.folders[i]);
+    EXPECT_EQ(outs[i].summary.at("users"), "3");
+    EXPECT_EQ(outs[i].summary.at("players"), "4");
+    EXPECT_EQ(outs[i].summary.at("oos"), "0");
+    EXPECT_NE(ReadFileText(run.folders[i] + "/stdout.txt").find("nettest race at frame"), std::string::npos);
+  }
+  // Each guest joined with the AI drivers already in the race.
+  for (int i = 1; i < 3; ++i) {
+    const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
+    EXPECT_NE(out.find("nettest joined with 2 players"), std::string::npos) << out.substr(0, 400);
   }
 }
 
