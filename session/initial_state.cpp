@@ -37,6 +37,22 @@ void NotFound(const char* what) {
   ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
 }
 
+// A packet of its type's size kept whole in a record of the player of its
+// id, for his car once it is built.
+template <size_t N>
+int KeepForPlayer(Race& race, const uint8_t* packet, size_t size, size_t want, uint8_t (RacePlayer::*record)[N],
+                  const char* what) {
+  static_assert(N >= 52);
+  if (size != want || want > N) return -1;
+  RacePlayer* p = race.FindPlayerById(packet[1]);
+  if (!p) {
+    NotFound(what);
+    return -1;
+  }
+  memcpy(p->*record, packet, want);
+  return 0;
+}
+
 void ProducePlayer(const RacePlayer& p, InitialStateSink sink) {
   uint8_t info[PLAYER_INFO_PACKET_SIZE];
   BuildPlayerInfoPacket(p.info, info);
@@ -148,16 +164,8 @@ int AddInitialStatePacket(const uint8_t* packet, int length) {
   if (!race || !packet || length < 4) return -1;
   const size_t size = static_cast<size_t>(length);
   switch (packet[0]) {
-    case MPT_WEAR: {
-      if (size != CONDITION_PACKET_SIZE) return -1;
-      RacePlayer* p = race->FindPlayerById(packet[1]);
-      if (!p) {
-        NotFound("wear");
-        return -1;
-      }
-      memcpy(p->condition, packet, CONDITION_PACKET_SIZE);
-      return 0;
-    }
+    case MPT_WEAR:
+      return KeepForPlayer(*race, packet, size, CONDITION_PACKET_SIZE, &RacePlayer::condition, "wear");
     case MPT_PLAYER: {
       PlayerInfo info;
       if (!ReadPlayerInfoPacket(packet, size, info)) return -1;
@@ -171,16 +179,8 @@ int AddInitialStatePacket(const uint8_t* packet, int length) {
         return -1;
       }
       return 0;
-    case MPT_DAMAGE: {
-      if (length != DAMAGE_PACKET_BYTES) return -1;
-      RacePlayer* p = race->FindPlayerById(packet[1]);
-      if (!p) {
-        NotFound("damage");
-        return -1;
-      }
-      memcpy(p->damage, packet, sizeof p->damage);
-      return 0;
-    }
+    case MPT_DAMAGE:
+      return KeepForPlayer(*race, packet, size, DAMAGE_PACKET_BYTES, &RacePlayer::damage, "damage");
     case MPT_LAYOUT_BLOCK:
       if (size != LAYOUT_BLOCK_BYTES) return -1;
       ReceiveLayoutObjects(packet, size, HOST_USER, false);
