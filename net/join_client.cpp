@@ -224,23 +224,28 @@ void HandleInitialStatePacket(int, int length, const uint8_t* p) {
   if (length >= 6 && p[0] == PAYLOAD_CONTROL && p[1] == MPT_SYSTEM_MESSAGE) return RefusedBy(p + 5, length - 5);
   if (length < 4) return Fail("Unexpected size packet");
   char line[64];
+  const int shown = JoinWorldLinks.initialStatePacket && p[0] != MPT_CONNECTION && p[0] != MPT_GAME_STATE
+                        ? JoinWorldLinks.initialStatePacket(p, length)
+                        : -1;
   switch (p[0]) {
     case MPT_WEAR:
     case MPT_CAR:
     case MPT_DAMAGE:
     case MPT_RESULTS:
-      if (JoinWorldLinks.initialStatePacket) JoinWorldLinks.initialStatePacket(p, length);
       return;
     case MPT_PLAYER:
-      if (JoinWorldLinks.initialStatePacket) JoinWorldLinks.initialStatePacket(p, length);
+      snprintf(line, sizeof line, "in race : %d", shown < 0 ? 0 : shown);
+      Show(line);
       SendStateRequest();
       return;
     case MPT_LAYOUT_BLOCK:
-      if (JoinWorldLinks.initialStatePacket) JoinWorldLinks.initialStatePacket(p, length);
+      snprintf(line, sizeof line, "objects : %d", shown < 0 ? 0 : shown);
+      Show(line);
       SendStateRequest();
       return;
     case MPT_RESULT:
-      if (JoinWorldLinks.initialStatePacket) JoinWorldLinks.initialStatePacket(p, length);
+      snprintf(line, sizeof line, "results : %d", shown < 0 ? 0 : shown);
+      Show(line);
       if (p[1]) SendStateRequest();
       return;
     case MPT_CONNECTION: {
@@ -258,9 +263,11 @@ void HandleInitialStatePacket(int, int length, const uint8_t* p) {
     }
     case MPT_GAME_STATE: {
       if (length < 16) return Fail("Unexpected size packet");
-      if (JoinWorldLinks.gameState) JoinWorldLinks.gameState(p, length);
       StartSession(p[1]);
       if (J.failed) return;
+      // The session's start clears the frame stream; the host's settings
+      // and delay come after it.
+      if (JoinWorldLinks.gameState) JoinWorldLinks.gameState(p, length);
       SendNewUserRequest(p[1]);
       Goto(JOIN_FIRST_MESSAGES);
       return;

@@ -23,8 +23,10 @@ struct JoinWorld {
   // A fresh race record for the session being joined.
   void (*createRace)() = nullptr;
   // An initial-state packet (players, cars, wear, damage, layout
-  // objects, results), and the game state packet that ends them.
-  void (*initialStatePacket)(const uint8_t* packet, int length) = nullptr;
+  // objects, results, race states), answering the count the progress line
+  // shows (players in the race, layout objects, result rows); and the game
+  // state packet that ends them, given once the session has started.
+  int (*initialStatePacket)(const uint8_t* packet, int length) = nullptr;
   void (*gameState)(const uint8_t* packet, int length) = nullptr;
 };
 extern JoinWorld JoinWorldLinks;

@@ -453,10 +453,24 @@ void Collect(const uint8_t* packet, int length) {
   q.lengths[q.count++] = length;
 }
 
-// The race's packets come first; every user's connection and the game
-// state of the session end them.
+// The race's packets come first, but for its race states (59) and its
+// game state, which follow every user's connection.
+constexpr int TAIL_MAX = 8;
+struct InitialTail {
+  uint8_t packets[TAIL_MAX][INITIAL_PACKET_MAX];
+  int lengths[TAIL_MAX] = {};
+  int count = 0;
+  bool gameState = false;
+} tail;
+
 void CollectInitialPacket(const uint8_t* packet, int length) {
-  if (length >= 1 && packet[0] == MPT_GAME_STATE) return;
+  if (length >= 1 && (packet[0] == MPT_GAME_STATE || packet[0] == MPT_RESULTS)) {
+    if (tail.count >= TAIL_MAX || length < 4 || length > INITIAL_PACKET_MAX) return;
+    memcpy(tail.packets[tail.count], packet, static_cast<size_t>(length));
+    tail.lengths[tail.count++] = length;
+    tail.gameState = tail.gameState || packet[0] == MPT_GAME_STATE;
+    return;
+  }
   Collect(packet, length);
 }
 
@@ -468,6 +482,9 @@ void CollectConnectionsAndGameState() {
     p[35] = p[59] = 0;
     Collect(p, sizeof p);
   }
+  for (int i = 0; i < tail.count; ++i) Collect(tail.packets[i], tail.lengths[i]);
+  if (tail.gameState) return;
+  // Without a race above the network: the session's values alone.
   const SessionValues v = CurrentSessionValues();
   uint8_t g[16] = {MPT_GAME_STATE};
   g[3] = static_cast<uint8_t>(v.qualifyingMinutes);
@@ -491,21 +508,45 @@ uint8_t FreshUserId() {
   return 0;
 }
 
-bool EndsGroup(const uint8_t* p) {
-  return p[0] == MPT_PLAYER || p[0] == MPT_LAYOUT_BLOCK || p[0] == MPT_GAME_STATE || (p[0] == MPT_RESULT && p[1]);
+// The part of the state a packet belongs to: 0 the layout, 1 the players
+// with their cars, 2 the result rows, 3 the connections, the race states
+// and the game state.
+int StatePart(uint8_t type) {
+  switch (type) {
+    case MPT_LAYOUT_BLOCK:
+      return 0;
+    case MPT_PLAYER:
+    case MPT_CAR:
+    case MPT_WEAR:
+    case MPT_DAMAGE:
+      return 1;
+    case MPT_RESULT:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+// One request's packets: each layout block, each player with his car's
+// packets, all result rows, the rest. The guest asks again after a block,
+// a player and the last result row.
+bool StartsGroup(uint8_t type, uint8_t previous) {
+  return type == MPT_LAYOUT_BLOCK || type == MPT_PLAYER || StatePart(type) != StatePart(previous);
 }
 
 void SendInitialStateStep(int connection) {
   InitialStateQueue& q = initialState;
+  bool first = true;
   while (q.next < q.count) {
     const uint8_t* p = q.packets[q.next];
+    if (!first && StartsGroup(p[0], q.packets[q.next - 1][0])) return;
+    first = false;
     const int length = q.lengths[q.next++];
     uint8_t copy[INITIAL_PACKET_MAX];
     memcpy(copy, p, static_cast<size_t>(length));
     // The game state packet names the joiner's own id.
     if (copy[0] == MPT_GAME_STATE) copy[1] = FreshUserId();
     SendToConnection(connection, copy, length);
-    if (EndsGroup(copy)) return;
   }
 }
 
@@ -631,6 +672,8 @@ void SendGuestList() {
   r.timeStamp = GameClockMs;
   SendUDP(r, UDP_TEST_DATAGRAM, 4);
   initialState.count = initialState.next = 0;
+  tail.count = 0;
+  tail.gameState = false;
   if (NetLinks.produceInitialState) NetLinks.produceInitialState(CollectInitialPacket);
   CollectConnectionsAndGameState();
 }

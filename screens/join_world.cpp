@@ -6,7 +6,7 @@
 #include "core/config.h"
 #include "net/join_client.h"
 #include "screens/screen_services.h"
-#include "session/initial_state_pending.h"
+#include "session/initial_state.h"
 #include "session/race.h"
 #include "world/track_world.h"
 #include "world/world.h"

@@ -8,12 +8,21 @@
 // frames (frames to play), guests (the host waits for them), name (a
 // guest's name), speed (game time per real time), bad=1 (the last guest
 // also sends what a guest must not send), race=1 (the session starts a
-// race on the sample track and its cars send position packets).
+// race on the sample track and its cars send position packets), ai (the
+// host puts that many AI drivers in the race before any guest joins, so
+// that the guests receive them with the initial state), lateai (that many
+// AI drivers once the guests' players are in), laps (a race of that many
+// laps without wind and without the script's other changes, ended once
+// every car has finished), config (the sample track's configuration),
+// controls (a guest's file of recorded control changes, "step index value"
+// a line, that drive its player's car step by step from the race start:
+// the file named with the guest's user number in place of "%d").
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/config.h"
 #include "core/frame_clock.h"
@@ -37,6 +46,7 @@
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
+#include "ai/ai.h"
 #include "car/car.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -51,10 +61,42 @@ struct TestPlan {
   float speed = 1;
   bool bad = false;
   bool race = false;
+  int ai = 0;
+  int lateAi = 0;
+  int laps = 0;
+  int config = 1;
+  char controls[200] = "";
   int drop = 0;  // percent of UDP datagrams dropped (test builds)
   bool debug = false;  // the network's diagnostic lines and every message line on stdout
   char name[24] = "Guest";
 };
+
+// One recorded change of a control word at a race step.
+struct ControlChange {
+  uint32_t step;
+  int index;
+  uint16_t value;
+};
+struct RecordedControls {
+  std::vector<ControlChange> changes;
+  size_t next = 0;
+  CarControls held;
+  float topSpeed = 0;  // m/s the car reached
+} recorded;
+
+bool ReadRecordedControls(const char* path) {
+  FILE* f = fopen(path, "r");
+  if (!f) return false;
+  recorded = RecordedControls();
+  recorded.held.Clear();
+  unsigned step = 0, index = 0, value = 0;
+  while (fscanf(f, "%u %u %u", &step, &index, &value) == 3) {
+    if (index >= CAR_CONTROL_COUNT || value > 0xFFFF) continue;
+    recorded.changes.push_back({step, static_cast<int>(index), static_cast<uint16_t>(value)});
+  }
+  fclose(f);
+  return !recorded.changes.empty();
+}
 
 enum Phase { CONNECTING, RUNNING, ENDING };
 
@@ -71,6 +113,9 @@ struct TestRun {
   uint32_t framesAtStart = 0;
   uint32_t base = 0;        // the script's frame 0, once every guest joined
   bool markerSent = false;  // host: the script's start is queued
+  bool markerSent2 = false;  // host: the race's end is queued
+  uint32_t raceOverFrame = 0;
+  int aiRequested = 0;       // host: AI join requests sent
   uint32_t retryMs = 0;     // guest: the join starts again then
   uint32_t giveUpMs = 0;    // guest: a host not listening yet is tried until then
 };
@@ -78,6 +123,8 @@ TestRun run;
 // The host options word the host queues when every guest has joined:
 // played at the same frame everywhere, it starts the script.
 constexpr int SCRIPT_MARKER = 0x5A5A;
+// ... and the one that ends a race of laps.
+constexpr int RACE_OVER_MARKER = 0x5A5B;
 
 void ReadPlan(const char* text, TestPlan& plan) {
   char buffer[256];
@@ -92,6 +139,11 @@ void ReadPlan(const char* text, TestPlan& plan) {
     if (!strcmp(word, "speed")) plan.speed = static_cast<float>(atof(v));
     if (!strcmp(word, "bad")) plan.bad = atoi(v) != 0;
     if (!strcmp(word, "race")) plan.race = atoi(v) != 0;
+    if (!strcmp(word, "ai")) plan.ai = std::clamp(atoi(v), 0, 4);
+    if (!strcmp(word, "lateai")) plan.lateAi = std::clamp(atoi(v), 0, 4);
+    if (!strcmp(word, "laps")) plan.laps = std::clamp(atoi(v), 0, 100);
+    if (!strcmp(word, "config")) plan.config = std::clamp(atoi(v), 1, 9);
+    if (!strcmp(word, "controls")) snprintf(plan.controls, sizeof plan.controls, "%s", v);
     if (!strcmp(word, "drop")) plan.drop = atoi(v);
     if (!strcmp(word, "debug")) plan.debug = atoi(v) != 0;
     if (!strcmp(word, "name")) snprintf(plan.name, sizeof plan.name, "%s", v);
@@ -200,6 +252,12 @@ void SendBadInput(uint32_t f) {
 }
 
 void HostScript(uint32_t f) {
+  if (run.plan.laps) {
+    if (f == 20) Queue({MPT_LAPS, 0, run.plan.laps, 0});
+    if (f == 25) Queue({MPT_WIND, 0, 0, 0});
+    if (f % 300 == 150) Queue({MPT_PPS, 6, 0, 0});
+    return;
+  }
   if (f == 20) {
     Queue({MPT_ALLOWED_CARS, 0, 0, 0, 0xFF, 0xFF, 0x03, 0});
     Queue({MPT_HOST_FLAGS, 0, 0, 0, 1, 0, 0, 0});
@@ -218,6 +276,13 @@ void GuestScript(uint32_t f) {
     PlayerInfo::SetLocal(info);
     memset(info.name, 0, sizeof info.name);
     snprintf(info.name, sizeof info.name, "%s", run.plan.name);
+    if (run.plan.laps) {
+      // The aids, fuel and tyres of the drivers whose controls were
+      // recorded.
+      info.flags = PF_AI_CONTROLS;
+      info.fuelStart = info.fuelPit = 50;
+      info.tyreLimit = 30;
+    }
     uint8_t packet[PLAYER_INFO_PACKET_SIZE];
     BuildPlayerInfoPacket(info, packet);
     packet[0] = MPT_JOIN_RACE;
@@ -225,6 +290,8 @@ void GuestScript(uint32_t f) {
   }
   if (own && f == static_cast<uint32_t>(200 + 5 * g)) SendCarData(*own, 0);
   if (f == static_cast<uint32_t>(300 + g) || f == 3100) Queue({MPT_READY, 1, 0, 0});
+  // A race of laps is driven and nothing else.
+  if (run.plan.laps) return;
   if (f == static_cast<uint32_t>(1650 + g)) Queue({MPT_READY, 0, 0, 0});
   if (own && f % 97 == static_cast<uint32_t>(g)) {
     Queue({MPT_PLAYER_INFO, own->info.playerId, 0, 0, static_cast<int>(f % 100), 50, 30, g});
@@ -266,6 +333,21 @@ void Summarise() {
         NetworkFrame, UserTableCount, race ? race->playerCount : 0, race ? race->laps : 0, race ? race->wind : 0,
         race ? race->qualifyingMinutes : 0, AllowedCarsMask, HostFlags, PositionPacketsPerSecond, RefusedGamePackets,
         RefusedFrameBlocks, run.syncReplies, OutOfSyncCount);
+  if (race) {
+    int finished = 0;
+    for (int i = 0; i < race->playerCount; ++i) {
+      const Car* car = race->players[i].car.get();
+      if (car && car->finished) ++finished;
+    }
+    Print("nettest race laps=%d finished=%d results=%d\n", race->NumLaps(), finished, race->resultsCount);
+    for (int r = 0; r < race->resultsCount; ++r) {
+      const RaceResult& row = race->results[r];
+      Print("nettest result %d %s laps=%d time=%d best=%d\n", r + 1, row.name, row.laps, row.totalTime, row.bestLap);
+    }
+    if (const RacePlayer* own = OwnPlayer(); own && own->car) {
+      Print("nettest own car=%s laps=%d top=%.1f\n", own->carData.carName, own->car->lapsDone, recorded.topSpeed);
+    }
+  }
   Print("nettest positions received=%u taken=%u old=%u future=%u relayed=%u\n", PositionStats.received,
         PositionStats.taken, PositionStats.tooOld, PositionStats.future, PositionStats.relayed);
 }
@@ -273,9 +355,61 @@ void Summarise() {
 // The race starts on every computer right after this frame is played.
 constexpr uint32_t RACE_START_FRAME = 600;
 
+// Every car of the race has finished.
+bool RaceOver() {
+  const Race* race = CurrentRace;
+  if (!race || !CurrentSession || race->playerCount == 0) return false;
+  for (int i = 0; i < race->playerCount; ++i) {
+    const Car* car = race->players[i].car.get();
+    if (!car || !car->finished) return false;
+  }
+  return true;
+}
+
+// At the start of every race step the recorded controls due hold the
+// player's car.
+void DriveFromRecording(GameSession*, int) {
+  RacePlayer* own = OwnPlayer();
+  const Race* race = CurrentRace;
+  if (!own || !own->car || !race) return;
+  while (recorded.next < recorded.changes.size() && recorded.changes[recorded.next].step <= race->stepCounter) {
+    const ControlChange& c = recorded.changes[recorded.next++];
+    recorded.held[c.index] = c.value;
+  }
+  own->car->controls = recorded.held;
+  recorded.topSpeed = std::max(recorded.topSpeed, own->car->speed);
+}
+
+// The host's AI drivers join before any guest: one a frame, each with the
+// car data of its name once its player is in the race.
+void AddHostAi(uint32_t played, int wanted) {
+  static bool carSent[256];
+  if (!run.host || !CurrentRace || played < 5) return;
+  int ai = 0;
+  for (int i = 0; i < CurrentRace->playerCount; ++i) {
+    RacePlayer& p = CurrentRace->players[i];
+    if (p.info.kind != PLAYER_LOCAL_AI) continue;
+    if (!carSent[p.info.playerId]) SendCarData(p, ai);
+    carSent[p.info.playerId] = true;
+    ++ai;
+  }
+  if (ai >= wanted || played % 10 != 0 || run.aiRequested >= wanted) return;
+  PlayerInfo info;
+  const AiNameRecord& name = AiNameTable[run.aiRequested];
+  PlayerInfo::SetAi(info, name, name.sex);
+  info.connection = static_cast<uint8_t>(OwnConnectionId);
+  uint8_t packet[PLAYER_INFO_PACKET_SIZE];
+  BuildPlayerInfoPacket(info, packet);
+  packet[0] = MPT_JOIN_RACE;
+  SendToHost(packet, sizeof packet);
+  run.aiRequested++;
+}
+
 void ScriptFrame(uint32_t played) {
   if (!run.base) {
-    if (run.host && !run.markerSent && UserTableCount == run.plan.guests + 1 && JoinerState == JS_NONE) {
+    AddHostAi(played, run.plan.ai);
+    if (run.host && !run.markerSent && UserTableCount == run.plan.guests + 1 && JoinerState == JS_NONE &&
+        (!CurrentRace || CurrentRace->playerCount >= run.plan.ai)) {
       Queue({MPT_HOST_OPTIONS, 0, SCRIPT_MARKER & 0xFF, SCRIPT_MARKER >> 8});
       run.markerSent = true;
     }
@@ -292,13 +426,33 @@ void ScriptFrame(uint32_t played) {
   if (run.plan.debug && f % 100 == 0) {
     Print("nettest frame %u players %d users %d session %d refused %u\n", f, CurrentRace ? CurrentRace->playerCount : -1,
           UserTableCount, SessionState, RefusedGamePackets);
+    for (int i = 0; CurrentRace && i < CurrentRace->playerCount; ++i) {
+      const Car* car = CurrentRace->players[i].car.get();
+      if (car) {
+        Print("nettest car %d laps %d speed %.1f finished %d step %u lights %d gear %d rpm %.0f throttle %d kind %d\n", i,
+              car->lapsDone, car->speed, car->finished, CurrentRace->stepCounter,
+              CurrentWorld ? CurrentWorld->startLightState : -1, car->gear, car->engine.speed, car->controls[CTL_THROTTLE],
+              CurrentRace->players[i].info.kind);
+      }
+    }
   }
   if (run.host) {
     HostScript(f);
+    if (run.plan.lateAi && f >= 100) AddHostAi(f, run.plan.ai + run.plan.lateAi);
+    // Once every car has finished, the script ends at a frame that every
+    // computer plays alike.
+    if (run.plan.laps && !run.markerSent2 && RaceOver()) {
+      Queue({MPT_HOST_OPTIONS, 0, RACE_OVER_MARKER & 0xFF, RACE_OVER_MARKER >> 8});
+      run.markerSent2 = true;
+    }
   } else {
     GuestScript(f);
   }
   if (run.plan.race && f == RACE_START_FRAME) run.raceDue = true;
+  if (HostOptions == RACE_OVER_MARKER && !run.raceOverFrame) {
+    run.raceOverFrame = played;
+    run.plan.frames = static_cast<int>(played - run.base);
+  }
   // A driver always at work: the car sends at the game's full rate.
   if (RacePlayer* own = OwnPlayer(); own && own->car) own->car->activityCountdown = 0;
 }
@@ -317,16 +471,18 @@ void Begin() {
     // The host's track; a guest loads it while it joins.
     CurrentRace = new Race();
     snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "DQ1");
-    TrackSelection.configuration = 1;
+    TrackSelection.configuration = run.plan.config;
     TrackSelection.reversed = 0;
     TrackSelection.weather = 0;
     LoadSelectedTrack();
-    CurrentRace->configuration = 1;
+    CurrentRace->configuration = run.plan.config;
+    if (run.plan.laps) CurrentRace->wind = 0;
     while (CurrentWorld && CurrentWorld->IsLoading()) CurrentWorld->LoadStep();
   }
   SyncReplyObserver = PrintSyncReply;
   FramePlayedObserver = ScriptFrame;
   Print("nettest joined user %d of %d\n", OwnConnectionId, UserTableCount);
+  if (!run.host) Print("nettest joined with %d players\n", CurrentRace ? CurrentRace->playerCount : 0);
   run.phase = RUNNING;
 }
 
@@ -350,6 +506,25 @@ void StartTestRace(Screen* screen) {
   run.raceDue = false;
   if (CurrentRace) CurrentRace->carsLoaded = 1;
   GameSession::Create(screen, SESSION_KIND_RACE, 0);
+  // The race starts at the real time's pace; the plan's runs on.
+  TimeSpeed = run.plan.speed;
+  // A race of laps is driven on every computer, headless as they are.
+  if (run.plan.laps) GameSession::StepNetworkRacesFully(true);
+  if (run.plan.controls[0]) {
+    char path[sizeof run.plan.controls + 8];
+    const char* mark = strstr(run.plan.controls, "%d");
+    if (mark) {
+      snprintf(path, sizeof path, "%.*s%d%s", static_cast<int>(mark - run.plan.controls), run.plan.controls,
+               OwnConnectionId, mark + 2);
+    } else {
+      snprintf(path, sizeof path, "%s", run.plan.controls);
+    }
+    if (ReadRecordedControls(path)) {
+      GameSession::WatchRaceSteps(DriveFromRecording);
+    } else {
+      Print("nettest failed: no recorded controls in %s\n", path);
+    }
+  }
   Print("nettest race at frame %u with %d players\n", NetworkFrame, CurrentRace ? CurrentRace->playerCount : 0);
 }
 
@@ -406,6 +581,7 @@ Screen* NetTestFrame(Screen* screen) {
             LastFrameSent, UserTable[0].frameCount);
     }
     Print("nettest end\n");
+    GameSession::WatchRaceSteps(nullptr);
     if (GameSession* session = CurrentSession) {
       session->running = 0;
       GameSession::Frame(session);

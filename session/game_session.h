@@ -151,6 +151,10 @@ struct GameSession {
   // recorded control streams there. Null: nobody watches.
   using RaceStepObserver = void (*)(GameSession* session, int lastOfFrame);
   static void WatchRaceSteps(RaceStepObserver observer);
+  // A network game outside the game mode only moves the cars from their
+  // position packets; the network test mode's computers drive theirs as
+  // the game does (their AI drivers, their players' recorded controls).
+  static void StepNetworkRacesFully(bool on);
 };
 
 // ---- Global session state (the flags every room reads: core/game_mode.h) ----

@@ -12,7 +12,7 @@
 #include "net/net_services.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
-#include "session/initial_state_pending.h"
+#include "session/initial_state.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"
 #include "session/replay_files.h"

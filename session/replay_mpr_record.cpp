@@ -8,7 +8,7 @@
 #include "graphics/colours.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
-#include "session/initial_state_pending.h"
+#include "session/initial_state.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_blocks.h"

@@ -67,6 +67,7 @@ int lastForceLevel = 0;
 int forceFrames = 0;
 
 GameSession::RaceStepObserver stepObserver = nullptr;
+bool fullNetworkSteps = false;
 
 bool ControlsLive(const GameSession& s) {
   if (!s.ownCar || SessionPaused || s.replayPlayback || s.ownCar->outOfPlay) return false;
@@ -195,7 +196,7 @@ void CatchUpNetworkGame(GameSession* s) {
         RaceKind = RACE_KIND_NONE;
       }
     }
-    const bool graphic = RunMode == RUN_GAME;
+    const bool graphic = RunMode == RUN_GAME || fullNetworkSteps;
     if (!graphic) {
       if (CurrentWorld) CurrentWorld->Step();
       GameSession::CountStep(s);
@@ -294,6 +295,7 @@ void PresentRace(GameSession* s, Screen* childAtStart) {
 }  // namespace
 
 void GameSession::WatchRaceSteps(RaceStepObserver observer) { stepObserver = observer; }
+void GameSession::StepNetworkRacesFully(bool on) { fullNetworkSteps = on; }
 
 void GameSession::Frame(GameSession* s) {
   Screen* childAtStart = s->owner ? s->owner->child : nullptr;

@@ -23,7 +23,7 @@
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/session_net.h"
-#include "session/initial_state_pending.h"
+#include "session/initial_state.h"
 #include "session/karvo_events.h"
 #include "session/lesson_run.h"
 #include "session/host_commands.h"
@@ -134,35 +134,6 @@ void CheckResults() {
   Race* race = CurrentRace;
   if (race && race->resultsTimer != 0 && static_cast<int32_t>(NetworkFrame) - race->resultsTimer > 0) {
     race->AnnounceResults();
-  }
-}
-
-int ResultRows(int first, uint8_t rows[128]) {
-  const Race* race = CurrentRace;
-  if (!race) return 0;
-  for (int k = 0; k < 8 && first + k < race->playerCount; ++k) {
-    const RacePlayer& p = race->players[first + k];
-    if (p.car) {
-      p.car->WriteRaceState(rows + 16 * k);
-    } else {
-      memcpy(rows + 16 * k, p.raceState, 16);
-    }
-  }
-  return race->playerCount;
-}
-
-void SetResultRows(const uint8_t* packet, int length) {
-  Race* race = CurrentRace;
-  if (!race || length != 132) return;
-  const int first = packet[1];
-  for (int k = 0; k < 8 && first + k < race->playerCount; ++k) {
-    RacePlayer& p = race->players[first + k];
-    const uint8_t* row = packet + 4 + 16 * k;
-    if (p.car) {
-      p.car->ReadRaceState(row);
-    } else {
-      memcpy(p.raceState, row, 16);
-    }
   }
 }
 
@@ -343,8 +314,8 @@ void InstallSessionNetLinks() {
   NetLinks.removeStrayPlayers = RemoveStrayPlayers;
   NetLinks.afterFrame = CheckResults;
   NetLinks.checkResults = CheckResults;
-  NetLinks.resultRows = ResultRows;
-  NetLinks.setResultRows = SetResultRows;
+  NetLinks.resultRows = WriteRaceStateRows;
+  NetLinks.setResultRows = TakeRaceStateRows;
   NetLinks.takePositionPacket = TakePosition;
   NetLinks.recording = Recording;
   NetLinks.recordGameBlock = RecordBlock;

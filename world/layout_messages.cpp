@@ -159,6 +159,25 @@ int ReceiveLayoutObjects(const uint8_t* packet, size_t length, int fromUser, boo
   return added;
 }
 
+int MakeLayoutBlock(int first, uint8_t out[LAYOUT_BLOCK_BYTES]) {
+  memset(out, 0, LAYOUT_BLOCK_BYTES);
+  out[0] = MPT_LAYOUT_BLOCK;
+  const TrackWorld* world = CurrentWorld;
+  const int count = world ? world->layoutObjectCount : 0;
+  if (first < 0) first = 0;
+  const int n = std::max(0, std::min(LAYOUT_BLOCK_RECORDS, count - first));
+  const int base = world ? world->objectCount - world->layoutObjectCount : 0;
+  for (int k = 0; k < n; ++k) {
+    const WorldObject* object = world->objects[base + first + k];
+    LayoutRecord record;
+    if (object->GetType() == WOT_LAYOUT) record = PackLayoutObject(*static_cast<const LayoutObject*>(object));
+    PutLayoutRecord(record, out + 4 + LAYOUT_RECORD_BYTES * static_cast<size_t>(k));
+  }
+  out[1] = static_cast<uint8_t>(n);
+  if (first + n >= count) out[2] = 1;
+  return n;
+}
+
 void SendLayoutClear() {
   uint8_t edit[LAYOUT_EDIT_BYTES];
   MakeLayoutEdit(edit, LAYOUT_EDIT_CLEAR, LayoutRecord{});

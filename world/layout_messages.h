@@ -37,6 +37,10 @@ int ApplyLayoutEdit(const uint8_t* packet, size_t length, int fromUser);
 // to 16 and to the records the packet holds. With `reply` the guest
 // answers with message 23. Answers the number of objects added.
 int ReceiveLayoutObjects(const uint8_t* packet, size_t length, int fromUser, bool reply);
+// Message 46 of the world's layout objects from the `first` (0 the oldest,
+// in the order they were added): up to 16 records, unused ones zero, byte 2
+// set on the block that holds the last. Answers the records put in.
+int MakeLayoutBlock(int first, uint8_t out[LAYOUT_BLOCK_BYTES]);
 
 // The host starts sending "data\layout\<name>.lyt": message 45 clearing
 // the layout and message 28 with its race length are queued at once, the

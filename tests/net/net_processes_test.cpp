@@ -7,12 +7,21 @@
 // sync check) is refused without a user lost or a setting changed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "car/tyre_slip_curve.h"
+#include "core/crc_tea.h"
+#include "core/fixed.h"
+#include "graphics/colours.h"
+#include "tests/support/headless_race.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
@@ -63,7 +72,11 @@ struct ThreeRun {
   bool clean = false;
 };
 
-void RunThree(const std::string& plan, ThreeRun& run) {
+// `prepare`, when given, runs once the folders are made and gives each
+// guest's own plan words.
+using Prepare = std::function<void(ThreeRun& run, std::string guestWords[2])>;
+void RunThree(const std::string& plan, ThreeRun& run, const std::string& hostMode = "invisible",
+              const Prepare& prepare = nullptr, int seconds = 240) {
   const TempDir& dir = run.dir;
   std::string error;
   ASSERT_TRUE(content::BuildSampleData("base", error)) << error;
@@ -72,15 +85,21 @@ void RunThree(const std::string& plan, ThreeRun& run) {
   const std::string portOption = "/port=" + std::to_string(port);
   run.folders = {dir.path() + "/host", dir.path() + "/ann", dir.path() + "/bob"};
   for (const std::string& f : run.folders) CopyFolder("base", f);
+  std::string guestWords[2];
+  if (prepare) {
+    prepare(run, guestWords);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // A console host reads its commands from stdin: none here.
   ProgramProcess host = StartProgram(run.folders[0],
-                                     {"/host=Test", "/dedicated=invisible", "/ip=127.0.0.1", portOption,
+                                     {"/host=Test", "/dedicated=" + hostMode, "/ip=127.0.0.1", portOption,
                                       "/usemaster=no", "/pass=letmein", "/admin=boss"},
-                                     {{"QOV_NET_TEST", plan}});
+                                     {{"QOV_NET_TEST", plan}}, hostMode == "nogfx" ? "/dev/null" : "");
   ProgramProcess ann = StartProgram(run.folders[1], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
-                                    {{"QOV_NET_TEST", plan + ",name=Ann"}});
+                                    {{"QOV_NET_TEST", plan + ",name=Ann" + guestWords[0]}});
   ProgramProcess bob = StartProgram(run.folders[2], {"/join=127.0.0.1", portOption, "/dedicated=invisible", "/pass=letmein"},
-                                    {{"QOV_NET_TEST", plan + ",name=Bob"}});
-  run.clean = WaitForPrograms({&host, &ann, &bob}, 240);
+                                    {{"QOV_NET_TEST", plan + ",name=Bob" + guestWords[1]}});
+  run.clean = WaitForPrograms({&host, &ann, &bob}, seconds);
   run.outs[0] = Read(host);
   run.outs[1] = Read(ann);
   run.outs[2] = Read(bob);
@@ -100,6 +119,21 @@ void ExpectSameChecks(const Output outs[3]) {
       EXPECT_EQ(outs[g].sync.at(frame), reply) << "guest " << g << " at frame " << frame;
     }
     EXPECT_EQ(outs[g].sync.size(), h.sync.size());
+  }
+}
+
+// A race that every computer played with `players` players, users and
+// checks all alike and no user out of sync.
+void ExpectRaceInSync(const ThreeRun& run, const std::string& players, size_t checks) {
+  const Output (&outs)[3] = run.outs;
+  EXPECT_GE(outs[0].sync.size(), checks);
+  ExpectSameChecks(outs);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(run.folders[i]);
+    EXPECT_EQ(outs[i].summary.at("users"), "3");
+    EXPECT_EQ(outs[i].summary.at("players"), players);
+    EXPECT_EQ(outs[i].summary.at("oos"), "0");
+    EXPECT_NE(ReadFileText(run.folders[i] + "/stdout.txt").find("nettest race at frame"), std::string::npos);
   }
 }
 
@@ -139,16 +173,7 @@ TEST(NetProcessesTest, JoinedGuestsRaceAndStayInSync) {
   ThreeRun run;
   RunThree("frames=3000,speed=2,guests=2,race=1", run);
   ASSERT_TRUE(run.clean);
-  const Output (&outs)[3] = run.outs;
-  EXPECT_GE(outs[0].sync.size(), 2u);
-  ExpectSameChecks(outs);
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(run.folders[i]);
-    EXPECT_EQ(outs[i].summary.at("users"), "3");
-    EXPECT_EQ(outs[i].summary.at("players"), "2");
-    EXPECT_EQ(outs[i].summary.at("oos"), "0");
-    EXPECT_NE(ReadFileText(run.folders[i] + "/stdout.txt").find("nettest race at frame"), std::string::npos);
-  }
+  ExpectRaceInSync(run, "2", 2);
   // Each guest took the other's car positions, relayed by the host.
   for (int i = 1; i < 3; ++i) {
     const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
@@ -157,6 +182,105 @@ TEST(NetProcessesTest, JoinedGuestsRaceAndStayInSync) {
     unsigned received = 0, taken = 0;
     ASSERT_EQ(sscanf(out.c_str() + at, "nettest positions received=%u taken=%u", &received, &taken), 2);
     EXPECT_GT(taken, 0u) << out.substr(at, 80);
+  }
+}
+
+// A console host without a display puts two AI drivers in the race before
+// any guest joins; the guests receive them, with their cars, in the
+// initial state, and all race together in sync.
+TEST(NetProcessesTest, AConsoleHostsAiDriversReachTheGuestsInTheInitialState) {
+  ThreeRun run;
+  RunThree("frames=2500,speed=2,guests=2,race=1,ai=2", run, "nogfx");
+  ASSERT_TRUE(run.clean);
+  ExpectRaceInSync(run, "4", 2);
+  // Each guest joined with the AI drivers already in the race.
+  for (int i = 1; i < 3; ++i) {
+    const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
+    EXPECT_NE(out.find("nettest joined with 2 players"), std::string::npos) << out.substr(0, 400);
+  }
+}
+
+// Two players' controls recorded on the sample track's National loop: two
+// cars side by side on the grid, driven three laps by the path drivers
+// without wind, their control changes step by step.
+std::vector<ControlStream> RecordTwoPlayers(int laps) {
+  BuildSineTables();
+  Crc32MakeTable();
+  BuildTyreSlipCurves();
+  InitTextColours();
+  HeadlessRace race;
+  race.SetWind(0);
+  EXPECT_TRUE(race.Begin(2, laps, {"VZA", "VZA"}));
+  race.Record();
+  race.Run(laps * 3 * 60 * 100, 100);
+  EXPECT_TRUE(race.AllFinished());
+  return race.streams();
+}
+
+void WriteControls(const ControlStream& stream, const std::string& path) {
+  std::ofstream out(path);
+  for (const ControlChange& c : stream) out << c.step << ' ' << int(c.index) << ' ' << c.value << '\n';
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A dedicated host with its console and no display, two guests joining
+// with the password (UDP test, initial state), a race of three laps with
+// two of the host's AI drivers behind the two guests' players, whose cars
+// are driven by recorded controls. The AI drivers finish their three laps,
+// every computer has the same results, every sync check agrees and the
+// recorded controls drive the guests' cars. (The recordings were made by
+// path drivers in a race of their own: in this race they come off their
+// line and do not finish.)
+TEST(NetProcessesTest, LongFormAConsoleHostAndTwoGuestsRaceThreeLapsWithAiAndRecordedControls) {
+  ThreeRun run;
+  const Prepare record = [](ThreeRun& r, std::string words[2]) {
+    ASSERT_EQ(chdir("base"), 0);
+    const std::vector<ControlStream> streams = RecordTwoPlayers(3);
+    ASSERT_EQ(chdir(r.dir.path().c_str()), 0);
+    ASSERT_EQ(streams.size(), 2u);
+    // The guest that joins first takes the first grid place.
+    for (int g = 0; g < 2; ++g) {
+      for (int user = 1; user <= 2; ++user) {
+        WriteControls(streams[user - 1], r.folders[g + 1] + "/controls_" + std::to_string(user) + ".txt");
+      }
+      words[g] = ",controls=" + r.folders[g + 1] + "/controls_%d.txt";
+    }
+  };
+  RunThree("frames=60000,speed=6,guests=2,race=1,lateai=2,laps=3,config=2", run, "nogfx", record, 600);
+  ASSERT_TRUE(run.clean);
+  ExpectRaceInSync(run, "4", 10);
+  std::vector<std::string> results[3];
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(run.folders[i]);
+    const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
+    EXPECT_NE(out.find("nettest race laps=3 "), std::string::npos);
+    results[i] = Lines(out, "nettest result ");
+    ASSERT_GE(results[i].size(), 2u);
+    int aiFinished = 0;
+    for (const std::string& row : results[i]) {
+      if (row.find(" AI ") != std::string::npos && row.find(" laps=3 ") != std::string::npos) ++aiFinished;
+    }
+    EXPECT_EQ(aiFinished, 2) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+  }
+  EXPECT_EQ(results[1], results[0]);
+  EXPECT_EQ(results[2], results[0]);
+  // The guests' cars were driven by the recordings.
+  for (int i = 1; i < 3; ++i) {
+    const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
+    const size_t at = out.find("nettest own car=");
+    ASSERT_NE(at, std::string::npos);
+    const size_t top = out.find(" top=", at);
+    ASSERT_NE(top, std::string::npos);
+    EXPECT_GT(std::stof(out.substr(top + 5)), 10.0f) << out.substr(at, 80);
   }
 }
 

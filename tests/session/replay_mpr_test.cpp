@@ -10,7 +10,7 @@
 #include "session/game_session.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
-#include "session/initial_state_pending.h"
+#include "session/initial_state.h"
 #include "platform/files.h"
 #include "screens/screen_services.h"
 #include "session/replay_blocks.h"
@@ -71,7 +71,7 @@ class MprTest : public testing::ReplayTest {
   void TearDown() override {
     StopMpReplay();
     SetReplayHandlerObserverForTesting(nullptr);
-    UseInitialStateProducer(ProduceGameStateOnly);
+    UseInitialStateProducer(nullptr);
     NetDebugMessages = 0;
     RaceStartFrame = 0;
     MultiplayerGameOn = 0;
@@ -109,7 +109,8 @@ TEST_F(MprTest, The65thPacketWritesTheEarliestFrameFirst) {
   for (int i = 0; i < 64; ++i) want.U16(100 + i).U8(252).U8(1).U16(4).U8(30).U8(i).U8(i).U8(i);
   want.U16(300).U8(252).U8(2).U16(4).U8(31).U8(99).U8(99).U8(99);
   want.U16(0).U8(255).U8(0);
-  EXPECT_EQ(Records(5), want.data);
+  // After the race's initial state: its 16-byte game state.
+  EXPECT_EQ(Records(17), want.data);
 }
 
 TEST_F(MprTest, ControlAndPositionPacketsWaitForTheFirstGamePacket) {
@@ -153,8 +154,9 @@ TEST_F(MprTest, LatePositionPacketsAreDroppedAndAFullStashSaysSoOnce) {
 }
 
 TEST_F(MprTest, ARecordedRacePlaysBackThroughTheSameHandlers) {
+  // A game state without a results timer: no results check at each step.
   const std::vector<std::vector<uint8_t>> initial = {Packet(4, 68, 4), Packet(5, 212, 5), Packet(99, 8, 9),
-                                                     Packet(19, 40, 19)};
+                                                     Packet(19, 40, 0)};
   UseRecordedState(initial);
   Add("Ann", PLAYER_REMOTE, 1);
   race->laps = 3;

@@ -60,6 +60,7 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   Race& race = *CurrentRace;
   race.laps = static_cast<uint8_t>(laps);
   race.skillLevel = static_cast<uint8_t>(aiSkill);
+  race.wind = static_cast<uint8_t>(wind_);
   for (size_t i = 0; i < cars.size(); i++) {
     RacePlayer* p = race.AddNumberedAiPlayer(static_cast<int>(i + 1), "QOV");
     if (!p) return false;

@@ -47,6 +47,9 @@ class HeadlessRace {
   // no stream drives their cars.
   // `aiSkill` is the race's AI skill level (0 newbie .. 4 pro).
   bool Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers = false, int aiSkill = 0);
+  // The race's wind byte for the next Begin (0 calm, 1 and 2 random wind;
+  // 1 unless set).
+  void SetWind(int wind) { wind_ = wind; }
   // The session ends and the race and the world are freed.
   void End();
 
@@ -80,6 +83,7 @@ class HeadlessRace {
   std::function<void()> watch_;
   bool recording_ = true;
   bool aiDrivers_ = false;
+  int wind_ = 1;
   int savedRunMode_ = 0;
 };
 
