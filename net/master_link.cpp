@@ -455,6 +455,8 @@ int SendHostInfo() {
 }
 
 void SendHostRegistration() {
+  // A host that races has the account's id as its own user's.
+  if (!IsDedicatedHost() && UserTableCount > 0) UserTable[0].masterId = OwnMasterTicket.id;
   uint8_t hvp[8] = {'H', 'V', 'P', 0};
   StampVersion(hvp + 4);
   if (!SendToMaster(hvp, 8)) return;
@@ -485,7 +487,14 @@ void HandleMasterPacket(int, int length, const uint8_t* payload) {
                            static_cast<uint8_t>(MasterHostOptions >> 8)};
       QueueGamePacket(packet, sizeof packet);
     }
+  } else if (length == 8 && payload[2] == 0) {
+    AuthoriseJoiner(payload);
+  } else if (length == 32) {
+    const int result = AddPendingJoiner(payload);
+    uint8_t answer[12];
+    SendToMaster(answer, BuildJoinAnswer(GetU32(payload + 24), result, answer));
   } else if (length == 36 && memcmp(payload, "HAV", 4) == 0) {
+    FreePendingLists();
     MasterAdmittedVersionCount = 0;
     for (int i = 0; i < 16; ++i) {
       const uint16_t word = GetU16(payload + 4 + 2 * i);
@@ -551,6 +560,19 @@ void LinkLost(const char* step) {
 }
 }  // namespace
 
+namespace {
+// Each user with a master id whose time-out passed is reported alive
+// (which renews it); without the link only the time-out moves on.
+void KeepUsersAlive(uint32_t now) {
+  for (int i = 0; i < UserTableCount; ++i) {
+    MultiplayerUser& u = UserTable[i];
+    if (u.masterId == 0 || static_cast<int32_t>(now - u.masterTimeout) < 0) continue;
+    SendPlayerIdToMaster(i, LSP_KEEP_ALIVE);
+    u.masterTimeout = now + MASTER_USER_TIMEOUT_MS;
+  }
+}
+}  // namespace
+
 void ServiceMasterLink() {
   if (ConnToMaster == 0 || MasterLinkOff || !NetworkRunning || !MultiplayerHost) return;
   // No master server is set: there is nothing to register with.
@@ -572,7 +594,10 @@ void ServiceMasterLink() {
         return;
       }
     }
-    if (!ReceiveMasterPackets(HandleMasterPacket)) {
+    KeepUsersAlive(now);
+    if (MasterLink.socket == NO_SOCKET) {
+      LinkLost("Send :");
+    } else if (!ReceiveMasterPackets(HandleMasterPacket)) {
       LinkLost("Listen :");
     } else if (now - MasterLastReceive > MASTER_SILENT_MS) {
       LinkLost("Time out :");
@@ -582,6 +607,7 @@ void ServiceMasterLink() {
     }
     return;
   }
+  KeepUsersAlive(now);
   if (tryReported == 0) {
     // A try that failed is said once, then the host goes on without the
     // master until the next try.
@@ -612,8 +638,8 @@ void ServiceMasterLink() {
 }
 
 bool CanReportToMaster() {
-  return MultiplayerHost && MasterLink.socket != NO_SOCKET && HostMasterAccepted.load() && registrationSent &&
-         !HostMasterRunning.load();
+  return MultiplayerHost && !MultiplayerReplayPlaying && MasterLink.socket != NO_SOCKET && HostMasterAccepted.load() &&
+         registrationSent && !HostMasterRunning.load();
 }
 
 void ReportRaceStart(int laps, int qualifyingMinutes) {
