@@ -69,6 +69,15 @@ class FakeMaster {
     SocketError error;
     SendSocket(client_, frame.data(), frame.size(), error);
   }
+  // The next frame whose payload begins with the tag, skipping others
+  // (keep-alives, statistics); empty when none came in time.
+  Bytes ReadTagged(const char* tag, int waitMs = 5000) {
+    Bytes frame;
+    while (ReadFrame(frame, waitMs)) {
+      if (frame.size() >= 4 && memcmp(frame.data(), tag, 3) == 0 && frame[3] == 0) return frame;
+    }
+    return {};
+  }
   void Stop() {
     CloseSocket(client_);
     CloseSocket(listener_);
