@@ -23,6 +23,7 @@
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
+#include "platform/clock.h"
 #include "tests/net/fake_master.h"
 #include "tests/support/program_process.h"
 
@@ -704,6 +705,135 @@ TEST_F(JoinClientTest, AHostThatNeedsAPasswordItWasNotGivenEndsTheJoin) {
   HandleConnectPhasePacket(0, sizeof refusal, refusal);
   EXPECT_TRUE(JoinClient.failed);
   EXPECT_STREQ(JoinClient.message, "Host is full");
+}
+
+// The guest's steps through the master: a scripted fake master answers
+// the request, and a listening socket stands in for the host it names.
+class JoinThroughMasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    JoinClient = JoinClientState();
+    MasterAccount = MasterAccountSettings();
+    snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+    snprintf(MasterAccount.userName, sizeof MasterAccount.userName, "Ana");
+    ASSERT_TRUE(master.Listen());
+    MasterAccount.serverPort = master.port();
+  }
+  void TearDown() override {
+    AbandonJoinClient();
+    master.Stop();
+    MasterAccount = MasterAccountSettings();
+    OwnMasterTicket = MasterTicket();
+    JoinClient = JoinClientState();
+    FindUserName[0] = ServerName[0] = 0;
+  }
+  // The join's frames until its step is `step` or it ends.
+  JoinResult RunUntil(int step, int frames = 3000) {
+    JoinResult r = JOIN_RUNNING;
+    for (int i = 0; i < frames && r == JOIN_RUNNING && JoinClient.step != step; ++i) {
+      r = UpdateJoinClient();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return r;
+  }
+  // Starts the search or lookup and gives the fake master its request.
+  void Request(int type, testing::Bytes& request) {
+    UpdateJoinClient();
+    ASSERT_TRUE(master.AcceptRequest(request));
+    ASSERT_EQ(request.size(), 76u);
+    EXPECT_EQ(request[6], type);
+  }
+  testing::FakeMaster master;
+};
+
+TEST_F(JoinThroughMasterTest, AGameFoundByNameIsJoinedWithTheTicketTheMasterGave) {
+  SocketError e;
+  int step = 0;
+  const int hostPort = testing::FreeLoopbackPort();
+  const int listener = OpenTcpListener({LoopbackAddress(), static_cast<uint16_t>(hostPort)}, 1, e, step);
+  ASSERT_NE(listener, NO_SOCKET);
+  StartJoinByName("Sunday Race");
+  testing::Bytes request;
+  Request(MASTER_FIND_GAME, request);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&request[8]), "Sunday Race");
+  // [0 0][port u16][address 127.0.0.1][ticket id u32][word u16][word u16][4 bytes].
+  testing::Bytes found = {0, 0, static_cast<uint8_t>(hostPort), static_cast<uint8_t>(hostPort >> 8), 127, 0, 0, 1,
+                          0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0, 0, 0, 0};
+  master.Send(found);
+  ASSERT_EQ(RunUntil(JOIN_CONNECTING), JOIN_RUNNING) << JoinClient.message;
+  EXPECT_EQ(MasterLink.socket, NO_SOCKET) << "the master's link is closed before the host is reached";
+  EXPECT_STREQ(JoinClient.address, "127.0.0.1");
+  int host = NO_SOCKET;
+  SocketAddress peer;
+  for (int i = 0; i < 2000 && host == NO_SOCKET; ++i) {
+    UpdateJoinClient();
+    host = AcceptTcp(listener, peer, e);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(host, NO_SOCKET);
+  RawGuest h;  // the host's end, read the same way
+  h.socket = host;
+  std::vector<uint8_t> first;
+  for (int i = 0; i < 2000 && first.empty(); ++i) {
+    UpdateJoinClient();
+    h.Read();
+    first = h.Take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The track request of kind 3 with the ticket at 12.
+  EXPECT_EQ(first, (std::vector<uint8_t>{0, 5, 0x51, 0, 29, 3, 0x2E, 0x4E, 0, 0, 0, 0, 0x04, 0x03, 0x02, 0x01, 0x06,
+                                         0x05, 0x08, 0x07}));
+  CloseSocket(listener);
+}
+
+TEST_F(JoinThroughMasterTest, AUserSearchOffersTheUsersHostOrSaysWhereThisUserIs) {
+  struct Case {
+    const char* user;
+    int offer;
+    const char* message;
+  };
+  for (const Case c : {Case{"Dana", 1, ""}, Case{"ANA", 0, "User is at Sunday Race"}}) {
+    SCOPED_TRACE(c.user);
+    StartUserSearch(c.user);
+    testing::Bytes request;
+    Request(MASTER_FIND_USER, request);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&request[8]), c.user);
+    testing::Bytes at(40, 0);
+    memcpy(at.data(), "Sunday Race", 11);
+    master.Send(at);
+    EXPECT_EQ(RunUntil(-1), JOIN_BACK);
+    EXPECT_EQ(JoinClient.offerJoin, c.offer);
+    EXPECT_STREQ(JoinClient.hostGameName, "Sunday Race");
+    EXPECT_STREQ(JoinClient.message, c.message);
+    AbandonJoinClient();
+    master.Stop();
+    ASSERT_TRUE(master.Listen(MasterAccount.serverPort));
+  }
+  // The master's refusal text ends the search with it.
+  StartUserSearch("Zed");
+  testing::Bytes request;
+  Request(MASTER_FIND_USER, request);
+  testing::Bytes refusal(32, 0);
+  memcpy(refusal.data(), "The user was not found online", 29);
+  master.Send(refusal);
+  EXPECT_EQ(RunUntil(-1), JOIN_FAILED);
+  EXPECT_STREQ(JoinClient.message, "The user was not found online");
+}
+
+TEST_F(JoinThroughMasterTest, AMasterThatNeverAnswersIsGivenUpAfterTwentySeconds) {
+  StartJoinByName("Sunday Race");
+  testing::Bytes request;
+  Request(MASTER_FIND_GAME, request);
+  ASSERT_EQ(RunUntil(JOIN_GAME_ANSWER), JOIN_RUNNING);
+  FakeClock::Install(timeGetTime());
+  UpdateJoinClient();
+  FakeClock::Advance(JOIN_MASTER_REPLY_MS - 1);
+  EXPECT_EQ(UpdateJoinClient(), JOIN_RUNNING);
+  EXPECT_STREQ(JoinClient.progress, "Waiting for game info");
+  FakeClock::Advance(2);
+  EXPECT_EQ(UpdateJoinClient(), JOIN_BACK);
+  FakeClock::Uninstall();
+  EXPECT_STREQ(JoinClient.message, "No reply from master server");
 }
 
 }  // namespace
