@@ -113,21 +113,35 @@ void MasterThreadProc(std::array<uint8_t, MASTER_REQUEST_BYTES> request) {
 
 }  // namespace
 
-void ReadMasterServerSetting() {
-  const char* text = getenv("QOV_MASTER");
-  if (!text || !text[0]) return;
-  char address[ADDRESS_TEXT_SIZE];
-  unsigned port = 0;
+bool ParseServerAddress(const char* text, char address[ADDRESS_TEXT_SIZE], uint16_t& port) {
+  if (!text || !text[0]) return false;
   const char* colon = strchr(text, ':');
   const size_t n = colon ? static_cast<size_t>(colon - text) : strlen(text);
-  if (n >= sizeof address) return;
-  memcpy(address, text, n);
-  address[n] = 0;
+  if (n >= ADDRESS_TEXT_SIZE) return false;
+  char dotted[ADDRESS_TEXT_SIZE];
+  memcpy(dotted, text, n);
+  dotted[n] = 0;
   uint32_t parsed;
-  if (!ParseIPv4(address, parsed)) return;
-  if (colon && (sscanf(colon + 1, "%u", &port) != 1 || port == 0 || port > 65535)) return;
-  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "%s", address);
-  MasterAccount.serverPort = static_cast<uint16_t>(port);
+  if (!ParseIPv4(dotted, parsed)) return false;
+  unsigned number = 0;
+  char extra = 0;
+  if (colon && (sscanf(colon + 1, "%u%c", &number, &extra) != 1 || number == 0 || number > 65535)) return false;
+  memcpy(address, dotted, n + 1);
+  port = static_cast<uint16_t>(number);
+  return true;
+}
+
+void ReadMasterServerSetting() {
+  MasterAccount = MasterAccountSettings();
+  // The environment's QOV_MASTER stands before the setting.
+  const char* text = getenv("QOV_MASTER");
+  if (!text || !text[0]) text = MasterServerText;
+  if (!ParseServerAddress(text, MasterAccount.serverAddress, MasterAccount.serverPort) && text[0]) {
+    ShowMessage("Master server : the address must be a.b.c.d or a.b.c.d:port", &NamedColours[COLOUR_PASTEL_RED], -1);
+  }
+  snprintf(MasterAccount.userName, sizeof MasterAccount.userName, "%s", MasterUserName);
+  memcpy(MasterAccount.password, MasterPassword, sizeof MasterAccount.password);
+  MasterAccount.password[sizeof MasterAccount.password - 1] = 0;
 }
 
 int BuildHostRequest(int kind, uint32_t argument, const MasterTicket* ticket, uint8_t out[20]) {

@@ -72,10 +72,14 @@ struct MasterAccountSettings {
   char password[MASTER_PASSWORD] = "";
 };
 extern MasterAccountSettings MasterAccount;
-// Where the master server is, from the environment's QOV_MASTER
-// ("a.b.c.d" or "a.b.c.d:port"); nothing set leaves the host off the
-// master. Read once at start-up.
+// Where the master server is, from the environment's QOV_MASTER or else
+// the "Master Server " setting ("a.b.c.d" or "a.b.c.d:port"), and the
+// master account of the settings; no address leaves the host off the
+// master. Read at start-up.
 void ReadMasterServerSetting();
+// "a.b.c.d" or "a.b.c.d:port" (port 0 when none is given); false for
+// anything else.
+bool ParseServerAddress(const char* text, char address[ADDRESS_TEXT_SIZE], uint16_t& port);
 
 extern IPClientInfo MasterLink;
 extern std::atomic<int> MasterLinkStatus;

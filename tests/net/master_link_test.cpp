@@ -15,6 +15,7 @@
 #include "core/start_options.h"
 #include "net/connection.h"
 #include "net/master_link.h"
+#include "net/skin_download.h"
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "platform/net_socket.h"
@@ -568,6 +569,72 @@ TEST_F(HostMasterTest, AnAnnouncedJoinerIsAnsweredWithItsResult) {
   EXPECT_EQ(master.ReadTagged("JOK"), (Bytes{'J', 'O', 'K', 0, 4, 3, 2, 1, 3, 0, 0, 0})) << "loading: result 3";
   TrackLoading = 0;
   FreePendingLists();
+}
+
+// Where the master server and the skin service are: QOV_MASTER before the
+// setting, "a.b.c.d" with an optional port and nothing else; the account
+// comes from the settings and its password is in no message line.
+TEST(MasterSettingsTest, AddressesAreDottedWithAnOptionalPort) {
+  struct Row {
+    const char* environment;  // null: unset
+    const char* setting;
+    const char* address;
+    uint16_t port;
+  };
+  const Row rows[] = {
+      {nullptr, "10.1.2.3:2000", "10.1.2.3", 2000},
+      {nullptr, "10.1.2.3", "10.1.2.3", 0},
+      {"127.0.0.1:29339", "10.1.2.3", "127.0.0.1", 29339},
+      {nullptr, "master.example:80", "", 0},
+      {nullptr, "10.1.2.3:0", "", 0},
+      {nullptr, "10.1.2.3:99999", "", 0},
+      {nullptr, "10.1.2.3:12x", "", 0},
+      {nullptr, "", "", 0},
+  };
+  const char* saved = getenv("QOV_MASTER");
+  const std::string savedValue = saved ? saved : "";
+  snprintf(MasterUserName, sizeof MasterUserName, "Ana");
+  snprintf(MasterPassword, sizeof MasterPassword, "acct-pw9");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.setting);
+    if (r.environment) {
+      setenv("QOV_MASTER", r.environment, 1);
+    } else {
+      unsetenv("QOV_MASTER");
+    }
+    snprintf(MasterServerText, sizeof MasterServerText, "%s", r.setting);
+    ResetMessageLines();
+    ReadMasterServerSetting();
+    EXPECT_STREQ(MasterAccount.serverAddress, r.address);
+    EXPECT_EQ(MasterAccount.serverPort, r.port);
+    EXPECT_STREQ(MasterAccount.userName, "Ana");
+    EXPECT_STREQ(MasterAccount.password, "acct-pw9");
+    for (const MessageLine& l : MessageLines.lines) EXPECT_EQ(strstr(l.text, "acct-pw9"), nullptr);
+  }
+  if (saved) {
+    setenv("QOV_MASTER", savedValue.c_str(), 1);
+  } else {
+    unsetenv("QOV_MASTER");
+  }
+  MasterServerText[0] = MasterUserName[0] = MasterPassword[0] = 0;
+  MasterAccount = MasterAccountSettings();
+}
+
+TEST(MasterSettingsTest, TheSkinServiceTakesItsAddressAndAPlainHostName) {
+  snprintf(SkinServerText, sizeof SkinServerText, "10.0.0.9:8080");
+  snprintf(SkinHostName, sizeof SkinHostName, "skins.example");
+  ReadSkinServiceSetting();
+  EXPECT_STREQ(SkinService.address, "10.0.0.9");
+  EXPECT_EQ(SkinService.port, 8080);
+  EXPECT_STREQ(SkinService.hostName, "skins.example");
+  // A name that could end the request's Host line early is not taken.
+  snprintf(SkinServerText, sizeof SkinServerText, "10.0.0.9");
+  snprintf(SkinHostName, sizeof SkinHostName, "evil\r\nX: 1");
+  ReadSkinServiceSetting();
+  EXPECT_EQ(SkinService.port, 80);
+  EXPECT_STREQ(SkinService.hostName, SkinServiceSettings().hostName);
+  SkinServerText[0] = SkinHostName[0] = 0;
+  SkinService = SkinServiceSettings();
 }
 
 }  // namespace
