@@ -60,6 +60,13 @@ constexpr uint32_t LOST_MESSAGE_EVERY_MS = 3600000;
 const char* const LOST_TEXT = "Lost connection to master server";
 
 std::thread masterThread;
+// The game address the host's link is bound to, taken from the settings
+// on the main thread before the registration thread starts.
+struct BindAddress {
+  bool wanted = false;
+  bool valid = false;
+  SocketAddress local;
+} bindAddress;
 // The host sends its registration packets once after an acceptance.
 int registrationSent = 0;
 // A loss is said once in the console; after the last try once an hour.
@@ -227,12 +234,18 @@ int ConnectMasterLink(const uint8_t request[MASTER_REQUEST_BYTES], int bind) {
     MasterLinkStatus = MLS_CONNECT;
     return 0;
   }
-  (void)bind;  // the platform's connect picks the route; a numeric game address needs no bind of its own
+  // A host with a numeric game address speaks to the master from it: the
+  // master lists the address it sees.
+  const bool bound = bind && bindAddress.wanted;
+  if (bound && !bindAddress.valid) {
+    MasterLinkStatus = MLS_BIND;
+    return 0;
+  }
   SocketError error;
   int step = 0;
-  const int socket = ConnectTcp(peer, ConnectTimeoutMs, nullptr, error, step);
+  const int socket = ConnectTcp(peer, ConnectTimeoutMs, nullptr, error, step, bound ? &bindAddress.local : nullptr);
   if (socket == NO_SOCKET) {
-    MasterLinkStatus = step == 0 ? MLS_SOCKET : MLS_CONNECT;
+    MasterLinkStatus = step == 0 ? MLS_SOCKET : step == 2 ? MLS_BIND : MLS_CONNECT;
     return 0;
   }
   MasterLink.socket = socket;
@@ -363,6 +376,9 @@ int StartHostMasterLink() {
   JoinFinishedThread();
   std::array<uint8_t, MASTER_REQUEST_BYTES> request;
   BuildMasterRequest(MASTER_ANNOUNCE, request.data());
+  bindAddress = BindAddress();
+  bindAddress.wanted = IsNumericGameAddress();
+  bindAddress.valid = bindAddress.wanted && ParseIPv4(GameIp, bindAddress.local.address);
   HostMasterAccepted = 0;
   HostMasterState = HMS_WAITING;
   MasterLinkStatus = MLS_NONE;

@@ -33,6 +33,8 @@ class FakeMaster {
     return port_ != 0;
   }
   uint16_t port() const { return port_; }
+  // The address the last connection came from (network order).
+  uint32_t peer() const { return peer_; }
   // Waits (real time) for a connection and its request.
   bool AcceptRequest(Bytes& request, int waitMs = 5000) {
     SocketAddress peer;
@@ -42,6 +44,7 @@ class FakeMaster {
       if (client_ == NO_SOCKET) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (client_ == NO_SOCKET) return false;
+    peer_ = peer.address;
     Bytes frame;
     if (!ReadFrame(frame, waitMs)) return false;
     request = frame;
@@ -90,6 +93,7 @@ class FakeMaster {
   int listener_ = NO_SOCKET;
   int client_ = NO_SOCKET;
   uint16_t port_ = 0;
+  uint32_t peer_ = 0;
   Bytes stream_;
 };
 

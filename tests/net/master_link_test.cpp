@@ -379,6 +379,32 @@ TEST_F(HostMasterTest, NoMasterAtAllLeavesTheHostRunningAndTriesLater) {
   EXPECT_NE(AllMessages().find("Could not connect to master server"), std::string::npos);
 }
 
+// A numeric game address is the one the master sees the host speak from;
+// one the host cannot bind is its own failure.
+TEST_F(HostMasterTest, TheLinkLeavesFromTheGameAddress) {
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  MasterAccount.serverPort = master.port();
+  snprintf(GameIp, sizeof GameIp, "127.0.0.2");
+  ASSERT_EQ(StartHostMasterLink(), 1);
+  Bytes request;
+  ASSERT_TRUE(master.AcceptRequest(request));
+  uint32_t expected = 0;
+  ASSERT_TRUE(ParseIPv4("127.0.0.2", expected));
+  EXPECT_EQ(master.peer(), expected);
+  master.Send({0, 0, 0, 0});
+  WaitForThread();
+  CloseMasterLink();
+
+  // 192.0.2.1 (a documentation address) is on no interface here.
+  snprintf(GameIp, sizeof GameIp, "192.0.2.1");
+  ASSERT_EQ(StartHostMasterLink(), 1);
+  WaitForThread();
+  EXPECT_EQ(MasterLinkStatus.load(), MLS_BIND);
+  EXPECT_STREQ(MasterLinkStatusText(MLS_BIND), "ConnectToMaster : bind failed");
+  snprintf(GameIp, sizeof GameIp, "auto");
+}
+
 TEST_F(HostMasterTest, AfterFourHundredTriesTheHostStopsTryingAndSaysSoOnceAnHour) {
   MasterTries = MASTER_MAX_TRIES;
   ServiceMasterLink();
