@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/master_link.h"
+#include "net/net_services.h"
 #include "platform/net_socket.h"
 
 namespace qov::testing {
@@ -96,5 +98,18 @@ class FakeMaster {
   uint32_t peer_ = 0;
   Bytes stream_;
 };
+
+// This program, hosting with the network running, registers with the
+// fake master (listening already, named by the master account's address
+// and port); true once the master has the host's "HVP".
+inline bool RegisterHost(FakeMaster& master) {
+  ServiceMasterLink();
+  Bytes request;
+  if (!master.AcceptRequest(request)) return false;
+  master.Send({0, 0, 0, 0});
+  for (int i = 0; i < 2000 && HostMasterRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ServiceMasterLink();
+  return !master.ReadTagged("HVP").empty() && CanReportToMaster();
+}
 
 }  // namespace qov::testing

@@ -419,14 +419,7 @@ class MasterJoinerTest : public JoinerHandshakeTest {
     snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
     ASSERT_TRUE(master.Listen());
     MasterAccount.serverPort = master.port();
-    ServiceMasterLink();
-    testing::Bytes request;
-    ASSERT_TRUE(master.AcceptRequest(request));
-    master.Send({0, 0, 0, 0});
-    for (int i = 0; i < 2000 && HostMasterRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ServiceMasterLink();
-    ASSERT_FALSE(master.ReadTagged("HVP").empty());
-    ASSERT_TRUE(CanReportToMaster());
+    ASSERT_TRUE(testing::RegisterHost(master));
   }
   void TearDown() override {
     JoinMasterThreads();

@@ -266,14 +266,7 @@ class HostMasterTest : public ::testing::Test {
   void Register(FakeMaster& master) {
     ASSERT_TRUE(master.Listen());
     MasterAccount.serverPort = master.port();
-    ServiceMasterLink();
-    Bytes request;
-    ASSERT_TRUE(master.AcceptRequest(request));
-    master.Send({0, 0, 0, 0});
-    WaitForThread();
-    ServiceMasterLink();
-    ASSERT_FALSE(master.ReadTagged("HVP").empty());
-    ASSERT_TRUE(CanReportToMaster());
+    ASSERT_TRUE(RegisterHost(master));
   }
   std::string AllMessages() {
     std::string all;
