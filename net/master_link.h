@@ -223,6 +223,10 @@ void ReportPasswordFlags();
 int BuildMasterQuery(uint32_t masterId, const char* text, uint8_t out[72]);
 int SendMasterQuery(uint32_t masterId, const char* text);
 
+// "OOS" [tag][0 u32]: the host fell so far behind that it restarts.
+int BuildRestartNotice(uint8_t out[8]);
+void ReportEmergencyRestart();
+
 // "LSP" [tag][kind][n data bytes], the data beginning with the user's
 // master id; 5 + n, or 0 when n is not 4 .. 72.
 enum StatisticsKind {

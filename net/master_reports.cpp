@@ -171,6 +171,18 @@ int BuildMasterQuery(uint32_t masterId, const char* text, uint8_t out[72]) {
   return 72;
 }
 
+int BuildRestartNotice(uint8_t out[8]) {
+  memcpy(out, "OOS", 4);
+  PutU32(out + 4, 0);
+  return 8;
+}
+
+void ReportEmergencyRestart() {
+  if (!CanReportToMaster()) return;
+  uint8_t p[8];
+  SendToMaster(p, BuildRestartNotice(p));
+}
+
 int BuildStatisticsPacket(int kind, const uint8_t* data, int n, uint8_t out[5 + LSP_MAX_DATA]) {
   if (n < 4 || n > LSP_MAX_DATA || !data) return 0;
   memcpy(out, "LSP", 4);

@@ -470,6 +470,7 @@ TEST(MasterReportTest, HostPacketsMatchTheBytesWrittenOutByHand) {
       {"HUF", Built([](uint8_t* b) { return BuildPasswordFlags(b); }), {'H', 'U', 'F', 0, 0x89, 0, 0, 0}},
       {"UMP", Built([](uint8_t* b) { return BuildMasterQuery(5, "best DQ1", b); }), ump},
       {"UMP cut at 63", Built([](uint8_t* b) { return BuildMasterQuery(5, tooLong.c_str(), b); }), umpLong},
+      {"OOS", Built([](uint8_t* b) { return BuildRestartNotice(b); }), {'O', 'O', 'S', 0, 0, 0, 0, 0}},
       {"LSP pitted", Built([](uint8_t* b) { return BuildStatisticsPacket(LSP_PITTED, id, 4, b); }),
        {'L', 'S', 'P', 0, 17, 0x0D, 0x0C, 0x0B, 0x0A}},
       {"LSP shorter than a master id", Built([](uint8_t* b) { return BuildStatisticsPacket(LSP_PITTED, id, 3, b); }),
