@@ -175,6 +175,15 @@ void StartSession(int ucid) {
   for (int i = 0; i < Connections.count; ++i) Connections.records[i].open = 1;
 }
 
+// The network without a server socket; false, and back to the form,
+// when it does not start.
+bool StartNetwork() {
+  Init(0, nullptr);
+  if (NetworkRunning) return true;
+  Back("Could not start the network");
+  return false;
+}
+
 void Connected() {
   Show("Waiting for track info");
   Goto(JOIN_TRACK_INFO);
@@ -362,11 +371,7 @@ JoinResult UpdateJoinClient() {
       break;
     case JOIN_FIND_USER:
     case JOIN_FIND_GAME:
-      Init(0, nullptr);
-      if (!NetworkRunning) {
-        Back("Could not start the network");
-        break;
-      }
+      if (!StartNetwork()) break;
       Show("Connecting to master server");
       if (!StartMasterRequest(J.step == JOIN_FIND_USER ? MASTER_FIND_USER : MASTER_FIND_GAME)) {
         Back("Could not create master thread");
@@ -410,11 +415,7 @@ JoinResult UpdateJoinClient() {
       break;
     case JOIN_START_CONNECT:
     case JOIN_TICKET_CONNECT:
-      Init(0, nullptr);
-      if (!NetworkRunning) {
-        Back("Could not start the network");
-        break;
-      }
+      if (!StartNetwork()) break;
       J.slot = FindFreeConnectSlot();
       if (J.slot < 0) {
         Back("No connection slots available");

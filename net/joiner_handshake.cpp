@@ -56,16 +56,6 @@ const char* VersionText() {
 bool DedicatedHost() { return RunMode != RUN_GAME; }
 bool UsesMaster() { return ConnToMaster != 0; }
 
-bool AnyUserLeaving() {
-  for (int i = 0; i < UserTableCount; ++i) {
-    if (UserTable[i].remove || UserTable[i].leaving) return true;
-  }
-  for (int i = 0; i < Connections.count; ++i) {
-    if (Connections.records[i].fatal) return true;
-  }
-  return false;
-}
-
 bool IsChangingTrack() { return ChangingTrack || TrackLoading; }
 
 void CloseRecord(IPClientInfo& r) { r.Free(true); }
@@ -542,6 +532,16 @@ struct Installer {
 } installer;
 
 }  // namespace
+
+bool AnyUserLeaving() {
+  for (int i = 0; i < UserTableCount; ++i) {
+    if (UserTable[i].remove || UserTable[i].leaving) return true;
+  }
+  for (int i = 0; i < Connections.count; ++i) {
+    if (Connections.records[i].fatal) return true;
+  }
+  return false;
+}
 
 bool IsLanAddressValue(uint32_t address) {
   // Network order: the first byte of the dotted text is the lowest.

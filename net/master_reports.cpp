@@ -15,6 +15,7 @@
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/joiner_handshake.h"
 #include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
@@ -67,20 +68,6 @@ uint8_t NextMasterJoinerId() {
   if (masterJoinerCounter == 0) masterJoinerCounter = 1;
   return static_cast<uint8_t>(masterJoinerCounter);
 }
-
-namespace {
-
-bool AnyUserLeaving() {
-  for (int i = 0; i < UserTableCount; ++i) {
-    if (UserTable[i].remove || UserTable[i].leaving) return true;
-  }
-  for (int i = 0; i < Connections.count; ++i) {
-    if (Connections.records[i].fatal) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 int AddPendingJoiner(const uint8_t record[32]) {
   PendingJoiner joiner;
