@@ -118,8 +118,8 @@ void PlayPlayer(int user, uint8_t* p, int n) {
   KarvoPlayerJoined(static_cast<int>(added - race->players));
 }
 
-// The host tells the master what its human players drive: the car
-// (statistics) and, once per change, the skins of car and helmet.
+// The host tells the master what its human players drive: in a race the
+// car (statistics), and once per change the skins of car and helmet.
 void ReportCarChoice(const RacePlayer& player, const uint8_t* p) {
   if (!IsMultiplayerHost() || player.info.kind > PLAYER_REMOTE || !CanReportToMaster()) return;
   char name[CAR_NAME_SIZE + 1];
@@ -128,7 +128,7 @@ void ReportCarChoice(const RacePlayer& player, const uint8_t* p) {
   const int car = FindCarName(name);
   if (car < 0) return;
   const int user = player.info.connection;
-  ReportCarToMaster(user, car);
+  if (SessionState == SESSION_RACE) ReportCarToMaster(user, car);
   // Only names that end within their 16 bytes.
   if (memchr(p + 44, 0, 16)) ReportSkinToMaster(user, CarCodes[car], reinterpret_cast<const char*>(p + 44));
   if (memchr(player.info.helmetSkin, 0, sizeof player.info.helmetSkin)) {
@@ -180,6 +180,7 @@ void PlayCarData(int user, uint8_t* p, int n) {
     if (race->ReceiveCarDataPacket(p, static_cast<size_t>(n), SenderOf(user)) && CurrentSession) {
       GameSession::AddCar(CurrentSession, race->IndexOf(player));
     }
+    ReportCarChoice(*player, p);
     return;
   }
   if (SessionState != SESSION_RACE) return;
