@@ -4,10 +4,13 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "core/config.h"
+#include "net/connection.h"
 #include "net/master_link.h"
 #include "net/net_services.h"
 #include "platform/net_socket.h"
@@ -110,6 +113,28 @@ inline bool RegisterHost(FakeMaster& master) {
   for (int i = 0; i < 2000 && HostMasterRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ServiceMasterLink();
   return !master.ReadTagged("HVP").empty() && CanReportToMaster();
+}
+
+// A host of a running network, with the master account naming a fake
+// master that listens already: registers it (as above).
+inline bool HostAndRegister(FakeMaster& master) {
+  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+  MasterAccount.serverPort = master.port();
+  NetworkRunning = 1;
+  MultiplayerHost = 1;
+  ConnToMaster = 1;
+  MasterLinkOff = 0;
+  MasterNextTry = 0;
+  return RegisterHost(master);
+}
+
+// Back to no master and no network.
+inline void ForgetMaster() {
+  JoinMasterThreads();
+  CloseMasterLink();
+  MasterAccount = MasterAccountSettings();
+  HostMasterAccepted = 0;
+  NetworkRunning = MultiplayerHost = ConnToMaster = 0;
 }
 
 }  // namespace qov::testing

@@ -221,14 +221,7 @@ TEST_F(HostCommandsTest, StatisticsQueriesPasswordsAndBansReachTheMaster) {
 
   testing::FakeMaster master;
   ASSERT_TRUE(master.Listen());
-  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
-  MasterAccount.serverPort = master.port();
-  NetworkRunning = 1;
-  MultiplayerHost = 1;
-  ConnToMaster = 1;
-  MasterLinkOff = 0;
-  MasterNextTry = 0;
-  ASSERT_TRUE(testing::RegisterHost(master));
+  ASSERT_TRUE(testing::HostAndRegister(master));
   auto text = [](Bytes head, const char* t, size_t field) {
     const size_t at = head.size();
     head.resize(at + field, 0);
@@ -264,11 +257,7 @@ TEST_F(HostCommandsTest, StatisticsQueriesPasswordsAndBansReachTheMaster) {
   EXPECT_EQ(HostCommand("/ban guest 2", 0), 1);
   EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 3, 0x42, 0x42, 0, 0}));
 
-  JoinMasterThreads();
-  CloseMasterLink();
-  MasterAccount = MasterAccountSettings();
-  HostMasterAccepted = 0;
-  NetworkRunning = MultiplayerHost = ConnToMaster = 0;
+  testing::ForgetMaster();
   UserTable[1].masterId = 0;
 }
 

@@ -137,16 +137,10 @@ TEST_F(RacePacketsTest, ValuesArriveWithinTheirRanges) {
 TEST_F(RacePacketsTest, LapsSplitsAndPitStopsReachTheMaster) {
   FakeMaster master;
   ASSERT_TRUE(master.Listen());
-  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
-  MasterAccount.serverPort = master.port();
-  NetworkRunning = 1;
-  ConnToMaster = 1;
-  MasterLinkOff = 0;
-  MasterNextTry = 0;
   snprintf(race->trackName, sizeof race->trackName, "DQ");
   race->configuration = 2;
   race->reversed = 1;
-  ASSERT_TRUE(RegisterHost(master));
+  ASSERT_TRUE(HostAndRegister(master));
   SessionState = SESSION_RACE;
   race->stepCounter = 601;
   UserTable[1].masterId = 0x4242;
@@ -170,11 +164,8 @@ TEST_F(RacePacketsTest, LapsSplitsAndPitStopsReachTheMaster) {
   Play(1, {MPT_PIT, 0, 0, 0});
   EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 17, 0x42, 0x42, 0, 0}));
 
-  JoinMasterThreads();
-  CloseMasterLink();
-  MasterAccount = MasterAccountSettings();
-  HostMasterAccepted = 0;
-  NetworkRunning = ConnToMaster = 0;
+  ForgetMaster();
+  MultiplayerHost = 1;  // the fixture's host
   SessionState = SESSION_NONE;
 }
 
