@@ -814,16 +814,17 @@ TEST_F(JoinThroughMasterTest, AUserSearchOffersTheUsersHostOrSaysWhereThisUserIs
 }
 
 TEST_F(JoinThroughMasterTest, AMasterThatNeverAnswersIsGivenUpAfterTwentySeconds) {
+  // The join's clock stands still but for the test's steps.
+  FakeClock::Install(1000);
   StartJoinByName("Sunday Race");
   testing::Bytes request;
   Request(MASTER_FIND_GAME, request);
   ASSERT_EQ(RunUntil(JOIN_GAME_ANSWER), JOIN_RUNNING);
-  FakeClock::Install(timeGetTime());
   UpdateJoinClient();
-  FakeClock::Advance(JOIN_MASTER_REPLY_MS - 1);
+  FakeClock::Advance(JOIN_MASTER_REPLY_MS);
   EXPECT_EQ(UpdateJoinClient(), JOIN_RUNNING);
   EXPECT_STREQ(JoinClient.progress, "Waiting for game info");
-  FakeClock::Advance(2);
+  FakeClock::Advance(1);
   EXPECT_EQ(UpdateJoinClient(), JOIN_BACK);
   FakeClock::Uninstall();
   EXPECT_STREQ(JoinClient.message, "No reply from master server");
