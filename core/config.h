@@ -268,6 +268,13 @@ extern char DrumelIp[16];             // "Drumel IP " (0.0.0.0)
 extern char DrumelPort[8];            // "Drumel Port " (0)
 extern int DrumelId;                  // "Drumel ID " 0..65535
 
+// ---- The master server's and the skin service's whereabouts ------------------
+extern char MasterServerText[24];     // "Master Server ": "a.b.c.d" or "a.b.c.d:port", empty for none
+extern char MasterUserName[24];       // "Master User ": the master account's user name
+extern char MasterPassword[24];       // "Master Pass ": its password, stored protected
+extern char SkinServerText[24];       // "Skin Server ": "a.b.c.d" or "a.b.c.d:port" (80), empty for none
+extern char SkinHostName[64];         // "Skin Host ": the service's name in its requests
+
 // ---- Values derived from the settings -------------------------------------
 extern float ViewScaleFactor;         // 2 tan(fov / 2) of the driver's (or three-screen) view
 extern float EditorViewFactor;        // 2 tan("Editor FOV " / 2)

@@ -68,6 +68,8 @@ int DrumelMode, DrumelDelay;
 char DrumelIp[16], DrumelPort[8];
 int DrumelId;
 
+char MasterServerText[24], MasterUserName[24], MasterPassword[24], SkinServerText[24], SkinHostName[64];
+
 float ViewScaleFactor, EditorViewFactor;
 
 ConfigServices ConfigHooks;
@@ -373,6 +375,13 @@ const ConfigKeyEntry ConfigKeys[] = {
     Text("Drumel IP ", DrumelIp, "0.0.0.0"),
     Text("Drumel Port ", DrumelPort, "0"),
     Int("Drumel ID ", &DrumelId, 0, 0, 65535),
+    // Where the master server and the skin service are ("a.b.c.d" or
+    // "a.b.c.d:port"; empty: none), and the master account.
+    Text("Master Server ", MasterServerText),
+    Text("Master User ", MasterUserName),
+    Text("Master Pass ", MasterPassword, "", CFG_SECRET),
+    Text("Skin Server ", SkinServerText),
+    Text("Skin Host ", SkinHostName, "skins.invalid"),
 };
 
 const int CONFIG_KEY_COUNT = static_cast<int>(sizeof ConfigKeys / sizeof ConfigKeys[0]);

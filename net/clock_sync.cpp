@@ -12,6 +12,7 @@
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "ui/message_lines.h"
 
@@ -207,6 +208,7 @@ void CheckEmergencyRestart() {
       snprintf(text, sizeof text, "%c HOST^1 : Emergency Restart", SYNC_MARK);
       for (int c = 0; c < Connections.count; ++c) SendSystemMessage(c, text, 0);
       ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
+      ReportEmergencyRestart();
       HostRestartPending = 1;
     } else if (ownLag > EMERGENCY_GIVE_UP) {
       RemoveAllUsers();

@@ -8,6 +8,7 @@
 #include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
@@ -26,11 +27,12 @@ uint32_t LastUdpSendMs = 0;
 int JoinerState = JS_NONE;
 std::mutex NetworkLock;
 
+// The master server's tokens of local network joiners count from here.
+int masterJoinerCounter = 0;
+
 namespace {
 
 uint8_t winsockSlots[4] = {};
-// The master server's ids of the joiners it announces count from here.
-int masterJoinerCounter = 0;
 
 // Message boxes go over a screen in the windowed run modes; otherwise the
 // failure is a message line.
@@ -152,6 +154,9 @@ void CloseNetwork() {
   ConnectingGuestCount = 0;
   MultiplayerHost = 0;
   JoinerState = JS_NONE;
+  FreePendingLists();
+  MasterAdmittedVersionCount = 0;
+  for (uint16_t& v : MasterAdmittedVersions) v = 0;
   NetworkRunning = 0;
 }
 

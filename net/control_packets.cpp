@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/car_tables.h"
 #include "core/little_endian.h"
 #include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "net/skin_download.h"
 #include "platform/files.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -27,6 +30,7 @@ bool (*JoinScreenMessageHook)(const char* text) = nullptr;
 namespace {
 
 constexpr int VOTE_TIME_MS = 12000;
+constexpr uint32_t SKIN_MISSING_REPEAT_MS = 6000;
 constexpr int SAMPLE_CHAT = 12;
 const char CODE_PAGE_LETTERS[] = "LETBJCG";
 // The mark that ends a message the host sends in its own words.
@@ -223,6 +227,59 @@ void RegisterControlPacketHandler(int type, ControlPacketHandler handler) {
   if (type >= 1 && type <= MPT_LAST) handlers[type] = handler;
 }
 
+namespace {
+
+void ShowSkinMissing(const char* code, const char* skin) {
+  char line[96];
+  snprintf(line, sizeof line, strcasecmp(code, HELMET_CODE) == 0 ? "Helmet skin not found at the skin service : %s"
+                                                                      : "Car skin not found at the skin service : %s",
+           skin);
+  ShowMessage(line, &NamedColours[COLOUR_PASTEL_YELLOW], -1);
+}
+
+// [65][0][0][0][code 4][skin 16]: a skin the service does not have. The
+// host tells the users whose players wear it, each at most once in 6 s; a
+// guest hears it from the host alone.
+void SkinMissing(int user, const uint8_t* p) {
+  char code[4];
+  memcpy(code, p + 4, 3);
+  code[3] = 0;
+  char skin[17];
+  memcpy(skin, p + 8, 16);
+  skin[16] = 0;
+  if (!IsHost()) {
+    if (user == 0) ShowSkinMissing(code, skin);
+    return;
+  }
+  if (!NetLinks.skinWearers) return;
+  uint8_t wearers[MAX_USERS] = {};
+  NetLinks.skinWearers(code, skin, wearers);
+  for (int i = 0; i < UserTableCount; ++i) {
+    if (!wearers[i]) continue;
+    MultiplayerUser& u = UserTable[i];
+    if (u.skinMissingTime && GameClockMs - u.skinMissingTime < SKIN_MISSING_REPEAT_MS) continue;
+    u.skinMissingTime = GameClockMs ? GameClockMs : 1;
+    if (i == OwnConnectionId) {
+      ShowSkinMissing(code, skin);
+    } else {
+      const int connection = FindConnectionOfUser(i);
+      if (connection >= 0) SendControlPacketTo(connection, p, 24);
+    }
+  }
+}
+
+}  // namespace
+
+void ReportSkinsNotFound() {
+  SkinRequest missing;
+  if (!TakeSkinNotFound(missing)) return;
+  if (!MultiplayerGameOn || MultiplayerReplayPlaying || strcasecmp(missing.skinName, "DEFAULT") == 0) return;
+  uint8_t p[24] = {MPT_SKIN_MISSING};
+  memcpy(p + 4, missing.carCode, 3);
+  memcpy(p + 8, missing.skinName, strnlen(missing.skinName, 16));
+  SendToHost(p, sizeof p);
+}
+
 int VotesNeeded(int users) { return (users + 1) / 2 < 1 ? 1 : (users + 1) / 2; }
 
 void RXPacket(int user, const uint8_t* packet, int length) {
@@ -275,6 +332,12 @@ void RXPacket(int user, const uint8_t* packet, int length) {
       break;
     case MPT_USE_TCP:
       if (IsMultiplayerHost()) UseTcp(user);
+      break;
+    case MPT_STATS_REQUEST:
+      if (host && user < UserTableCount) ReportDistanceToMaster(user, p);
+      break;
+    case MPT_SKIN_MISSING:
+      SkinMissing(user, p);
       break;
     case MPT_RESULTS:
       Record(user, p, length);

@@ -26,6 +26,9 @@ void RegisterControlPacketHandler(int type, ControlPacketHandler handler);
 
 // [43][flag][0][code page][text 64] to one connection.
 void SendSystemMessage(int connection, const char* text, int flag);
+// A skin the download service did not have goes to the host as
+// MPT_SKIN_MISSING (each frame of the network).
+void ReportSkinsNotFound();
 // A refusal or reply: a system message to a guest, a line on the host.
 void ReplyToUser(int user, const char* text);
 

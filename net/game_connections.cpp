@@ -69,6 +69,7 @@ void ServiceHostConnections() {
   CountDownKickVote(FrameGameMs);
   ServiceMasterLink();
   ServiceSkinDownloads();
+  ReportSkinsNotFound();
 }
 
 }  // namespace qov

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "core/config.h"
 #include "core/frame_clock.h"
@@ -14,6 +15,7 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/joiner_handshake.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
 #include "platform/clock.h"
@@ -173,6 +175,15 @@ void StartSession(int ucid) {
   for (int i = 0; i < Connections.count; ++i) Connections.records[i].open = 1;
 }
 
+// The network without a server socket; false, and back to the form,
+// when it does not start.
+bool StartNetwork() {
+  Init(0, nullptr);
+  if (NetworkRunning) return true;
+  Back("Could not start the network");
+  return false;
+}
+
 void Connected() {
   Show("Waiting for track info");
   Goto(JOIN_TRACK_INFO);
@@ -180,7 +191,43 @@ void Connected() {
 
 }  // namespace
 
+namespace {
+
+// The master found the game: the host's address and port, and the ticket
+// this program presents to it.
+void GameFound(const uint8_t* p) {
+  FormatIPv4(GetU32(p + 4), J.address);
+  snprintf(J.port, sizeof J.port, "%u", GetU16(p + 2));
+  OwnMasterTicket.id = GetU32(p + 8);
+  OwnMasterTicket.word1 = GetU16(p + 12);
+  OwnMasterTicket.word2 = GetU16(p + 14);
+  Goto(JOIN_CLOSE_MASTER);
+}
+
+// The master found the user on a host of that name.
+void UserFound(const uint8_t* p) {
+  memcpy(J.hostGameName, p, 31);
+  J.hostGameName[31] = 0;
+  if (strncasecmp(FindUserName, MasterAccount.userName, sizeof FindUserName) == 0) {
+    char line[64];
+    snprintf(line, sizeof line, "User is at %.31s", J.hostGameName);
+    return Back(line);
+  }
+  J.offerJoin = 1;
+  Back(nullptr);
+}
+
+}  // namespace
+
 void HandleConnectPhasePacket(int, int length, const uint8_t* p) {
+  if (J.step == JOIN_USER_ANSWER || J.step == JOIN_GAME_ANSWER) {
+    // The master's answers, by length.
+    if (length == 20 && J.step == JOIN_GAME_ANSWER) return GameFound(p);
+    if (length == 40 && J.step == JOIN_USER_ANSWER) return UserFound(p);
+    if (length == REFUSAL_BYTES) return RefusedBy(p, length);
+    if (length == 20) return Fail("Unexpected server packet");
+    return Fail("Unexpected size packet");
+  }
   switch (length) {
     case OK_BYTES:
       if (J.step != JOIN_WAIT_OK) return Fail("Unexpected OK packet");
@@ -293,8 +340,30 @@ bool StartJoinClient(const char* address, const char* port) {
   return true;
 }
 
+namespace {
+void StartThroughMaster(int step) {
+  J = JoinClientState();
+  J.now = timeGetTime();
+  RacePlayerLimit = 12;
+  SetAllowedCarsAndFlags(0x3FFFF, 0);
+  Goto(step);
+}
+}  // namespace
+
+void StartJoinByName(const char* gameName) {
+  snprintf(ServerName, sizeof ServerName, "%s", gameName);
+  StartThroughMaster(JOIN_FIND_GAME);
+}
+
+void StartUserSearch(const char* userName) {
+  snprintf(FindUserName, sizeof FindUserName, "%s", userName);
+  StartThroughMaster(JOIN_FIND_USER);
+}
+
 void AbandonJoinClient() {
   if (J.slot >= 0) CancelConnectSlot(J.slot);
+  JoinMasterThreads();
+  CloseMasterLink();
   CloseNetwork();
   J.step = JOIN_FORM;
 }
@@ -307,22 +376,62 @@ JoinResult UpdateJoinClient() {
   switch (J.step) {
     case JOIN_FORM:
       break;
+    case JOIN_FIND_USER:
+    case JOIN_FIND_GAME:
+      if (!StartNetwork()) break;
+      Show("Connecting to master server");
+      if (!StartMasterRequest(J.step == JOIN_FIND_USER ? MASTER_FIND_USER : MASTER_FIND_GAME)) {
+        Back("Could not create master thread");
+        break;
+      }
+      Goto(J.step + 1);
+      break;
+    case JOIN_USER_LINK:
+    case JOIN_GAME_LINK:
+      Show("Connecting to master server");
+      if (MasterRequestRunning.load()) break;
+      if (MasterLinkStatus.load() != MLS_NONE) {
+        Back(MasterLinkStatusText(MasterLinkStatus.load()));
+      } else if (!MasterConnected.load()) {
+        Back(MasterLinkStatusText(MLS_CONNECT));
+      } else {
+        Goto(J.step == JOIN_USER_LINK ? JOIN_USER_ANSWER : JOIN_GAME_ANSWER);
+      }
+      break;
+    case JOIN_USER_ANSWER:
+    case JOIN_GAME_ANSWER: {
+      Show("Waiting for game info");
+      const int step = J.step;
+      const int open = ReceiveMasterPackets(HandleConnectPhasePacket);
+      if (J.failed || J.back || J.step != step) break;
+      if (!open) {
+        Back("Error while waiting for reply");
+      } else if (J.now - J.stepStart > JOIN_MASTER_REPLY_MS) {
+        Back("No reply from master server");
+      }
+      break;
+    }
+    case JOIN_CLOSE_MASTER:
+      CloseMasterLink();
+      Show("Connecting to host");
+      Goto(JOIN_TICKET_CONNECT);
+      break;
     case JOIN_CONNECT:
       Show("Connecting to host");
       Goto(JOIN_START_CONNECT);
       break;
     case JOIN_START_CONNECT:
-      Init(0, nullptr);
-      if (!NetworkRunning) {
-        Back("Could not start the network");
-        break;
-      }
+    case JOIN_TICKET_CONNECT:
+      if (!StartNetwork()) break;
       J.slot = FindFreeConnectSlot();
       if (J.slot < 0) {
         Back("No connection slots available");
         break;
       }
-      if (!StartConnectThread(J.slot, J.address, J.port, 0, 1, REQUEST_LAN_JOIN)) {
+      // By address the local network join; found through the master, the
+      // track request with the master's ticket.
+      if (!StartConnectThread(J.slot, J.address, J.port, 0, 1,
+                              J.step == JOIN_TICKET_CONNECT ? REQUEST_TRACK : REQUEST_LAN_JOIN)) {
         ClientConnect(nullptr, J.slot);
         Back("ClientConnect : connect failed");
         break;

@@ -37,8 +37,20 @@ extern int OnlineMode;
 
 enum JoinStep {
   JOIN_FORM = 0,
+  // Through the master: a user search (request 4) or a game by name
+  // (request 1), the link opening, the master's answer.
+  JOIN_FIND_USER = 1,
+  JOIN_USER_LINK = 2,
+  JOIN_FIND_GAME = 3,
+  JOIN_GAME_LINK = 4,
+  JOIN_USER_ANSWER = 5,
+  JOIN_GAME_ANSWER = 6,
   JOIN_CONNECT = 7,
   JOIN_START_CONNECT = 8,
+  // The master found the host: its link closes and the join presents the
+  // master's ticket to the host.
+  JOIN_CLOSE_MASTER = 9,
+  JOIN_TICKET_CONNECT = 10,
   JOIN_TRACK_INFO = 11,
   JOIN_LOAD_TRACK = 12,
   JOIN_WAIT_OK = 13,
@@ -74,12 +86,19 @@ struct JoinClientState {
   uint32_t hostOptions = 0;
   char progress[64] = {};  // the progress line
   char message[64] = {};   // why the join failed or went back
+  // A user search found the user on a host (named in hostGameName): the
+  // screen offers to join it.
+  int offerJoin = 0;
 };
 extern JoinClientState JoinClient;
 
 // Starts a join of the host at a local network address (the step becomes
 // 7); false with the message when the address is not a local one.
 bool StartJoinClient(const char* address, const char* port);
+// Joins the game of that name, or finds the host of that user, through
+// the master server (steps 3 and 1).
+void StartJoinByName(const char* gameName);
+void StartUserSearch(const char* userName);
 // Runs the step of this frame.
 JoinResult UpdateJoinClient();
 // Gives the join up: the network closed, back to the form.
@@ -95,5 +114,6 @@ constexpr uint32_t JOIN_WAIT_MS = 8000;
 constexpr uint32_t JOIN_FIRST_MESSAGES_MS = 20000;
 constexpr uint32_t JOIN_UDP_RESEND_MS = 251;
 constexpr uint32_t JOIN_ALIVE_MS = 6000;
+constexpr uint32_t JOIN_MASTER_REPLY_MS = 20000;
 
 }  // namespace qov

@@ -20,6 +20,7 @@
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
@@ -54,16 +55,6 @@ const char* VersionText() {
 
 bool DedicatedHost() { return RunMode != RUN_GAME; }
 bool UsesMaster() { return ConnToMaster != 0; }
-
-bool AnyUserLeaving() {
-  for (int i = 0; i < UserTableCount; ++i) {
-    if (UserTable[i].remove || UserTable[i].leaving) return true;
-  }
-  for (int i = 0; i < Connections.count; ++i) {
-    if (Connections.records[i].fatal) return true;
-  }
-  return false;
-}
 
 bool IsChangingTrack() { return ChangingTrack || TrackLoading; }
 
@@ -265,19 +256,43 @@ void SettingsAnswer(int slot, const uint8_t* p) {
 }
 
 // Joins and track requests: the address and name checks, the master's
-// ticket, then the OK or the track.
-void JoinRequest(IPClientInfo& r, int type, const uint8_t* proof, bool lanJoin) {
+// ticket, then the OK or the track. `request` is the 20-byte head of the
+// request (its ticket at 12), null for a local network join.
+void JoinRequest(IPClientInfo& r, int type, const uint8_t* proof, const uint8_t* request) {
   if (Banned(r)) return;
-  if (UsesMaster() && !lanJoin && r.masterId == 0) {
-    // No joiner the master announced has this ticket.
-    Refuse(r, 5);
-    return;
+  if (UsesMaster() && request && r.masterId == 0) {
+    // Only a joiner the master announced, with the ticket it announced.
+    const int pending = TakePendingJoiner(GetU32(request + 12), GetU16(request + 16), GetU16(request + 18));
+    if (pending < 0) {
+      Refuse(r, 5);
+      return;
+    }
+    r.masterId = GetU32(request + 12);
+    memcpy(r.userName, PendingJoiners[pending].userName, sizeof r.userName);
+    r.userName[sizeof r.userName - 1] = 0;
+    if (Banned(r)) return;
   }
   if (type == REQUEST_JOIN) {
     SendOKToGuest(r);
   } else {
     SendTrackToJoiner(r, proof);
   }
+}
+
+// A local network joiner of a host on the master: the master checks his
+// user name and login (JRA) and answers with his token (AuthoriseJoiner).
+void AskMasterAboutLanJoiner(IPClientInfo& r, const uint8_t* p) {
+  const int first = DedicatedHost() ? 1 : 0;
+  for (int i = first; i < UserTableCount; ++i) {
+    if (strncasecmp(UserTable[i].userName, r.userName, sizeof r.userName) == 0) return Refuse(r, 15);
+  }
+  if (!CanReportToMaster()) return Refuse(r, 16);
+  r.masterJoinerId = NextMasterJoinerId();
+  if (!SendJoinerLogin(r.userName, r.masterJoinerId, GetU16(p + LAN_JOIN_RANDOM), GetU32(p + LAN_JOIN_HASH))) {
+    return Refuse(r, 16);
+  }
+  r.handshakeState = HS_WAITING;
+  r.timeStamp = GameClockMs;
 }
 
 void Dispatch(int slot, int length, const uint8_t* p) {
@@ -317,17 +332,15 @@ void Dispatch(int slot, int length, const uint8_t* p) {
     }
     memcpy(r.userName, p + LAN_JOIN_NAME, sizeof r.userName);
     if (Banned(r)) return;
-    // The master checks the LAN join's password hash: the link to it is not
-    // open on this host.
-    if (UsesMaster()) return Refuse(r, 16);
-    return JoinRequest(r, REQUEST_TRACK, nullptr, true);
+    if (UsesMaster()) return AskMasterAboutLanJoiner(r, p);
+    return JoinRequest(r, REQUEST_TRACK, nullptr, nullptr);
   }
   if (length == REQUEST_PROOF_BYTES) {
     if (type != REQUEST_TRACK) {
       CloseRecord(r);
       return;
     }
-    return JoinRequest(r, type, p + REQUEST_BYTES, r.userName[0] != 0);
+    return JoinRequest(r, type, p + REQUEST_BYTES, p);
   }
   switch (type) {
     case REQUEST_DETAILS:
@@ -344,7 +357,7 @@ void Dispatch(int slot, int length, const uint8_t* p) {
         SendRefusal(r, VersionText());
         return;
       }
-      return JoinRequest(r, type, nullptr, r.userName[0] != 0);
+      return JoinRequest(r, type, nullptr, p);
     default:
       Debug("Guest rejected - unknown protocol");
       CloseRecord(r);
@@ -561,6 +574,16 @@ struct Installer {
 
 }  // namespace
 
+bool AnyUserLeaving() {
+  for (int i = 0; i < UserTableCount; ++i) {
+    if (UserTable[i].remove || UserTable[i].leaving) return true;
+  }
+  for (int i = 0; i < Connections.count; ++i) {
+    if (Connections.records[i].fatal) return true;
+  }
+  return false;
+}
+
 bool IsLanAddressValue(uint32_t address) {
   // Network order: the first byte of the dotted text is the lowest.
   const uint8_t a = static_cast<uint8_t>(address), b = static_cast<uint8_t>(address >> 8);
@@ -604,6 +627,35 @@ void PutRequestHeader(uint8_t* out, int type) {
   out[4] = REQUEST_MARK;
   out[5] = static_cast<uint8_t>(type);
   PutU16(out + 6, GAME_CODE);
+}
+
+void AuthoriseJoiner(const uint8_t answer[8]) {
+  const uint8_t token = answer[0];
+  IPClientInfo* r = nullptr;
+  for (int i = 0; token && i < ConnectingGuestCount; ++i) {
+    IPClientInfo& c = ConnectingGuests[i];
+    if (c.socket != NO_SOCKET && c.masterJoinerId == token && c.masterId == 0 && c.handshakeState == HS_WAITING) {
+      r = &c;
+    }
+  }
+  if (!r) {
+    Debug("Master authorisation : joiner not found");
+    return;
+  }
+  // The token is used up whatever the answer.
+  r->masterJoinerId = 0;
+  switch (answer[1]) {
+    case 0: {
+      const uint32_t id = GetU32(answer + 4);
+      if (id == 0) return Refuse(*r, 12);
+      r->masterId = id;
+      return SendTrackToJoiner(*r, nullptr);
+    }
+    case 1: return Refuse(*r, 6);
+    case 2: return Refuse(*r, 9);
+    case 3: return Refuse(*r, 7);
+    default: return Refuse(*r, 12);
+  }
 }
 
 void HandleJoinerHandshake(int slot, int length, const uint8_t* payload) {
@@ -749,7 +801,15 @@ int SendFirstJoinRequest(int type, int argument) {
   if (type == REQUEST_LAN_JOIN) {
     uint8_t p[LAN_JOIN_BYTES] = {};
     PutRequestHeader(p, REQUEST_LAN_JOIN);
-    snprintf(reinterpret_cast<char*>(p + LAN_JOIN_NAME), 24, "%s", PlayerProfile.name.name);
+    // With a master account, its name and login: a host on the master
+    // has the master check them.
+    const char* name = MasterAccount.userName[0] ? MasterAccount.userName : PlayerProfile.name.name;
+    snprintf(reinterpret_cast<char*>(p + LAN_JOIN_NAME), 24, "%s", name);
+    uint16_t seed = 0;
+    uint32_t proof = 0;
+    if (MasterAccount.userName[0]) MasterLoginProof(MasterAccount.password, seed, proof);
+    PutU16(p + LAN_JOIN_RANDOM, seed);
+    PutU32(p + LAN_JOIN_HASH, proof);
     return SendFramed(Connections.records[0], p, sizeof p);
   }
   return SendHostRequest(type, static_cast<uint32_t>(argument), nullptr);
@@ -760,6 +820,10 @@ int SendHostRequest(int type, uint32_t argument, const uint8_t* proof) {
   uint8_t p[REQUEST_PROOF_BYTES] = {};
   PutRequestHeader(p, type);
   PutU32(p + 8, argument);
+  // The ticket the master gave this program for the host (none: zeros).
+  PutU32(p + 12, OwnMasterTicket.id);
+  PutU16(p + 16, OwnMasterTicket.word1);
+  PutU16(p + 18, OwnMasterTicket.word2);
   if (proof) memcpy(p + REQUEST_BYTES, proof, PROOF_BYTES);
   return SendFramed(Connections.records[0], p, proof ? REQUEST_PROOF_BYTES : REQUEST_BYTES);
 }

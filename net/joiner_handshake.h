@@ -73,6 +73,10 @@ bool ProofMatches(const char* password, const uint8_t challenge[CHALLENGE_RANDOM
 bool IsLanAddress(const char* text);
 bool IsLanAddressValue(uint32_t address);
 
+// A user is leaving or marked to go, or a connection failed: no joiner
+// is taken then.
+bool AnyUserLeaving();
+
 // The version stamp, request type and game code of a request.
 void PutRequestHeader(uint8_t* out, int type);
 

@@ -60,6 +60,13 @@ constexpr uint32_t LOST_MESSAGE_EVERY_MS = 3600000;
 const char* const LOST_TEXT = "Lost connection to master server";
 
 std::thread masterThread;
+// The game address the host's link is bound to, taken from the settings
+// on the main thread before the registration thread starts.
+struct BindAddress {
+  bool wanted = false;
+  bool valid = false;
+  SocketAddress local;
+} bindAddress;
 // The host sends its registration packets once after an acceptance.
 int registrationSent = 0;
 // A loss is said once in the console; after the last try once an hour.
@@ -113,21 +120,35 @@ void MasterThreadProc(std::array<uint8_t, MASTER_REQUEST_BYTES> request) {
 
 }  // namespace
 
-void ReadMasterServerSetting() {
-  const char* text = getenv("QOV_MASTER");
-  if (!text || !text[0]) return;
-  char address[ADDRESS_TEXT_SIZE];
-  unsigned port = 0;
+bool ParseServerAddress(const char* text, char address[ADDRESS_TEXT_SIZE], uint16_t& port) {
+  if (!text || !text[0]) return false;
   const char* colon = strchr(text, ':');
   const size_t n = colon ? static_cast<size_t>(colon - text) : strlen(text);
-  if (n >= sizeof address) return;
-  memcpy(address, text, n);
-  address[n] = 0;
+  if (n >= ADDRESS_TEXT_SIZE) return false;
+  char dotted[ADDRESS_TEXT_SIZE];
+  memcpy(dotted, text, n);
+  dotted[n] = 0;
   uint32_t parsed;
-  if (!ParseIPv4(address, parsed)) return;
-  if (colon && (sscanf(colon + 1, "%u", &port) != 1 || port == 0 || port > 65535)) return;
-  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "%s", address);
-  MasterAccount.serverPort = static_cast<uint16_t>(port);
+  if (!ParseIPv4(dotted, parsed)) return false;
+  unsigned number = 0;
+  char extra = 0;
+  if (colon && (sscanf(colon + 1, "%u%c", &number, &extra) != 1 || number == 0 || number > 65535)) return false;
+  memcpy(address, dotted, n + 1);
+  port = static_cast<uint16_t>(number);
+  return true;
+}
+
+void ReadMasterServerSetting() {
+  MasterAccount = MasterAccountSettings();
+  // The environment's QOV_MASTER stands before the setting.
+  const char* text = getenv("QOV_MASTER");
+  if (!text || !text[0]) text = MasterServerText;
+  if (!ParseServerAddress(text, MasterAccount.serverAddress, MasterAccount.serverPort) && text[0]) {
+    ShowMessage("Master server : the address must be a.b.c.d or a.b.c.d:port", &NamedColours[COLOUR_PASTEL_RED], -1);
+  }
+  snprintf(MasterAccount.userName, sizeof MasterAccount.userName, "%s", MasterUserName);
+  memcpy(MasterAccount.password, MasterPassword, sizeof MasterAccount.password);
+  MasterAccount.password[sizeof MasterAccount.password - 1] = 0;
 }
 
 int BuildHostRequest(int kind, uint32_t argument, const MasterTicket* ticket, uint8_t out[20]) {
@@ -213,12 +234,18 @@ int ConnectMasterLink(const uint8_t request[MASTER_REQUEST_BYTES], int bind) {
     MasterLinkStatus = MLS_CONNECT;
     return 0;
   }
-  (void)bind;  // the platform's connect picks the route; a numeric game address needs no bind of its own
+  // A host with a numeric game address speaks to the master from it: the
+  // master lists the address it sees.
+  const bool bound = bind && bindAddress.wanted;
+  if (bound && !bindAddress.valid) {
+    MasterLinkStatus = MLS_BIND;
+    return 0;
+  }
   SocketError error;
   int step = 0;
-  const int socket = ConnectTcp(peer, ConnectTimeoutMs, nullptr, error, step);
+  const int socket = ConnectTcp(peer, ConnectTimeoutMs, nullptr, error, step, bound ? &bindAddress.local : nullptr);
   if (socket == NO_SOCKET) {
-    MasterLinkStatus = step == 0 ? MLS_SOCKET : MLS_CONNECT;
+    MasterLinkStatus = step == 0 ? MLS_SOCKET : step == 2 ? MLS_BIND : MLS_CONNECT;
     return 0;
   }
   MasterLink.socket = socket;
@@ -349,6 +376,9 @@ int StartHostMasterLink() {
   JoinFinishedThread();
   std::array<uint8_t, MASTER_REQUEST_BYTES> request;
   BuildMasterRequest(MASTER_ANNOUNCE, request.data());
+  bindAddress = BindAddress();
+  bindAddress.wanted = IsNumericGameAddress();
+  bindAddress.valid = bindAddress.wanted && ParseIPv4(GameIp, bindAddress.local.address);
   HostMasterAccepted = 0;
   HostMasterState = HMS_WAITING;
   MasterLinkStatus = MLS_NONE;
@@ -455,6 +485,8 @@ int SendHostInfo() {
 }
 
 void SendHostRegistration() {
+  // A host that races has the account's id as its own user's.
+  if (!IsDedicatedHost() && UserTableCount > 0) UserTable[0].masterId = OwnMasterTicket.id;
   uint8_t hvp[8] = {'H', 'V', 'P', 0};
   StampVersion(hvp + 4);
   if (!SendToMaster(hvp, 8)) return;
@@ -485,7 +517,14 @@ void HandleMasterPacket(int, int length, const uint8_t* payload) {
                            static_cast<uint8_t>(MasterHostOptions >> 8)};
       QueueGamePacket(packet, sizeof packet);
     }
+  } else if (length == 8 && payload[2] == 0) {
+    AuthoriseJoiner(payload);
+  } else if (length == 32) {
+    const int result = AddPendingJoiner(payload);
+    uint8_t answer[12];
+    SendToMaster(answer, BuildJoinAnswer(GetU32(payload + 24), result, answer));
   } else if (length == 36 && memcmp(payload, "HAV", 4) == 0) {
+    FreePendingLists();
     MasterAdmittedVersionCount = 0;
     for (int i = 0; i < 16; ++i) {
       const uint16_t word = GetU16(payload + 4 + 2 * i);
@@ -551,6 +590,19 @@ void LinkLost(const char* step) {
 }
 }  // namespace
 
+namespace {
+// Each user with a master id whose time-out passed is reported alive
+// (which renews it); without the link only the time-out moves on.
+void KeepUsersAlive(uint32_t now) {
+  for (int i = 0; i < UserTableCount; ++i) {
+    MultiplayerUser& u = UserTable[i];
+    if (u.masterId == 0 || static_cast<int32_t>(now - u.masterTimeout) < 0) continue;
+    SendPlayerIdToMaster(i, LSP_KEEP_ALIVE);
+    u.masterTimeout = now + MASTER_USER_TIMEOUT_MS;
+  }
+}
+}  // namespace
+
 void ServiceMasterLink() {
   if (ConnToMaster == 0 || MasterLinkOff || !NetworkRunning || !MultiplayerHost) return;
   // No master server is set: there is nothing to register with.
@@ -572,7 +624,10 @@ void ServiceMasterLink() {
         return;
       }
     }
-    if (!ReceiveMasterPackets(HandleMasterPacket)) {
+    KeepUsersAlive(now);
+    if (MasterLink.socket == NO_SOCKET) {
+      LinkLost("Send :");
+    } else if (!ReceiveMasterPackets(HandleMasterPacket)) {
       LinkLost("Listen :");
     } else if (now - MasterLastReceive > MASTER_SILENT_MS) {
       LinkLost("Time out :");
@@ -582,6 +637,7 @@ void ServiceMasterLink() {
     }
     return;
   }
+  KeepUsersAlive(now);
   if (tryReported == 0) {
     // A try that failed is said once, then the host goes on without the
     // master until the next try.
@@ -612,8 +668,8 @@ void ServiceMasterLink() {
 }
 
 bool CanReportToMaster() {
-  return MultiplayerHost && MasterLink.socket != NO_SOCKET && HostMasterAccepted.load() && registrationSent &&
-         !HostMasterRunning.load();
+  return MultiplayerHost && !MultiplayerReplayPlaying && MasterLink.socket != NO_SOCKET && HostMasterAccepted.load() &&
+         registrationSent && !HostMasterRunning.load();
 }
 
 void ReportRaceStart(int laps, int qualifyingMinutes) {

@@ -72,10 +72,14 @@ struct MasterAccountSettings {
   char password[MASTER_PASSWORD] = "";
 };
 extern MasterAccountSettings MasterAccount;
-// Where the master server is, from the environment's QOV_MASTER
-// ("a.b.c.d" or "a.b.c.d:port"); nothing set leaves the host off the
-// master. Read once at start-up.
+// Where the master server is, from the environment's QOV_MASTER or else
+// the "Master Server " setting ("a.b.c.d" or "a.b.c.d:port"), and the
+// master account of the settings; no address leaves the host off the
+// master. Read at start-up.
 void ReadMasterServerSetting();
+// "a.b.c.d" or "a.b.c.d:port" (port 0 when none is given); false for
+// anything else.
+bool ParseServerAddress(const char* text, char address[ADDRESS_TEXT_SIZE], uint16_t& port);
 
 extern IPClientInfo MasterLink;
 extern std::atomic<int> MasterLinkStatus;
@@ -166,6 +170,111 @@ int BuildHostUserIds(const uint32_t* ids, int count, int dedicated, uint8_t out[
 
 // The master's packets to a host (after its registration).
 void HandleMasterPacket(int connection, int length, const uint8_t* payload);
+
+// ---- Joiners the master announces or checks (host) ----
+
+// "Guest wants to join": the master's 32-byte record of a joiner who will
+// present this ticket; the host keeps the last six.
+constexpr int PENDING_JOINERS = 6;
+struct PendingJoiner {
+  char userName[MASTER_USER_NAME] = {};  // ended within its field
+  MasterTicket ticket;
+};
+extern PendingJoiner PendingJoiners[PENDING_JOINERS];
+extern int PendingJoinerCount;
+void FreePendingLists();
+// Keeps the record unless the host cannot take the joiner now; the JOK
+// result: 0 kept, 1 banned, 2 full, 3 changing track, 4 another joiner, 5
+// a user leaving.
+int AddPendingJoiner(const uint8_t record[32]);
+// The pending joiner whose ticket this is (-1 when none); a match is used
+// up.
+int TakePendingJoiner(uint32_t id, uint16_t word1, uint16_t word2);
+// The master's answer about a local network joiner: [token][result][0][0]
+// [master id u32].
+void AuthoriseJoiner(const uint8_t answer[8]);
+// The token a local network joiner gets (a byte counter that skips 0,
+// seeded when the network starts).
+uint8_t NextMasterJoinerId();
+
+// ---- The host's reports to the master ----
+// Each goes only while this program hosts, no replay plays and the master
+// has accepted the host (CanReportToMaster); a failed send closes the link.
+
+// "JOJ" [tag][master id u32] and "JOL" [tag][master id u32][0 u32].
+int BuildUserJoined(uint32_t masterId, uint8_t out[8]);
+int BuildUserLeft(uint32_t masterId, uint8_t out[12]);
+void ReportUserJoined(uint32_t masterId);
+void ReportUserLeft(uint32_t masterId);
+// "JOK" [tag][ticket id u32][result u16][0 u16].
+int BuildJoinAnswer(uint32_t ticketId, int result, uint8_t out[12]);
+// "JRA" [tag][user name 24][token][0][seed u16][proof u32]: a local network
+// joiner's login, for the master to check.
+int BuildJoinerLogin(const char* userName, uint8_t token, uint16_t seed, uint32_t proof, uint8_t out[36]);
+int SendJoinerLogin(const char* userName, uint8_t token, uint16_t seed, uint32_t proof);
+// "SK2" [tag][text 20 "%s_%s"]: a car code (or "HEL") and a skin name.
+int BuildSkinReport(const char* code, const char* skin, uint8_t out[24]);
+// Reports a user's car or helmet skin once per change ("DEFAULT" never).
+void ReportSkinToMaster(int user, const char* code, const char* skin);
+// "HUF" [tag][announcement flags][0 0 0] after the game password changed.
+int BuildPasswordFlags(uint8_t out[8]);
+void ReportPasswordFlags();
+// "UMP" [tag][master id u32][text 64, at most 63 characters].
+int BuildMasterQuery(uint32_t masterId, const char* text, uint8_t out[72]);
+int SendMasterQuery(uint32_t masterId, const char* text);
+
+// "OOS" [tag][0 u32]: the host fell so far behind that it restarts.
+int BuildRestartNotice(uint8_t out[8]);
+void ReportEmergencyRestart();
+
+// "LSP" [tag][kind][n data bytes], the data beginning with the user's
+// master id; 5 + n, or 0 when n is not 4 .. 72.
+enum StatisticsKind {
+  LSP_LAP = 1,
+  LSP_BANNED = 3,
+  LSP_RESULT = 4,
+  LSP_POSITION = 6,
+  LSP_DISTANCE = 7,
+  LSP_KEEP_ALIVE = 8,
+  LSP_SPLIT_1 = 13,
+  LSP_SPLIT_2 = 14,
+  LSP_SPLIT_3 = 15,
+  LSP_PITTED = 17,
+  LSP_SPECTATING = 18,
+  LSP_CAR = 19,
+  LSP_QUERY = 20,
+  LSP_TAKE_OVER = 31,
+};
+constexpr int LSP_MAX_DATA = 72;
+int BuildStatisticsPacket(int kind, const uint8_t* data, int n, uint8_t out[5 + LSP_MAX_DATA]);
+// Sends an "LSP" for user `user` and moves his master time-out to now +
+// 240 s; 0 when it could not go.
+int SendToMasterForPlayer(const uint8_t* data, int kind, int n, int user);
+constexpr uint32_t MASTER_USER_TIMEOUT_MS = 240000;
+// The kinds whose data is the user's master id alone (banned, pitted,
+// spectating, keep-alive); nothing for a user without one.
+void SendPlayerIdToMaster(int user, int kind);
+void ReportBanToMaster(const char* userName);
+// Lap and race times as the statistics want them: minutes, seconds,
+// hundredths and 0; hours, minutes, seconds, hundredths.
+void SplitRaceTime(int32_t hundredths, uint8_t out[4]);
+void SplitRaceTimeHours(int32_t hundredths, uint8_t out[4]);
+// The track counts for statistics: its track-table value is set, or it is
+// the fourth track in configuration 3 or above.
+bool TrackCountsForStatistics();
+// A lap (kind 1: master id, 0 for an AI player; track, configuration - 1,
+// reversed, car index, lap time) and a split (kinds 13 .. 15 by its number:
+// master id and split time) of a player of user `user`.
+void ReportLapToMaster(int user, uint32_t masterId, int carIndex, int32_t lapTime);
+void ReportSplitToMaster(int user, int split, int32_t splitTime);
+// Kind 19: the user chose a car of the car table.
+void ReportCarToMaster(int user, int carIndex);
+// Kind 7: a car's distance report (game packet 48) of a user.
+void ReportDistanceToMaster(int user, const uint8_t packet[4]);
+// Kind 20: a statistics query of the host commands "w" and "ws".
+int SendStatisticsQuery(int user, int trackIndex, int configuration, int reversed, int carIndex, const char* text);
+// Kind 31: a driver took over from another.
+void ReportTakeOverToMaster(int newUser, int oldUser);
 
 // The host's keep-alive and reconnection, each frame.
 void ServiceMasterLink();

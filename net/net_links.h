@@ -85,6 +85,9 @@ struct NetGameLinks {
   bool (*qualifyingRunning)() = nullptr;
   // A skin was downloaded: the cars that wear it take it.
   void (*skinArrived)(const char* carCode, const char* skinName) = nullptr;
+  // The users whose race players wear that car skin (or, for the code
+  // "HEL", that helmet skin) get their byte set.
+  void (*skinWearers)(const char* code, const char* skin, uint8_t users[24]) = nullptr;
   // The initial state a joining guest receives, packet by packet, the
   // game state packet last; a fresh player or user id (0 when none).
   void (*produceInitialState)(void (*sink)(const uint8_t* packet, int length)) = nullptr;

@@ -110,9 +110,11 @@ int UserStatusByte(int user);
 void PushRecentId(int id);
 bool IsRecentId(int id);
 // A host linked to the master server reports final results there: the
-// 52-byte result row and its place (0 the winner).
+// 52-byte result row, its place (0 the winner) in a race of `players`, the
+// user whose player it is, whether that player is an AI driver (reported
+// without a master id) and the car's index in the car table (-1 none).
 bool CanReportToMaster();
-void ReportResultToMaster(const uint8_t* row, int position);
+void ReportResultToMaster(const uint8_t* row, int position, int players, int user, bool ai, int carIndex);
 void ReportRaceStart(int laps, int qualifyingMinutes);
 
 }  // namespace qov

@@ -24,6 +24,19 @@ namespace qov {
 
 SkinServiceSettings SkinService;
 
+void ReadSkinServiceSetting() {
+  SkinService = SkinServiceSettings();
+  uint16_t port = 0;
+  if (SkinServerText[0] && !ParseServerAddress(SkinServerText, SkinService.address, port)) {
+    ShowMessage("Skin service : the address must be a.b.c.d or a.b.c.d:port", &NamedColours[COLOUR_PASTEL_RED], -1);
+  }
+  if (port) SkinService.port = port;
+  // The name goes into the request's Host line: no blank, CR or LF.
+  bool plain = SkinHostName[0] != 0;
+  for (const char* c = SkinHostName; *c; ++c) plain &= *c > ' ' && *c < 127;
+  if (plain) snprintf(SkinService.hostName, sizeof SkinService.hostName, "%s", SkinHostName);
+}
+
 namespace {
 
 std::mutex queueLock;

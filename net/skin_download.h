@@ -34,6 +34,8 @@ struct SkinServiceSettings {
   char userAgent[32] = "QOV";
 };
 extern SkinServiceSettings SkinService;
+// From the "Skin Server " and "Skin Host " settings, at start-up.
+void ReadSkinServiceSetting();
 
 enum SkinResult {
   SKIN_RUNNING = 0,

@@ -10,6 +10,7 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/net_links.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -221,6 +222,7 @@ void PlayNewUser(int, uint8_t* p, int) {
   UserTableCount++;
   JoinerState = JS_NONE;
   GuestJoining = 0;
+  if (IsMultiplayerHost() && !MultiplayerReplayPlaying) ReportUserJoined(u.masterId);
   if (NetLinks.userJoined) NetLinks.userJoined(index);
 }
 
@@ -280,7 +282,10 @@ void RemoveConn(int user) {
     snprintf(line, sizeof line, TX_3a_x_discon, UserTable[user].driverName);
     Say(line);
   }
-  if (host) PushRecentId(UserTable[user].ucid);
+  if (host) {
+    PushRecentId(UserTable[user].ucid);
+    ReportUserLeft(UserTable[user].masterId);
+  }
   char userName[sizeof UserTable[0].userName + 1] = {};
   char driverName[sizeof UserTable[0].driverName + 1] = {};
   memcpy(userName, UserTable[user].userName, sizeof UserTable[0].userName);
@@ -309,6 +314,7 @@ void RemoveConn(int user) {
     }
   }
   UserTableCount--;
+  if (host && UserTableCount <= 1) FreePendingLists();
   if (host && connection >= 0) {
     RemoveConnection(connection);
     // The joiner's record carries the user number equal to the count.

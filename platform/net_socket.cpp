@@ -177,9 +177,13 @@ int AcceptTcp(int listener, SocketAddress& peer, SocketError& error) {
 }
 
 int ConnectTcp(const SocketAddress& peer, int timeoutMs, const std::atomic<int>* abandoned, SocketError& error,
-               int& step) {
+               int& step, const SocketAddress* local) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return Fail(fd, error, step, 0);
+  if (local) {
+    sockaddr_in l = ToSockaddr(*local);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&l), sizeof l) != 0) return Fail(fd, error, step, 2);
+  }
   SetNoDelay(fd);
   sockaddr_in s = ToSockaddr(peer);
   if (connect(fd, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) {

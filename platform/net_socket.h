@@ -88,9 +88,10 @@ int AcceptTcp(int listener, SocketAddress& peer, SocketError& error);
 // giving up as soon as `*abandoned` is set (checked every few
 // milliseconds). For worker threads: it blocks its caller. The socket it
 // returns is non-blocking, with TCP_NODELAY. `step` 0: the socket could not
-// be made; 1: the connection failed or timed out.
+// be made; 1: the connection failed or timed out; 2: it could not be bound
+// to `local` (an address and port 0 leaves the port to the system).
 int ConnectTcp(const SocketAddress& peer, int timeoutMs, const std::atomic<int>* abandoned, SocketError& error,
-               int& step);
+               int& step, const SocketAddress* local = nullptr);
 void CloseSocket(int socket);
 
 // The events a socket is to report (SocketEventBits); false for a socket

@@ -58,6 +58,7 @@ struct HostSetupScreen {
 struct JoinScreen {
   Screen screen;
   int running = 0;
+  int userSearch = 0;  // "User Search": the form asks for a user name
 };
 
 // ---- Host setup ----
@@ -249,8 +250,31 @@ void StartJoin(JoinScreen* s, const char* address, const char* port) {
 }
 
 void JoinGoButton(Screen* screen, ControlWord, ControlWord) {
-  StartJoin(reinterpret_cast<JoinScreen*>(screen), ServerIp, ServerPort);
+  auto* s = reinterpret_cast<JoinScreen*>(screen);
+  if (s->userSearch) {
+    if (!FindUserName[0]) return;
+    StartUserSearch(FindUserName);
+    s->running = 1;
+  } else if (AddressName == 1) {
+    // By name: the master server says where the game is.
+    if (!ServerName[0]) return;
+    StartJoinByName(ServerName);
+    s->running = 1;
+  } else {
+    StartJoin(s, ServerIp, ServerPort);
+  }
 }
+
+// A user search found the user on a host; yes joins that host by its name.
+void JoinFoundHost(Screen* screen, int, int) {
+  auto* s = reinterpret_cast<JoinScreen*>(screen);
+  s->userSearch = 0;
+  StartJoinByName(JoinClient.hostGameName);
+  s->running = 1;
+}
+
+const char* addressKindTexts[2] = {"local network", "internet"};
+const char** addressKindList[2] = {&addressKindTexts[0], &addressKindTexts[1]};
 
 Screen* UpdateJoinScreen(Screen* screen) {
   auto* s = reinterpret_cast<JoinScreen*>(screen);
@@ -268,18 +292,26 @@ Screen* UpdateJoinScreen(Screen* screen) {
         Screen::Close(screen);
         return screen;
       case JOIN_FAILED:
-      case JOIN_BACK:
-        ShowMessageBox(screen, JoinClient.message);
+      case JOIN_BACK: {
+        const int offer = JoinClient.offerJoin;
+        if (offer) {
+          static char question[96];
+          snprintf(question, sizeof question, "Join %s^8 at this host?", FindUserName);
+          OpenYesNoBox(screen, JoinFoundHost, question, JoinClient.hostGameName, 0, 0, 0);
+        } else {
+          ShowMessageBox(screen, JoinClient.message);
+        }
         AbandonJoinClient();
         ResetMultiplayerState(1, 0);
         s->running = 0;
         return screen;
+      }
       default:
         break;
     }
   }
   if (NoRender) return screen;
-  SetScreenTitle("Join Specific Game", FORM_LAYOUT, -0.2f, 0);
+  SetScreenTitle(s->userSearch ? "User Search" : "Join Specific Game", FORM_LAYOUT, -0.2f, 0);
   const float ROW = CurrentRowLayout.height;
   float y = -0.6f;
   if (s->running) {
@@ -287,8 +319,18 @@ Screen* UpdateJoinScreen(Screen* screen) {
                   &InterfaceColours.textUnselected, nullptr);
     return screen;
   }
-  AddTextEntryRow(screen, "Host IP address :", y, ServerIp, sizeof ServerIp, nullptr);
-  AddTextEntryRow(screen, "Host port :", y += ROW, ServerPort, sizeof ServerPort, nullptr);
+  if (s->userSearch) {
+    AddTextEntryRow(screen, "User name :", y, FindUserName, sizeof FindUserName, nullptr);
+    y += ROW;
+  } else {
+    AddCycleRow(screen, "Join game on :", y, &AddressName, 2, addressKindList, nullptr, nullptr, 0);
+    if (AddressName == 1) {
+      AddTextEntryRow(screen, "Host name :", y += ROW, ServerName, sizeof ServerName, nullptr);
+    } else {
+      AddTextEntryRow(screen, "Host IP address :", y += ROW, ServerIp, sizeof ServerIp, nullptr);
+      AddTextEntryRow(screen, "Host port :", y += ROW, ServerPort, sizeof ServerPort, nullptr);
+    }
+  }
   AddTextValueRow(screen, "Host password :", y += ROW, ServerPass, sizeof ServerPass, nullptr);
   AddBackButton(screen, 0, CloseOnIdZero, nullptr);
   AddGoButton(screen, 1, JoinGoButton, nullptr, 0);
@@ -306,8 +348,13 @@ void MenuButtonPressed(Screen* screen, ControlWord, ControlWord id) {
     case MENU_JOIN: Screen::SetChild(screen, CreateJoinScreen(screen, 0)); break;
     case MENU_HOST: Screen::SetChild(screen, CreateHostSetupScreen(screen)); break;
     case MENU_LIST: Screen::SetChild(screen, OpenHostList(screen)); break;
+    case MENU_FIND: {
+      Screen* search = CreateJoinScreen(screen, 0);
+      reinterpret_cast<JoinScreen*>(search)->userSearch = 1;
+      Screen::SetChild(screen, search);
+      break;
+    }
     default:
-      ShowMessage("Master server : not built yet", &NamedColours[COLOUR_PASTEL_YELLOW], -1);
       break;
   }
 }

@@ -14,6 +14,7 @@
 #include "core/car_tables.h"
 #include "graphics/colours.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
@@ -117,6 +118,32 @@ void PlayPlayer(int user, uint8_t* p, int n) {
   KarvoPlayerJoined(static_cast<int>(added - race->players));
 }
 
+// The host tells the master what its human players drive: in a race the
+// car (statistics), and once per change the skins of car and helmet.
+void ReportCarChoice(const RacePlayer& player, const uint8_t* p) {
+  if (!IsMultiplayerHost() || player.info.kind > PLAYER_REMOTE || !CanReportToMaster()) return;
+  char name[CAR_NAME_SIZE + 1];
+  memcpy(name, p + 12, CAR_NAME_SIZE);
+  name[CAR_NAME_SIZE] = 0;
+  const int car = FindCarName(name);
+  if (car < 0) return;
+  const int user = player.info.connection;
+  if (SessionState == SESSION_RACE) ReportCarToMaster(user, car);
+  // Only names that end within their 16 bytes.
+  if (memchr(p + 44, 0, 16)) ReportSkinToMaster(user, CarCodes[car], reinterpret_cast<const char*>(p + 44));
+  if (memchr(player.info.helmetSkin, 0, sizeof player.info.helmetSkin)) {
+    ReportSkinToMaster(user, HELMET_CODE, player.info.helmetSkin);
+  }
+}
+
+// Laps and splits count for the statistics on a track of the table
+// without a layout, for cars of the car table.
+int StatisticsCarIndex(const RacePlayer& player) {
+  if (!IsMultiplayerHost() || !CanReportToMaster() || !player.car) return -1;
+  if (CurrentWorld && CurrentWorld->layoutObjectCount > 0) return -1;
+  return FindCarCode(player.car->carCode);
+}
+
 // The car of a car data packet must be one of the host's cars.
 bool CarAllowed(const uint8_t* p) {
   char name[CAR_NAME_SIZE + 1];
@@ -153,6 +180,7 @@ void PlayCarData(int user, uint8_t* p, int n) {
     if (race->ReceiveCarDataPacket(p, static_cast<size_t>(n), SenderOf(user)) && CurrentSession) {
       GameSession::AddCar(CurrentSession, race->IndexOf(player));
     }
+    ReportCarChoice(*player, p);
     return;
   }
   if (SessionState != SESSION_RACE) return;
@@ -165,6 +193,7 @@ void PlayCarData(int user, uint8_t* p, int n) {
   if (!race->ReceiveCarDataPacket(p, static_cast<size_t>(n), SenderOf(user))) return;
   Say(TX_3a_x_lftpot, name);
   AddPlayerCar(*player);
+  ReportCarChoice(*player, p);
 }
 
 // 6: the sending user's driver name and plate.
@@ -374,8 +403,11 @@ void PlaySplit(int, uint8_t* p, int) {
   if (!player) return;
   Car& car = *player->car;
   car.AdvancePenalty();
-  if (!car.drivenElsewhere) return;
   const int32_t time = static_cast<int32_t>(GetU32(p + 4));
+  if (player->info.kind <= PLAYER_REMOTE && StatisticsCarIndex(*player) >= 0) {
+    ReportSplitToMaster(player->info.connection, p[2], time);
+  }
+  if (!car.drivenElsewhere) return;
   car.lastTime = time;
   car.lapStartStep = static_cast<int32_t>(CurrentRace->stepCounter) - time;
   if (p[2] >= 1 && p[2] <= 4) car.splitTimes[p[2] - 1] = time;
@@ -392,6 +424,12 @@ void PlayLap(int, uint8_t* p, int) {
   const uint16_t laps = GetU16(p + 2);
   if (RaceKind == RACE_KIND_QUALIFYING) race.UpdateResult(*player, lap, 0);
   if (lap > 0 && (car.bestLap < 0 || lap < car.bestLap)) car.bestLap = lap;
+  const int carIndex = StatisticsCarIndex(*player);
+  if (carIndex >= 0) {
+    const int user = player->info.connection;
+    const bool human = player->info.kind <= PLAYER_REMOTE && user < UserTableCount;
+    ReportLapToMaster(user, human ? UserTable[user].masterId : 0, carIndex, lap);
+  }
   car.publishedTotalTime = total;
   car.lapsKnown = laps;
   if (car.drivenElsewhere) {
@@ -537,6 +575,7 @@ void PlayTakeOver(int user, uint8_t* p, int) {
     }
   }
   Say(TX_3g_xtakovrx, UserTable[driver].driverName, oldName);
+  if (IsMultiplayerHost()) ReportTakeOverToMaster(driver, previous);
   memset(player->info.name, 0, sizeof player->info.name);
   snprintf(player->info.name, sizeof player->info.name, "%.23s", UserTable[driver].driverName);
 }

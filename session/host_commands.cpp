@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "car/car.h"
 #include "core/car_tables.h"
 #include "core/config.h"
 #include "core/file_list.h"
@@ -22,6 +23,8 @@
 #include "net/frame_stream.h"
 #include "net/host_console.h"
 #include "net/host_settings.h"
+#include "net/master_link.h"
+#include "net/net_links.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
 #include "screens/screen_services.h"
@@ -212,6 +215,7 @@ int Ban(const Call& c) {
   *blank = 0;
   if (IsValidUserName(name)) return FAILED;
   BanNameAndKick(name, 1, days);
+  ReportBanToMaster(name);
   return DONE;
 }
 
@@ -257,14 +261,68 @@ const char* const HELP[4] = {
 
 bool Is(const Call& c, const char* word) { return strcasecmp(c.word, word) == 0; }
 
-int Run(const Call& c) {
-  if (Is(c, "me")) return NOT_COMMAND;
-  // Relayed to the online service by the master link: without one they
-  // are done silently.
-  if (Is(c, "m") || Is(c, "find") || Is(c, "w") || Is(c, "ws")) {
-    if (!Has(c)) return Fail("This command needs a parameter");
+// The sender's car in the car table, -1 when he has none.
+int CarIndexOfUser(int user) {
+  const Race* race = CurrentRace;
+  for (int i = 0; race && i < race->playerCount; ++i) {
+    const RacePlayer& p = race->players[i];
+    if (p.info.connection == user && p.info.kind <= PLAYER_REMOTE && p.car) return FindCarCode(p.car->carCode);
+  }
+  return -1;
+}
+
+// "m", "find", "w", "ws": statistics queries relayed to the online
+// service through the master link, on behalf of a user with a master id.
+int Statistics(const Call& c) {
+  if (!Has(c)) return Fail("This command needs a parameter");
+  if (!CanReportToMaster() || c.user < 0 || c.user >= UserTableCount || UserTable[c.user].masterId == 0) return DONE;
+  const uint32_t id = UserTable[c.user].masterId;
+  char text[64];
+  if (Is(c, "m")) {
+    snprintf(text, sizeof text, "%s", c.parameter);
+    SendMasterQuery(id, text);
     return DONE;
   }
+  if (Is(c, "find")) {
+    snprintf(text, sizeof text, "%s %s", c.word, c.parameter);
+    SendMasterQuery(id, text);
+    return DONE;
+  }
+  if (Is(c, "w")) {
+    const SessionValues v = CurrentSessionValues();
+    const char family[3] = {v.track[0], v.track[1], 0};
+    snprintf(text, sizeof text, "%s", c.parameter);
+    SendStatisticsQuery(c.user, WorldFindTrackCode(family), v.configuration > 0 ? v.configuration : 1, v.reversed,
+                        CarIndexOfUser(c.user), text);
+    return DONE;
+  }
+  // "ws TRACK CAR TEXT"
+  char track[8] = {}, car[8] = {};
+  const char* rest = c.parameter;
+  const char* blank = strchr(rest, ' ');
+  if (!blank) return Fail("Not enough parameters");
+  const size_t n = static_cast<size_t>(blank - rest);
+  if (n >= sizeof track) return Fail("Unknown track parameter");
+  memcpy(track, rest, n);
+  char world[4];
+  int configuration = 0, reversed = 0;
+  if (!ParseTrack(track, world, configuration, reversed)) return Fail("Unknown track parameter");
+  rest = blank + 1;
+  blank = strchr(rest, ' ');
+  if (!blank || !blank[1]) return Fail("Not enough parameters");
+  const size_t m = static_cast<size_t>(blank - rest);
+  if (m >= sizeof car) return Fail("Unknown car parameter");
+  memcpy(car, rest, m);
+  const int carIndex = m == 3 ? FindCarCode(car) : -1;
+  if (carIndex < 0) return Fail("Unknown car parameter");
+  snprintf(text, sizeof text, "%s", blank + 1);
+  SendStatisticsQuery(c.user, WorldFindTrackCode(world), configuration, reversed, carIndex, text);
+  return DONE;
+}
+
+int Run(const Call& c) {
+  if (Is(c, "me")) return NOT_COMMAND;
+  if (Is(c, "m") || Is(c, "find") || Is(c, "w") || Is(c, "ws")) return Statistics(c);
   if (Is(c, "axlist")) return Layouts(c);
   const bool select = c.level > 0 || (MpFlags & 2);
   const char* const setupCommands[] = {"autox", "axclear", "track", "weather", "qual", "laps", "hours", "wind"};
@@ -354,6 +412,7 @@ int Run(const Call& c) {
   if (Is(c, "pass")) {
     if (strlen(c.parameter) > 15) return Fail("Parameter is not valid");
     snprintf(GamePass, sizeof GamePass, "%s", c.parameter);
+    ReportPasswordFlags();
     return DONE;
   }
   if (!Has(c)) return Fail("This command needs a parameter");

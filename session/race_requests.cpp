@@ -9,6 +9,7 @@
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/player_info.h"
@@ -116,10 +117,13 @@ void RequestJoinRace() {
 void PitUserCars(int user) {
   Race* race = CurrentRace;
   if (!race || SessionState != SESSION_RACE || !IsVoteSettled()) return;
+  bool reported = false;
   for (int i = 0; i < race->playerCount; i++) {
     RacePlayer& p = race->players[i];
     if (p.info.connection != user || p.info.kind > PLAYER_REMOTE) continue;
     if (p.car) {
+      if (IsMultiplayerHost() && !reported) SendPlayerIdToMaster(user, LSP_PITTED);
+      reported = true;
       if (p.info.kind == PLAYER_REMOTE) {
         char line[128];
         snprintf(line, sizeof line, TX_3a_x_pitted, p.info.name);

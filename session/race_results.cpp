@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "car/car.h"
+#include "core/car_tables.h"
 #include "core/little_endian.h"
 #include "core/player_profile.h"
 #include "graphics/colours.h"
@@ -253,7 +254,9 @@ void AnnounceFinish(Race& race, const RaceResult& row, RacePlayer& player, int p
   if (IsMultiplayerHost() && CanReportToMaster()) {
     uint8_t bytes[RaceResult::SIZE];
     row.Pack(bytes);
-    ReportResultToMaster(bytes, p);
+    const int carIndex = player.car ? FindCarCode(player.car->carCode) : -1;
+    ReportResultToMaster(bytes, p, race.playerCount, player.info.connection, player.info.kind > PLAYER_REMOTE,
+                         carIndex);
   }
 }
 

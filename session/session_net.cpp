@@ -2,11 +2,14 @@
 // check words of the game state check, the players of users that come and
 // go, result rows, position packets for remote cars, the replay recorder,
 // and the handlers of the race's game and control packets.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "car/car.h"
 #include "car/car_packets.h"
+#include "core/car_tables.h"
 #include "core/config.h"
 #include "core/crc_tea.h"
 #include "core/little_endian.h"
@@ -16,6 +19,7 @@
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
@@ -179,7 +183,22 @@ void RecordSteps(int32_t upToFrame) {
 
 void ApplyVoteResult(int kind, int target) {
   const int connection = FindConnectionOfUser(target);
-  if (connection >= 0) DisconnectGuest(connection, kind == 2);
+  if (connection < 0) return;
+  if (target >= 0 && target < UserTableCount) SendPlayerIdToMaster(target, LSP_BANNED);
+  DisconnectGuest(connection, kind == 2);
+}
+
+void SkinWearers(const char* code, const char* skin, uint8_t users[MAX_USERS]) {
+  if (!CurrentRace) return;
+  const bool helmet = strcasecmp(code, HELMET_CODE) == 0;
+  for (int i = 0; i < CurrentRace->playerCount; ++i) {
+    const RacePlayer& p = CurrentRace->players[i];
+    if (!p.car || p.info.kind > PLAYER_REMOTE || p.info.connection >= MAX_USERS) continue;
+    const Car& car = *p.car;
+    const bool wears = helmet ? strcasecmp(car.helmetSkin, skin) == 0
+                              : strncasecmp(car.carCode, code, 3) == 0 && strcasecmp(car.skinName, skin) == 0;
+    if (wears) users[p.info.connection] = 1;
+  }
 }
 
 void UserJoined(int user) {
@@ -330,6 +349,7 @@ void InstallSessionNetLinks() {
   NetLinks.raceRunning = RaceRunning;
   NetLinks.qualifyingRunning = IsQualifyingRunning;
   NetLinks.skinArrived = SkinArrived;
+  NetLinks.skinWearers = SkinWearers;
   NetLinks.raceFinished = RaceDistanceDone;
   NetLinks.produceInitialState = ProduceInitialState;
   NetLinks.newPlayerId = NewPlayerId;

@@ -10,6 +10,7 @@
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
@@ -122,6 +123,7 @@ void Spectate(int connection) {
   for (int i = 0; i < race->playerCount; i++) {
     RacePlayer& p = race->players[i];
     if (p.info.connection == connection && p.info.kind <= PLAYER_REMOTE && p.car) {
+      if (IsMultiplayerHost()) SendPlayerIdToMaster(connection, LSP_SPECTATING);
       RemoveFromRace(i, TX_3a_x_joinsp);
       return;
     }

@@ -29,6 +29,7 @@
 #include "graphics/vehicle_models.h"
 #include "karvo/karvo.h"
 #include "net/master_link.h"
+#include "net/skin_download.h"
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -275,6 +276,7 @@ bool LoadFont(StartupRun& run) {
   LoadBans();
   InitialiseSkinDownloadLocks();
   ReadMasterServerSetting();
+  ReadSkinServiceSetting();
 
   WriteDebugLog("load font");
   const char* path = "data\\abc\\abc.abc";

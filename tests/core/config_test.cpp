@@ -73,6 +73,8 @@ TEST_F(ConfigTest, FileWithEveryKeyReadsAndWritesBack) {
   EXPECT_EQ(StoredDisplayModes[3].width, 1600);
   EXPECT_EQ(PitStrategy.tyreLimit, 45);
   EXPECT_STREQ(PlayerProfile.name.name, "Driver One");
+  EXPECT_STREQ(MasterServerText, "10.0.0.7:29339");
+  EXPECT_STREQ(SkinHostName, "skins.example");
 }
 
 TEST_F(ConfigTest, ValuesAreReadClampedAndByForm) {
@@ -189,9 +191,12 @@ TEST_F(ConfigTest, PasswordsAreStoredProtected) {
   LoadConfig();
   snprintf(GamePass, sizeof GamePass, "%s", "s3cret pw");
   snprintf(GameAdmin, sizeof GameAdmin, "%s", "adm");
+  snprintf(MasterPassword, sizeof MasterPassword, "%s", "acct-pw9");
   std::string text = SavedText();
   EXPECT_EQ(text.find("s3cret"), std::string::npos);
   EXPECT_EQ(text.find("adm\n"), std::string::npos);
+  EXPECT_EQ(text.find("acct-pw9"), std::string::npos);
+  EXPECT_NE(text.find("\nMaster Pass "), std::string::npos);
   EXPECT_NE(text.find("\nServer Pass \n"), std::string::npos);  // empty stays empty
   struct stat st;
   ASSERT_EQ(stat((dir.path() + "/key/secret.key").c_str(), &st), 0);
@@ -200,7 +205,9 @@ TEST_F(ConfigTest, PasswordsAreStoredProtected) {
   LoadConfig();
   EXPECT_STREQ(GamePass, "s3cret pw");
   EXPECT_STREQ(GameAdmin, "adm");
+  EXPECT_STREQ(MasterPassword, "acct-pw9");
   EXPECT_EQ(testing::ReadFileText(DebugLogName()).find("s3cret"), std::string::npos);
+  EXPECT_EQ(testing::ReadFileText(DebugLogName()).find("acct-pw9"), std::string::npos);
 
   // A plain value is read as it stands; one protected with another key
   // gives no password rather than its stored form.

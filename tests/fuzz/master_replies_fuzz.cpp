@@ -6,9 +6,14 @@
 // the packet's non-zero words say, and no user but a guest is marked. Read
 // as a list client reads them, the host list never grows past the game
 // count the first chunk gave (itself bounded), and the room keeps at most
-// its 32 users with every line ended within its field.
+// its 32 users with every line ended within its field. Read as the join
+// client's lookup reads them, a found host leaves a dotted address and a
+// port, and every text ends within its field; the pending joiners the
+// master announces stay six at most, and no master packet gives a user an
+// id.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/frame_clock.h"
@@ -16,6 +21,7 @@
 #include "net/connection.h"
 #include "net/frame_stream.h"
 #include "net/host_list.h"
+#include "net/join_client.h"
 #include "net/master_link.h"
 #include "net/room_chat.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -36,6 +42,21 @@ void ListClient(int, int length, const uint8_t* payload) {
   const RoomLine& last = room.history[ROOM_HISTORY - 1];
   QOV_FUZZ_CHECK(memchr(last.text, 0, sizeof last.text) && memchr(last.name, 0, sizeof last.name));
   for (int i = 0; i < room.userCount; ++i) QOV_FUZZ_CHECK(memchr(room.users[i].name, 0, 24));
+}
+// The join client's master steps: a game found by name, a user found.
+void JoinLookup(int connection, int length, const uint8_t* payload) {
+  const int step = JoinClient.step;
+  if (JoinClient.failed || JoinClient.back || (step != JOIN_GAME_ANSWER && step != JOIN_USER_ANSWER)) return;
+  HandleConnectPhasePacket(connection, length, payload);
+  const JoinClientState& j = JoinClient;
+  QOV_FUZZ_CHECK(j.step == step || j.step == JOIN_CLOSE_MASTER);
+  QOV_FUZZ_CHECK(memchr(j.address, 0, sizeof j.address) && memchr(j.port, 0, sizeof j.port));
+  QOV_FUZZ_CHECK(memchr(j.hostGameName, 0, sizeof j.hostGameName) && memchr(j.message, 0, sizeof j.message));
+  if (j.step == JOIN_CLOSE_MASTER) {
+    uint32_t address = 0;
+    QOV_FUZZ_CHECK(ParseIPv4(j.address, address));
+    QOV_FUZZ_CHECK(atoi(j.port) >= 0 && atoi(j.port) <= 65535);
+  }
 }
 void Registration(int connection, int length, const uint8_t* payload) {
   HandleHostRegisterReply(connection, length, payload);
@@ -77,9 +98,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UserTable[i] = MultiplayerUser();
     UserTable[i].masterId = 0x100u + static_cast<uint32_t>(i);
   }
+  FreePendingLists();
   ReassembleStream(again, 0, data, static_cast<int>(size), Registered);
   QOV_FUZZ_CHECK(UserTable[0].remove == 0);
+  // The master's packets mark users to go; they give no one an id.
+  for (int i = 0; i < 3; ++i) QOV_FUZZ_CHECK(UserTable[i].masterId == 0x100u + static_cast<uint32_t>(i));
+  QOV_FUZZ_CHECK(PendingJoinerCount >= 0 && PendingJoinerCount <= PENDING_JOINERS);
+  for (int i = 0; i < PendingJoinerCount; ++i) QOV_FUZZ_CHECK(memchr(PendingJoiners[i].userName, 0, 24));
+  FreePendingLists();
   MasterHostOptions = 0;
+
+  for (const int step : {JOIN_GAME_ANSWER, JOIN_USER_ANSWER}) {
+    JoinClient = JoinClientState();
+    JoinClient.step = step;
+    ReceiveBuffer lookup;
+    ReassembleStream(lookup, 0, data, static_cast<int>(size), JoinLookup);
+  }
+  JoinClient = JoinClientState();
+  OwnMasterTicket = MasterTicket();
 
   room.Init();
   firstChunk = true;

@@ -14,6 +14,8 @@
 #include "net/net_services.h"
 #include "tests/net/net_session_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "core/frame_clock.h"
+#include "ui/message_lines.h"
 
 namespace qov::testing {
 namespace {
@@ -123,6 +125,52 @@ TEST_F(ControlTest, AVoteNeedsTheHostsLeaveAndAGuestAsItsTarget) {
   RXPacket(2, vote.data(), static_cast<int>(vote.size()));
   EXPECT_EQ(votesCarried, 1);
   EXPECT_FALSE(KickVoteRunning());
+}
+
+// A skin the service does not have: the host tells each user whose
+// player wears it at most once in 6 s; a guest shows it when the host says
+// so, from no one else.
+uint8_t wearers[MAX_USERS];
+void Wearers(const char*, const char* skin, uint8_t users[24]) {
+  if (strcmp(skin, "Red") == 0) memcpy(users, wearers, MAX_USERS);
+}
+
+int TimesShown(const char* text) {
+  int n = 0;
+  for (const MessageLine& l : MessageLines.lines) n += strcmp(l.text, text) == 0;
+  for (const MessageLine& l : MessageLines.history) n += strcmp(l.text, text) == 0;
+  return n;
+}
+constexpr const char* CAR_SKIN_MISSING = "Car skin not found at the skin service : Red";
+
+TEST_F(ControlTest, AMissingSkinIsToldToItsWearersOnceInSixSeconds) {
+  std::vector<uint8_t> missing = Control({MPT_SKIN_MISSING, 0, 0, 0, 'V', 'Z', 'A', 0, 'R', 'e', 'd'});
+  ResetMessageLines();
+  RXPacket(2, missing.data(), static_cast<int>(missing.size()));
+  EXPECT_EQ(TimesShown(CAR_SKIN_MISSING), 0) << "not from another guest";
+  RXPacket(0, missing.data(), static_cast<int>(missing.size()));
+  EXPECT_EQ(TimesShown(CAR_SKIN_MISSING), 1);
+
+  BecomeHost();
+  NetLinks.skinWearers = Wearers;
+  memset(wearers, 0, sizeof wearers);
+  wearers[0] = wearers[2] = 1;
+  GameClockMs = 50000;
+  for (MultiplayerUser& u : UserTable) u.skinMissingTime = 0;
+  ResetMessageLines();
+  RXPacket(1, missing.data(), static_cast<int>(missing.size()));
+  EXPECT_EQ(TimesShown(CAR_SKIN_MISSING), 1) << "the host's own player";
+  EXPECT_EQ(UserTable[2].skinMissingTime, 50000u);
+  EXPECT_EQ(UserTable[1].skinMissingTime, 0u) << "he does not wear it";
+  GameClockMs += 5999;
+  ResetMessageLines();
+  RXPacket(1, missing.data(), static_cast<int>(missing.size()));
+  EXPECT_EQ(TimesShown(CAR_SKIN_MISSING), 0) << "again within 6 s";
+  EXPECT_EQ(UserTable[2].skinMissingTime, 50000u);
+  GameClockMs += 1;
+  RXPacket(1, missing.data(), static_cast<int>(missing.size()));
+  EXPECT_EQ(UserTable[2].skinMissingTime, 56000u);
+  NetLinks.skinWearers = nullptr;
 }
 
 TEST_F(ControlTest, ThePasswordCommandNeverReachesAReplay) {

@@ -4,10 +4,15 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "core/config.h"
+#include "net/connection.h"
+#include "net/master_link.h"
+#include "net/net_services.h"
 #include "platform/net_socket.h"
 
 namespace qov::testing {
@@ -33,6 +38,8 @@ class FakeMaster {
     return port_ != 0;
   }
   uint16_t port() const { return port_; }
+  // The address the last connection came from (network order).
+  uint32_t peer() const { return peer_; }
   // Waits (real time) for a connection and its request.
   bool AcceptRequest(Bytes& request, int waitMs = 5000) {
     SocketAddress peer;
@@ -42,6 +49,7 @@ class FakeMaster {
       if (client_ == NO_SOCKET) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (client_ == NO_SOCKET) return false;
+    peer_ = peer.address;
     Bytes frame;
     if (!ReadFrame(frame, waitMs)) return false;
     request = frame;
@@ -69,6 +77,15 @@ class FakeMaster {
     SocketError error;
     SendSocket(client_, frame.data(), frame.size(), error);
   }
+  // The next frame whose payload begins with the tag, skipping others
+  // (keep-alives, statistics); empty when none came in time.
+  Bytes ReadTagged(const char* tag, int waitMs = 5000) {
+    Bytes frame;
+    while (ReadFrame(frame, waitMs)) {
+      if (frame.size() >= 4 && memcmp(frame.data(), tag, 3) == 0 && frame[3] == 0) return frame;
+    }
+    return {};
+  }
   void Stop() {
     CloseSocket(client_);
     CloseSocket(listener_);
@@ -81,7 +98,43 @@ class FakeMaster {
   int listener_ = NO_SOCKET;
   int client_ = NO_SOCKET;
   uint16_t port_ = 0;
+  uint32_t peer_ = 0;
   Bytes stream_;
 };
+
+// This program, hosting with the network running, registers with the
+// fake master (listening already, named by the master account's address
+// and port); true once the master has the host's "HVP".
+inline bool RegisterHost(FakeMaster& master) {
+  ServiceMasterLink();
+  Bytes request;
+  if (!master.AcceptRequest(request)) return false;
+  master.Send({0, 0, 0, 0});
+  for (int i = 0; i < 2000 && HostMasterRunning.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ServiceMasterLink();
+  return !master.ReadTagged("HVP").empty() && CanReportToMaster();
+}
+
+// A host of a running network, with the master account naming a fake
+// master that listens already: registers it (as above).
+inline bool HostAndRegister(FakeMaster& master) {
+  snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+  MasterAccount.serverPort = master.port();
+  NetworkRunning = 1;
+  MultiplayerHost = 1;
+  ConnToMaster = 1;
+  MasterLinkOff = 0;
+  MasterNextTry = 0;
+  return RegisterHost(master);
+}
+
+// Back to no master and no network.
+inline void ForgetMaster() {
+  JoinMasterThreads();
+  CloseMasterLink();
+  MasterAccount = MasterAccountSettings();
+  HostMasterAccepted = 0;
+  NetworkRunning = MultiplayerHost = ConnToMaster = 0;
+}
 
 }  // namespace qov::testing

@@ -19,9 +19,12 @@
 #include "net/ban_list.h"
 #include "net/connection.h"
 #include "net/frame_stream.h"
+#include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
+#include "platform/clock.h"
+#include "tests/net/fake_master.h"
 #include "tests/support/program_process.h"
 
 namespace qov {
@@ -402,6 +405,197 @@ TEST_F(JoinerHandshakeTest, AJoinerWalksFromTrackToOkToUdpTestToTheGuestsBeingTo
   EXPECT_EQ(Connections.count, 0);
 }
 
+// A host on the master: it registered with a scripted fake master, which
+// checks its local network joiners and announces the others.
+class MasterJoinerTest : public JoinerHandshakeTest {
+ protected:
+  void SetUp() override {
+    JoinerHandshakeTest::SetUp();
+    ConnToMaster = 1;
+    MasterLinkOff = 0;
+    MasterTries = 0;
+    MasterNextTry = 0;
+    FreePendingLists();
+    snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+    ASSERT_TRUE(master.Listen());
+    MasterAccount.serverPort = master.port();
+    ASSERT_TRUE(testing::RegisterHost(master));
+  }
+  void TearDown() override {
+    JoinMasterThreads();
+    CloseMasterLink();
+    master.Stop();
+    MasterAccount = MasterAccountSettings();
+    HostMasterAccepted = 0;
+    FreePendingLists();
+    ConnToMaster = 0;
+    UserTableCount = 1;
+    JoinerHandshakeTest::TearDown();
+  }
+  // The host's frames while the master's answer travels.
+  void MasterSays(const testing::Bytes& payload, RawGuest& g) {
+    master.Send(payload);
+    for (int i = 0; i < 20; ++i) {
+      ServiceMasterLink();
+      Pump(g, 1);
+    }
+  }
+  testing::FakeMaster master;
+};
+
+// The LAN join of the handshake's hand-written test, at a host on the
+// master: the host asks the master with "JRA" (the user name, a token, the
+// joiner's random word and hash as they came) and the master's answer
+// decides.
+TEST_F(MasterJoinerTest, ALanJoinerIsCheckedByTheMasterFirst) {
+  struct Case {
+    uint8_t result;
+    const char* refusal;  // null: the track comes
+  };
+  const Case cases[] = {{0, nullptr},
+                        {1, "User name is already online"},
+                        {2, "GAME password does not match"},
+                        {3, "Your user name was not found"},
+                        {9, "Unknown error"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    RawGuest g;
+    Connect(g);
+    std::vector<uint8_t> join = LanJoin("Carla");
+    PutU16(join.data() + LAN_JOIN_RANDOM, 0x1234);
+    PutU32(join.data() + LAN_JOIN_HASH, 0xDEADBEEF);
+    Send(g, join);
+    Pump(g, 20);
+    const testing::Bytes jra = master.ReadTagged("JRA");
+    ASSERT_EQ(jra.size(), 36u);
+    testing::Bytes expected = {'J', 'R', 'A', 0, 'C', 'a', 'r', 'l', 'a'};
+    expected.resize(28, 0);
+    const uint8_t token = jra[28];
+    EXPECT_NE(token, 0);
+    expected.insert(expected.end(), {token, 0, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE});
+    EXPECT_EQ(jra, expected);
+    g.Read();
+    EXPECT_TRUE(g.Take().empty()) << "nothing for the joiner before the master answers";
+
+    // An answer for another token finds nobody.
+    MasterSays({static_cast<uint8_t>(token + 1), 0, 0, 0, 0x77, 0, 0, 0}, g);
+    g.Read();
+    EXPECT_TRUE(g.Take().empty());
+    MasterSays({token, c.result, 0, 0, 0x77, 0, 0, 0}, g);
+    const std::vector<uint8_t> reply = Exchange(g);
+    if (!c.refusal) {
+      ASSERT_EQ(reply.size(), static_cast<size_t>(TRACK_BYTES));
+      ASSERT_EQ(ConnectingGuestCount, 1);
+      EXPECT_EQ(ConnectingGuests[0].masterId, 0x77u);
+    } else {
+      EXPECT_EQ(Text(reply), c.refusal);
+    }
+    CloseSocket(g.socket);
+    g.socket = NO_SOCKET;
+    GameClockMs += REFUSED_CLOSE_MS + CONNECTING_TIMEOUT_MS;
+    Pump(g, 10);
+  }
+}
+
+TEST_F(MasterJoinerTest, ALanJoinerWhoIsThereAlreadyOrAHostWithoutItsMasterIsRefused) {
+  // A dedicated host's own record is not a user who could be on twice.
+  UserTableCount = 2;
+  snprintf(UserTable[0].userName, sizeof UserTable[0].userName, "carla");
+  snprintf(UserTable[1].userName, sizeof UserTable[1].userName, "CARLA");
+  RawGuest twice;
+  Connect(twice);
+  Send(twice, LanJoin("Carla"));
+  EXPECT_EQ(Text(Exchange(twice)), "No double join to internet host");
+  UserTable[1] = MultiplayerUser();
+  UserTableCount = 1;
+  RawGuest own;
+  Connect(own);
+  Send(own, LanJoin("Carla"));
+  Pump(own, 20);
+  EXPECT_EQ(master.ReadTagged("JRA").size(), 36u) << "the host's own record does not count";
+
+  CloseMasterLink();
+  RawGuest late;
+  Connect(late);
+  Send(late, LanJoin("Eve"));
+  EXPECT_EQ(Text(Exchange(late)), "Host has lost master connection");
+}
+
+// A joiner the master announced ("guest wants to join") brings the ticket
+// in his 20-byte request; it admits one connection.
+TEST_F(MasterJoinerTest, AnAnnouncedTicketAdmitsOneConnection) {
+  testing::Bytes wants = {'D', 'a', 'n', 'a'};
+  wants.resize(24, 0);
+  wants.insert(wants.end(), {0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07});
+  RawGuest none;
+  MasterSays(wants, none);
+  EXPECT_EQ(master.ReadTagged("JOK"), (testing::Bytes{'J', 'O', 'K', 0, 4, 3, 2, 1, 0, 0, 0, 0}));
+  auto ticketRequest = [](uint32_t id, uint16_t w1, uint16_t w2) {
+    std::vector<uint8_t> p = Request(REQUEST_TRACK);
+    PutU32(p.data() + 12, id);
+    PutU16(p.data() + 16, w1);
+    PutU16(p.data() + 18, w2);
+    return p;
+  };
+  RawGuest wrong;
+  Connect(wrong);
+  Send(wrong, ticketRequest(0x01020304, 0x0506, 0x0709));
+  EXPECT_EQ(Text(Exchange(wrong)), "Unauthorised connection");
+  RawGuest dana;
+  Connect(dana);
+  Send(dana, ticketRequest(0x01020304, 0x0506, 0x0708));
+  EXPECT_EQ(Exchange(dana).size(), static_cast<size_t>(TRACK_BYTES));
+  bool found = false;
+  for (int i = 0; i < ConnectingGuestCount; ++i) {
+    found |= ConnectingGuests[i].masterId == 0x01020304u && strcmp(ConnectingGuests[i].userName, "Dana") == 0;
+  }
+  EXPECT_TRUE(found) << "the record takes the master id and the announced name";
+  RawGuest again;
+  Connect(again);
+  Send(again, ticketRequest(0x01020304, 0x0506, 0x0708));
+  EXPECT_EQ(Text(Exchange(again)), "Unauthorised connection") << "a ticket is used once";
+}
+
+// The host's answer to an announcement, by what it is doing; the seventh
+// announcement drops the oldest.
+TEST_F(JoinerHandshakeTest, AnAnnouncedJoinerIsKeptOnlyWhenTheHostCanTakeHim) {
+  struct Case {
+    const char* what;
+    void (*arrange)();
+    int result;
+  };
+  const Case cases[] = {
+      {"banned", [] { BanName("Dana", 1); }, 1},
+      {"full", [] { Connections.count = 3; }, 2},
+      {"loading a track", [] { TrackLoading = 1; }, 3},
+      {"a guest joining", [] { GuestJoining = 1; }, 4},
+      {"a user leaving", [] { UserTable[0].remove = 1; }, 5},
+      {"free", [] {}, 0},
+  };
+  testing::Bytes record = {'D', 'a', 'n', 'a'};
+  record.resize(32, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreePendingLists();
+    c.arrange();
+    EXPECT_EQ(AddPendingJoiner(record.data()), c.result);
+    EXPECT_EQ(PendingJoinerCount, c.result == 0 ? 1 : 0);
+    Bans.Clear();
+    Connections.count = 0;
+    TrackLoading = GuestJoining = 0;
+    UserTable[0].remove = 0;
+  }
+  FreePendingLists();
+  for (uint8_t i = 1; i <= 7; ++i) {
+    record[24] = i;
+    ASSERT_EQ(AddPendingJoiner(record.data()), 0);
+  }
+  EXPECT_EQ(PendingJoinerCount, PENDING_JOINERS);
+  EXPECT_EQ(TakePendingJoiner(1, 0, 0), -1) << "the oldest went";
+  EXPECT_GE(TakePendingJoiner(2, 0, 0), 0);
+  FreePendingLists();
+}
+
 TEST(LanAddressTest, OnlyThePrivateRangesAndLoopbackAreLocal) {
   struct Case {
     const char* text;
@@ -504,6 +698,136 @@ TEST_F(JoinClientTest, AHostThatNeedsAPasswordItWasNotGivenEndsTheJoin) {
   HandleConnectPhasePacket(0, sizeof refusal, refusal);
   EXPECT_TRUE(JoinClient.failed);
   EXPECT_STREQ(JoinClient.message, "Host is full");
+}
+
+// The guest's steps through the master: a scripted fake master answers
+// the request, and a listening socket stands in for the host it names.
+class JoinThroughMasterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    JoinClient = JoinClientState();
+    MasterAccount = MasterAccountSettings();
+    snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
+    snprintf(MasterAccount.userName, sizeof MasterAccount.userName, "Ana");
+    ASSERT_TRUE(master.Listen());
+    MasterAccount.serverPort = master.port();
+  }
+  void TearDown() override {
+    AbandonJoinClient();
+    master.Stop();
+    MasterAccount = MasterAccountSettings();
+    OwnMasterTicket = MasterTicket();
+    JoinClient = JoinClientState();
+    FindUserName[0] = ServerName[0] = 0;
+  }
+  // The join's frames until its step is `step` or it ends.
+  JoinResult RunUntil(int step, int frames = 3000) {
+    JoinResult r = JOIN_RUNNING;
+    for (int i = 0; i < frames && r == JOIN_RUNNING && JoinClient.step != step; ++i) {
+      r = UpdateJoinClient();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return r;
+  }
+  // Starts the search or lookup and gives the fake master its request.
+  void Request(int type, testing::Bytes& request) {
+    UpdateJoinClient();
+    ASSERT_TRUE(master.AcceptRequest(request));
+    ASSERT_EQ(request.size(), 76u);
+    EXPECT_EQ(request[6], type);
+  }
+  testing::FakeMaster master;
+};
+
+TEST_F(JoinThroughMasterTest, AGameFoundByNameIsJoinedWithTheTicketTheMasterGave) {
+  SocketError e;
+  int step = 0;
+  const int hostPort = testing::FreeLoopbackPort();
+  const int listener = OpenTcpListener({LoopbackAddress(), static_cast<uint16_t>(hostPort)}, 1, e, step);
+  ASSERT_NE(listener, NO_SOCKET);
+  StartJoinByName("Sunday Race");
+  testing::Bytes request;
+  Request(MASTER_FIND_GAME, request);
+  EXPECT_STREQ(reinterpret_cast<const char*>(&request[8]), "Sunday Race");
+  // [0 0][port u16][address 127.0.0.1][ticket id u32][word u16][word u16][4 bytes].
+  testing::Bytes found = {0, 0, static_cast<uint8_t>(hostPort), static_cast<uint8_t>(hostPort >> 8), 127, 0, 0, 1,
+                          0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07, 0, 0, 0, 0};
+  master.Send(found);
+  ASSERT_EQ(RunUntil(JOIN_CONNECTING), JOIN_RUNNING) << JoinClient.message;
+  EXPECT_EQ(MasterLink.socket, NO_SOCKET) << "the master's link is closed before the host is reached";
+  EXPECT_STREQ(JoinClient.address, "127.0.0.1");
+  int host = NO_SOCKET;
+  SocketAddress peer;
+  for (int i = 0; i < 2000 && host == NO_SOCKET; ++i) {
+    UpdateJoinClient();
+    host = AcceptTcp(listener, peer, e);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_NE(host, NO_SOCKET);
+  RawGuest h;  // the host's end, read the same way
+  h.socket = host;
+  std::vector<uint8_t> first;
+  for (int i = 0; i < 2000 && first.empty(); ++i) {
+    UpdateJoinClient();
+    h.Read();
+    first = h.Take();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The track request of kind 3 with the ticket at 12.
+  EXPECT_EQ(first, (std::vector<uint8_t>{0, 5, 0x51, 0, 29, 3, 0x2E, 0x4E, 0, 0, 0, 0, 0x04, 0x03, 0x02, 0x01, 0x06,
+                                         0x05, 0x08, 0x07}));
+  CloseSocket(listener);
+}
+
+TEST_F(JoinThroughMasterTest, AUserSearchOffersTheUsersHostOrSaysWhereThisUserIs) {
+  struct Case {
+    const char* user;
+    int offer;
+    const char* message;
+  };
+  for (const Case c : {Case{"Dana", 1, ""}, Case{"ANA", 0, "User is at Sunday Race"}}) {
+    SCOPED_TRACE(c.user);
+    StartUserSearch(c.user);
+    testing::Bytes request;
+    Request(MASTER_FIND_USER, request);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&request[8]), c.user);
+    testing::Bytes at(40, 0);
+    memcpy(at.data(), "Sunday Race", 11);
+    master.Send(at);
+    EXPECT_EQ(RunUntil(-1), JOIN_BACK);
+    EXPECT_EQ(JoinClient.offerJoin, c.offer);
+    EXPECT_STREQ(JoinClient.hostGameName, "Sunday Race");
+    EXPECT_STREQ(JoinClient.message, c.message);
+    AbandonJoinClient();
+    master.Stop();
+    ASSERT_TRUE(master.Listen(MasterAccount.serverPort));
+  }
+  // The master's refusal text ends the search with it.
+  StartUserSearch("Zed");
+  testing::Bytes request;
+  Request(MASTER_FIND_USER, request);
+  testing::Bytes refusal(32, 0);
+  memcpy(refusal.data(), "The user was not found online", 29);
+  master.Send(refusal);
+  EXPECT_EQ(RunUntil(-1), JOIN_FAILED);
+  EXPECT_STREQ(JoinClient.message, "The user was not found online");
+}
+
+TEST_F(JoinThroughMasterTest, AMasterThatNeverAnswersIsGivenUpAfterTwentySeconds) {
+  // The join's clock stands still but for the test's steps.
+  FakeClock::Install(1000);
+  StartJoinByName("Sunday Race");
+  testing::Bytes request;
+  Request(MASTER_FIND_GAME, request);
+  ASSERT_EQ(RunUntil(JOIN_GAME_ANSWER), JOIN_RUNNING);
+  UpdateJoinClient();
+  FakeClock::Advance(JOIN_MASTER_REPLY_MS);
+  EXPECT_EQ(UpdateJoinClient(), JOIN_RUNNING);
+  EXPECT_STREQ(JoinClient.progress, "Waiting for game info");
+  FakeClock::Advance(1);
+  EXPECT_EQ(UpdateJoinClient(), JOIN_BACK);
+  FakeClock::Uninstall();
+  EXPECT_STREQ(JoinClient.message, "No reply from master server");
 }
 
 }  // namespace

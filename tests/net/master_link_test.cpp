@@ -15,10 +15,12 @@
 #include "core/start_options.h"
 #include "net/connection.h"
 #include "net/master_link.h"
+#include "net/skin_download.h"
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "platform/net_socket.h"
 #include "tests/net/fake_master.h"
+#include "net/frame_stream.h"
 #include "ui/message_lines.h"
 
 namespace qov::testing {
@@ -260,6 +262,12 @@ class HostMasterTest : public ::testing::Test {
     }
     ASSERT_EQ(HostMasterRunning.load(), 0);
   }
+  // The host registers with the fake master and sends its "HVP".
+  void Register(FakeMaster& master) {
+    ASSERT_TRUE(master.Listen());
+    MasterAccount.serverPort = master.port();
+    ASSERT_TRUE(RegisterHost(master));
+  }
   std::string AllMessages() {
     std::string all;
     for (const MessageLine& l : MessageLines.lines) all += std::string(l.text) + "\n";
@@ -364,6 +372,32 @@ TEST_F(HostMasterTest, NoMasterAtAllLeavesTheHostRunningAndTriesLater) {
   EXPECT_NE(AllMessages().find("Could not connect to master server"), std::string::npos);
 }
 
+// A numeric game address is the one the master sees the host speak from;
+// one the host cannot bind is its own failure.
+TEST_F(HostMasterTest, TheLinkLeavesFromTheGameAddress) {
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  MasterAccount.serverPort = master.port();
+  snprintf(GameIp, sizeof GameIp, "127.0.0.2");
+  ASSERT_EQ(StartHostMasterLink(), 1);
+  Bytes request;
+  ASSERT_TRUE(master.AcceptRequest(request));
+  uint32_t expected = 0;
+  ASSERT_TRUE(ParseIPv4("127.0.0.2", expected));
+  EXPECT_EQ(master.peer(), expected);
+  master.Send({0, 0, 0, 0});
+  WaitForThread();
+  CloseMasterLink();
+
+  // 192.0.2.1 (a documentation address) is on no interface here.
+  snprintf(GameIp, sizeof GameIp, "192.0.2.1");
+  ASSERT_EQ(StartHostMasterLink(), 1);
+  WaitForThread();
+  EXPECT_EQ(MasterLinkStatus.load(), MLS_BIND);
+  EXPECT_STREQ(MasterLinkStatusText(MLS_BIND), "ConnectToMaster : bind failed");
+  snprintf(GameIp, sizeof GameIp, "auto");
+}
+
 TEST_F(HostMasterTest, AfterFourHundredTriesTheHostStopsTryingAndSaysSoOnceAnHour) {
   MasterTries = MASTER_MAX_TRIES;
   ServiceMasterLink();
@@ -391,6 +425,236 @@ TEST(MasterPacketTest, VersionListAndOptionsWordAreKept) {
   HandleMasterPacket(0, 8, mgs.data());
   EXPECT_EQ(MasterHostOptions, 1u);
   MasterHostOptions = 0;
+}
+
+// Each packet built into a buffer of its own.
+template <typename Build>
+Bytes Built(Build build) {
+  uint8_t b[80];
+  const int n = build(b);
+  return Bytes(b, b + n);
+}
+
+TEST(MasterReportTest, HostPacketsMatchTheBytesWrittenOutByHand) {
+  snprintf(GamePass, sizeof GamePass, "pw");
+  ConnToMaster = 2;
+  Bytes jra = {'J', 'R', 'A', 0};
+  Append(jra, Text("Carla", 24));
+  Append(jra, {7, 0, 0x34, 0x12, 0xEF, 0xBE, 0xAD, 0xDE});
+  Bytes sk2 = {'S', 'K', '2', 0};
+  Append(sk2, Text("VZA_Red", 20));
+  // Car code, "_" and a 16-character name make 21: the text is cut to end
+  // within its 20 bytes.
+  Bytes sk2Long = {'S', 'K', '2', 0};
+  Append(sk2Long, Text("VZA_ABCDEFGHIJKLMNO", 20));
+  Bytes ump = {'U', 'M', 'P', 0, 5, 0, 0, 0};
+  Append(ump, Text("best DQ1", 64));
+  static const std::string tooLong(80, 'q');
+  Bytes umpLong = {'U', 'M', 'P', 0, 5, 0, 0, 0};
+  Append(umpLong, Text(tooLong.substr(0, 63).c_str(), 64));
+  static const uint8_t id[4] = {0x0D, 0x0C, 0x0B, 0x0A};
+  struct Row {
+    const char* what;
+    Bytes built, expected;
+  };
+  const Row rows[] = {
+      {"JOJ", Built([](uint8_t* b) { return BuildUserJoined(0x01020304, b); }), {'J', 'O', 'J', 0, 4, 3, 2, 1}},
+      {"JOL", Built([](uint8_t* b) { return BuildUserLeft(0xA0B0C0D0, b); }),
+       {'J', 'O', 'L', 0, 0xD0, 0xC0, 0xB0, 0xA0, 0, 0, 0, 0}},
+      {"JOK", Built([](uint8_t* b) { return BuildJoinAnswer(0x11223344, 2, b); }),
+       {'J', 'O', 'K', 0, 0x44, 0x33, 0x22, 0x11, 2, 0, 0, 0}},
+      {"JRA", Built([](uint8_t* b) { return BuildJoinerLogin("Carla", 7, 0x1234, 0xDEADBEEF, b); }), jra},
+      {"SK2", Built([](uint8_t* b) { return BuildSkinReport("VZA", "Red", b); }), sk2},
+      {"SK2 cut", Built([](uint8_t* b) { return BuildSkinReport("VZA", "ABCDEFGHIJKLMNOP", b); }), sk2Long},
+      // A password set (1), always 8, hidden (0x80).
+      {"HUF", Built([](uint8_t* b) { return BuildPasswordFlags(b); }), {'H', 'U', 'F', 0, 0x89, 0, 0, 0}},
+      {"UMP", Built([](uint8_t* b) { return BuildMasterQuery(5, "best DQ1", b); }), ump},
+      {"UMP cut at 63", Built([](uint8_t* b) { return BuildMasterQuery(5, tooLong.c_str(), b); }), umpLong},
+      {"OOS", Built([](uint8_t* b) { return BuildRestartNotice(b); }), {'O', 'O', 'S', 0, 0, 0, 0, 0}},
+      {"LSP pitted", Built([](uint8_t* b) { return BuildStatisticsPacket(LSP_PITTED, id, 4, b); }),
+       {'L', 'S', 'P', 0, 17, 0x0D, 0x0C, 0x0B, 0x0A}},
+      {"LSP shorter than a master id", Built([](uint8_t* b) { return BuildStatisticsPacket(LSP_PITTED, id, 3, b); }),
+       {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(r.built, r.expected);
+  }
+  GamePass[0] = 0;
+  ConnToMaster = 1;
+}
+
+TEST(MasterReportTest, TimesArePackedAsTheStatisticsWantThem) {
+  struct Row {
+    int32_t hundredths;
+    Bytes lap, total;
+  };
+  const Row rows[] = {
+      // 2 min 3.45 s.
+      {12345, {2, 3, 45, 0}, {0, 2, 3, 45}},
+      // 1 h 0 min 1.23 s = 360000 + 123.
+      {360123, {60, 1, 23, 0}, {1, 0, 1, 23}},
+      // 20 h 30 min 45.67 s = 7200000 + 180000 + 4500 + 67.
+      {7384567, {255, 45, 67, 0}, {20, 30, 45, 67}},
+      {-5, {0, 0, 0, 0}, {0, 0, 0, 0}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.hundredths);
+    uint8_t out[4];
+    SplitRaceTime(r.hundredths, out);
+    EXPECT_EQ(Bytes(out, out + 4), r.lap);
+    SplitRaceTimeHours(r.hundredths, out);
+    EXPECT_EQ(Bytes(out, out + 4), r.total);
+  }
+}
+
+// A registered host's reports reach the fake master; the users' master
+// time-outs keep them alive there, and with the link gone only the
+// time-outs move on.
+TEST_F(HostMasterTest, ReportsGoToTheMasterOnlyWhileItHasAcceptedTheHost) {
+  FakeMaster master;
+  Register(master);
+  UserTableCount = 2;
+  UserTable[0] = MultiplayerUser();
+  UserTable[1] = MultiplayerUser();
+  UserTable[1].masterId = 0x4242;
+  snprintf(UserTable[1].userName, sizeof UserTable[1].userName, "Ann");
+  UserTable[1].masterTimeout = GameClockMs + MASTER_USER_TIMEOUT_MS;
+
+  ReportUserJoined(0x4242);
+  EXPECT_EQ(master.ReadTagged("JOJ"), (Bytes{'J', 'O', 'J', 0, 0x42, 0x42, 0, 0}));
+
+  // A distance report of 3000 m is above 2048: it goes as 0xFFFD; the
+  // sender's master id follows.
+  const uint8_t distance[4] = {48, 9, 0xB8, 0x0B};
+  ReportDistanceToMaster(1, distance);
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 7, 0xFD, 0xFF, 9, 0, 0x42, 0x42, 0, 0}));
+  const uint8_t unknown[4] = {48, 9, 0xFF, 0xFF};
+  ReportDistanceToMaster(1, unknown);
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 7, 0xFF, 0xFF, 9, 0, 0x42, 0x42, 0, 0}));
+
+  // A final row written out by hand: name, engine, 12 laps at 36, flags,
+  // result flags, 2 pit stops at 41, total 1 h 2 min 3.04 s (372304) at 44,
+  // best lap 1 min 30.5 s (9050) at 48.
+  Bytes row = Text("Ann", 32);
+  Append(row, {'V', 'Z', 'A', '1', 12, 0, 0, 0, 2, 2, 0, 0, 0x50, 0xAE, 0x05, 0, 0x5A, 0x23, 0, 0});
+  ASSERT_EQ(row.size(), 52u);
+  ReportResultToMaster(row.data(), 1, 5, 1, false, 4);
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 4, 0x42, 0x42, 0, 0, 1, 2, 3, 4, 1, 30, 50, 0, 12, 0,
+                                             4, 2}));
+  // Second of five.
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 6, 0x42, 0x42, 0, 0, 2, 5, 0, 0}));
+  EXPECT_EQ(UserTable[1].masterTimeout, GameClockMs + MASTER_USER_TIMEOUT_MS) << "every report renews it";
+
+  // 240 s later without a report he is kept alive (kind 8), once.
+  GameClockMs += MASTER_USER_TIMEOUT_MS;
+  master.Send({0});  // the master's keep-alive keeps the link from timing out
+  ServiceMasterLink();
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 8, 0x42, 0x42, 0, 0}));
+  EXPECT_EQ(UserTable[1].masterTimeout, GameClockMs + MASTER_USER_TIMEOUT_MS);
+
+  ReportUserLeft(0x4242);
+  EXPECT_EQ(master.ReadTagged("JOL"), (Bytes{'J', 'O', 'L', 0, 0x42, 0x42, 0, 0, 0, 0, 0, 0}));
+
+  // The master goes: nothing is sent, but the time-out still moves on.
+  master.Stop();
+  for (int i = 0; i < 200 && MasterLink.socket != NO_SOCKET; ++i) {
+    ServiceMasterLink();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(CanReportToMaster());
+  GameClockMs += MASTER_USER_TIMEOUT_MS + 1;
+  ServiceMasterLink();
+  EXPECT_EQ(UserTable[1].masterTimeout, GameClockMs + MASTER_USER_TIMEOUT_MS);
+  EXPECT_EQ(SendToMasterForPlayer(distance, LSP_DISTANCE, 4, 1), 0);
+  UserTableCount = 1;
+  UserTable[1] = MultiplayerUser();
+}
+
+// The master's "guest wants to join" is answered with JOK and its result;
+// its 8-byte answer about a joiner it does not know changes nothing.
+TEST_F(HostMasterTest, AnAnnouncedJoinerIsAnsweredWithItsResult) {
+  FakeMaster master;
+  Register(master);
+  FreePendingLists();
+  Bytes wants = Text("Dana", 24);
+  Append(wants, {0x04, 0x03, 0x02, 0x01, 0x06, 0x05, 0x08, 0x07});
+  MaxGuests = 4;
+  HandleMasterPacket(0, 32, wants.data());
+  EXPECT_EQ(master.ReadTagged("JOK"), (Bytes{'J', 'O', 'K', 0, 4, 3, 2, 1, 0, 0, 0, 0}));
+  ASSERT_EQ(PendingJoinerCount, 1);
+  EXPECT_STREQ(PendingJoiners[0].userName, "Dana");
+  TrackLoading = 1;
+  HandleMasterPacket(0, 32, wants.data());
+  EXPECT_EQ(master.ReadTagged("JOK"), (Bytes{'J', 'O', 'K', 0, 4, 3, 2, 1, 3, 0, 0, 0})) << "loading: result 3";
+  TrackLoading = 0;
+  FreePendingLists();
+}
+
+// Where the master server and the skin service are: QOV_MASTER before the
+// setting, "a.b.c.d" with an optional port and nothing else; the account
+// comes from the settings and its password is in no message line.
+TEST(MasterSettingsTest, AddressesAreDottedWithAnOptionalPort) {
+  struct Row {
+    const char* environment;  // null: unset
+    const char* setting;
+    const char* address;
+    uint16_t port;
+  };
+  const Row rows[] = {
+      {nullptr, "10.1.2.3:2000", "10.1.2.3", 2000},
+      {nullptr, "10.1.2.3", "10.1.2.3", 0},
+      {"127.0.0.1:29339", "10.1.2.3", "127.0.0.1", 29339},
+      {nullptr, "master.example:80", "", 0},
+      {nullptr, "10.1.2.3:0", "", 0},
+      {nullptr, "10.1.2.3:99999", "", 0},
+      {nullptr, "10.1.2.3:12x", "", 0},
+      {nullptr, "", "", 0},
+  };
+  const char* saved = getenv("QOV_MASTER");
+  const std::string savedValue = saved ? saved : "";
+  snprintf(MasterUserName, sizeof MasterUserName, "Ana");
+  snprintf(MasterPassword, sizeof MasterPassword, "acct-pw9");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.setting);
+    if (r.environment) {
+      setenv("QOV_MASTER", r.environment, 1);
+    } else {
+      unsetenv("QOV_MASTER");
+    }
+    snprintf(MasterServerText, sizeof MasterServerText, "%s", r.setting);
+    ResetMessageLines();
+    ReadMasterServerSetting();
+    EXPECT_STREQ(MasterAccount.serverAddress, r.address);
+    EXPECT_EQ(MasterAccount.serverPort, r.port);
+    EXPECT_STREQ(MasterAccount.userName, "Ana");
+    EXPECT_STREQ(MasterAccount.password, "acct-pw9");
+    for (const MessageLine& l : MessageLines.lines) EXPECT_EQ(strstr(l.text, "acct-pw9"), nullptr);
+  }
+  if (saved) {
+    setenv("QOV_MASTER", savedValue.c_str(), 1);
+  } else {
+    unsetenv("QOV_MASTER");
+  }
+  MasterServerText[0] = MasterUserName[0] = MasterPassword[0] = 0;
+  MasterAccount = MasterAccountSettings();
+}
+
+TEST(MasterSettingsTest, TheSkinServiceTakesItsAddressAndAPlainHostName) {
+  snprintf(SkinServerText, sizeof SkinServerText, "10.0.0.9:8080");
+  snprintf(SkinHostName, sizeof SkinHostName, "skins.example");
+  ReadSkinServiceSetting();
+  EXPECT_STREQ(SkinService.address, "10.0.0.9");
+  EXPECT_EQ(SkinService.port, 8080);
+  EXPECT_STREQ(SkinService.hostName, "skins.example");
+  // A name that could end the request's Host line early is not taken.
+  snprintf(SkinServerText, sizeof SkinServerText, "10.0.0.9");
+  snprintf(SkinHostName, sizeof SkinHostName, "evil\r\nX: 1");
+  ReadSkinServiceSetting();
+  EXPECT_EQ(SkinService.port, 80);
+  EXPECT_STREQ(SkinService.hostName, SkinServiceSettings().hostName);
+  SkinServerText[0] = SkinHostName[0] = 0;
+  SkinService = SkinServiceSettings();
 }
 
 }  // namespace

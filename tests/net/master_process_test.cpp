@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -103,6 +105,82 @@ TEST(MasterProcessTest, LongFormAHostRidesOutAMasterThatGoesAwayAndComesBack) {
   FreeHostList();
   kill(host.pid, SIGTERM);
   EXPECT_TRUE(WaitForPrograms({&host}, 30));
+}
+
+// The network test mode's sync replies of a run, by frame.
+std::map<uint32_t, std::string> SyncReplies(const ProgramProcess& p) {
+  std::map<uint32_t, std::string> replies;
+  std::istringstream lines(ReadFileText(p.folder + "/stdout.txt"));
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag, kind, reply;
+    uint32_t frame = 0;
+    if (words >> tag >> kind >> frame >> reply && tag == "nettest" && kind == "sync") replies[frame] = reply;
+  }
+  return replies;
+}
+
+// A dedicated host on the master with a guest racing: the master checks
+// the guest's local network join and hears him join; it goes away while
+// they play and comes back. The guest plays on in sync with the host all
+// along, and the host registers again with him among its users.
+TEST(MasterProcessTest, AHostKeepsItsGuestWhileTheMasterIsAwayAndRegistersWithHimAgain) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(content::BuildSampleData(dir.path() + "/host", error)) << error;
+  CopyFolder(dir.path() + "/host", dir.path() + "/ann");
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  const uint16_t masterPort = master.port();
+  const std::string port = "/port=" + std::to_string(FreeLoopbackPort());
+  // At five times real time the 30 to 90 s before the next try pass in 6
+  // to 18 s; the 16000 frames take 32 s.
+  const std::string plan = "frames=16000,speed=5,guests=1,debug=1";
+  ProgramProcess host = StartProgram(dir.path() + "/host",
+                                     {"/host=Master Race", "/dedicated=invisible", "/ip=127.0.0.1", port, "/usemaster=yes"},
+                                     {{"QOV_MASTER", "127.0.0.1:" + std::to_string(masterPort)}, {"QOV_NET_TEST", plan}});
+  Bytes request;
+  ASSERT_TRUE(master.AcceptRequest(request, 120000)) << ReadFileText(host.folder + "/stderr.txt");
+  master.Send({0, 0, 0, 0});
+  ASSERT_FALSE(master.ReadTagged("HVP", 30000).empty());
+
+  // The guest comes once the host is on the master: a host that is not
+  // refuses local network joins.
+  ProgramProcess ann = StartProgram(dir.path() + "/ann", {"/join=127.0.0.1", port, "/dedicated=invisible"},
+                                    {{"QOV_NET_TEST", plan + ",name=Ann"}});
+  const Bytes jra = master.ReadTagged("JRA", 120000);
+  ASSERT_EQ(jra.size(), 36u) << ReadFileText(ann.folder + "/stdout.txt");
+  EXPECT_STREQ(reinterpret_cast<const char*>(&jra[4]), "Ann");
+  master.Send({jra[28], 0, 0, 0, 0x42, 0x42, 0, 0});
+  EXPECT_EQ(master.ReadTagged("JOJ", 60000), (Bytes{'J', 'O', 'J', 0, 0x42, 0x42, 0, 0}));
+  ASSERT_NE(WaitForProgramOutput(host, "nettest started", 0, 120), std::string::npos)
+      << ReadFileText(ann.folder + "/stdout.txt");
+
+  master.Stop();
+  ASSERT_NE(WaitForProgramOutput(host, "Lost connection to master server", 0, 60), std::string::npos);
+  ASSERT_TRUE(master.Listen(masterPort));
+  ASSERT_TRUE(master.AcceptRequest(request, 60000)) << ReadFileText(host.folder + "/stdout.txt");
+  master.Send({0, 0, 0, 0});
+  // Registered again, the host names its users' master ids: Ann's.
+  Bytes hp2 = {'H', 'P', '2', 0, 0x42, 0x42, 0, 0};
+  hp2.resize(100, 0);
+  EXPECT_EQ(master.ReadTagged("HP2", 30000), hp2);
+  master.Stop();
+
+  const bool clean = WaitForPrograms({&host, &ann}, 240);
+  const std::string annOut = ReadFileText(ann.folder + "/stdout.txt");
+  EXPECT_TRUE(clean) << annOut;
+  EXPECT_NE(annOut.find("nettest summary"), std::string::npos) << annOut;
+  EXPECT_EQ(annOut.find("lost the host"), std::string::npos);
+  EXPECT_NE(annOut.find(" users=2 "), std::string::npos);
+  EXPECT_NE(annOut.find(" oos=0"), std::string::npos);
+  const std::map<uint32_t, std::string> hostSync = SyncReplies(host), annSync = SyncReplies(ann);
+  EXPECT_GE(hostSync.size(), 5u);
+  for (const auto& [frame, reply] : hostSync) {
+    ASSERT_TRUE(annSync.count(frame)) << "no reply of the guest at frame " << frame;
+    EXPECT_EQ(annSync.at(frame), reply) << "at frame " << frame;
+  }
 }
 
 }  // namespace

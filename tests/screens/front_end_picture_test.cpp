@@ -127,6 +127,8 @@ TEST_F(FrontEndPictureTest, TheMultiplayerMenuHostSetupAndJoinForm) {
   EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("host_setup.png"), 6, 64));
   menu->child->alive = 0;
   Run(2);
+  // By address on the local network.
+  AddressName = 0;
   Screen::SetChild(menu, CreateJoinScreen(menu, 0));
   EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("join_form.png"), 6, 64));
 }

@@ -14,8 +14,10 @@
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
 #include "net/host_console.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
+#include "tests/net/fake_master.h"
 
 namespace qov {
 namespace {
@@ -204,6 +206,59 @@ TEST_F(HostCommandsTest, FlagsAndWordsAndTheRaceControlText) {
   EXPECT_STREQ(GamePass, "newpass");
   EXPECT_EQ(HostCommand("/pass", 0), 1);
   EXPECT_STREQ(GamePass, "");
+}
+
+// The statistics commands go to the master for a sender with a master id,
+// once the master has accepted the host; "pass" tells it the new flag and
+// a ban names the banned user.
+TEST_F(HostCommandsTest, StatisticsQueriesPasswordsAndBansReachTheMaster) {
+  using testing::Bytes;
+  UserTable[1].masterId = 0x4242;
+  MultiplayerGameOn = 1;
+  EXPECT_EQ(HostCommand("/m best lap", 1), 1) << "no master: done silently";
+  EXPECT_EQ(HostCommand("/w", 1), 2);
+  EXPECT_STREQ(HostCommandError, "This command needs a parameter");
+
+  testing::FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  ASSERT_TRUE(testing::HostAndRegister(master));
+  auto text = [](Bytes head, const char* t, size_t field) {
+    const size_t at = head.size();
+    head.resize(at + field, 0);
+    memcpy(head.data() + at, t, strlen(t));
+    return head;
+  };
+  EXPECT_EQ(HostCommand("/m best lap", 1), 1);
+  EXPECT_EQ(master.ReadTagged("UMP"), text({'U', 'M', 'P', 0, 0x42, 0x42, 0, 0}, "best lap", 64));
+  EXPECT_EQ(HostCommand("/find Ana", 1), 1);
+  EXPECT_EQ(master.ReadTagged("UMP"), text({'U', 'M', 'P', 0, 0x42, 0x42, 0, 0}, "find Ana", 64));
+  // No track of the table is set and he has no car: 255 for both.
+  EXPECT_EQ(HostCommand("/w fastest", 1), 1);
+  EXPECT_EQ(master.ReadTagged("LSP"), text({'L', 'S', 'P', 0, 20, 0x42, 0x42, 0, 0, 255, 0, 0, 255}, "fastest", 64));
+  // DQ is the first track; configuration 2 reversed; JN7 the fourth car.
+  EXPECT_EQ(HostCommand("/ws DQ2R JN7 top ten", 1), 1);
+  EXPECT_EQ(master.ReadTagged("LSP"), text({'L', 'S', 'P', 0, 20, 0x42, 0x42, 0, 0, 0, 1, 1, 3}, "top ten", 64));
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  for (const Case c : {Case{"/ws XX1 JN7 hi", "Unknown track parameter"}, Case{"/ws DQ1 ZZZ hi", "Unknown car parameter"},
+                       Case{"/ws DQ1 JN7", "Not enough parameters"}}) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(HostCommand(c.line, 1), 2);
+    EXPECT_STREQ(HostCommandError, c.error);
+  }
+  EXPECT_EQ(HostCommand("/m from nobody", 0), 1) << "the host has no master id here";
+
+  EXPECT_EQ(HostCommand("/pass letmein", 0), 1);
+  EXPECT_EQ(master.ReadTagged("HUF"), (Bytes{'H', 'U', 'F', 0, 9, 0, 0, 0}));
+  EXPECT_EQ(HostCommand("/pass", 0), 1);
+  EXPECT_EQ(master.ReadTagged("HUF"), (Bytes{'H', 'U', 'F', 0, 8, 0, 0, 0}));
+  EXPECT_EQ(HostCommand("/ban guest 2", 0), 1);
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 3, 0x42, 0x42, 0, 0}));
+
+  testing::ForgetMaster();
+  UserTable[1].masterId = 0;
 }
 
 }  // namespace

@@ -12,11 +12,13 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
+#include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
+#include "tests/net/fake_master.h"
 #include "tests/session/race_fixture.h"
 
 namespace qov::testing {
@@ -128,6 +130,43 @@ TEST_F(RacePacketsTest, ValuesArriveWithinTheirRanges) {
   NetLinks.setResultRows(results, sizeof results);
   uint8_t rows[128] = {};
   EXPECT_EQ(NetLinks.resultRows(0, rows), 1);
+}
+
+// The host that the master accepted reports its players' laps, splits
+// and pit stops to the statistics service, as the packets play.
+TEST_F(RacePacketsTest, LapsSplitsAndPitStopsReachTheMaster) {
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  snprintf(race->trackName, sizeof race->trackName, "DQ");
+  race->configuration = 2;
+  race->reversed = 1;
+  ASSERT_TRUE(HostAndRegister(master));
+  SessionState = SESSION_RACE;
+  race->stepCounter = 601;
+  UserTable[1].masterId = 0x4242;
+  RacePlayer& ann = AddWithCar("Ann", 1, PLAYER_REMOTE, 4);
+  snprintf(ann.car->carCode, sizeof ann.car->carCode, "JN7");
+  RacePlayer& bot = AddWithCar("Bot", 1, PLAYER_REMOTE_AI, 5);
+  snprintf(bot.car->carCode, sizeof bot.car->carCode, "VZA");
+
+  // A lap of 1:30.50 (9050 = 0x235A): DQ is track 0, configuration 2 less
+  // one, reversed, JN7 the fourth car.
+  Play(1, {MPT_LAP, 4, 1, 0, 0x5A, 0x23, 0, 0, 0x5A, 0x23, 0, 0});
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 1, 0x42, 0x42, 0, 0, 0, 1, 1, 3, 1, 30, 50, 0}));
+  // An AI driver's lap carries no master id.
+  Play(1, {MPT_LAP, 5, 1, 0, 0x5A, 0x23, 0, 0, 0x5A, 0x23, 0, 0});
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 30, 50, 0}));
+  // Split 2 is kind 13 at least; 45.06 s = 4506 = 0x119A.
+  Play(1, {MPT_SPLIT, 4, 2, 0, 0x9A, 0x11, 0, 0});
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 13, 0x42, 0x42, 0, 0, 0, 45, 6, 0}));
+  Play(1, {MPT_SPLIT, 4, 5, 0, 0x9A, 0x11, 0, 0});
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 15, 0x42, 0x42, 0, 0, 0, 45, 6, 0}));
+  Play(1, {MPT_PIT, 0, 0, 0});
+  EXPECT_EQ(master.ReadTagged("LSP"), (Bytes{'L', 'S', 'P', 0, 17, 0x42, 0x42, 0, 0}));
+
+  ForgetMaster();
+  MultiplayerHost = 1;  // the fixture's host
+  SessionState = SESSION_NONE;
 }
 
 }  // namespace
