@@ -347,7 +347,8 @@ void Step(HostListScreen* s) {
       }
       s->state = LIST_WAITING;
       s->waitStart = now;
-      s->lastSent = now;
+      // The keep-alive counts from here; the first line need not wait.
+      s->lastSent = now - CHAT_LINE_EVERY_MS;
       break;
     case LIST_WAITING:
     case LIST_WAITING_MORE:

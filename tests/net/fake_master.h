@@ -69,6 +69,13 @@ class FakeMaster {
     SocketError error;
     SendSocket(client_, frame.data(), frame.size(), error);
   }
+  // Closes the connection taken, so that the next AcceptRequest waits for
+  // a new one (the master ending a link, or taking the client's next).
+  void DropClient() {
+    CloseSocket(client_);
+    client_ = NO_SOCKET;
+    stream_.clear();
+  }
   void Stop() {
     CloseSocket(client_);
     CloseSocket(listener_);
