@@ -29,8 +29,13 @@ void RestoreAfterConnecting() {
   if (StartWindowed && GfxState == 2) SetFullScreenMode(mode);
 }
 
-void AddWindowWhileConnectingRow(Screen* owner, float y) {
+void AddWindowWhileConnectingRow(Screen* owner, float x1, float x2, float y) {
+  // The row's own columns over x1..x2: the label, the value, the help.
+  const RowLayout kept = CurrentRowLayout;
+  const float w = x2 - x1;
+  CurrentRowLayout = {x1, x1 + 0.62f * w, x1 + 0.64f * w, x1 + 0.88f * w, x1 + 0.9f * w, x2, 0.06f};
   AddToggleRow(owner, "Window while connecting :", y, &WindowedLink, 1, NoYesNames, nullptr, "con_wind");
+  CurrentRowLayout = kept;
 }
 
 }  // namespace qov

@@ -13,7 +13,8 @@ struct Screen;
 void WindowWhileConnecting();
 // Full screen again when WindowWhileConnecting switched it off.
 void RestoreAfterConnecting();
-// The option row "Window while connecting :" ("[no]" / "[yes]").
-void AddWindowWhileConnectingRow(Screen* owner, float y);
+// The option row "Window while connecting :" ("[no]" / "[yes]") over
+// x1..x2.
+void AddWindowWhileConnectingRow(Screen* owner, float x1, float x2, float y);
 
 }  // namespace qov

@@ -51,7 +51,7 @@ constexpr int SHOWN_ROWS = 20;
 constexpr int MEETING_ROOM_ROWS = 16;
 constexpr int HOST_ROOM_ROWS = 10;
 constexpr float ROW = 0.06f;
-constexpr float ROOM_ROW = 0.045f;
+constexpr float ROOM_ROW = 0.04f;
 constexpr int MENU_FRAME_MS = 25;
 constexpr int PING_FRAME_MS = 10;
 constexpr uint32_t ROOM_KEEP_ALIVE_MS = 60000;
@@ -437,8 +437,14 @@ void MeetingRoomClicked(Screen* screen, ControlWord, ControlWord) { EnterRoom(Of
 
 int VisibleRows() { return !InRoom() ? SHOWN_ROWS : InHostRoom() ? HOST_ROOM_ROWS : MEETING_ROOM_ROWS; }
 
+// The rows drawn: the visible rows that hold a host.
+int DrawnRows(const HostListScreen* s, int visible) {
+  const int left = static_cast<int>(HostList.shown.size()) - s->listScroll;
+  return left < visible ? (left > 0 ? left : 0) : visible;
+}
+
 void DrawRows(HostListScreen* s, float top, float row) {
-  Colour* colour = &InterfaceColours.textUnselected;
+  Colour* colour = &NamedColours[COLOUR_LIGHT_GREY];
   Colour* heading = &InterfaceColours.titleGrey;
   Text(-0.95f, top - row, -0.88f, row, "V", heading);
   Text(-0.85f, top - row, -0.4f, row, "Name", heading);
@@ -466,8 +472,8 @@ void DrawRows(HostListScreen* s, float top, float row) {
       continue;
     }
     Text(-0.95f, y, -0.88f, row, h.version, colour);
-    AddControlRaw(&s->screen, -0.85f, y, -0.4f, y + row, i, h.name, 0, 0, ControlStyle::Label, &InterfaceColours.bigText,
-                  JoinClicked);
+    AddControlRaw(&s->screen, -0.85f, y, -0.52f, y + row, i, h.name, 0, 0, ControlStyle::Label,
+                  &InterfaceColours.bigText, JoinClicked);
     if (h.listFlags & 1) Text(-0.52f, y, -0.4f, row, "private", &NamedColours[COLOUR_PASTEL_RED]);
     snprintf(t[0], 40, "%d ms", h.ping);
     Text(-0.4f, y, -0.25f, row, t[0], colour);
@@ -529,11 +535,11 @@ void DrawRoom(HostListScreen* s, float top) {
   if (s->chat.answerReceived) HostAnswerRows(s->chat.entryCount, answerRows, perRow);
   const int lines = s->chat.ShownLines(InHostRoom()) + (s->chat.answerReceived ? 1 + answerRows : 0);
   const float entryY = top + row * static_cast<float>(lines) + 0.01f;
-  AddControlRaw(nullptr, -0.95f, entryY, 0.45f, entryY + 0.06f, 0, s->entry.text, s->entry.codedCursor, 0,
-                ControlStyle::PanelText, &NamedColours[COLOUR_GREEN], nullptr);
+  AddControlRaw(nullptr, -0.95f, entryY, 0.45f, entryY + 0.055f, 0, s->entry.text, s->entry.codedCursor, 0,
+                ControlStyle::CursorLabel, &NamedColours[COLOUR_GREEN], nullptr);
   // The room's users, a click puts the name into the chat line.
-  float y = top;
-  Text(0.5f, y - row, 0.95f, row, "Racers in the room", &InterfaceColours.titleGrey);
+  const float y = top + row;
+  Text(0.5f, top, 0.95f, row, "Racers in the room", &InterfaceColours.titleGrey);
   const int columns = s->chat.userCount > 16 ? 2 : 1;
   for (int i = 0; i < s->chat.userCount; ++i) {
     const float x = 0.5f + 0.23f * static_cast<float>(i / 16 % columns);
@@ -543,11 +549,11 @@ void DrawRoom(HostListScreen* s, float top) {
                   &InterfaceColours.bigText, UserClicked);
   }
   const float by = entryY;
-  AddControlRaw(&s->screen, 0.5f, by, 0.64f, by + 0.06f, ROOM_FIND, "Find", 0, 0, ControlStyle::Button,
+  AddControlRaw(&s->screen, 0.5f, by, 0.64f, by + 0.055f, ROOM_FIND, "Find", 0, 0, ControlStyle::Button,
                 &InterfaceColours.bigText, RoomButtonClicked);
-  AddControlRaw(&s->screen, 0.66f, by, 0.8f, by + 0.06f, ROOM_LEAVE, "Leave", 0, 0, ControlStyle::Button,
+  AddControlRaw(&s->screen, 0.66f, by, 0.8f, by + 0.055f, ROOM_LEAVE, "Leave", 0, 0, ControlStyle::Button,
                 &InterfaceColours.bigText, RoomButtonClicked);
-  AddControlRaw(&s->screen, 0.82f, by, 0.95f, by + 0.06f, ROOM_SOUND, "Sound", 0, 0, ControlStyle::Button,
+  AddControlRaw(&s->screen, 0.82f, by, 0.95f, by + 0.055f, ROOM_SOUND, "Sound", 0, 0, ControlStyle::Button,
                 &InterfaceColours.bigText, RoomButtonClicked);
 }
 
@@ -638,14 +644,19 @@ Screen* UpdateHostListScreen(Screen* screen) {
   Step(s);
   if (NoRender || s->endAfterBox || screen->child) return screen;
   SetScreenTitle("List of Games", 6, 0.15f, 1);
-  Text(-0.95f, -0.85f, 0.95f, ROW, s->status, &InterfaceColours.textUnselected);
+  Text(-0.95f, -0.85f, 0.95f, ROW, s->status, &NamedColours[COLOUR_LIGHT_GREY]);
   if (s->masterText[0]) Text(-0.95f, -0.79f, 0.95f, ROW, s->masterText, &NamedColours[COLOUR_PASTEL_YELLOW]);
   const bool listShown = s->state == LIST_FINAL || s->state == LIST_LEAVING_ROOM;
   if (InRoom()) {
+    // The room's area follows the hosts' rows.
     const float row = ROOM_ROW;
     const float top = -0.68f;
-    if (listShown) DrawRows(s, top, row);
-    DrawRoom(s, top + row * static_cast<float>(VisibleRows() + 2));
+    int rows = 0;
+    if (listShown) {
+      DrawRows(s, top, row);
+      rows = DrawnRows(s, VisibleRows());
+    }
+    DrawRoom(s, top + row * static_cast<float>(rows + 1));
   } else if (listShown) {
     DrawRows(s, -0.68f, ROW);
   }

@@ -270,7 +270,7 @@ Screen* UpdateMultiplayerMenu(Screen* screen) {
   if (NoRender || RunMode != RUN_GAME) return screen;
   SetScreenTitle("Multiplayer", 1, 0.6f, 0);
   float y = -0.6f;
-  AddWindowWhileConnectingRow(screen, y - 0.15f);
+  AddWindowWhileConnectingRow(screen, 0.1f, 0.85f, y - 0.12f);
   AddRowButton(screen, "Display list of games", y, MENU_LIST, MenuButtonPressed);
   AddRowButton(screen, "Join specific game", y += 0.1f, MENU_JOIN, MenuButtonPressed);
   AddRowButton(screen, "Start new game", y += 0.1f, MENU_HOST, MenuButtonPressed);

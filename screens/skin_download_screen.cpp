@@ -148,7 +148,7 @@ Screen* UpdateSkinDownloadScreen(Screen* screen) {
           text);
     Label(-0.2f, one ? "Would you like to download the missing skin?" : "Would you like to download the missing skins?",
           text);
-    AddWindowWhileConnectingRow(screen, -0.1f);
+    AddWindowWhileConnectingRow(screen, -0.5f, 0.5f, -0.1f);
     AddControlRaw(screen, -0.3f, 0.0f, -0.05f, 0.08f, BUTTON_YES, "yes", 0, 0, ControlStyle::Button,
                   &InterfaceColours.bigText, SkinScreenButtonPressed);
     AddControlRaw(screen, 0.05f, 0.0f, 0.3f, 0.08f, BUTTON_NO, "no", 0, 0, ControlStyle::Button,
