@@ -15,6 +15,7 @@
 namespace qov {
 
 HostListData HostList;
+ConfigurationNameFunction ConfigurationName = nullptr;
 
 const CarFilterPreset CAR_FILTER_PRESETS[7] = {
     {"ALL", 0, 0},          {"STD", 0, 0x3FEFC},      {"TBO", 0x1C, 0x3FEC0}, {"LRF", 0x640, 0x3F880},
@@ -149,9 +150,18 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     } else {
       snprintf(host.version, sizeof host.version, "%c", p[4] >= 32 && p[4] < 127 ? p[4] : '?');
     }
-    char code[4] = {};
-    for (int i = 0; i < 3; ++i) code[i] = p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '?';
-    snprintf(host.track, sizeof host.track, "%s%s", code, p[3] == 'R' ? " REV" : "");
+    // The host's four characters: its track code, configuration digit and
+    // "R" when reversed.
+    char raw[5] = {};
+    for (int i = 0; i < 4; ++i) raw[i] = p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : ' ';
+    const char* name = ConfigurationName ? ConfigurationName(raw) : nullptr;
+    if (name) {
+      const char* reversed = p[3] == 'R' ? " REV" : "";
+      const int room = static_cast<int>(sizeof host.track) - 1 - static_cast<int>(strlen(reversed));
+      snprintf(host.track, sizeof host.track, "%.*s%s", room, name, reversed);
+    } else {
+      snprintf(host.track, sizeof host.track, "%s", raw);
+    }
     host.cars = GetU32(p + 8);
     host.state = HOST_COMPLETE;
   } else if (length == 32) {

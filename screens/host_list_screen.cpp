@@ -97,6 +97,10 @@ struct HostListScreen {
 
 HostListScreen* Of(Screen* s) { return reinterpret_cast<HostListScreen*>(s); }
 
+// The names of the hosts' tracks, from this computer's worlds.
+ConfigurationCodeTable configurationNames;
+const char* NameOfConfiguration(const char* code) { return configurationNames.Find(code); }
+
 void Debug(const char* text) {
   if (NetworkDebug) ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
 }
@@ -603,6 +607,8 @@ Screen* OpenHostList(Screen* parent) {
   s->entry.Init(ENTRY_MAX_LENGTH, nullptr, 0, ENTRY_NORMAL);
   s->chat.Init();
   LoadUserList();
+  configurationNames.Build();
+  ConfigurationName = NameOfConfiguration;
   // The car filter covers the 18 models; one that would exclude all is
   // dropped.
   const uint32_t models = (1u << FILTER_CAR_MODELS) - 1;

@@ -188,10 +188,42 @@ TEST(HostListTest, FortyHostsComeInThreeChunksAndEveryOneIsPinged) {
   for (size_t i = 2; i < HostList.shown.size(); ++i) EXPECT_LE(HostList.shown[i - 1].ping, HostList.shown[i].ping);
   const HostRecord& h = HostList.shown[1];
   EXPECT_STREQ(h.version, "Q3");
-  EXPECT_STREQ(h.track, "DQ1 REV");
+  EXPECT_STREQ(h.track, "DQ1R") << "no names here: the host's four characters";
   EXPECT_EQ(h.maximum, 8);
   EXPECT_EQ(h.hostFlags, 0x21);
   EXPECT_EQ(Connections.count, 0) << "every ping connection is removed";
+}
+
+const char* TestConfigurationName(const char* code) {
+  if (strncmp(code, "DQ1", 3) == 0) return "Dqarrin Grand Prix";
+  if (strncmp(code, "QB2", 3) == 0) return "Qbarrow Long Eastern Loop Circuit";
+  return nullptr;
+}
+
+TEST(HostListTest, TheTrackOfAPingReplyIsNamedFromItsCode) {
+  struct Row {
+    const char* text;  // the reply's four characters
+    const char* track;
+  };
+  const Row rows[] = {
+      {"DQ1R", "Dqarrin Grand Prix REV"},
+      {"DQ1\0", "Dqarrin Grand Prix"},
+      {"QB2R", "Qbarrow Long Easter REV"},  // cut to 23 characters, the REV kept
+      {"ZZ9R", "ZZ9R"},                      // unknown: as the host sent it
+      {"Q\nB\x01", "Q B "},                   // what cannot be shown, blanks
+  };
+  ConfigurationName = TestConfigurationName;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.track);
+    HostRecord h;
+    h.state = HOST_NAMED;
+    uint8_t reply[12] = {0, 0, 0, 0, 'Q', 3};
+    memcpy(reply, r.text, 4);
+    HandleHostReply(h, 12, reply, 0);
+    EXPECT_EQ(h.state, HOST_COMPLETE);
+    EXPECT_STREQ(h.track, r.track);
+  }
+  ConfigurationName = nullptr;
 }
 
 TEST(HostListTest, TheMastersGameCountDoesNotSizeAnUnboundedList) {

@@ -65,10 +65,10 @@ class HostListPictureTest : public testing::FrontEndPictureFixture {
     FreeHostList();
     HostList.meetingRoomRacers = 3;
     const HostRecord hosts[] = {
-        Listed("Evening Race", "DQ1", 24, 5, 12, 0x21, 0, 5),
-        Listed("Quiet Laps", "DQ2 REV", 41, 1, 8, 0x04, 1, 6),
-        Listed("Autocross Club", "DQ2", 77, 8, 8, 0x43, 0, 7),
-        Listed("Night Owls", "DQ3", 130, 0, 16, 0x00, 0, 8),
+        Listed("Evening Race", "Dqarrin Grand Prix", 24, 5, 12, 0x21, 0, 5),
+        Listed("Quiet Laps", "Dqarrin National REV", 41, 1, 8, 0x04, 1, 6),
+        Listed("Autocross Club", "Dqarrin Sprint", 77, 8, 8, 0x43, 0, 7),
+        Listed("Night Owls", "CV1R", 130, 0, 16, 0x00, 0, 8),  // a track not on this computer
     };
     for (const HostRecord& h : hosts) {
       HostList.all.push_back(h);
