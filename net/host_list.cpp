@@ -129,6 +129,10 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     }
     memcpy(host.name, p + 4, 32);
     host.name[31] = 0;
+    // Another computer's text: what would break a line becomes a blank.
+    for (char* c = host.name; *c; ++c) {
+      if (static_cast<unsigned char>(*c) < 32 || *c == 127) *c = ' ';
+    }
     host.firstTrip = now - host.requestTime;
     host.users = p[0];
     host.maximum = p[1];
@@ -169,6 +173,9 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     refused.address = host.address;
     memcpy(refused.name, p, 32);
     refused.name[31] = 0;
+    for (char* c = refused.name; *c; ++c) {
+      if (static_cast<unsigned char>(*c) < 32 || *c == 127) *c = ' ';
+    }
     refused.state = HOST_REFUSED;
     host = refused;
   } else {

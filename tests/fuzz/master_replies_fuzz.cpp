@@ -6,7 +6,8 @@
 // the packet's non-zero words say, and no user but a guest is marked. Read
 // as a list client reads them, the host list never grows past the game
 // count the first chunk gave (itself bounded), and the room keeps at most
-// its 32 users with every line ended within its field.
+// its 32 users with every line ended within its field and free of control
+// characters, and its answer about a host drawn within its rows.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,16 @@ void ListClient(int, int length, const uint8_t* payload) {
   const RoomLine& last = room.history[ROOM_HISTORY - 1];
   QOV_FUZZ_CHECK(memchr(last.text, 0, sizeof last.text) && memchr(last.name, 0, sizeof last.name));
   for (int i = 0; i < room.userCount; ++i) QOV_FUZZ_CHECK(memchr(room.users[i].name, 0, 24));
+  // No control character of the master's reaches a line or a name.
+  for (const char* c = last.text; *c; ++c) QOV_FUZZ_CHECK(static_cast<unsigned char>(*c) >= 32);
+  for (const char* c = last.name; *c; ++c) QOV_FUZZ_CHECK(static_cast<unsigned char>(*c) >= 32);
+  // The answer about a host is drawn within its rows, whatever car
+  // indexes it names.
+  char header[96];
+  char rows[HOST_ANSWER_ROWS][HOST_ANSWER_ROW_TEXT];
+  const int n = HostAnswerTexts(room, header, rows);
+  QOV_FUZZ_CHECK(n >= 0 && n <= HOST_ANSWER_ROWS);
+  for (int i = 0; i < n; ++i) QOV_FUZZ_CHECK(memchr(rows[i], 0, sizeof rows[i]) != nullptr);
 }
 void Registration(int connection, int length, const uint8_t* payload) {
   HandleHostRegisterReply(connection, length, payload);

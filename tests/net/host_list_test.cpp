@@ -226,6 +226,21 @@ TEST(HostListTest, TheTrackOfAPingReplyIsNamedFromItsCode) {
   ConfigurationName = nullptr;
 }
 
+TEST(HostListTest, AHostsNameAndRefusalAreShownWithoutControlCharacters) {
+  HostRecord h;
+  h.state = HOST_CONNECTED;
+  uint8_t name[36] = {2, 8};
+  memcpy(name + 4, "Fast\r\nLaps\x7f", 11);
+  HandleHostReply(h, 36, name, 0);
+  EXPECT_EQ(h.state, HOST_NAMED);
+  EXPECT_STREQ(h.name, "Fast  Laps ");
+  uint8_t refusal[32] = {};
+  memcpy(refusal, "Banned\x1b[2J", 10);
+  HandleHostReply(h, 32, refusal, 0);
+  EXPECT_EQ(h.state, HOST_REFUSED);
+  EXPECT_STREQ(h.name, "Banned [2J");
+}
+
 TEST(HostListTest, TheMastersGameCountDoesNotSizeAnUnboundedList) {
   FilterScope filter;
   const Bytes c = Chunk(65535, 0, {}, {});
