@@ -227,11 +227,6 @@ bool ReceiveRoom(HostListScreen* s) {
 void ServiceRoom(HostListScreen* s, uint32_t now) {
   if (!InRoom() || !LinkOpen() || MasterRequestRunning.load()) return;
   if (s->state == LIST_WAITING || s->state == LIST_WAITING_MORE) return;
-  if (s->closeLink) {
-    s->closeLink = 0;
-    CloseMasterLink();
-    return;
-  }
   if (!ReceiveRoom(s)) {
     CloseMasterLink();
     if (s->state != LIST_LEAVING_ROOM) {
@@ -328,8 +323,24 @@ void Refresh(Screen* screen, ControlWord, ControlWord) {
   s->waitStart = timeGetTime();
 }
 
+// Once a master request's thread has ended: whether its link came up; when
+// not, the link's status is reported and the screen ends after the box.
+bool LinkCameUp(HostListScreen* s) {
+  JoinMasterThreads();
+  if (MasterLinkStatus.load() == MLS_NONE && MasterConnected.load()) return true;
+  CloseMasterLink();
+  ConnectToMaster(&s->screen);
+  s->endAfterBox = 1;
+  return false;
+}
+
 void Step(HostListScreen* s) {
   const uint32_t now = timeGetTime();
+  // The master asked for the link to close (in the frame after its packet).
+  if (s->closeLink) {
+    s->closeLink = 0;
+    CloseMasterLink();
+  }
   switch (s->state) {
     case LIST_START:
       Init(0, nullptr);
@@ -342,13 +353,7 @@ void Step(HostListScreen* s) {
       break;
     case LIST_CONNECTING:
       if (MasterRequestRunning.load()) break;
-      JoinMasterThreads();
-      if (MasterLinkStatus.load() != MLS_NONE || !MasterConnected.load()) {
-        CloseMasterLink();
-        ConnectToMaster(&s->screen);
-        s->endAfterBox = 1;
-        return;
-      }
+      if (!LinkCameUp(s)) return;
       s->state = LIST_WAITING;
       s->waitStart = now;
       // The keep-alive counts from here; the first line need not wait.
@@ -407,13 +412,7 @@ void Step(HostListScreen* s) {
     }
     s->refresh = REFRESH_STARTED;
   } else if (s->refresh == REFRESH_STARTED && !MasterRequestRunning.load() && !LinkOpen()) {
-    JoinMasterThreads();
-    if (MasterLinkStatus.load() != MLS_NONE || !MasterConnected.load()) {
-      CloseMasterLink();
-      ConnectToMaster(&s->screen);
-      s->endAfterBox = 1;
-      return;
-    }
+    if (!LinkCameUp(s)) return;
   }
   if (s->refresh == REFRESH_STARTED && !MasterRequestRunning.load()) JoinMasterThreads();
   ServiceRoom(s, now);
@@ -682,6 +681,20 @@ Screen* UpdateHostListScreen(Screen* screen) {
   if (s->state == LIST_FINAL) {
     AddControlRaw(screen, 0.6f, 0.83f, 0.95f, 0.95f, 1, "refresh", 0, 0, ControlStyle::Button,
                   &InterfaceColours.bigText, Refresh);
+  }
+  if (s->helpShown) {
+    static const char* const HELP[] = {
+        "CLICK a host's name to join it",
+        "SPACE stops the host check",
+        "Meeting room : chat with the racers on the master server",
+        "? asks the meeting room who races on that host",
+        "H hides this help",
+    };
+    float y = 0.5f;
+    for (const char* line : HELP) {
+      Text(-0.95f, y, 0.5f, ROW, line, &NamedColours[COLOUR_PASTEL_YELLOW]);
+      y += ROW * 0.8f;
+    }
   }
   AddBackButton(screen, 0, CloseOnIdZero, nullptr);
   return screen;

@@ -82,12 +82,7 @@ class HostListPictureTest : public testing::FrontEndPictureFixture {
     SaveUserList();
   }
   void TearDown() override {
-    for (int n = 0; top && n < 8; ++n) {
-      top->alive = 0;
-      NoRender = 1;
-      top = Screen::Frame(top);
-    }
-    NoRender = 0;
+    CloseScreens(top);
     JoinMasterThreads();
     if (Started()) MasterAccount = saved;
     FreeHostList();
