@@ -367,8 +367,11 @@ void Step(HostListScreen* s) {
         if (!s->endAfterBox) Fail(s, "Error while waiting for reply");
         return;
       }
-      // A master that stops before the last chunk is given up on.
-      if ((s->state == LIST_WAITING || s->state == LIST_WAITING_MORE) && now - s->waitStart > MASTER_LIST_SILENCE_MS) {
+      // A master that stops before the last chunk is given up on. A chunk
+      // of this frame moved the wait's start past the frame's time: the
+      // clock is read again.
+      if ((s->state == LIST_WAITING || s->state == LIST_WAITING_MORE) &&
+          timeGetTime() - s->waitStart > MASTER_LIST_SILENCE_MS) {
         Fail(s, "No reply from master server");
       }
       break;

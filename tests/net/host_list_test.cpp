@@ -366,7 +366,10 @@ class HostListScreenTest : public ::testing::Test {
     for (int i = 0; i < 20000 && parent.child; ++i) {
       ClearControls();
       Screen::Frame(&parent);
-      if (!parent.child || parent.child->child) return false;
+      if (!parent.child || parent.child->child) {
+        if (parent.child) ADD_FAILURE() << "a message box: " << MessageBoxPopup.text;
+        return false;
+      }
       if (strncmp(HostListStatusText(parent.child), what, strlen(what)) == 0) return true;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
@@ -429,6 +432,38 @@ TEST_F(HostListScreenTest, AMasterThatNeverSendsTheLastChunkIsGivenUp) {
   FakeClock::Uninstall();
   ASSERT_TRUE(parent.child && parent.child->child) << "a message box";
   EXPECT_STREQ(MessageBoxPopup.text, "No reply from master server");
+}
+
+// A clock that moves a millisecond at every read, as a busy machine's
+// moves between two reads of one frame.
+std::atomic<uint32_t> tickingNow{0};
+uint32_t TickingNow() { return tickingNow++; }
+void NoSleep(uint32_t) {}
+
+TEST_F(HostListScreenTest, AChunkThatComesLaterInTheFrameThanItsClockIsNoSilence) {
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  MasterAccount.serverPort = master.port();
+  std::thread script([&] {
+    Bytes request;
+    if (!master.AcceptRequest(request)) return;
+    master.Send(Chunk(40, 0, {}, {}));
+  });
+  tickingNow = 100000;
+  UseClock({TickingNow, NoSleep});
+  Screen::SetChild(&parent, OpenHostList(&parent));
+  const bool waiting = RunUntil("Waiting for list of games");
+  script.join();
+  for (int i = 0; i < 100 && parent.child && !parent.child->child; ++i) {
+    ClearControls();
+    Screen::Frame(&parent);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  UseClock(SystemClock);
+  EXPECT_TRUE(waiting);
+  ASSERT_NE(parent.child, nullptr);
+  EXPECT_EQ(parent.child->child, nullptr) << "no box: " << MessageBoxPopup.text;
+  EXPECT_EQ(HostListState(parent.child), 3) << "waiting for the second chunk";
 }
 
 // ---- The rooms, on the screen, against the fake master ----
