@@ -375,6 +375,15 @@ class HostListScreenTest : public ::testing::Test {
     }
     return false;
   }
+  // The master of the list: the first chunk of 40 hosts to come, then
+  // nothing.
+  std::thread FirstChunkOnly(FakeMaster& master) {
+    MasterAccount.serverPort = master.port();
+    return std::thread([&master] {
+      Bytes request;
+      if (master.AcceptRequest(request)) master.Send(Chunk(40, 0, {}, {}));
+    });
+  }
   MasterAccountSettings saved;
   Screen parent{};
   FilterScope filter;
@@ -413,12 +422,7 @@ TEST_F(HostListScreenTest, AClientListsTheHostsTheMasterNames) {
 TEST_F(HostListScreenTest, AMasterThatNeverSendsTheLastChunkIsGivenUp) {
   FakeMaster master;
   ASSERT_TRUE(master.Listen());
-  MasterAccount.serverPort = master.port();
-  std::thread script([&] {
-    Bytes request;
-    if (!master.AcceptRequest(request)) return;
-    master.Send(Chunk(40, 0, {}, {}));  // 40 to come, then nothing
-  });
+  std::thread script = FirstChunkOnly(master);
   Screen::SetChild(&parent, OpenHostList(&parent));
   ASSERT_TRUE(RunUntil("Waiting for list of games"));
   script.join();
@@ -443,12 +447,7 @@ void NoSleep(uint32_t) {}
 TEST_F(HostListScreenTest, AChunkThatComesLaterInTheFrameThanItsClockIsNoSilence) {
   FakeMaster master;
   ASSERT_TRUE(master.Listen());
-  MasterAccount.serverPort = master.port();
-  std::thread script([&] {
-    Bytes request;
-    if (!master.AcceptRequest(request)) return;
-    master.Send(Chunk(40, 0, {}, {}));
-  });
+  std::thread script = FirstChunkOnly(master);
   tickingNow = 100000;
   UseClock({TickingNow, NoSleep});
   Screen::SetChild(&parent, OpenHostList(&parent));
