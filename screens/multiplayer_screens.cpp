@@ -25,8 +25,6 @@
 #include "screens/help_screen.h"
 #include "screens/host_list_screen.h"
 #include "screens/multiplayer_screens.h"
-
-#include "screens/connect_window.h"
 #include "screens/race_setup.h"
 #include "screens/screen_services.h"
 #include "session/race.h"
