@@ -302,7 +302,8 @@ class Car : public PhysicsObject {
   // Unless `keepSkin`: the car's skin, when not the default, and the
   // helmet's, when not "DEFAULT", go on the race's list of skins to fetch.
   void ReloadSkin(bool keepSkin);
-  // A skin fetched for this car's code and skin name is painted on it;
+  // A skin fetched for this car's code and skin name is painted on it, a
+  // helmet picture ("HEL") of the driver's helmet skin put on the helmet;
   // false when the pair is not this car's.
   bool TakeDownloadedSkin(const char* code, const char* skin);
   void PrepareModel(bool skinMissing, bool keepHelmet);

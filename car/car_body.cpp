@@ -104,6 +104,7 @@ int Car::LoadModel(const ModelNode& source) {
     ShowMessageF("%s %s_%s", TX_3a_noloadsk, carCode, skinName);
   }
   PrepareModel(missing, false);
+  LoadHelmetSkin();
   // The body collides with the lowest level of detail.
   CollisionShape shape;
   const char* status = model.BuildPhysicsShape(shape, 1.0f, 0xFFFFFFFFu);
@@ -126,6 +127,12 @@ bool Car::IsSkinMissing() const {
 }
 
 bool Car::TakeDownloadedSkin(const char* code, const char* skin) {
+  // A helmet picture: the driver's helmet, whatever the car.
+  if (strcasecmp(code, "HEL") == 0) {
+    if (!helmetSkin[0] || strcasecmp(helmetSkin, skin) != 0) return false;
+    LoadHelmetSkin();
+    return true;
+  }
   if (!skinName[0] || strcasecmp(carCode, code) != 0 || strcasecmp(skinName, skin) != 0) return false;
   PrepareModel(IsSkinMissing(), false);
   return true;

@@ -15,6 +15,7 @@
 namespace qov {
 
 HostListData HostList;
+ConfigurationNameFunction ConfigurationName = nullptr;
 
 const CarFilterPreset CAR_FILTER_PRESETS[7] = {
     {"ALL", 0, 0},          {"STD", 0, 0x3FEFC},      {"TBO", 0x1C, 0x3FEC0}, {"LRF", 0x640, 0x3F880},
@@ -128,6 +129,10 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     }
     memcpy(host.name, p + 4, 32);
     host.name[31] = 0;
+    // Another computer's text: what would break a line becomes a blank.
+    for (char* c = host.name; *c; ++c) {
+      if (static_cast<unsigned char>(*c) < 32 || *c == 127) *c = ' ';
+    }
     host.firstTrip = now - host.requestTime;
     host.users = p[0];
     host.maximum = p[1];
@@ -149,9 +154,18 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     } else {
       snprintf(host.version, sizeof host.version, "%c", p[4] >= 32 && p[4] < 127 ? p[4] : '?');
     }
-    char code[4] = {};
-    for (int i = 0; i < 3; ++i) code[i] = p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : '?';
-    snprintf(host.track, sizeof host.track, "%s%s", code, p[3] == 'R' ? " REV" : "");
+    // The host's four characters: its track code, configuration digit and
+    // "R" when reversed.
+    char raw[5] = {};
+    for (int i = 0; i < 4; ++i) raw[i] = p[i] >= 32 && p[i] < 127 ? static_cast<char>(p[i]) : ' ';
+    const char* name = ConfigurationName ? ConfigurationName(raw) : nullptr;
+    if (name) {
+      const char* reversed = p[3] == 'R' ? " REV" : "";
+      const int room = static_cast<int>(sizeof host.track) - 1 - static_cast<int>(strlen(reversed));
+      snprintf(host.track, sizeof host.track, "%.*s%s", room, name, reversed);
+    } else {
+      snprintf(host.track, sizeof host.track, "%s", raw);
+    }
     host.cars = GetU32(p + 8);
     host.state = HOST_COMPLETE;
   } else if (length == 32) {
@@ -159,6 +173,9 @@ void HandleHostReply(HostRecord& host, int length, const uint8_t* p, uint32_t no
     refused.address = host.address;
     memcpy(refused.name, p, 32);
     refused.name[31] = 0;
+    for (char* c = refused.name; *c; ++c) {
+      if (static_cast<unsigned char>(*c) < 32 || *c == 127) *c = ' ';
+    }
     refused.state = HOST_REFUSED;
     host = refused;
   } else {

@@ -65,6 +65,12 @@ enum GameListStep { LIST_MORE = 0, LIST_DONE = 1, LIST_EMPTY = 2, LIST_UNEXPECTE
 // A 116-byte chunk: `first` for the first chunk of a list.
 int TakeGameListChunk(const uint8_t* payload, int length, bool first);
 
+// The display name of a configuration code (two letters and a digit) for
+// a listed host's track, or null; installed by the screen that lists the
+// hosts (the names come from the worlds on this computer).
+using ConfigurationNameFunction = const char* (*)(const char* code);
+extern ConfigurationNameFunction ConfigurationName;
+
 // A listed host's answer on its connection: 36 the name reply, 12 the
 // ping reply, 32 a refusal text.
 void HandleHostReply(HostRecord& host, int length, const uint8_t* payload, uint32_t now);

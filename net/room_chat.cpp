@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/car_tables.h"
 #include "core/config.h"
 #include "core/little_endian.h"
 #include "core/user_list.h"
 #include "graphics/colours.h"
 #include "net/host_list.h"
 #include "net/master_link.h"
+#include "ui/controls.h"
 #include "ui/message_lines.h"
+#include "ui/option_rows.h"
 #include "ui/text_table.h"
 
 namespace qov {
@@ -20,11 +23,12 @@ int RoomSoundsOff = 0;
 
 namespace {
 
-// A text of a fixed field, ended inside it.
+// A text of a fixed field, ended inside it, its control characters
+// blanks.
 void CopyField(char* out, size_t outSize, const uint8_t* field, size_t fieldSize) {
   const size_t n = strnlen(reinterpret_cast<const char*>(field), fieldSize);
   const size_t take = n < outSize - 1 ? n : outSize - 1;
-  memcpy(out, field, take);
+  for (size_t i = 0; i < take; ++i) out[i] = field[i] < 32 || field[i] == 127 ? ' ' : static_cast<char>(field[i]);
   out[take] = 0;
 }
 
@@ -131,6 +135,15 @@ void RoomChat::Rename(uint32_t id, const char* name) {
   }
 }
 
+void RoomChat::RequestMissingName() const { AskName(MissingNameId()); }
+
+int RoomChat::ShownLines(bool hostRoom) const {
+  int rows = 0, perRow = 0;
+  HostAnswerRows(answerReceived ? entryCount : 0, rows, perRow);
+  const int lines = (hostRoom ? HOST_ROOM_SHOWN_LINES : ROOM_SHOWN_LINES) - rows;
+  return lines > 1 ? lines : 1;
+}
+
 uint32_t RoomChat::MissingNameId() const {
   for (int i = 0; i < userCount; ++i) {
     if (!users[i].name[0]) return users[i].id;
@@ -199,7 +212,7 @@ bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
         if (!FindUser(static_cast<int32_t>(id))) qov::AddUser(static_cast<int32_t>(id), name);
         chat.Rename(id, name);
       }
-      AskName(chat.MissingNameId());
+      chat.RequestMissingName();
       return true;
     }
     case 132: {
@@ -207,7 +220,7 @@ bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
         const uint32_t id = GetU32(p + 4 + 4 * i);
         if (id) chat.AddUser(id, KnownName(id));
       }
-      AskName(chat.MissingNameId());
+      chat.RequestMissingName();
       char line[64];
       if (chat.userCount < 2) {
         snprintf(line, sizeof line, "Welcome!  You are the first racer in the room");
@@ -219,7 +232,7 @@ bool HandleRoomChatPacket(RoomChat& chat, const uint8_t* p, int length) {
     }
     case 196:
       chat.SetHostAnswer(p);
-      AskName(chat.MissingNameId());
+      chat.RequestMissingName();
       return true;
     default: return false;
   }
@@ -244,6 +257,98 @@ void HostAnswerRows(int entries, int& rows, int& perRow) {
   }
   rows = (entries - 1) / 8 + 1;
   perRow = (entries - 1) / rows + 1;
+}
+
+namespace {
+
+void Append(char* out, size_t size, const char* text) {
+  const size_t used = strnlen(out, size);
+  if (used + 1 < size) snprintf(out + used, size - used, "%s", text);
+}
+
+const char* SessionText(int laps, int minutes, char* out, size_t size) {
+  if (minutes == 1) return "qual 1 min";
+  if (minutes > 1) {
+    snprintf(out, size, "qual %d mins", minutes);
+    return out;
+  }
+  if (laps == 0) return "practice";
+  if (laps == 1) return "race 1 lap";
+  snprintf(out, size, "race %d laps", laps);
+  return out;
+}
+
+}  // namespace
+
+int HostAnswerTexts(const RoomChat& chat, char header[96], char rows[HOST_ANSWER_ROWS][HOST_ANSWER_ROW_TEXT]) {
+  header[0] = 0;
+  for (int r = 0; r < HOST_ANSWER_ROWS; ++r) rows[r][0] = 0;
+  if (!chat.answerReceived) return 0;
+  char session[24];
+  snprintf(header, 96, "%s^8 : %s", chat.answerHost,
+           SessionText(chat.answerLaps, chat.answerMinutes, session, sizeof session));
+  int rowCount = 0, perRow = 0;
+  HostAnswerRows(chat.entryCount, rowCount, perRow);
+  for (int i = 0; i < chat.entryCount; ++i) {
+    const RoomHostEntry& e = chat.entries[i];
+    char* row = rows[i / perRow];
+    Append(row, HOST_ANSWER_ROW_TEXT, e.name[0] ? e.name : "?");
+    // The car index comes from the master: only the car table's indexes
+    // name a car.
+    const bool hasCar = e.car <= HOST_ANSWER_LAST_CAR && e.car < CAR_MODEL_COUNT;
+    if (hasCar) {
+      const bool finished = chat.answerLaps > 0 && chat.answerMinutes == 0 && e.lap > chat.answerLaps;
+      char car[32];
+      snprintf(car, sizeof car, " ^%c(%s-%c%d)", finished ? '6' : '3', CarCodes[e.car], 'L', e.lap);
+      Append(row, HOST_ANSWER_ROW_TEXT, car);
+    }
+    const bool lastOfRow = (i + 1) % perRow == 0 || i + 1 == chat.entryCount;
+    if (!lastOfRow) Append(row, HOST_ANSWER_ROW_TEXT, hasCar ? "^8 " : ", ");
+  }
+  return rowCount;
+}
+
+void RoomChat::Draw(Screen* screen, float x0, float y0, float x1, float lineHeight, bool hostRoom) {
+  float y = y0;
+  const int rows = HostAnswerTexts(*this, drawnHeader, drawnRows);
+  if (answerReceived) {
+    AddControlRaw(nullptr, x0, y, x1, y + lineHeight, 0, drawnHeader, 0, 0, ControlStyle::Label,
+                  &NamedColours[COLOUR_PASTEL_YELLOW], nullptr);
+    y += lineHeight;
+    for (int r = 0; r < rows; ++r, y += lineHeight) {
+      AddControlRaw(nullptr, x0 + 0.02f, y, x1, y + lineHeight, 0, drawnRows[r], 0, 0, ControlStyle::Label,
+                    &NamedColours[COLOUR_WHITE], nullptr);
+    }
+  }
+  const int shown = ShownLines(hostRoom);
+  if (scroll < 0) scroll = 0;
+  if (scroll > ROOM_SCROLL_END) scroll = ROOM_SCROLL_END;
+  // The window ends where the full 15 lines would end: the newest line
+  // stays at the bottom at the end of the scroll.
+  const int first = scroll + ROOM_SHOWN_LINES - shown;
+  const float textRight = x1 - 0.05f;
+  for (int i = 0; i < shown; ++i) {
+    const RoomLine& line = history[first + i];
+    char* text = drawnLines[i];
+    text[0] = 0;
+    Colour* colour = &NamedColours[COLOUR_LIGHT_GREY];
+    if (line.kind == ROOM_CHAT_LINE) {
+      snprintf(text, sizeof drawnLines[i], "^3%s^8 : %s", line.name[0] ? line.name : "?", line.text);
+      colour = &NamedColours[COLOUR_WHITE];
+    } else if (line.kind == ROOM_ACTION_LINE) {
+      snprintf(text, sizeof drawnLines[i], "%s %s", line.name[0] ? line.name : "?", line.text);
+      colour = &NamedColours[COLOUR_PASTEL_MAGENTA];
+    } else if (line.text[0]) {
+      snprintf(text, sizeof drawnLines[i], line.id ? "%s %s" : "%s%s", line.id ? (line.name[0] ? line.name : "?") : "",
+               line.text);
+    }
+    if (text[0]) {
+      AddControlRaw(nullptr, x0, y, textRight, y + lineHeight, 0, text, 0, 0, ControlStyle::Label, colour, nullptr);
+    }
+    y += lineHeight;
+  }
+  AddScrollBar(screen, x0, x1 - 0.04f, y - lineHeight * static_cast<float>(shown), x1, y, &scroll, ROOM_SHOWN_LINES,
+               ROOM_HISTORY);
 }
 
 }  // namespace qov

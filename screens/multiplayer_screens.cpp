@@ -20,6 +20,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "platform/net_socket.h"
+#include "screens/connect_window.h"
 #include "screens/entry_menu.h"
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
@@ -345,10 +346,20 @@ void MenuButtonPressed(Screen* screen, ControlWord, ControlWord id) {
   auto* m = reinterpret_cast<MultiplayerMenuScreen*>(screen);
   switch (id.Int()) {
     case MENU_BACK: m->closing = 1; break;
-    case MENU_JOIN: Screen::SetChild(screen, CreateJoinScreen(screen, 0)); break;
-    case MENU_HOST: Screen::SetChild(screen, CreateHostSetupScreen(screen)); break;
-    case MENU_LIST: Screen::SetChild(screen, OpenHostList(screen)); break;
+    case MENU_JOIN:
+      WindowWhileConnecting();
+      Screen::SetChild(screen, CreateJoinScreen(screen, 0));
+      break;
+    case MENU_HOST:
+      WindowWhileConnecting();
+      Screen::SetChild(screen, CreateHostSetupScreen(screen));
+      break;
+    case MENU_LIST:
+      WindowWhileConnecting();
+      Screen::SetChild(screen, OpenHostList(screen));
+      break;
     case MENU_FIND: {
+      WindowWhileConnecting();
       Screen* search = CreateJoinScreen(screen, 0);
       reinterpret_cast<JoinScreen*>(search)->userSearch = 1;
       Screen::SetChild(screen, search);
@@ -367,6 +378,7 @@ Screen* UpdateMultiplayerMenu(Screen* screen) {
   }
   Screen::RunChild(screen);
   if (screen->child) return screen;
+  RestoreAfterConnecting();
   // "exit" and "reinit": the game ends here; the entry menu ends the
   // program or hosts again.
   if (HostEndRequest == HOST_END || HostEndRequest == HOST_RESTART) {
@@ -400,6 +412,7 @@ Screen* UpdateMultiplayerMenu(Screen* screen) {
   if (NoRender || RunMode != RUN_GAME) return screen;
   SetScreenTitle("Multiplayer", 1, 0.6f, 0);
   float y = -0.6f;
+  AddWindowWhileConnectingRow(screen, 0.1f, 0.85f, y - 0.12f);
   AddRowButton(screen, "Display list of games", y, MENU_LIST, MenuButtonPressed);
   AddRowButton(screen, "Join specific game", y += 0.1f, MENU_JOIN, MenuButtonPressed);
   AddRowButton(screen, "Start new game", y += 0.1f, MENU_HOST, MenuButtonPressed);
@@ -444,8 +457,10 @@ Screen* CreateMultiplayerMenu(Screen* owner) {
   Screen::Init(&m->screen, owner, UpdateMultiplayerMenu, CloseOnEscapeEvent, "multi", 0);
   SetFocusScreen(&m->screen);
   if (StartKind == START_HOST) {
+    WindowWhileConnecting();
     Screen::SetChild(&m->screen, CreateHostSetupScreen(&m->screen));
   } else if (StartKind == START_JOIN) {
+    WindowWhileConnecting();
     Screen::SetChild(&m->screen, CreateJoinScreen(&m->screen, 1));
   }
   StartKind = START_NORMAL;

@@ -11,6 +11,7 @@
 #include "net/skin_download.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "screens/connect_window.h"
 #include "screens/file_selector.h"
 #include "screens/skin_download_screen.h"
 #include "ui/controls.h"
@@ -43,6 +44,7 @@ void Label(float y, const char* text, Colour* colour) {
 }
 
 void Agree(SkinDownloadScreen* s) {
+  WindowWhileConnecting();
   s->step = QUEUE;
   s->stepTime = timeGetTime();
 }
@@ -103,6 +105,7 @@ Screen* UpdateSkinDownloadScreen(Screen* screen) {
   if (!screen->alive) {
     if (s->winsockTaken) ReleaseWinsock(WINSOCK_SKINS);
     ShowWorkerNews();
+    RestoreAfterConnecting();
     delete s;
     return nullptr;
   }
@@ -145,6 +148,7 @@ Screen* UpdateSkinDownloadScreen(Screen* screen) {
           text);
     Label(-0.2f, one ? "Would you like to download the missing skin?" : "Would you like to download the missing skins?",
           text);
+    AddWindowWhileConnectingRow(screen, -0.5f, 0.5f, -0.1f);
     AddControlRaw(screen, -0.3f, 0.0f, -0.05f, 0.08f, BUTTON_YES, "yes", 0, 0, ControlStyle::Button,
                   &InterfaceColours.bigText, SkinScreenButtonPressed);
     AddControlRaw(screen, 0.05f, 0.0f, 0.3f, 0.08f, BUTTON_NO, "no", 0, 0, ControlStyle::Button,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "world/track_world.h"
 #include "world/world_links.h"
 
 namespace qov {
@@ -50,6 +51,34 @@ int TrackNameTable::Find(const char* name) const {
     if (strcasecmp(names[i], name) == 0) return i;
   }
   return -1;
+}
+
+void ConfigurationCodeTable::Build() {
+  count = 0;
+  TrackNameTable worlds;
+  worlds.Build();
+  for (int w = 0; w < worlds.count; ++w) {
+    const int track = WorldFindTrackCode(worlds.names[w]);
+    if (track < 0 || track >= TRACK_TABLE_SIZE) continue;
+    char names[MAX_CONFIGURATIONS][17];
+    const int n = ReadWorldConfigurationNames(worlds.names[w], names);
+    // The code carries one digit.
+    for (int c = 0; c < n && c < 9; ++c) {
+      char code[4];
+      snprintf(code, sizeof code, "%s%d", TRACK_TABLE[track].code, c + 1);
+      if (Find(code) || count >= static_cast<int>(sizeof rows / sizeof rows[0])) continue;
+      Row& row = rows[count++];
+      memcpy(row.code, code, sizeof row.code);
+      snprintf(row.name, sizeof row.name, "%s %s", TRACK_TABLE[track].name, names[c]);
+    }
+  }
+}
+
+const char* ConfigurationCodeTable::Find(const char* code) const {
+  for (int i = 0; i < count; ++i) {
+    if (strncasecmp(rows[i].code, code, 3) == 0) return rows[i].name;
+  }
+  return nullptr;
 }
 
 const char* FirstTrackName(char out[TRACK_WORLD_NAME_SIZE]) {

@@ -29,6 +29,25 @@ struct TrackNameTable {
   int Find(const char* name) const;
 };
 
+// The configuration code table: the three-character codes of the tracks
+// and their configurations (the two-letter track code and the configuration digit,
+// as hosts name their track) with their display names, "Dqarrin Grand
+// Prix" for DQ1: the configurations of the worlds of the track name table,
+// a code taken by the first world that has a configuration of its number.
+struct ConfigurationCodeTable {
+  static constexpr int NAME_SIZE = 40;
+  struct Row {
+    char code[4];
+    char name[NAME_SIZE];
+  };
+  int count = 0;
+  Row rows[TRACK_TABLE_SIZE * 9] = {};
+  void Build();
+  // The display name of a code (its first three characters, without
+  // regard to case), or null.
+  const char* Find(const char* code) const;
+};
+
 // The first row of the track name table, "" when no world is there: the
 // track of the built-in intro replay.
 const char* FirstTrackName(char out[TRACK_WORLD_NAME_SIZE]);

@@ -490,6 +490,7 @@ void PlaySkinInfo(int, uint8_t* p, int) {
   if (Car* car = player->car.get()) {
     snprintf(car->helmetSkin, sizeof car->helmetSkin, "%.16s", player->info.helmetSkin);
     car->helmetSkinTime = player->info.helmetSkinTime;
+    car->LoadHelmetSkin();
   }
 }
 

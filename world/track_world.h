@@ -363,4 +363,11 @@ class TrackWorld {
   void NextStage(int stage, const char* key);
 };
 
+// The names of a world's configurations (data\wld\<world>.wld, its
+// paths read past, from the track's lighting file when it keeps them
+// there), in order, each ended within its 16 characters; the
+// count, 0 when the file cannot be read. Loads nothing and makes nothing
+// current.
+int ReadWorldConfigurationNames(const char* worldName, char names[MAX_CONFIGURATIONS][17]);
+
 }  // namespace qov

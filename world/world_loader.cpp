@@ -1,9 +1,12 @@
 // The staged loader of a track world: one stage per call of
 // TrackWorld::LoadStep, the long ones (objects, material textures) spread
 // over several calls by the per-frame time budget.
+#include <cctype>
 #include <cstdio>
 
 #include "core/config.h"
+#include "core/data_file.h"
+#include "platform/files.h"
 #include "platform/clock.h"
 #include "world/attach_point.h"
 #include "world/curve_surface.h"
@@ -48,6 +51,43 @@ void TrackWorld::FailLoad(const char* what) {
   char line[96];
   snprintf(line, sizeof line, "WLD : BAD FILE : %s", what);
   WorldShowErrorMessage(line);
+}
+
+int ReadWorldConfigurationNames(const char* worldName, char names[MAX_CONFIGURATIONS][17]) {
+  char world[16];
+  snprintf(world, sizeof world, "%s", worldName ? worldName : "");
+  CleanOutsideName(world);
+  char path[64];
+  snprintf(path, sizeof path, "data\\wld\\%s.wld", world);
+  DataFile file, lighting;
+  int headerByte = 0, version = 0;
+  if (!file.Open(nullptr, path, "KWWORL", &headerByte, &version, WORLD_FILE_VERSION)) return 0;
+  if (version < WORLD_FILE_OLDEST) return 0;
+  file.RefuseNonFiniteFloats();
+  for (int i = 0; i < 12; ++i) file.ReadFloat();
+  const int count = file.ReadShort();
+  const int separateLighting = file.ReadShort();
+  if (file.Overrun() || count < 0 || count > MAX_CONFIGURATIONS) return 0;
+  if (separateLighting) {
+    // The lighting file is the track's: its two-letter code.
+    const char code[3] = {static_cast<char>(toupper(static_cast<unsigned char>(world[0]))),
+                          world[0] ? static_cast<char>(toupper(static_cast<unsigned char>(world[1]))) : '\0', 0};
+    snprintf(path, sizeof path, "data\\wld\\%s.lgh", code);
+    int lightingVersion = 0;
+    if (!lighting.Open(nullptr, path, "KWLGHT", &headerByte, &lightingVersion, WORLD_FILE_VERSION)) return 0;
+    lighting.RefuseNonFiniteFloats();
+  }
+  DataFile& pathFile = lighting.IsOpen() ? lighting : file;
+  for (int i = 0; i < count; ++i) {
+    file.ReadBytes(names[i], 16);
+    names[i][16] = 0;
+    TrackPath skipped;
+    if (!skipped.Read(pathFile, version)) return 0;
+    file.ReadShort();
+    file.ReadShort();
+    if (file.Overrun() || pathFile.Overrun()) return 0;
+  }
+  return count;
 }
 
 bool TrackWorld::ReadConfigurations() {

@@ -127,6 +127,12 @@ TEST_F(CarBodyTest, ADownloadedSkinIsPaintedOnTheCarsThatWearIt) {
   EXPECT_TRUE(car->TakeDownloadedSkin("vza", "red1"));
   EXPECT_EQ(skinTexture(), "VZA_RED1");
   ASSERT_TRUE(car->meshes[0]);
+  // A helmet picture is the driver's, whatever the car's code.
+  car->SetHelmetSkin("STAR", 0);
+  EXPECT_FALSE(car->TakeDownloadedSkin("HEL", "MOON")) << "another helmet";
+  EXPECT_FALSE(car->TakeDownloadedSkin("VZA", "STAR")) << "a car skin of the helmet's name";
+  EXPECT_TRUE(car->TakeDownloadedSkin("hel", "star"));
+  EXPECT_EQ(skinTexture(), "VZA_RED1") << "the paint stays";
 }
 
 TEST_F(CarBodyTest, SpokesTurnAboutTheAxle) {

@@ -6,11 +6,12 @@
 // the packet's non-zero words say, and no user but a guest is marked. Read
 // as a list client reads them, the host list never grows past the game
 // count the first chunk gave (itself bounded), and the room keeps at most
-// its 32 users with every line ended within its field. Read as the join
-// client's lookup reads them, a found host leaves a dotted address and a
-// port, and every text ends within its field; the pending joiners the
-// master announces stay six at most, and no master packet gives a user an
-// id.
+// its 32 users with every line ended within its field and free of control
+// characters, and its answer about a host drawn within its rows. Read as
+// the join client's lookup reads them, a found host leaves a dotted address
+// and a port, and every text ends within its field; the pending joiners
+// the master announces stay six at most, and no master packet gives a user
+// an id.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,16 @@ void ListClient(int, int length, const uint8_t* payload) {
   const RoomLine& last = room.history[ROOM_HISTORY - 1];
   QOV_FUZZ_CHECK(memchr(last.text, 0, sizeof last.text) && memchr(last.name, 0, sizeof last.name));
   for (int i = 0; i < room.userCount; ++i) QOV_FUZZ_CHECK(memchr(room.users[i].name, 0, 24));
+  // No control character of the master's reaches a line or a name.
+  for (const char* c = last.text; *c; ++c) QOV_FUZZ_CHECK(static_cast<unsigned char>(*c) >= 32);
+  for (const char* c = last.name; *c; ++c) QOV_FUZZ_CHECK(static_cast<unsigned char>(*c) >= 32);
+  // The answer about a host is drawn within its rows, whatever car
+  // indexes it names.
+  char header[96];
+  char rows[HOST_ANSWER_ROWS][HOST_ANSWER_ROW_TEXT];
+  const int n = HostAnswerTexts(room, header, rows);
+  QOV_FUZZ_CHECK(n >= 0 && n <= HOST_ANSWER_ROWS);
+  for (int i = 0; i < n; ++i) QOV_FUZZ_CHECK(memchr(rows[i], 0, sizeof rows[i]) != nullptr);
 }
 // The join client's master steps: a game found by name, a user found.
 void JoinLookup(int connection, int length, const uint8_t* payload) {

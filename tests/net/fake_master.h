@@ -86,6 +86,13 @@ class FakeMaster {
     }
     return {};
   }
+  // Closes the connection taken, so that the next AcceptRequest waits for
+  // a new one (the master ending a link, or taking the client's next).
+  void DropClient() {
+    CloseSocket(client_);
+    client_ = NO_SOCKET;
+    stream_.clear();
+  }
   void Stop() {
     CloseSocket(client_);
     CloseSocket(listener_);

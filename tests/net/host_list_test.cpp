@@ -101,6 +101,13 @@ class FakeHosts {
         uint8_t data[256];
         const long n = ReceiveSocket(h.client, data, sizeof data, error);
         if (n > 0) h.stream.insert(h.stream.end(), data, data + n);
+        if (n == 0) {
+          // The list pinged, the host waits for the next one.
+          CloseSocket(h.client);
+          h.client = NO_SOCKET;
+          h.stream.clear();
+          continue;
+        }
         while (h.stream.size() >= 13 && h.stream[0] == 12) {
           const uint8_t kind = h.stream[6];
           h.stream.erase(h.stream.begin(), h.stream.begin() + 13);
@@ -181,10 +188,57 @@ TEST(HostListTest, FortyHostsComeInThreeChunksAndEveryOneIsPinged) {
   for (size_t i = 2; i < HostList.shown.size(); ++i) EXPECT_LE(HostList.shown[i - 1].ping, HostList.shown[i].ping);
   const HostRecord& h = HostList.shown[1];
   EXPECT_STREQ(h.version, "Q3");
-  EXPECT_STREQ(h.track, "DQ1 REV");
+  EXPECT_STREQ(h.track, "DQ1R") << "no names here: the host's four characters";
   EXPECT_EQ(h.maximum, 8);
   EXPECT_EQ(h.hostFlags, 0x21);
   EXPECT_EQ(Connections.count, 0) << "every ping connection is removed";
+}
+
+const char* TestConfigurationName(const char* code) {
+  if (strncmp(code, "DQ1", 3) == 0) return "Dqarrin Grand Prix";
+  if (strncmp(code, "QB2", 3) == 0) return "Qbarrow Long Eastern Loop Circuit";
+  return nullptr;
+}
+
+TEST(HostListTest, TheTrackOfAPingReplyIsNamedFromItsCode) {
+  struct Row {
+    const char* text;  // the reply's four characters
+    const char* track;
+  };
+  const Row rows[] = {
+      {"DQ1R", "Dqarrin Grand Prix REV"},
+      {"DQ1\0", "Dqarrin Grand Prix"},
+      {"QB2R", "Qbarrow Long Easter REV"},  // cut to 23 characters, the REV kept
+      {"ZZ9R", "ZZ9R"},                      // unknown: as the host sent it
+      {"Q\nB\x01", "Q B "},                   // what cannot be shown, blanks
+  };
+  ConfigurationName = TestConfigurationName;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.track);
+    HostRecord h;
+    h.state = HOST_NAMED;
+    uint8_t reply[12] = {0, 0, 0, 0, 'Q', 3};
+    memcpy(reply, r.text, 4);
+    HandleHostReply(h, 12, reply, 0);
+    EXPECT_EQ(h.state, HOST_COMPLETE);
+    EXPECT_STREQ(h.track, r.track);
+  }
+  ConfigurationName = nullptr;
+}
+
+TEST(HostListTest, AHostsNameAndRefusalAreShownWithoutControlCharacters) {
+  HostRecord h;
+  h.state = HOST_CONNECTED;
+  uint8_t name[36] = {2, 8};
+  memcpy(name + 4, "Fast\r\nLaps\x7f", 11);
+  HandleHostReply(h, 36, name, 0);
+  EXPECT_EQ(h.state, HOST_NAMED);
+  EXPECT_STREQ(h.name, "Fast  Laps ");
+  uint8_t refusal[32] = {};
+  memcpy(refusal, "Banned\x1b[2J", 10);
+  HandleHostReply(h, 32, refusal, 0);
+  EXPECT_EQ(h.state, HOST_REFUSED);
+  EXPECT_STREQ(h.name, "Banned [2J");
 }
 
 TEST(HostListTest, TheMastersGameCountDoesNotSizeAnUnboundedList) {
@@ -312,11 +366,23 @@ class HostListScreenTest : public ::testing::Test {
     for (int i = 0; i < 20000 && parent.child; ++i) {
       ClearControls();
       Screen::Frame(&parent);
-      if (!parent.child || parent.child->child) return false;
+      if (!parent.child || parent.child->child) {
+        if (parent.child) ADD_FAILURE() << "a message box: " << MessageBoxPopup.text;
+        return false;
+      }
       if (strncmp(HostListStatusText(parent.child), what, strlen(what)) == 0) return true;
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
     return false;
+  }
+  // The master of the list: the first chunk of 40 hosts to come, then
+  // nothing.
+  std::thread FirstChunkOnly(FakeMaster& master) {
+    MasterAccount.serverPort = master.port();
+    return std::thread([&master] {
+      Bytes request;
+      if (master.AcceptRequest(request)) master.Send(Chunk(40, 0, {}, {}));
+    });
   }
   MasterAccountSettings saved;
   Screen parent{};
@@ -356,12 +422,7 @@ TEST_F(HostListScreenTest, AClientListsTheHostsTheMasterNames) {
 TEST_F(HostListScreenTest, AMasterThatNeverSendsTheLastChunkIsGivenUp) {
   FakeMaster master;
   ASSERT_TRUE(master.Listen());
-  MasterAccount.serverPort = master.port();
-  std::thread script([&] {
-    Bytes request;
-    if (!master.AcceptRequest(request)) return;
-    master.Send(Chunk(40, 0, {}, {}));  // 40 to come, then nothing
-  });
+  std::thread script = FirstChunkOnly(master);
   Screen::SetChild(&parent, OpenHostList(&parent));
   ASSERT_TRUE(RunUntil("Waiting for list of games"));
   script.join();
@@ -377,7 +438,34 @@ TEST_F(HostListScreenTest, AMasterThatNeverSendsTheLastChunkIsGivenUp) {
   EXPECT_STREQ(MessageBoxPopup.text, "No reply from master server");
 }
 
-// ---- The room ----
+// A clock that moves a millisecond at every read, as a busy machine's
+// moves between two reads of one frame.
+std::atomic<uint32_t> tickingNow{0};
+uint32_t TickingNow() { return tickingNow++; }
+void NoSleep(uint32_t) {}
+
+TEST_F(HostListScreenTest, AChunkThatComesLaterInTheFrameThanItsClockIsNoSilence) {
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  std::thread script = FirstChunkOnly(master);
+  tickingNow = 100000;
+  UseClock({TickingNow, NoSleep});
+  Screen::SetChild(&parent, OpenHostList(&parent));
+  const bool waiting = RunUntil("Waiting for list of games");
+  script.join();
+  for (int i = 0; i < 100 && parent.child && !parent.child->child; ++i) {
+    ClearControls();
+    Screen::Frame(&parent);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  UseClock(SystemClock);
+  EXPECT_TRUE(waiting);
+  ASSERT_NE(parent.child, nullptr);
+  EXPECT_EQ(parent.child->child, nullptr) << "no box: " << MessageBoxPopup.text;
+  EXPECT_EQ(HostListState(parent.child), 3) << "waiting for the second chunk";
+}
+
+// ---- The rooms, on the screen, against the fake master ----
 
 Bytes Id8(uint8_t code, uint32_t id) {
   return {code, 0, 0, 0, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), 0, 0};
@@ -388,6 +476,263 @@ Bytes ChatPacket(uint32_t id, const char* text, size_t length) {
   memcpy(&b[4], text, strnlen(text, length - 4));
   return b;
 }
+
+
+Bytes U32Packet(std::initializer_list<uint8_t> head, size_t length, uint32_t at4) {
+  Bytes b(length, 0);
+  std::copy(head.begin(), head.end(), b.begin());
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(at4 >> (8 * i));
+  return b;
+}
+Bytes NamePacket(uint32_t id, const char* name) {
+  Bytes b = U32Packet({7}, 32, id);
+  memcpy(&b[8], name, strlen(name));
+  return b;
+}
+
+class RoomScreenTest : public HostListScreenTest {
+ protected:
+  void SetUp() override {
+    HostListScreenTest::SetUp();
+    RoomSoundsOff = 1;
+    ASSERT_TRUE(master.Listen());
+    MasterAccount.serverPort = master.port();
+  }
+  void TearDown() override {
+    FakeClock::Uninstall();
+    RoomSoundsOff = 0;
+    HostListScreenTest::TearDown();
+  }
+  Screen* list() { return parent.child; }
+  void Key(int code) { Screen::Event(list(), SCREEN_EVENT_KEY, &code); }
+  void Type(const std::string& text) {
+    for (char c : text) Key(static_cast<unsigned char>(c));
+    Key(13);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n && list(); ++i) {
+      ClearControls();
+      Screen::Frame(&parent);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  }
+  template <typename Done>
+  bool FramesUntil(Done done) {
+    for (int i = 0; i < 20000 && list(); ++i) {
+      if (done()) return true;
+      Frames(1);
+    }
+    return list() && done();
+  }
+  // Controls of the styles that hold a text (others hold numbers there).
+  static const InterfaceControl* Control(const char* text) {
+    for (int c = Controls.count - 1; c >= 0; --c) {
+      const InterfaceControl& k = Controls.controls[c];
+      if (k.style != ControlStyle::Label && k.style != ControlStyle::Button) continue;
+      const char* t = k.text.Text();
+      if (t && strcmp(t, text) == 0) return &k;
+    }
+    return nullptr;
+  }
+  // The first control with that text that a click acts on.
+  static bool Click(const char* text) {
+    for (int i = 0; i < Controls.count; ++i) {
+      const InterfaceControl& c = Controls.controls[i];
+      if (!c.callback || (c.style != ControlStyle::Label && c.style != ControlStyle::Button)) continue;
+      const char* t = c.text.Text();
+      if (!t || strcmp(t, text) != 0) continue;
+      c.callback(c.owner, c.param1, c.value);
+      return true;
+    }
+    return false;
+  }
+  // The master's list of the two fake hosts, the pings, then the meeting
+  // room entered from the list's button: the room's two users, whose names
+  // the screen asks for one by one, and the end of the room's first data.
+  void ListThenEnterMeetingRoom() {
+    std::thread script([&] {
+      Bytes request;
+      if (master.AcceptRequest(request)) master.Send(Chunk(2, 5, hosts.addresses(), {}));
+    });
+    Screen::SetChild(&parent, OpenHostList(&parent));
+    const bool listed = RunUntil("Hosts :");
+    script.join();
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(MasterLink.socket, NO_SOCKET);
+    ASSERT_TRUE(Click("Meeting room (5)")) << "the racers of the meeting room on the list's button";
+    Frames(1);
+    master.DropClient();
+    Bytes request;
+    ASSERT_TRUE(master.AcceptRequest(request));
+    ASSERT_EQ(request.size(), 76u);
+    EXPECT_EQ(request[6], MASTER_ENTER_ROOM);
+    EXPECT_EQ(request[65], 1) << "the meeting room";
+    ASSERT_TRUE(FramesUntil([] { return MasterConnected.load() != 0; }));
+    Frames(2);
+    EXPECT_EQ(HostListState(list()), 2);
+    EXPECT_STREQ(HostListStatusText(list()), "Waiting for reply from master server");
+    Bytes users(132, 0);
+    users[4] = 5;
+    users[8] = 6;
+    master.Send(users);
+    ASSERT_TRUE(ReadFrameWhileRunning(request));
+    EXPECT_EQ(request, U32Packet({1}, 8, 5)) << "the first unknown name is asked for";
+    master.Send(NamePacket(5, "Bea"));
+    ASSERT_TRUE(ReadFrameWhileRunning(request));
+    EXPECT_EQ(request, U32Packet({1}, 8, 6));
+    master.Send(NamePacket(6, "Cal"));
+    master.Send({10, 0, 0, 0});
+    ASSERT_TRUE(FramesUntil([&] { return HostListState(list()) == 7; }));
+    Frames(1);
+    EXPECT_EQ(RoomMode, 1);
+    EXPECT_NE(MasterLink.socket, NO_SOCKET) << "the room's link stays open";
+    const RoomChat& chat = *HostListRoom(list());
+    ASSERT_EQ(chat.userCount, 2);
+    EXPECT_STREQ(chat.users[0].name, "Bea");
+    EXPECT_STREQ(chat.users[1].name, "Cal");
+  }
+  // A frame of the master's, read while the screen keeps running.
+  bool ReadFrameWhileRunning(Bytes& out) {
+    for (int i = 0; i < 2000; ++i) {
+      Frames(1);
+      if (master.ReadFrame(out, 2)) return true;
+    }
+    return false;
+  }
+  bool NothingSent() {
+    Bytes out;
+    for (int i = 0; i < 20; ++i) {
+      Frames(1);
+      if (master.ReadFrame(out, 2)) return false;
+    }
+    return true;
+  }
+  FakeHosts hosts{{ANSWERS, ANSWERS}};
+  FakeMaster master;
+};
+
+TEST_F(RoomScreenTest, TheMeetingRoomChatsKeepsItsLinkAndAsksWhoIsAtAHost) {
+  ASSERT_NO_FATAL_FAILURE(ListThenEnterMeetingRoom());
+  FakeClock::Install(timeGetTime());
+  Bytes frame;
+  Type("hello");
+  ASSERT_TRUE(ReadFrameWhileRunning(frame));
+  EXPECT_EQ(frame, ChatPacket(0, "hello", 28));
+  // A second line within the second waits for it: 30 characters, 68 bytes.
+  const std::string longer(30, 'w');
+  Type(longer);
+  EXPECT_TRUE(NothingSent());
+  FakeClock::Advance(1000);
+  ASSERT_TRUE(ReadFrameWhileRunning(frame));
+  EXPECT_EQ(frame, ChatPacket(0, longer.c_str(), 68));
+  // A space that would begin the line is no part of it.
+  Type(" ");
+  EXPECT_TRUE(NothingSent());
+  // A minute without a line: the keep-alive.
+  FakeClock::Advance(60001);
+  ASSERT_TRUE(ReadFrameWhileRunning(frame));
+  EXPECT_EQ(frame, Bytes({11, 0, 0, 0}));
+  EXPECT_TRUE(NothingSent()) << "one keep-alive a minute";
+  // A line from Bea, with a line break and an escape inside: blanks.
+  master.Send(ChatPacket(5, "hi\nthere\x1b!", 28));
+  ASSERT_TRUE(FramesUntil([&] { return HostListRoom(list())->history[ROOM_HISTORY - 1].kind == ROOM_CHAT_LINE; }));
+  const RoomLine& line = HostListRoom(list())->history[ROOM_HISTORY - 1];
+  EXPECT_STREQ(line.name, "Bea");
+  EXPECT_STREQ(line.text, "hi there !");
+  Frames(1);
+  EXPECT_NE(Control("^3Bea^8 : hi there !"), nullptr) << "the line in the room's history, the sender's name in its colour";
+  // "?" on the first host's row asks the master who is there.
+  ASSERT_TRUE(Click("?"));
+  ASSERT_TRUE(ReadFrameWhileRunning(frame));
+  ASSERT_EQ(frame.size(), 8u);
+  EXPECT_EQ(frame[0], 8);
+  Bytes answer(196, 0);
+  answer[1] = 3;  // a race of 3 laps
+  answer[4] = 6;  // Cal in car 0 on lap 2
+  answer[9] = 2;
+  master.Send(answer);
+  ASSERT_TRUE(FramesUntil([&] { return HostListRoom(list())->answerReceived; }));
+  Frames(1);
+  const RoomChat& chat = *HostListRoom(list());
+  const std::string host = HostList.shown[0].name;
+  EXPECT_STREQ(chat.answerHost, host.c_str());
+  EXPECT_NE(Control((host + "^8 : race 3 laps").c_str()), nullptr);
+  EXPECT_NE(Control("Cal ^3(VZA-L2)"), nullptr);
+}
+
+TEST_F(RoomScreenTest, AJoinFromTheRoomTellsTheMasterAndWaitsForItToClose) {
+  ASSERT_NO_FATAL_FAILURE(ListThenEnterMeetingRoom());
+  FakeClock::Install(timeGetTime());
+  const HostRecord first = HostList.shown[0];
+  ASSERT_TRUE(Click(first.name));
+  Bytes frame;
+  ASSERT_TRUE(ReadFrameWhileRunning(frame));
+  ASSERT_EQ(frame.size(), 8u);
+  EXPECT_EQ(frame[0], 5) << "I am leaving to join";
+  EXPECT_EQ(frame[2] | frame[3] << 8, first.port);
+  uint32_t address;
+  memcpy(&address, &frame[4], 4);
+  EXPECT_EQ(address, first.address);
+  Frames(3);
+  EXPECT_EQ(HostListState(list()), 8);
+  EXPECT_EQ(list()->child, nullptr) << "no join while the room's link is open";
+  master.DropClient();
+  ASSERT_TRUE(FramesUntil([&] { return list()->child != nullptr; }));
+  EXPECT_EQ(RoomMode, 0);
+  EXPECT_EQ(MasterLink.socket, NO_SOCKET);
+  EXPECT_EQ(HostListState(list()), 7);
+}
+
+TEST_F(RoomScreenTest, AMasterThatNeverClosesAfterAJoinNoticeIsLeftAfterFiveSeconds) {
+  ASSERT_NO_FATAL_FAILURE(ListThenEnterMeetingRoom());
+  FakeClock::Install(timeGetTime());
+  ASSERT_TRUE(Click(HostList.shown[0].name));
+  Bytes frame;
+  ASSERT_TRUE(ReadFrameWhileRunning(frame));
+  FakeClock::Advance(4900);
+  Frames(3);
+  EXPECT_EQ(list()->child, nullptr);
+  FakeClock::Advance(200);
+  Frames(3);
+  EXPECT_NE(list()->child, nullptr) << "the join screen";
+  EXPECT_EQ(MasterLink.socket, NO_SOCKET);
+}
+
+TEST_F(RoomScreenTest, TheRoomEndsWithItsLinkWhicheverSideEndsIt) {
+  struct Row {
+    const char* what;
+    int how;  // 0 the master closes, 1 code 4, 2 "Leave"
+    bool message;
+  };
+  const Row rows[] = {{"the master closes the link", 0, true},
+                      {"the master asks the screen to close it", 1, false},
+                      {"the player leaves", 2, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_NO_FATAL_FAILURE(ListThenEnterMeetingRoom());
+    ClearMessageLines();
+    if (r.how == 0) master.DropClient();
+    if (r.how == 1) master.Send({4, 0, 0, 0});
+    if (r.how == 2) {
+      ASSERT_TRUE(Click("Leave"));
+    }
+    ASSERT_TRUE(FramesUntil([] { return MasterLink.socket == NO_SOCKET; }));
+    Frames(1);
+    EXPECT_EQ(RoomMode, 0);
+    EXPECT_EQ(HostListState(list()), 7) << "the list stays";
+    EXPECT_NE(Control(HostList.shown[0].name), nullptr);
+    bool said = false;
+    for (const MessageLine& m : MessageLines.lines) said |= strcmp(m.text, "Master server closed the connection") == 0;
+    EXPECT_EQ(said, r.message);
+    // Back to the start for the next row.
+    list()->alive = 0;
+    Frames(1);
+    FreeHostList();
+    master.DropClient();
+  }
+}
+
+// ---- The room ----
 
 TEST(RoomChatTest, RoomPackets) {
   RoomSoundsOff = 1;
@@ -454,6 +799,60 @@ TEST(RoomChatTest, UsersComeAndGo) {
   chat.RemoveUser(4);
   EXPECT_EQ(chat.userCount, 1);
   EXPECT_EQ(chat.MissingNameId(), 0u);
+}
+
+TEST(RoomChatTest, TheHostAnswerAsDrawn) {
+  struct Entry {
+    const char* name;
+    uint8_t car, lap;
+  };
+  struct Row {
+    const char* what;
+    int laps, minutes;
+    std::vector<Entry> entries;
+    const char* header;
+    std::vector<std::string> rows;
+  };
+  const Row rows[] = {
+      {"practice, no car", 0, 0, {{"Ann", 18, 0}}, "Dq^8 : practice", {"Ann"}},
+      {"a finished racer of a 1-lap race", 1, 0, {{"Ann", 0, 2}}, "Dq^8 : race 1 lap", {"Ann ^6(VZA-L2)"}},
+      {"on the last lap", 3, 0, {{"Ann", 14, 3}}, "Dq^8 : race 3 laps", {"Ann ^3(WQ6-L3)"}},
+      {"qualifying", 3, 1, {{"Ann", 0, 9}}, "Dq^8 : qual 1 min", {"Ann ^3(VZA-L9)"}},
+      {"qualifying minutes", 0, 20, {{"", 0, 1}}, "Dq^8 : qual 20 mins", {"? ^3(VZA-L1)"}},
+      {"a car index beyond the car table", 0, 0, {{"Ann", 200, 4}}, "Dq^8 : practice", {"Ann"}},
+      {"nine entries: rows of 5 and 4",
+       0,
+       0,
+       {{"a", 18, 0}, {"b", 1, 1}, {"c", 18, 0}, {"d", 18, 0}, {"e", 2, 2}, {"f", 18, 0}, {"g", 3, 3}, {"h", 18, 0},
+        {"i", 18, 0}},
+       "Dq^8 : practice",
+       {"a, b ^3(VQA-L1)^8 c, d, e ^3(VQN-L2)", "f, g ^3(JN7-L3)^8 h, i"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    RoomChat chat;
+    chat.Init();
+    chat.answerReceived = true;
+    snprintf(chat.answerHost, sizeof chat.answerHost, "Dq");
+    chat.answerLaps = r.laps;
+    chat.answerMinutes = r.minutes;
+    for (const Entry& e : r.entries) {
+      RoomHostEntry& out = chat.entries[chat.entryCount++];
+      out.id = 1;
+      out.car = e.car;
+      out.lap = e.lap;
+      snprintf(out.name, sizeof out.name, "%s", e.name);
+    }
+    char header[96];
+    char texts[HOST_ANSWER_ROWS][HOST_ANSWER_ROW_TEXT];
+    const int n = HostAnswerTexts(chat, header, texts);
+    EXPECT_STREQ(header, r.header);
+    ASSERT_EQ(n, static_cast<int>(r.rows.size()));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(texts[i], r.rows[static_cast<size_t>(i)]);
+    // The chat lines left beside the answer: 15 less its rows.
+    EXPECT_EQ(chat.ShownLines(false), 15 - n);
+    EXPECT_EQ(chat.ShownLines(true), 7 - n);
+  }
 }
 
 TEST(RoomChatTest, ChatLineLengthsAndHostAnswerRows) {

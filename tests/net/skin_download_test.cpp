@@ -25,6 +25,7 @@
 #include "screens/skin_download_screen.h"
 #include "ui/controls.h"
 #include "ui/screen.h"
+#include "tests/net/fake_skin_service.h"
 #include "tests/support/parent_screen.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,76 +43,6 @@ void FastSleep(uint32_t ms) {
   fastOffset += ms;
 }
 const ClockService FAST_CLOCK = {FastNow, FastSleep};
-
-// Serves one connection: reads the request (up to its empty line), sends
-// the scripted answer, then closes or stays silent until stopped.
-class FakeSkinService {
- public:
-  bool Start(std::string answer, bool closeAfter) {
-    SocketAddress at;
-    at.address = LoopbackAddress();
-    SocketError error;
-    int step = 0;
-    listener_ = OpenTcpListener(at, 2, error, step);
-    if (listener_ == NO_SOCKET) return false;
-    port_ = SocketLocalPort(listener_);
-    thread_ = std::thread([this, answer, closeAfter] { Serve(answer, closeAfter); });
-    return port_ != 0;
-  }
-  void Stop() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    CloseSocket(listener_);
-    listener_ = NO_SOCKET;
-  }
-  ~FakeSkinService() { Stop(); }
-  uint16_t port() const { return port_; }
-  std::string request() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return request_;
-  }
-
- private:
-  void Serve(const std::string& answer, bool closeAfter) {
-    while (!stop_) ServeOne(answer, closeAfter);
-  }
-  void ServeOne(const std::string& answer, bool closeAfter) {
-    int client = NO_SOCKET;
-    SocketAddress peer;
-    SocketError error;
-    while (!stop_ && client == NO_SOCKET) {
-      client = AcceptTcp(listener_, peer, error);
-      if (client == NO_SOCKET) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (client == NO_SOCKET) return;
-    std::string got;
-    while (!stop_ && got.find("\r\n\r\n") == std::string::npos) {
-      char data[512];
-      const long n = ReceiveSocket(client, data, sizeof data, error);
-      if (n > 0) got.append(data, static_cast<size_t>(n));
-      if (n == 0) break;
-      if (n < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      request_ += got;
-    }
-    size_t sent = 0;
-    while (!stop_ && sent < answer.size()) {
-      const long n = SendSocket(client, answer.data() + sent, answer.size() - sent, error);
-      if (n > 0) sent += static_cast<size_t>(n);
-      if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    while (!stop_ && !closeAfter) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    CloseSocket(client);
-  }
-  int listener_ = NO_SOCKET;
-  uint16_t port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string request_;
-};
 
 class SkinDownloadTest : public InTempDir {
  protected:

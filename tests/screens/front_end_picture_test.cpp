@@ -50,12 +50,7 @@ class FrontEndPictureTest : public testing::FrontEndPictureFixture {
     RaceKind = RACE_KIND_NONE;
   }
   void TearDown() override {
-    for (int n = 0; top && n < 8; ++n) {
-      top->alive = 0;
-      NoRender = 1;
-      top = Screen::Frame(top);
-    }
-    NoRender = 0;
+    CloseScreens(top);
     delete CurrentRace;
     CurrentRace = nullptr;
     delete CurrentWorld;

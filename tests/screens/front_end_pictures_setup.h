@@ -18,6 +18,7 @@
 #include "graphics/background_sky.h"
 #include "tests/support/interface_picture.h"
 #include "tools/content/content.h"
+#include "ui/screen.h"
 
 namespace qov::testing {
 
@@ -44,6 +45,15 @@ class FrontEndPictureFixture : public InterfacePictureTest {
     GameClockMs = 50000;
   }
   bool Started() { return !IsSkipped() && !HasFatalFailure(); }
+  // Closes the top screen and those that follow it, drawing nothing.
+  static void CloseScreens(Screen*& top) {
+    for (int n = 0; top && n < 8; ++n) {
+      top->alive = 0;
+      NoRender = 1;
+      top = Screen::Frame(top);
+    }
+    NoRender = 0;
+  }
 };
 
 }  // namespace qov::testing

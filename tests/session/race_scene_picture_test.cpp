@@ -9,13 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "car/car.h"
 #include "car/car_draw.h"
 #include "core/config.h"
+#include "core/data_file.h"
 #include "core/frame_clock.h"
 #include "graphics/camera.h"
 #include "graphics/gfx_device.h"
@@ -34,6 +38,13 @@
 #include "world/track_world.h"
 #include "world/world_scene.h"
 #include "graphics/background_sky.h"
+#include "net/connection.h"
+#include "net/master_link.h"
+#include "net/net_services.h"
+#include "net/skin_download.h"
+#include "tests/net/fake_skin_service.h"
+#include "tests/support/temp_dir.h"
+#include "tools/content/skins.h"
 
 namespace qov::testing {
 namespace {
@@ -198,6 +209,107 @@ TEST_F(RaceScenePictureTest, ABurningTyreSmokesAndItsPuffsAreSeen) {
   }
   EXPECT_GT(right, 5000);
   EXPECT_EQ(left, 0);
+}
+
+// The skin service's pictures are squares of magenta and white; under the
+// car's paint colours and the light the magenta stays red and blue well
+// above green, which nothing else of the race shows.
+bool ShowsTheChecks(const uint8_t* p) { return p[2] > p[1] + 40 && p[0] > p[1] + 30; }
+int CheckedPixels(const ColourImage& image) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < image.pixels.size(); i += 3) n += ShowsTheChecks(&image.pixels[i]) ? 1 : 0;
+  return n;
+}
+std::string CheckedJpeg() {
+  constexpr int SIDE = 64;
+  std::vector<uint8_t> rgb(SIDE * SIDE * 3);
+  for (int y = 0; y < SIDE; ++y) {
+    for (int x = 0; x < SIDE; ++x) {
+      const bool white = ((x / 8) + (y / 8)) % 2 == 0;
+      uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * SIDE + x)];
+      p[0] = 255;
+      p[1] = white ? 255 : 0;
+      p[2] = 255;
+    }
+  }
+  if (!content::WriteJpegFile("checks.jpg", SIDE, SIDE, rgb, 90)) return "";
+  const std::vector<uint8_t> bytes = ReadFileBytes("checks.jpg");
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The second car's player (a WQ6) wears the skin "CHECKS" and the helmet
+// "CHECKS", which this computer lacks: the car races in the default paint
+// while the skin service sends both pictures, and once the network frame
+// hands them over the race scene paints the skin on the car and the
+// helmet picture on its driver's helmet.
+TEST_F(RaceScenePictureTest, ADownloadedSkinAppearsOnTheCarInTheRaceScene) {
+  const char* why = "";
+  if (!StartOffscreenDevice(WIDTH, HEIGHT, &why)) GTEST_SKIP() << why;
+  ASSERT_EQ(HumanModelSystem::Load(), 1);
+  ASSERT_EQ(LoadHelmetModel(), 1);
+  FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
+  const std::string picture = CheckedJpeg();
+  ASSERT_FALSE(picture.empty());
+  FakeSkinService service;
+  ASSERT_TRUE(service.Start(
+      [&](const std::string& request) -> std::string {
+        const bool known = request.rfind("GET /WQ6/512/WQ6_CHECKS.JPG ", 0) == 0 ||
+                           request.rfind("GET /HEL/256/HEL_CHECKS.JPG ", 0) == 0;
+        if (!known) return "HTTP/1.1 404 Not Found\r\n\r\n";
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(picture.size()) + "\r\n\r\n" + picture;
+      },
+      true));
+  const SkinServiceSettings savedService = SkinService;
+  snprintf(SkinService.address, sizeof SkinService.address, "127.0.0.1");
+  SkinService.port = service.port();
+  const int savedAutoGet = AutoGetSkins;
+  AutoGetSkins = 1;
+  // A helmet picture is fetched only for a player on the master.
+  const MasterTicket savedTicket = OwnMasterTicket;
+  OwnMasterTicket.id = 7;
+  ASSERT_TRUE(AcquireWinsock(WINSOCK_SKINS));
+  RacePlayer& wearer = CurrentRace->players[1];
+  snprintf(wearer.carData.colours.name, sizeof wearer.carData.colours.name, "CHECKS");
+  memcpy(wearer.info.helmetSkin, "CHECKS", 6);
+  ASSERT_TRUE(Create());
+  NoRender = 1;
+  while (CurrentRace->stepCounter < 600) Frame(FRAME_MS);
+  NoRender = 0;
+  Car* car = CurrentRace->players[1].car.get();
+  ASSERT_NE(car, nullptr);
+  SetViewedCar(session, car);
+  constexpr int CHASE = 0;
+  Shot(CHASE);
+  const ColourImage before = Shot(CHASE);
+  ASSERT_GE(SkinQueueCount(), 2) << "the skin and the helmet asked for";
+  // The network frame's share, while the worker fetches one after the
+  // other (finished skins are kept while multiplayer runs).
+  MultiplayerGameOn = 1;
+  for (int i = 0; i < 5000 && (SkinWorkerBusy() || SkinQueueCount() > 0); ++i) {
+    ServiceSkinDownloads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ServiceSkinDownloads();
+  MultiplayerGameOn = 0;
+  StopSkinDownloads();
+  ReleaseWinsock(WINSOCK_SKINS);
+  SkinService = savedService;
+  AutoGetSkins = savedAutoGet;
+  OwnMasterTicket = savedTicket;
+  EXPECT_TRUE(FileExists("data\\skins_x\\WQ6_CHECKS.jpg"));
+  ASSERT_NE(car->helmetMaterials[0], nullptr);
+  ASSERT_NE(car->helmetMaterials[0]->texture, nullptr);
+  EXPECT_STREQ(car->helmetMaterials[0]->texture->name, "HEL_CHECKS");
+  EXPECT_EQ(car->helmetMaterials[0]->texture->width, 64) << "the fetched picture";
+  Shot(CHASE);
+  const ColourImage after = Shot(CHASE);
+  if (const char* dir = getenv("QOV_PICTURE_DIR")) {
+    WritePng(std::string(dir) + "/race_skin_before.png", before);
+    WritePng(std::string(dir) + "/race_skin_after.png", after);
+  }
+  EXPECT_LT(CheckedPixels(before), 50) << "the default paint";
+  EXPECT_GT(CheckedPixels(after), 5000) << "the fetched paint on the car";
+  EXPECT_TRUE(MatchesPicture(Shrunk(after, SHRINK), QOV_SOURCE_DIR "/tests/session/race_downloaded_skin.png", 12, 400));
 }
 
 }  // namespace
