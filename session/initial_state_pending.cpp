@@ -24,7 +24,6 @@ void ProduceGameStateOnly(InitialStateSink sink) {
 }
 
 void AddInitialStatePacket(const uint8_t* packet, int length) {
-  NotifyReplayHandler("initial", -1, packet, length);
   Race* race = CurrentRace;
   if (!race || !packet || length <= 0) return;
   const size_t size = static_cast<size_t>(length);
@@ -36,6 +35,6 @@ void AddInitialStatePacket(const uint8_t* packet, int length) {
   }
 }
 
-void ApplyInitialGameState(const uint8_t* packet, int length) { NotifyReplayHandler("game state", -1, packet, length); }
+void ApplyInitialGameState(const uint8_t*, int) {}
 
 }  // namespace qov

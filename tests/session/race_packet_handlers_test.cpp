@@ -18,6 +18,7 @@
 #include "session/player_info.h"
 #include "session/race.h"
 #include "tests/session/race_fixture.h"
+#include "tests/support/net_watch.h"
 
 namespace qov::testing {
 namespace {
@@ -38,10 +39,10 @@ class RacePacketsTest : public RaceTest {
     CarsInRace = 12;
     CarsPerGuest = 2;
     queued.clear();
-    SetGamePacketObserverForTesting(Watch);
+    testing::WatchGamePackets(Watch);
   }
   void TearDown() override {
-    SetGamePacketObserverForTesting(nullptr);
+    testing::WatchGamePackets(nullptr);
     StartMultiplayerSession(1, 0);
     OutgoingBlock.Clear();
     RaceTest::TearDown();
