@@ -186,6 +186,11 @@ Screen* UpdateJoinScreen(Screen* screen) {
         return screen;
       case JOIN_FAILED:
       case JOIN_BACK:
+        // Without a display nobody reads the box: the reason is a message
+        // line too, which a headless guest prints.
+        if (RunMode != RUN_GAME && JoinClient.message[0]) {
+          ShowMessage(JoinClient.message, &NamedColours[COLOUR_PASTEL_RED], -1);
+        }
         ShowMessageBox(screen, JoinClient.message);
         AbandonJoinClient();
         ResetMultiplayerState(1, 0);
@@ -281,6 +286,8 @@ Screen* CreateJoinScreen(Screen* owner, int now) {
   auto* s = new JoinScreen();
   Screen::Init(&s->screen, owner, UpdateJoinScreen, CloseOnEscapeEvent, "multi", 0);
   SetFocusScreen(&s->screen);
+  // A guest without a display says on stdout what happens to its join.
+  if (RunMode != RUN_GAME && !MessageLineSink) MessageLineSink = PrintMessageLine;
   if (now) {
     // The join option names the host's address; its port is the port option's.
     uint32_t address = 0;
