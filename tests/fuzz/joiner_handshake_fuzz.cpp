@@ -40,6 +40,7 @@
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/host_values.h"
 
 using namespace qov;
 
@@ -48,13 +49,6 @@ namespace {
 const char PASSWORD[] = "secret";
 const char ADMIN_PASSWORD[] = "boss";
 constexpr uint32_t PUBLIC_ADDRESS = 0x0571'00CB;  // 203.0.113.5, network order
-
-void HostValues(SessionValues& v) {
-  v.sessionState = 1;
-  v.worldExists = 1;
-  v.configuration = 1;
-  snprintf(v.track, sizeof v.track, "DQ1");
-}
 
 // What the host sent the stranger, read from the other end of his socket.
 struct StrangerEnd {
@@ -137,7 +131,7 @@ void SetUpHost(uint8_t config) {
   MpFlags = 0;
   TrackLoading = ChangingTrack = GuestJoining = 0;
   JoinerState = JS_NONE;
-  NetLinks.sessionValues = HostValues;
+  NetLinks.sessionValues = testing::SampleTrackHostValues;
   snprintf(GameName, sizeof GameName, "Fuzz host");
   snprintf(MapName, sizeof MapName, "DQ1");
   GameClockMs = 100000;

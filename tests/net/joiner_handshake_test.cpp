@@ -22,17 +22,11 @@
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "net/position_packets.h"
+#include "tests/support/host_values.h"
 #include "tests/support/program_process.h"
 
 namespace qov {
 namespace {
-
-void HostValues(SessionValues& v) {
-  v.sessionState = 1;
-  v.worldExists = 1;
-  v.configuration = 1;
-  snprintf(v.track, sizeof v.track, "DQ1");
-}
 
 // A guest's end of a connection: framed sends, frames received.
 struct RawGuest {
@@ -89,7 +83,7 @@ class JoinerHandshakeTest : public ::testing::Test {
     UserTable[0] = MultiplayerUser();
     UserTable[0].ucid = 1;
     Bans.Clear();
-    NetLinks.sessionValues = HostValues;
+    NetLinks.sessionValues = testing::SampleTrackHostValues;
     GameClockMs = 100000;
     Init(1, nullptr);
     ASSERT_TRUE(NetworkRunning);
