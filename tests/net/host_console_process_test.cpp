@@ -52,18 +52,19 @@ TEST(HostConsoleProcessTest, StdinLinesAreTheCommandLineAndItsRepliesGoToStdout)
 }
 
 // The same host in a terminal: tmux runs it in a pane of a server of the
-// test's own, the keys typed there are its command line, and its answer is
-// read back from the pane.
+// test's own (named for this process, so that no other tmux is touched),
+// the keys typed there are its command line, and its answer is read back
+// from the pane.
 class TmuxPane {
  public:
-  explicit TmuxPane(const std::string& socket) : socket_(socket) {}
+  TmuxPane() : server_("qov-test-" + std::to_string(getpid())) {}
   ~TmuxPane() { Run("kill-server"); }
   int Run(const std::string& arguments) const {
-    return system(("tmux -S '" + socket_ + "' " + arguments + " >/dev/null 2>&1").c_str());
+    return system(("tmux -L '" + server_ + "' " + arguments + " >/dev/null 2>&1").c_str());
   }
   std::string Capture() const {
     std::string text;
-    FILE* out = popen(("tmux -S '" + socket_ + "' capture-pane -p -J -S -200 -t qov 2>/dev/null").c_str(), "r");
+    FILE* out = popen(("tmux -L '" + server_ + "' capture-pane -p -J -S -200 -t qov 2>/dev/null").c_str(), "r");
     if (!out) return text;
     char buffer[4096];
     size_t n;
@@ -81,7 +82,7 @@ class TmuxPane {
   }
 
  private:
-  std::string socket_;
+  std::string server_;
 };
 
 TEST(HostConsoleProcessTest, ATerminalTypesCommandsAndShowsTheAnswers) {
@@ -90,7 +91,7 @@ TEST(HostConsoleProcessTest, ATerminalTypesCommandsAndShowsTheAnswers) {
   std::string error;
   ASSERT_TRUE(content::BuildSampleData(dir.path() + "/host", error)) << error;
   const std::string port = std::to_string(FreeLoopbackPort());
-  TmuxPane pane(dir.path() + "/tmux.socket");
+  TmuxPane pane;
   // No display, the C locale, SDL's dummy audio, as StartProgram sets them.
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LC_ALL=C SDL_AUDIODRIVER=dummy "
                               "ASAN_OPTIONS=detect_leaks=0 QOV_FOLDER='" + dir.path() + "/host' '" + BuildDir() +
