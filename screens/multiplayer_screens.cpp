@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/frame_clock.h"
 #include "core/player_profile.h"
 #include "core/start_options.h"
@@ -187,8 +188,9 @@ Screen* UpdateJoinScreen(Screen* screen) {
       case JOIN_FAILED:
       case JOIN_BACK:
         // Without a display nobody reads the box: the reason is a message
-        // line too, which a headless guest prints.
+        // line too, which a headless guest prints, and goes to its log.
         if (RunMode != RUN_GAME && JoinClient.message[0]) {
+          WriteDebugLogf("Join ended : %s", JoinClient.message);
           ShowMessage(JoinClient.message, &NamedColours[COLOUR_PASTEL_RED], -1);
         }
         ShowMessageBox(screen, JoinClient.message);

@@ -187,6 +187,7 @@ TEST(NetProcessesTest, HeadlessHostAndGuestsSayWhyAGuestStaysOut) {
       << ReadFileText(folders[0] + "/stdout.txt");
   EXPECT_NE(WaitForProgramOutput(wrong, "Wrong password", 0, 60), std::string::npos)
       << ReadFileText(folders[3] + "/stdout.txt") << ReadFileText(folders[3] + "/stderr.txt");
+  EXPECT_NE(ReadFileText(folders[3] + "/deb.log").find("Join ended : Wrong password"), std::string::npos);
 
   // Both guests have the sample profile's user name.
   ProgramProcess first = guest(folders[1], "letmein");
