@@ -347,6 +347,7 @@ void Dispatch(int slot, int length, const uint8_t* p) {
     case REQUEST_JOIN:
     case REQUEST_TRACK:
       if (length == REQUEST_SHORT_BYTES) {
+        SayRefusal(VersionText());
         SendRefusal(r, VersionText());
         return;
       }
