@@ -432,10 +432,7 @@ int CountConnections() {
   return n;
 }
 
-int FindConnectionOfUser(int user) {
-  // Tests that stand in for the user table give each guest the connection
-  // of his own number.
-  if (TestUsersSet()) return user > 0 && user < UserCount() ? user : -1;
+int FindConnectionRecordOfUser(int user) {
   for (int i = 0; i < Connections.count; ++i) {
     if (Connections.records[i].connIndex == user) return i;
   }

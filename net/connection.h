@@ -155,7 +155,9 @@ void ReceiveGameConnections();
 // The connections to send to: less the joiner's record while it is not
 // yet a game connection.
 int CountConnections();
-int FindConnectionOfUser(int user);
+// The connection whose record carries a user, -1 when none: the network's
+// own answer of FindConnectionOfUser (net/net_services.h).
+int FindConnectionRecordOfUser(int user);
 
 // The host's allowed cars (bit n: car model n) and its option flags
 // (1 vote kick and ban, 2 guests select tracks, 0x20 join during a race,

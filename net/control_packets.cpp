@@ -283,7 +283,6 @@ void ReportSkinsNotFound() {
 int VotesNeeded(int users) { return (users + 1) / 2 < 1 ? 1 : (users + 1) / 2; }
 
 void RXPacket(int user, const uint8_t* packet, int length) {
-  NotifyReplayHandler("control", user, packet, length);
   if (!packet || length < 1 || user < 0 || user >= MAX_USERS) return;
   const int type = packet[0];
   const GamePacketSpec& spec = PacketSpec(type);

@@ -244,8 +244,7 @@ void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {
   }
 }
 
-void QueueGamePacket(const uint8_t* data, size_t length) {
-  NotifyQueuedPacket(data, length);
+void AddToOutgoingBlock(const uint8_t* data, size_t length) {
   if (MultiplayerReplayPlaying || !data || length == 0 ||
       length > static_cast<size_t>(PACKET_BLOCK_LIMIT - PACKET_BLOCK_HEADER - 1)) {
     return;

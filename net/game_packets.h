@@ -128,8 +128,10 @@ struct PacketBlock {
 extern PacketBlock OutgoingBlock;
 
 // Appends [length][packet] to this frame's block (nothing while a replay
-// plays); a packet that does not fit sends the block at once.
+// plays); a packet that does not fit sends the block at once. The
+// network's own path of QueueGamePacket (net/net_services.h).
 void QueueGamePacket(const uint8_t* data, size_t length);
+void AddToOutgoingBlock(const uint8_t* data, size_t length);
 
 // A handler takes one packet of the block of `user` (the sending user's
 // index) after the checks above; `packet` may be changed in place.

@@ -38,13 +38,6 @@ constexpr uint32_t TITLE_COLOUR = GdiColour(255, 255, 128);
 
 TextEntryField commandLine;
 
-void PrintLine(const char* text) {
-  char plain[256];
-  StripColourCodes(plain, text, sizeof plain);
-  printf("%s\n", plain);
-  fflush(stdout);
-}
-
 void Row(int row, const char* text, uint32_t colour, int x = 4, int cursor = -1) {
   DrawTextGdi(HostConsole.bitmap, text, x, row * ROW, colour, HOST_CONSOLE_WIDTH - x, cursor, 0);
 }
@@ -60,7 +53,7 @@ void InitHostConsole() {
   TextEntryOpen = 1;
   SetConsoleTextDrawer(DrawConsoleText);
   // The service manager or the terminal reads what the console shows.
-  if (RunMode == RUN_NOGFX) MessageLineSink = PrintLine;
+  if (RunMode == RUN_NOGFX) MessageLineSink = PrintMessageLine;
 }
 
 void HostConsoleRunLine(const char* typed) {

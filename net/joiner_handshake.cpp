@@ -74,8 +74,14 @@ void SendRefusal(IPClientInfo& r, const char* text) {
   r.timeStamp = GameClockMs;
 }
 
+// The refusal's reason as a line of the host: always on a dedicated host,
+// whose console is where its operator learns why a guest stayed out.
+void SayRefusal(const char* reason) {
+  if (NetworkDebug || DedicatedHost()) ShowMessageF("Can't add guest - %s", reason);
+}
+
 void Refuse(IPClientInfo& r, int message) {
-  if (NetworkDebug) ShowMessageF("Can't add guest - %s", GetMessageText(message));
+  SayRefusal(GetMessageText(message));
   SendRefusal(r, GetMessageText(message));
 }
 
@@ -313,7 +319,7 @@ void Dispatch(int slot, int length, const uint8_t* p) {
     return;
   }
   if (p[4] != REQUEST_MARK) {
-    if (NetworkDebug) ShowMessageF("Can't add guest - %s", VersionText());
+    SayRefusal(VersionText());
     SendRefusal(r, VersionText());
     return;
   }
@@ -354,6 +360,7 @@ void Dispatch(int slot, int length, const uint8_t* p) {
     case REQUEST_JOIN:
     case REQUEST_TRACK:
       if (length == REQUEST_SHORT_BYTES) {
+        SayRefusal(VersionText());
         SendRefusal(r, VersionText());
         return;
       }

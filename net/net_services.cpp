@@ -13,6 +13,7 @@
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/game_packets.h"
 #include "net/net_links.h"
 #include "net/position_packets.h"
 #include "platform/files.h"
@@ -33,14 +34,6 @@ uint32_t AllowedCarsMask = 0x3FFFF;
 
 namespace {
 
-GamePacketObserver packetObserver = nullptr;
-ReplayHandlerObserver replayObserver = nullptr;
-ControlPacketObserver controlObserver = nullptr;
-GuestDisconnectObserver disconnectObserver = nullptr;
-bool guestForTesting = false;
-const char* const* testUserNames = nullptr;
-const char* const* testDriverNames = nullptr;
-int testUserCount = 0;
 // The ids the host gave out lately: a new id is not one of them, so that a
 // late packet about a removed player or user cannot hit a new one.
 constexpr int RECENT_IDS = 64;
@@ -53,10 +46,16 @@ const MessageUserSource MESSAGE_USERS = {UserCount, UserDriverName, UserName};
 
 int HostConnectionId() { return 0; }
 bool IsMultiplayerHost() { return MultiplayerGameOn && MultiplayerHost; }
-bool IsMultiplayerGuest() {
-  return guestForTesting || (MultiplayerGameOn && NetworkRunning && !MultiplayerHost && !MultiplayerReplayPlaying);
-}
-void SetMultiplayerGuestForTesting(bool guest) { guestForTesting = guest; }
+bool NetworkIsGuest() { return MultiplayerGameOn && NetworkRunning && !MultiplayerHost && !MultiplayerReplayPlaying; }
+
+namespace {
+// Constant-initialised, so that a service put in place while other files
+// are initialised (a fuzz target's) is not overwritten.
+constinit GuestQuery guestQuery = NetworkIsGuest;
+}  // namespace
+
+bool IsMultiplayerGuest() { return guestQuery(); }
+void UseGuestQuery(GuestQuery query) { guestQuery = query ? query : NetworkIsGuest; }
 
 bool IsVoteSettled() { return !NetLinks.voteSettled || NetLinks.voteSettled(); }
 bool IsRaceRunning() { return NetLinks.raceRunning && NetLinks.raceRunning(); }
@@ -70,29 +69,31 @@ SessionValues CurrentSessionValues() {
   return v;
 }
 
-int UserCount() { return testUserNames ? testUserCount : UserTableCount; }
-const char* UserName(int c) {
-  if (testUserNames) return c >= 0 && c < testUserCount ? testUserNames[c] : "";
-  return c >= 0 && c < UserTableCount ? UserTable[c].userName : "";
+namespace {
+int TableUserCount() { return UserTableCount; }
+const char* TableUserName(int c) { return c >= 0 && c < UserTableCount ? UserTable[c].userName : ""; }
+const char* TableDriverName(int c) { return c >= 0 && c < UserTableCount ? UserTable[c].driverName : ""; }
+int TableStatusByte(int user) {
+  if (user < 0 || user >= UserTableCount) return 0;
+  return UserTable[user].leaving || UserTable[user].remove ? 1 : 0;
 }
-const char* UserDriverName(int c) {
-  if (testUserNames) return c >= 0 && c < testUserCount ? testDriverNames[c] : "";
-  return c >= 0 && c < UserTableCount ? UserTable[c].driverName : "";
-}
-void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count) {
-  testUserNames = userNames;
-  testDriverNames = driverNames;
-  testUserCount = userNames && driverNames ? count : 0;
-}
-bool TestUsersSet() { return testUserNames != nullptr; }
+
+constexpr UserDirectory NETWORK_USERS = {TableUserCount, TableUserName, TableDriverName, FindConnectionRecordOfUser,
+                                         TableStatusByte};
+constinit UserDirectory userDirectory = NETWORK_USERS;
+}  // namespace
+
+const UserDirectory NetworkUserDirectory = NETWORK_USERS;
+
+void UseUserDirectory(const UserDirectory& directory) { userDirectory = directory; }
+int UserCount() { return userDirectory.count(); }
+const char* UserName(int c) { return userDirectory.userName(c); }
+const char* UserDriverName(int c) { return userDirectory.driverName(c); }
+int FindConnectionOfUser(int user) { return userDirectory.connectionOfUser(user); }
+int UserStatusByte(int user) { return userDirectory.statusByte(user); }
 
 void ClearUserStatusBytes() {
   for (MultiplayerUser& u : UserTable) u.inRace = 0;
-}
-
-int UserStatusByte(int user) {
-  if (TestUsersSet() || user < 0 || user >= UserTableCount) return 0;
-  return UserTable[user].leaving || UserTable[user].remove ? 1 : 0;
 }
 
 void PushRecentId(int id) {
@@ -106,17 +107,6 @@ bool IsRecentId(int id) {
   }
   return false;
 }
-
-void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer) { replayObserver = observer; }
-void NotifyReplayHandler(const char* handler, int connection, const uint8_t* data, int length) {
-  if (replayObserver) replayObserver(handler, connection, data, length);
-}
-void SetGamePacketObserverForTesting(GamePacketObserver observer) { packetObserver = observer; }
-void NotifyQueuedPacket(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(false, data, length);
-}
-void SetControlPacketObserverForTesting(ControlPacketObserver observer) { controlObserver = observer; }
-void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer) { disconnectObserver = observer; }
 
 namespace {
 PendingPacketHandler pendingGamePacket = nullptr;
@@ -137,8 +127,9 @@ bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length) {
   return pendingGamePacket && PendingHandlersApply() && pendingGamePacket(user, packet, length);
 }
 
-void SendToHost(const uint8_t* data, size_t length) {
-  if (packetObserver) packetObserver(true, data, length);
+namespace {
+
+void SendPacketToHost(const uint8_t* data, size_t length) {
   if (!data || length == 0 || length > MAX_FRAME_PAYLOAD - 1) return;
   if (pendingHostPacket && PendingHandlersApply() && !IsMultiplayerGuest() && pendingHostPacket(0, data, length)) return;
   if (IsHostOrSinglePlayer() || !NetworkRunning) {
@@ -148,8 +139,7 @@ void SendToHost(const uint8_t* data, size_t length) {
   SendControlPacketTo(0, data, static_cast<int>(length));
 }
 
-void SendControlPacket(int connection, const uint8_t* data, size_t length) {
-  if (controlObserver) controlObserver(connection, data, length);
+void SendControlPacketOut(int connection, const uint8_t* data, size_t length) {
   if (!NetworkRunning || !data || length == 0) return;
   if (connection >= 0) {
     SendControlPacketTo(connection, data, static_cast<int>(length));
@@ -158,8 +148,7 @@ void SendControlPacket(int connection, const uint8_t* data, size_t length) {
   for (int i = 0; i < CountConnections(); ++i) SendControlPacketTo(i, data, static_cast<int>(length));
 }
 
-void DisconnectGuest(int connection, bool ban) {
-  if (disconnectObserver) disconnectObserver(connection, ban);
+void MarkGuestDisconnected(int connection, bool ban) {
   if (connection < 0 || connection >= Connections.count) return;
   IPClientInfo& r = Connections.records[connection];
   if (ban) {
@@ -172,6 +161,23 @@ void DisconnectGuest(int connection, bool ban) {
   const int user = r.connIndex;
   if (user >= 1 && user < UserTableCount) UserTable[user].remove = 1;
 }
+
+}  // namespace
+
+namespace {
+constexpr PacketPaths NETWORK_PATHS = {AddToOutgoingBlock, SendPacketToHost, SendControlPacketOut,
+                                       MarkGuestDisconnected};
+constinit PacketPaths packetPaths = NETWORK_PATHS;
+}  // namespace
+
+const PacketPaths NetworkPacketPaths = NETWORK_PATHS;
+void UsePacketPaths(const PacketPaths& paths) { packetPaths = paths; }
+void QueueGamePacket(const uint8_t* data, size_t length) { packetPaths.queueGamePacket(data, length); }
+void SendToHost(const uint8_t* data, size_t length) { packetPaths.sendToHost(data, length); }
+void SendControlPacket(int connection, const uint8_t* data, size_t length) {
+  packetPaths.sendControlPacket(connection, data, length);
+}
+void DisconnectGuest(int connection, bool ban) { packetPaths.disconnectGuest(connection, ban); }
 
 void ResetMultiplayerState(int singlePlayer, int keepUsers) {
   MultiplayerGameOn = 0;
@@ -209,19 +215,16 @@ void SetMultiplayerOn(int on) {
 int PlaybackDelayFrames() { return FrameDelay; }
 
 void HandleReplayGamePackets(int connection, const uint8_t* block, int length) {
-  NotifyReplayHandler("game packets", connection, block, length);
   ProcessGamePackets(connection, block, static_cast<size_t>(length));
 }
 
-void PosPacket(int connection, const uint8_t* packet) {
-  NotifyReplayHandler("position", connection, packet, POSITION_BYTES);
+void PosPacket(int, const uint8_t* packet) {
   if (NetLinks.takePositionPacket) {
     NetLinks.takePositionPacket(packet, static_cast<int32_t>(NetworkFrame), -1, "MPR");
   }
 }
 
 void CheckResultsResync() {
-  NotifyReplayHandler("results resync", -1, nullptr, 0);
   if (NetLinks.checkResults) NetLinks.checkResults();
 }
 

@@ -35,18 +35,32 @@ void RequestTcpPositions();
 void QueueGamePacket(const uint8_t* data, size_t length);
 void SendToHost(const uint8_t* data, size_t length);
 void UpdateNetwork();
-// This computer is a guest of a multiplayer game.
-bool IsMultiplayerGuest();
 // A control packet to one connection, or to every connection (-1).
 void SendControlPacket(int connection, const uint8_t* data, size_t length);
 // The guest on a connection is to be disconnected; with `ban` his address
 // and user name are banned for 12 hours too.
 void DisconnectGuest(int connection, bool ban);
+// The four calls above go through the packet paths in place: the
+// network's own (NetworkPacketPaths) unless others are put in place, as
+// tests do to see what the program sends before handing it on.
+struct PacketPaths {
+  void (*queueGamePacket)(const uint8_t* data, size_t length);
+  void (*sendToHost)(const uint8_t* data, size_t length);
+  void (*sendControlPacket)(int connection, const uint8_t* data, size_t length);
+  void (*disconnectGuest)(int connection, bool ban);
+};
+extern const PacketPaths NetworkPacketPaths;
+void UsePacketPaths(const PacketPaths& paths);
 
-// Tests watch the packets: `toHost` false for a queued game packet.
-using GamePacketObserver = void (*)(bool toHost, const uint8_t* data, size_t length);
-void SetGamePacketObserverForTesting(GamePacketObserver observer);
-void NotifyQueuedPacket(const uint8_t* data, size_t length);
+// This computer is a guest of a multiplayer game: the answer of the guest
+// query in place, the network's own (NetworkIsGuest: a network game runs,
+// this computer does not host it and plays no replay) unless another is
+// put in place, as tests do to take a guest's paths without a host.
+bool IsMultiplayerGuest();
+bool NetworkIsGuest();
+using GuestQuery = bool (*)();
+void UseGuestQuery(GuestQuery query);
+
 // Until the race setup's side of the frame stream is built: this
 // computer's race setup answers its own packets while no network session
 // runs (a played game packet of the front end, true when taken; a packet to
@@ -56,11 +70,6 @@ void NotifyQueuedPacket(const uint8_t* data, size_t length);
 using PendingPacketHandler = bool (*)(int user, const uint8_t* packet, size_t length);
 void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket);
 bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length);
-void SetMultiplayerGuestForTesting(bool guest);
-using ControlPacketObserver = void (*)(int connection, const uint8_t* data, size_t length);
-void SetControlPacketObserverForTesting(ControlPacketObserver observer);
-using GuestDisconnectObserver = void (*)(int connection, bool ban);
-void SetGuestDisconnectObserverForTesting(GuestDisconnectObserver observer);
 
 // What the cars use: the network's diagnostic lines, whether a
 // multiplayer game runs and reports statistics, and the skin download
@@ -93,19 +102,28 @@ constexpr int HOST_PIT_STOP_REQUIRED = 0x40;
 int HostConnectionId();
 bool IsMultiplayerHost();
 // The user table by connection id: the count, and each user's user name
-// and driver name ("" for a connection outside the table).
+// and driver name ("" for a connection outside the table); the connection
+// that carries a user, -1 when none; the user's status byte (0 while the
+// user is in the game normally, not leaving).
 int UserCount();
 const char* UserName(int connection);
 const char* UserDriverName(int connection);
-// Tests stand in for the user table (null names: no users).
-void SetUsersForTesting(const char* const* userNames, const char* const* driverNames, int count);
-bool TestUsersSet();
-// The race has no players left: every user's in-race byte is cleared.
-void ClearUserStatusBytes();
-// The connection that carries a user, -1 when none; the user's status byte
-// (0 while the user is in the game normally, not leaving).
 int FindConnectionOfUser(int user);
 int UserStatusByte(int user);
+// The five calls above read the user directory in place: the network's
+// own (NetworkUserDirectory, the user table and the connections) unless
+// another is put in place, as tests do to race with users of their own.
+struct UserDirectory {
+  int (*count)();
+  const char* (*userName)(int connection);
+  const char* (*driverName)(int connection);
+  int (*connectionOfUser)(int user);
+  int (*statusByte)(int user);
+};
+extern const UserDirectory NetworkUserDirectory;
+void UseUserDirectory(const UserDirectory& directory);
+// The race has no players left: every user's in-race byte is cleared.
+void ClearUserStatusBytes();
 // The host keeps the ids of the players and users removed lately (64).
 void PushRecentId(int id);
 bool IsRecentId(int id);
@@ -145,7 +163,8 @@ namespace qov {
 // with the initial state a joining guest receives, produced packet by
 // packet; playback hands the recorded packets to the same handlers as the
 // network does (the initial-state handlers, the game packet dispatcher,
-// the control packet handler and the position packet handler).
+// the control packet handler and the position packet handler: the
+// replay's handlers, session/replay_mpr.h).
 extern uint32_t AllowedCarsMask;  // the host's allowed cars, one bit per car model
 // Frames a guest that joined a host plays packets behind (0 otherwise).
 int PlaybackDelayFrames();
@@ -162,10 +181,5 @@ void PosPacket(int connection, const uint8_t* packet);
 void SetMultiplayerOn(int on);
 void RemoveMarkedUsers();
 void CheckResultsResync();
-
-// Tests watch the handlers: `handler` names the one called.
-using ReplayHandlerObserver = void (*)(const char* handler, int connection, const uint8_t* data, int length);
-void SetReplayHandlerObserverForTesting(ReplayHandlerObserver observer);
-void NotifyReplayHandler(const char* handler, int connection, const uint8_t* data, int length);
 
 }  // namespace qov

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/debug_log.h"
 #include "core/frame_clock.h"
 #include "core/player_profile.h"
 #include "core/start_options.h"
@@ -294,6 +295,12 @@ Screen* UpdateJoinScreen(Screen* screen) {
         return screen;
       case JOIN_FAILED:
       case JOIN_BACK: {
+        // Without a display nobody reads the box: the reason is a message
+        // line too, which a headless guest prints, and goes to its log.
+        if (RunMode != RUN_GAME && JoinClient.message[0]) {
+          WriteDebugLogf("Join ended : %s", JoinClient.message);
+          ShowMessage(JoinClient.message, &NamedColours[COLOUR_PASTEL_RED], -1);
+        }
         const int offer = JoinClient.offerJoin;
         if (offer) {
           static char question[96];
@@ -438,6 +445,8 @@ Screen* CreateJoinScreen(Screen* owner, int now) {
   auto* s = new JoinScreen();
   Screen::Init(&s->screen, owner, UpdateJoinScreen, CloseOnEscapeEvent, "multi", 0);
   SetFocusScreen(&s->screen);
+  // A guest without a display says on stdout what happens to its join.
+  if (RunMode != RUN_GAME && !MessageLineSink) MessageLineSink = PrintMessageLine;
   if (now) {
     // The join option names the host's address; its port is the port option's.
     uint32_t address = 0;

@@ -159,7 +159,6 @@ void TakeRaceStateRows(const uint8_t* packet, int length) {
 }
 
 int AddInitialStatePacket(const uint8_t* packet, int length) {
-  NotifyReplayHandler("initial", -1, packet, length);
   Race* race = CurrentRace;
   if (!race || !packet || length < 4) return -1;
   const size_t size = static_cast<size_t>(length);
@@ -199,7 +198,6 @@ int AddInitialStatePacket(const uint8_t* packet, int length) {
 }
 
 void ApplyInitialGameState(const uint8_t* packet, int length) {
-  NotifyReplayHandler("game state", -1, packet, length);
   if (!packet || length < GAME_STATE_BYTES || packet[0] != MPT_GAME_STATE) return;
   if (Race* race = CurrentRace) {
     race->qualifyingMinutes = packet[3];

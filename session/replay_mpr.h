@@ -107,4 +107,20 @@ int PlayMprStep(uint32_t frame);
 // The end record was read.
 bool MprReplayEnded();
 
+// The handlers playback hands the recorded packets to: the network's own
+// (NetworkReplayHandlers: the initial-state handlers, the game packet
+// dispatcher, the control packet handler, the position packet handler and
+// the results check) unless others are put in place, as tests do to see
+// what a replay plays before handing it on.
+struct ReplayHandlers {
+  int (*initialState)(const uint8_t* packet, int length);
+  void (*gameState)(const uint8_t* packet, int length);
+  void (*gamePackets)(int connection, const uint8_t* block, int length);
+  void (*control)(int connection, const uint8_t* packet, int length);
+  void (*position)(int connection, const uint8_t* packet);
+  void (*resultsResync)();
+};
+extern const ReplayHandlers NetworkReplayHandlers;
+void UseReplayHandlers(const ReplayHandlers& handlers);
+
 }  // namespace qov

@@ -26,6 +26,15 @@
 namespace qov {
 
 namespace {
+constexpr ReplayHandlers NETWORK_HANDLERS = {AddInitialStatePacket, ApplyInitialGameState, HandleReplayGamePackets,
+                                             RXPacket, PosPacket, CheckResultsResync};
+constinit ReplayHandlers handlers = NETWORK_HANDLERS;
+}  // namespace
+
+const ReplayHandlers NetworkReplayHandlers = NETWORK_HANDLERS;
+void UseReplayHandlers(const ReplayHandlers& h) { handlers = h; }
+
+namespace {
 
 const char MAGIC[] = "QOVMPR";
 
@@ -69,7 +78,7 @@ bool PlayRecord() {
     file.ReadBlock(packet, POSITION_PACKET_SIZE);
     if (file.Overrun()) return false;
     if (knownConnection) {
-      PosPacket(playback.connection, packet);
+      handlers.position(playback.connection, packet);
     } else {
       Corrupt();
     }
@@ -90,9 +99,9 @@ bool PlayRecord() {
   if (!knownConnection) {
     Corrupt();
   } else if (playback.type == MPR_GAME_PACKETS) {
-    HandleReplayGamePackets(playback.connection, bytes, length);
+    handlers.gamePackets(playback.connection, bytes, length);
   } else {
-    RXPacket(playback.connection, bytes, length);
+    handlers.control(playback.connection, bytes, length);
   }
   return true;
 }
@@ -189,12 +198,12 @@ void ReadMprInitialState() {
     }
     if (length == 0) continue;
     if (packet[0] == MPT_GAME_STATE) {
-      ApplyInitialGameState(packet, length);
+      handlers.gameState(packet, length);
       break;
     }
     switch (packet[0]) {
       case 2: case 4: case 5: case 7: case 46: case 49: case 58: case 59:
-        AddInitialStatePacket(packet, length);
+        handlers.initialState(packet, length);
         break;
       default:
         break;
@@ -223,7 +232,7 @@ int PlayMprStep(uint32_t frame) {
   }
   if (playback.type == MPR_END) playback.ended = true;
   RemoveMarkedUsers();
-  if (CurrentRace && CurrentRace->resultsTimer) CheckResultsResync();
+  if (CurrentRace && CurrentRace->resultsTimer) handlers.resultsResync();
   return playback.ended ? 1 : 0;
 }
 

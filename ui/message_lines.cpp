@@ -6,6 +6,7 @@
 
 #include "core/config.h"
 #include "core/debug_log.h"
+#include "core/text_codes.h"
 #include "karvo/karvo.h"
 #include "platform/clock.h"
 #include "ui/text_helpers.h"
@@ -17,6 +18,13 @@ int MessageFilterMode = 0;
 int ShowMessageHistory = 0;
 int HostConsoleChanged = 0;
 void (*MessageLineSink)(const char* text) = nullptr;
+
+void PrintMessageLine(const char* text) {
+  char plain[256];
+  StripColourCodes(plain, text, sizeof plain);
+  printf("%s\n", plain);
+  fflush(stdout);
+}
 
 namespace {
 

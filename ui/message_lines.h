@@ -47,6 +47,9 @@ extern int HostConsoleChanged;
 // Every new line's text also goes here (the host console without a
 // display prints it); null for none.
 extern void (*MessageLineSink)(const char* text);
+// The sink of a program without a display: each line on stdout at once,
+// without its colour codes, for the service manager or the terminal.
+void PrintMessageLine(const char* text);
 // With the "Log Messages " option (LogMessages) new lines also go to deb.log.
 // Lines keep pointers to the named colours: yellow for "/me " lines, light
 // grey by default, pastel red for errors, the flashing colour.

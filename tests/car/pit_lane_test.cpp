@@ -9,6 +9,7 @@
 #include "net/net_services.h"
 #include "session/race.h"
 #include "tests/car/race_fixture.h"
+#include "tests/support/net_watch.h"
 #include "ui/message_lines.h"
 
 namespace qov {
@@ -328,13 +329,13 @@ bool banned = false;
 
 TEST_F(PitLaneTest, DrivingTheWrongWayWarnsThenActs) {
   const int autoKick = AutoKick;
-  SetGuestDisconnectObserverForTesting([](int connection, bool ban) {
+  testing::WatchGuestDisconnects([](int connection, bool ban) {
     disconnected = connection;
     banned = ban;
   });
   // Guest 3 drives the car.
   const char* const names[4] = {"host", "a", "b", "c"};
-  SetUsersForTesting(names, names, 4);
+  testing::UseTestUsers(names, names, 4);
   Player().info.connection = 3;
   AutoKick = 2;
   car->gear = 2;
@@ -376,7 +377,7 @@ TEST_F(PitLaneTest, DrivingTheWrongWayWarnsThenActs) {
   car->backwardsBudget = 0;
   for (int k = 0; k < 10; ++k) car->WrongWayPenalty();
   EXPECT_TRUE(PacketsOfType(MPT_WRONG_WAY).empty());
-  SetGuestDisconnectObserverForTesting(nullptr);
+  testing::WatchGuestDisconnects(nullptr);
   AutoKick = autoKick;
 }
 

@@ -6,6 +6,7 @@
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "sound/effects.h"
+#include "tests/support/net_watch.h"
 #include "tests/support/session_view_stand_in.h"
 #include "ui/message_lines.h"
 #include "world/world.h"
@@ -51,10 +52,10 @@ void RaceCarTest::SetUp() {
   world.highestCheckpoint = 4;
   world.pitPlaces[0] = &pitBox;
   CurrentWorld = &world;
-  SetGamePacketObserverForTesting([](bool toHost, const uint8_t* data, size_t length) {
+  testing::WatchGamePackets([](bool toHost, const uint8_t* data, size_t length) {
     sent.push_back({toHost ? -3 : -2, std::vector<uint8_t>(data, data + length)});
   });
-  SetControlPacketObserverForTesting([](int connection, const uint8_t* data, size_t length) {
+  testing::WatchControlPackets([](int connection, const uint8_t* data, size_t length) {
     sent.push_back({connection, std::vector<uint8_t>(data, data + length)});
   });
   UseEffectPlayer([](int sample, float left, float right) {
@@ -64,11 +65,11 @@ void RaceCarTest::SetUp() {
 }
 
 void RaceCarTest::TearDown() {
-  SetGamePacketObserverForTesting(nullptr);
-  SetControlPacketObserverForTesting(nullptr);
+  testing::WatchGamePackets(nullptr);
+  testing::WatchControlPackets(nullptr);
   UseEffectPlayer(StartEffectVoice);
   UseSessionViewStandIn(nullptr);
-  SetUsersForTesting(nullptr, nullptr, 0);
+  testing::UseTestUsers(nullptr, nullptr, 0);
   MultiplayerGameOn = 0;
   RaceKind = 0;
   LayoutStartSet = 0;

@@ -25,6 +25,7 @@
 #include "graphics/texture_registry.h"
 #include "net/net_services.h"
 #include "session/game_session.h"
+#include "tests/support/net_watch.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 #include "ui/message_lines.h"
@@ -73,10 +74,10 @@ class PlayerInputTest : public InTempDir {
     session->ownCar = session->viewedCar = car.get();
     session->keyboardDriving = 1;
     queued.clear();
-    SetGamePacketObserverForTesting(Watch);
+    testing::WatchGamePackets(Watch);
   }
   void TearDown() override {
-    SetGamePacketObserverForTesting(nullptr);
+    testing::WatchGamePackets(nullptr);
     ResetInputState();
     ControllersStarted = 0;
     DisplayWidth = DisplayHeight = 0;

@@ -18,6 +18,7 @@
 #include "net/frame_stream.h"
 #include "tests/fuzz/fuzz_race.h"
 #include "tests/fuzz/karvo_fuzz.h"
+#include "tests/support/net_watch.h"
 
 using namespace qov;
 
@@ -39,7 +40,7 @@ void CheckControlPacket(int connection, const uint8_t* data, size_t length) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   fuzz::StartRaceWithClient(owner);
-  SetControlPacketObserverForTesting(CheckControlPacket);
+  testing::WatchControlPackets(CheckControlPacket);
   uint8_t p[KARVO_MTC_SIZE];
   const int packetSize = fuzz::PickPacket(data, size, "MST", KARVO_MST_SIZE, "MTC", KARVO_MTC_SIZE, p);
   const bool mtc = packetSize == KARVO_MTC_SIZE;
@@ -50,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (p[packetSize - 1] != 0 || mtc) QOV_FUZZ_CHECK(fuzz::linesSeen == before);
   // A line may close the link itself (the karvo command); it opens again.
   if (Karvo::LinkState() != KS_CLOSED) fuzz::CheckLinkInvariants();
-  SetControlPacketObserverForTesting(nullptr);
+  testing::WatchControlPackets(nullptr);
   return 0;
 }

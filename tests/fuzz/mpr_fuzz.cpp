@@ -20,6 +20,7 @@
 #include "tests/fuzz/behind_header.h"
 #include "tests/fuzz/bare_world.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/net_watch.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EnterWorkFolder();
   static bool ready = [] {
     Crc32MakeTable();
-    SetReplayHandlerObserverForTesting(CheckHandler);
+    testing::WatchReplayHandlers(CheckHandler);
     return true;
   }();
   (void)ready;

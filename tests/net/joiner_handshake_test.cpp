@@ -25,17 +25,12 @@
 #include "net/position_packets.h"
 #include "platform/clock.h"
 #include "tests/net/fake_master.h"
+#include "tests/support/host_values.h"
 #include "tests/support/program_process.h"
+#include "ui/message_lines.h"
 
 namespace qov {
 namespace {
-
-void HostValues(SessionValues& v) {
-  v.sessionState = 1;
-  v.worldExists = 1;
-  v.configuration = 1;
-  snprintf(v.track, sizeof v.track, "DQ1");
-}
 
 // A guest's end of a connection: framed sends, frames received.
 struct RawGuest {
@@ -92,7 +87,7 @@ class JoinerHandshakeTest : public ::testing::Test {
     UserTable[0] = MultiplayerUser();
     UserTable[0].ucid = 1;
     Bans.Clear();
-    NetLinks.sessionValues = HostValues;
+    NetLinks.sessionValues = testing::SampleTrackHostValues;
     GameClockMs = 100000;
     Init(1, nullptr);
     ASSERT_TRUE(NetworkRunning);
@@ -175,6 +170,7 @@ TEST_F(JoinerHandshakeTest, EachRefusalArrivesAsItsThirtyTwoByteText) {
       {"full host", [] { Connections.count = 3; }, [] { return LanJoin("Ann"); }, "Host is full"},
       {"track loading", [] { TrackLoading = 1; }, [] { return LanJoin("Ann"); }, "Host is loading track"},
       {"a player leaving", [] { UserTable[0].leaving = 1; }, [] { return LanJoin("Ann"); }, "A player is disconnecting"},
+      {"a player joining", [] { GuestJoining = 1; }, [] { return LanJoin("Ann"); }, "A player is already connecting"},
       {"a name with no end", [] {}, [] {
          std::vector<uint8_t> p = LanJoin("");
          memset(p.data() + LAN_JOIN_NAME, 'a', 24);
@@ -190,17 +186,26 @@ TEST_F(JoinerHandshakeTest, EachRefusalArrivesAsItsThirtyTwoByteText) {
     c.arrange();
     RawGuest g;
     Connect(g);
+    // The host is a dedicated one: its console says why the guest stays out.
+    static std::vector<std::string> lines;
+    lines.clear();
+    MessageLineSink = [](const char* text) { lines.push_back(text); };
     Send(g, c.request());
     const std::vector<uint8_t> reply = Exchange(g);
+    MessageLineSink = nullptr;
     Connections.count = 0;
     UserTable[0].leaving = 0;
+    GuestJoining = 0;
     if (!c.refusal) {
       EXPECT_TRUE(reply.empty());
       EXPECT_TRUE(g.closed);
+      EXPECT_TRUE(lines.empty()) << lines[0];
       continue;
     }
     ASSERT_EQ(reply.size(), static_cast<size_t>(REFUSAL_BYTES));
     EXPECT_EQ(Text(reply).rfind(c.refusal, 0), 0u) << Text(reply);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(std::string("Can't add guest - ") + c.refusal, 0), 0u) << lines[0];
     // The refused guest is closed 2000 ms after the refusal, not before.
     GameClockMs += 1990;
     Pump(g, 5);

@@ -284,5 +284,47 @@ TEST(NetProcessesTest, LongFormAConsoleHostAndTwoGuestsRaceThreeLapsWithAiAndRec
   }
 }
 
+// A plain dedicated host without a display and plain headless guests (no
+// test mode): what each side prints when a guest is kept out, and that a
+// guest under the user name of a connected one gets in, as a host off the
+// master server lets him (only a master-listed host refuses a double join).
+TEST(NetProcessesTest, HeadlessHostAndGuestsSayWhyAGuestStaysOut) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(content::BuildSampleData(dir.path() + "/base", error)) << error;
+  const std::string port = "/port=" + std::to_string(FreeLoopbackPort());
+  std::vector<std::string> folders;
+  for (const char* name : {"host", "first", "same", "wrong"}) {
+    folders.push_back(dir.path() + "/" + name);
+    CopyFolder(dir.path() + "/base", folders.back());
+  }
+  ProgramProcess host = StartProgram(folders[0], {"/host=Door", "/dedicated=nogfx", "/ip=127.0.0.1", port,
+                                                  "/usemaster=no", "/pass=letmein"}, {});
+  size_t at = WaitForProgramOutput(host, "Track loaded", 0, 120);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stderr.txt");
+  auto guest = [&](const std::string& folder, const char* password) {
+    return StartProgram(folder, {"/join=127.0.0.1", port, "/dedicated=invisible", std::string("/pass=") + password}, {});
+  };
+
+  ProgramProcess wrong = guest(folders[3], "wrongpass");
+  EXPECT_NE(WaitForProgramOutput(host, "Can't add guest - Wrong password", at, 90), std::string::npos)
+      << ReadFileText(folders[0] + "/stdout.txt");
+  EXPECT_NE(WaitForProgramOutput(wrong, "Wrong password", 0, 60), std::string::npos)
+      << ReadFileText(folders[3] + "/stdout.txt") << ReadFileText(folders[3] + "/stderr.txt");
+  EXPECT_NE(ReadFileText(folders[3] + "/deb.log").find("Join ended : Wrong password"), std::string::npos);
+
+  // Both guests have the sample profile's user name.
+  ProgramProcess first = guest(folders[1], "letmein");
+  at = WaitForProgramOutput(host, " connected (", at, 90);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stdout.txt");
+  ProgramProcess same = guest(folders[2], "letmein");
+  EXPECT_NE(WaitForProgramOutput(host, " connected (", at, 90), std::string::npos)
+      << ReadFileText(folders[0] + "/stdout.txt");
+  // The first guest's console says so too.
+  EXPECT_NE(WaitForProgramOutput(first, " connected (", 0, 60), std::string::npos)
+      << ReadFileText(folders[1] + "/stdout.txt");
+  WaitForPrograms({&host, &first, &same, &wrong}, 0);
+}
+
 }  // namespace
 }  // namespace qov::testing

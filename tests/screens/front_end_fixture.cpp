@@ -1,4 +1,5 @@
 #include "tests/screens/front_end_fixture.h"
+#include "tests/support/net_watch.h"
 
 #include <cstring>
 #include <filesystem>
@@ -78,7 +79,7 @@ void FrontEndTest::SetUp() {
   SessionState = SESSION_NONE;
   TrackSelection = TrackSelectionRecord{};
   packets.clear();
-  SetGamePacketObserverForTesting(WatchPackets);
+  testing::WatchGamePackets(WatchPackets);
   // Each test starts without a race setup file or replays of earlier
   // tests, which the entry screen would choose.
   RemoveFile("data\\misc\\cfg.voz");
@@ -97,7 +98,7 @@ void FrontEndTest::TearDown() {
   CurrentRace = nullptr;
   delete CurrentWorld;
   CurrentWorld = nullptr;
-  SetGamePacketObserverForTesting(nullptr);
+  testing::WatchGamePackets(nullptr);
   ResetPopups();
   ResetControlState();
   ResetInputState();

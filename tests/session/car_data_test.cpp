@@ -9,6 +9,7 @@
 #include "graphics/car_colours.h"
 #include "net/net_services.h"
 #include "tests/session/race_fixture.h"
+#include "tests/support/net_watch.h"
 #include "tests/support/temp_dir.h"
 #include "tools/content/content.h"
 #include "tools/content/sample_cars.h"
@@ -155,12 +156,12 @@ void KeepSent(bool toHost, const uint8_t* data, size_t length) {
 
 TEST_F(CarDataTest, SendingCarData) {
   sent.clear();
-  SetGamePacketObserverForTesting(KeepSent);
+  testing::WatchGamePackets(KeepSent);
   RacePlayer* p = race->AddPlayer(Info("Me", 0, PLAYER_LOCAL, 6), TRUSTED_SENDER);
   ASSERT_NE(p, nullptr);
   SetupIndex = 1;
   SendCarData(*p, 0);
-  SetGamePacketObserverForTesting(nullptr);
+  testing::WatchGamePackets(nullptr);
   ASSERT_EQ(sent.size(), 1u);
   ASSERT_EQ(sent[0].size(), static_cast<size_t>(CAR_DATA_PACKET_SIZE));
   EXPECT_EQ(sent[0][0], 5);

@@ -1,4 +1,5 @@
 #include "tests/session/race_fixture.h"
+#include "tests/support/net_watch.h"
 
 #include <cstring>
 
@@ -58,7 +59,7 @@ void RaceTest::TearDown() {
   CurrentRace = nullptr;
   race.reset();
   UseEffectPlayer(StartEffectVoice);
-  SetUsersForTesting(nullptr, nullptr, 0);
+  testing::UseTestUsers(nullptr, nullptr, 0);
   Karvo::Close();
   MultiplayerGameOn = 0;
   MultiplayerHost = 0;

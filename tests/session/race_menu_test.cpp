@@ -11,6 +11,7 @@
 #include "screens/race_options_panel.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/net_watch.h"
 #include "ui/message_lines.h"
 
 namespace qov::testing {
@@ -19,7 +20,7 @@ namespace {
 class RaceMenuTest : public SessionTest {
  protected:
   void TearDown() override {
-    SetMultiplayerGuestForTesting(false);
+    testing::PlayAsGuest(false);
     NetworkGame = 0;
     SessionTest::TearDown();
   }
@@ -62,7 +63,7 @@ TEST_F(RaceMenuTest, AGuestVotesAndLeaves) {
   AddPlayer("VZA", PLAYER_REMOTE, 1);
   ASSERT_TRUE(Create());
   NetworkGame = 1;
-  SetMultiplayerGuestForTesting(true);
+  testing::PlayAsGuest(true);
   CurrentRace->qualifyingMinutes = 5;
   EXPECT_EQ(Rows(RACE_OPTIONS_RACE),
             "Options 1, Garage 2, Join 8, Vote to start race 4, Vote to end race 5, Vote to qualify 10, Resume 0, [leave 6]");

@@ -20,6 +20,7 @@
 #include "session/race.h"
 #include "tests/net/fake_master.h"
 #include "tests/session/race_fixture.h"
+#include "tests/support/net_watch.h"
 
 namespace qov::testing {
 namespace {
@@ -40,10 +41,10 @@ class RacePacketsTest : public RaceTest {
     CarsInRace = 12;
     CarsPerGuest = 2;
     queued.clear();
-    SetGamePacketObserverForTesting(Watch);
+    testing::WatchGamePackets(Watch);
   }
   void TearDown() override {
-    SetGamePacketObserverForTesting(nullptr);
+    testing::WatchGamePackets(nullptr);
     StartMultiplayerSession(1, 0);
     OutgoingBlock.Clear();
     RaceTest::TearDown();

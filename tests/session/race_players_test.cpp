@@ -8,6 +8,7 @@
 #include "net/net_services.h"
 #include "tests/session/race_fixture.h"
 #include "tests/support/karvo_client.h"
+#include "tests/support/net_watch.h"
 
 namespace qov::testing {
 namespace {
@@ -168,7 +169,7 @@ TEST_F(RacePlayersTest, RemovingMovesTheLaterPlayersAndTheirCarsDown) {
 TEST_F(RacePlayersTest, RemovingTellsTheOutsideProgram) {
   const char* users[] = {"host", "", "guestuser"};
   const char* drivers[] = {"Hosty", "", "Ann"};
-  SetUsersForTesting(users, drivers, 3);
+  testing::UseTestUsers(users, drivers, 3);
   race->AddPlayer(Info("Hosty", 0, PLAYER_LOCAL, 4), TRUSTED_SENDER);
   race->AddPlayer(Info("Ann", GUEST, PLAYER_LOCAL, 9), GUEST);
   KarvoClient client;
@@ -191,7 +192,7 @@ TEST_F(RacePlayersTest, RemovingTellsTheOutsideProgram) {
 TEST_F(RacePlayersTest, Searches) {
   const char* users[] = {"host", "", "guestuser"};
   const char* drivers[] = {"Hosty", "", "Ann"};
-  SetUsersForTesting(users, drivers, 3);
+  testing::UseTestUsers(users, drivers, 3);
   race->AddPlayer(Info("Robo", 0, PLAYER_LOCAL_AI, 3), TRUSTED_SENDER);
   race->AddPlayer(Info("Hosty", 0, PLAYER_LOCAL, 4), TRUSTED_SENDER);
   race->AddPlayer(Info("Ann", GUEST, PLAYER_LOCAL, 9), GUEST);
@@ -216,7 +217,7 @@ TEST_F(RacePlayersTest, Searches) {
 TEST_F(RacePlayersTest, NamesInUse) {
   const char* users[] = {"host", "", "guestuser"};
   const char* drivers[] = {"Hosty", "", "Ann"};
-  SetUsersForTesting(users, drivers, 3);
+  testing::UseTestUsers(users, drivers, 3);
   race->AddPlayer(Info("^1Robo", 0, PLAYER_LOCAL_AI, 3), TRUSTED_SENDER);
   race->AddPlayer(Info("Ann", GUEST, PLAYER_LOCAL, 9), GUEST);
   race->AddPlayer(Info("Ann's AI", GUEST, PLAYER_LOCAL_AI, 10), GUEST);

@@ -9,6 +9,7 @@
 #include "net/net_services.h"
 #include "session/game_session.h"
 #include "tests/session/race_fixture.h"
+#include "tests/support/net_watch.h"
 #include "ui/message_lines.h"
 #include "world/track_world.h"
 #include "world/world.h"
@@ -391,7 +392,7 @@ class StalledCarsTest : public RaceResultsTest {
     MultiplayerGameOn = 1;
     MultiplayerHost = 1;
     queued.clear();
-    SetGamePacketObserverForTesting(KeepPacket);
+    testing::WatchGamePackets(KeepPacket);
     Racer("Winner", PLAYER_LOCAL_AI, 5);
     RacePlayer& parked = Racer("Parked", PLAYER_LOCAL_AI, 4);
     race->FinishPlayer(0, 10000, 5);
@@ -402,7 +403,7 @@ class StalledCarsTest : public RaceResultsTest {
     parked.car->stoppedStep = 5000 - 801;
   }
   void TearDown() override {
-    SetGamePacketObserverForTesting(nullptr);
+    testing::WatchGamePackets(nullptr);
     RaceResultsTest::TearDown();
   }
   Car& Parked() { return *race->players[1].car; }

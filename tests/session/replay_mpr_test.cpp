@@ -15,6 +15,7 @@
 #include "screens/screen_services.h"
 #include "session/replay_blocks.h"
 #include "tests/session/replay_fixture.h"
+#include "tests/support/net_watch.h"
 #include "tests/support/temp_dir.h"
 #include "ui/popups.h"
 
@@ -57,7 +58,7 @@ class MprTest : public testing::ReplayTest {
   void SetUp() override {
     ReplayTest::SetUp();
     calls.clear();
-    SetReplayHandlerObserverForTesting(Log);
+    testing::WatchReplayHandlers(Log);
     strcpy(world->trackCode, "DQ");
     world->configIndex = 1;
     strcpy(race->trackName, "DQ1");
@@ -70,7 +71,7 @@ class MprTest : public testing::ReplayTest {
   }
   void TearDown() override {
     StopMpReplay();
-    SetReplayHandlerObserverForTesting(nullptr);
+    testing::WatchReplayHandlers(nullptr);
     UseInitialStateProducer(nullptr);
     NetDebugMessages = 0;
     RaceStartFrame = 0;

@@ -19,6 +19,7 @@
 #include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/headless_race.h"
+#include "tests/support/net_watch.h"
 #include "world/track_world.h"
 
 namespace qov::testing {
@@ -179,7 +180,7 @@ TEST_F(ReplayRaceTest, TheSameRaceInAMultiplayerReplayComesBackThroughTheHandler
   EndSession();
   ASSERT_TRUE(RenameTempMpr("eight"));
 
-  SetReplayHandlerObserverForTesting(LogHandler);
+  testing::WatchReplayHandlers(LogHandler);
   OpenMpReplay(&owner, "eight");
   ASSERT_EQ(owner.child, nullptr);
   ASSERT_TRUE(IsMprOpenForPlayback());
@@ -190,7 +191,7 @@ TEST_F(ReplayRaceTest, TheSameRaceInAMultiplayerReplayComesBackThroughTheHandler
     NetworkFrame = frame;
     PlayMprStep(frame);
   }
-  SetReplayHandlerObserverForTesting(nullptr);
+  testing::WatchReplayHandlers(nullptr);
   StopMpReplay();
   EXPECT_TRUE(MprReplayEnded());
   // The frame stream records the blocks the race played as well (the cars'

@@ -1,4 +1,5 @@
 #include "tests/session/session_fixture.h"
+#include "tests/support/net_watch.h"
 
 #include <cstring>
 
@@ -82,7 +83,7 @@ void SessionTest::SetUp() {
   ClearBackgroundStack();
   queued.clear();
   refusals = 0;
-  SetGamePacketObserverForTesting(WatchPackets);
+  testing::WatchGamePackets(WatchPackets);
   UseEffectPlayer(WatchSounds);
   world = std::make_unique<TrackWorld>();
   ASSERT_TRUE(world->Open("DQ1", "DQ", 0, 0, 1, 0, 0));
@@ -106,7 +107,7 @@ void SessionTest::TearDown() {
   if (CurrentWorld == world.get()) CurrentWorld = nullptr;
   world.reset();
   GameSession::WatchRaceSteps(nullptr);
-  SetGamePacketObserverForTesting(nullptr);
+  testing::WatchGamePackets(nullptr);
   UseEffectPlayer(StartEffectVoice);
   ResetInputState();
   ReleaseAllMaterials(false);

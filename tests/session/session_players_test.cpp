@@ -16,6 +16,7 @@
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/net_watch.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -245,7 +246,7 @@ TEST_F(SessionPlayersTest, TheSessionEndSendsTheLastDistanceReports) {
   car.distanceToReport = 1234 << 16;
   car.fuelToReport = 5 << 16;
   toHost.clear();
-  SetGamePacketObserverForTesting(WatchToHost);
+  testing::WatchGamePackets(WatchToHost);
   MultiplayerGameOn = 1;
   StatisticsReporting = 1;
   RequestSessionEnd();

@@ -14,6 +14,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "sound/sound_services.h"
+#include "tests/support/net_watch.h"
 #include "tests/support/world_race_stand_in.h"
 #include "tests/world/flat_world.h"
 #include "tests/world/world_fixture.h"
@@ -70,9 +71,9 @@ class LayoutPlayTest : public testing::WorldTest {
     testing::BuildTestWorld(world);
     CurrentWorld = &world;
     UseWorldProbe(testing::FlatGround);
-    SetGamePacketObserverForTesting(Watch);
+    testing::WatchGamePackets(Watch);
     UseEffectPlayer(Hear);
-    SetMultiplayerGuestForTesting(false);
+    testing::PlayAsGuest(false);
     UseWorldRaceStandIn(&race);
     packets.clear();
     sounds.clear();
@@ -82,7 +83,7 @@ class LayoutPlayTest : public testing::WorldTest {
     MakeDirectories("data/layout");
   }
   void TearDown() override {
-    SetGamePacketObserverForTesting(nullptr);
+    testing::WatchGamePackets(nullptr);
     UseEffectPlayer(StartEffectVoice);
     ResetLayoutMarkers();
     WorldTest::TearDown();
@@ -197,10 +198,10 @@ TEST_F(LayoutPlayTest, EditsComeOnlyFromTheHostInWholeMessages) {
   const std::vector<uint8_t> bad = Edit(LAYOUT_EDIT_ADD, Record(0, 400, 0, 0));
   EXPECT_EQ(ApplyLayoutEdit(bad.data(), bad.size(), 0), 0);
   EXPECT_EQ(sounds, std::vector<int>{SAMPLE_INVALID_KEY});
-  SetMultiplayerGuestForTesting(true);
+  testing::PlayAsGuest(true);
   EXPECT_EQ(ApplyLayoutEdit(bad.data(), bad.size(), 0), 0);
   EXPECT_EQ(sounds.size(), 1u);
-  SetMultiplayerGuestForTesting(false);
+  testing::PlayAsGuest(false);
   EXPECT_EQ(ApplyLayoutEdit(add.data(), add.size(), 0), 1);
 }
 
