@@ -18,6 +18,30 @@ if(QOV_LTO)
   endif()
   set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 endif()
+# A profile-guided build (scripts/profiled-build.sh): "generate" makes a
+# program that records which code runs how often, "use" compiles again with
+# what a run of it recorded in QOV_PROFILE_DIR. The race step's code then
+# lies in the order it runs, its rare paths apart: the sub-step's code fits
+# the instruction cache far better (it is larger than the cache spread among
+# the rest). Floating-point semantics are the same either way (no
+# contraction, no fast maths), so every result keeps its bits.
+set(QOV_PROFILE "" CACHE STRING "Profile-guided build: generate, use, or empty for none")
+set(QOV_PROFILE_DIR "${PROJECT_BINARY_DIR}/profile" CACHE PATH "Where the profile run writes and the use build reads")
+if(QOV_PROFILE STREQUAL "generate")
+  add_compile_options(-fprofile-generate=${QOV_PROFILE_DIR} -fprofile-update=atomic)
+  add_link_options(-fprofile-generate=${QOV_PROFILE_DIR})
+elseif(QOV_PROFILE STREQUAL "use")
+  # Code the profile run never reached is optimised as without a profile.
+  # The paths the profile duplicates make GCC's size check of copies (a
+  # heuristic) warn of writes past arrays that the code never makes, e.g. a
+  # copy of the AI driver's stuck check into its own array; the builds
+  # without a profile keep the check.
+  add_compile_options(-fprofile-use=${QOV_PROFILE_DIR} -fprofile-partial-training -Wno-missing-profile
+                      -Wno-stringop-overflow)
+  add_link_options(-fprofile-use=${QOV_PROFILE_DIR} -fprofile-partial-training)
+elseif(QOV_PROFILE)
+  message(FATAL_ERROR "QOV_PROFILE is generate, use or empty, not ${QOV_PROFILE}")
+endif()
 # Test builds carry the network test mode's datagram drop hook.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")
   add_compile_definitions(QOV_TEST_HOOKS)

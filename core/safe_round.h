@@ -29,6 +29,19 @@ inline int32_t SafeRound(double x) {
   return static_cast<int32_t>(r);
 }
 
+// SafeRound of a float, worked in floats and inline: the tyre step picks
+// its tread segment with one at every sub-step. Below 2^23 in magnitude
+// the truncation and the rest are exact, so half to even from the rest
+// gives SafeRound's result; larger values (integers already), infinities
+// and NaN take SafeRound.
+inline int32_t SafeRoundFloat(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return SafeRound(x);
+  const int32_t i = static_cast<int32_t>(x);
+  const float rest = x - static_cast<float>(i);
+  const int32_t odd = i & 1;
+  return i + ((rest > 0.5f) | ((rest == 0.5f) & (odd != 0))) - ((rest < -0.5f) | ((rest == -0.5f) & (odd != 0)));
+}
+
 #if defined(__SSE2__)
 // SafeRound of four floats at once, for values of magnitude below 2^31
 // (the caller checks; larger ones, infinities and NaN take SafeRound).

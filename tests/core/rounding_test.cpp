@@ -3,12 +3,14 @@
 #include "core/rounding.h"
 
 #include "core/fixed.h"
+#include "core/safe_round.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace qov {
 namespace {
@@ -67,6 +69,30 @@ TEST(RoundingDefinition, LengthsInFloatsRoundAsDoubles) {
   }
   for (float y : {0.5f, 1.5f, 2.5f, 8388607.5f, 8388608.5f, 16777215.0f, 16777216.0f, 16777218.0f, 2147483520.0f}) {
     EXPECT_EQ(RoundedLength(y), Rounded(static_cast<double>(y))) << y;
+  }
+}
+
+TEST(RoundingDefinition, FloatsRoundAsTheirDoubles) {
+  // Halves of both signs go to the even neighbour; the ends saturate and
+  // NaN gives 0.
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float x;
+    int32_t rounded;
+  } cases[] = {{0.0f, 0},          {-0.0f, 0},         {0.5f, 0},          {-0.5f, 0},
+               {1.5f, 2},          {-1.5f, -2},        {2.5f, 2},          {-2.5f, -2},
+               {3.5f, 4},          {-3.5f, -4},        {0.49999997f, 0},   {-0.49999997f, 0},
+               {0.50000006f, 1},   {-0.50000006f, -1}, {15.5f, 16},        {-240.5f, -240},
+               {8388607.5f, 8388608}, {-8388607.5f, -8388608}, {8388608.0f, 8388608},
+               {3e9f, INT32_MAX},  {-3e9f, INT32_MIN}, {inf, INT32_MAX},   {-inf, INT32_MIN},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(SafeRoundFloat(c.x), c.rounded) << c.x;
+  // Every sign and exponent, in steps that cross each half.
+  for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099) {
+    float x;
+    const uint32_t b = static_cast<uint32_t>(bits);
+    memcpy(&x, &b, sizeof x);
+    ASSERT_EQ(SafeRoundFloat(x), SafeRound(static_cast<double>(x))) << x;
   }
 }
 
