@@ -34,7 +34,7 @@ std::vector<std::string> SavedLines() {
 }
 
 bool IsSecret(const std::string& line) {
-  for (const char* key : {"Server Pass ", "Game Pass ", "Game Admin "}) {
+  for (const char* key : {"Server Pass ", "Game Pass ", "Game Admin ", "Master Pass "}) {
     if (line.rfind(key, 0) == 0) return true;
   }
   return false;
