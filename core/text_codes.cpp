@@ -28,4 +28,22 @@ void StripColourCodes(char* destination, const char* source, int n) {
   if (out < n) memset(destination + out, 0, static_cast<size_t>(n - out));
 }
 
+void CaretCodesToPlainText(char* destination, const char* source, int n) {
+  if (n <= 0) return;
+  static const char ESCAPES[] = "dscaqtlrv";
+  static const char CHARACTERS[] = "\\/:*?\"<>|";
+  int out = 0;
+  for (const char* s = source ? source : ""; *s && out < n - 1; ++s) {
+    if (s[0] != '^' || s[1] == 0) {
+      destination[out++] = *s;
+      continue;
+    }
+    const char code = *++s;
+    if ((code >= '0' && code <= '9') || code == ':' || strchr("LETBJCG", code)) continue;
+    const char* escape = strchr(ESCAPES, code);
+    destination[out++] = escape ? CHARACTERS[escape - ESCAPES] : code;
+  }
+  destination[out] = 0;
+}
+
 }  // namespace qov

@@ -12,4 +12,11 @@ namespace qov {
 // there. The output is not terminated when it fills all n bytes.
 void StripColourCodes(char* destination, const char* source, int n);
 
+// The text as a terminal shows it: colours and code page switches are
+// dropped, the escapes of characters that file names cannot hold (^d ^s ^c
+// ^a ^q ^t ^l ^r ^v) and ^^ become their characters, a caret before any
+// other character is dropped and a caret at the end kept. Always ends with
+// a zero within n bytes (n > 0).
+void CaretCodesToPlainText(char* destination, const char* source, int n);
+
 }  // namespace qov

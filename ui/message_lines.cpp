@@ -21,7 +21,7 @@ void (*MessageLineSink)(const char* text) = nullptr;
 
 void PrintMessageLine(const char* text) {
   char plain[256];
-  StripColourCodes(plain, text, sizeof plain);
+  CaretCodesToPlainText(plain, text, sizeof plain);
   printf("%s\n", plain);
   fflush(stdout);
 }

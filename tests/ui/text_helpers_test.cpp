@@ -52,6 +52,30 @@ TEST(StripColourCodesTest, CutsPairsAndPadsWithZeros) {
   }
 }
 
+// What a dedicated host prints on its terminal: a connected guest's line
+// carries the name's code page switch and the colour reset after it.
+TEST(CaretCodesToPlainTextTest, LeavesWhatATerminalShows) {
+  struct Row {
+    const char* in;
+    int n;
+    const char* out;
+  } rows[] = {
+      {"^Lunnamed^8 connected (^Lunnamed^8)", 64, "unnamed connected (unnamed)"},
+      {"^1red^9 ^:x^C\xd0", 64, "red x\xd0"},
+      {"a^db^sc^cd^ae^qf^tg^lh^ri^vj", 64, "a\\b/c:d*e?f\"g<h>i|j"},
+      {"^^ and ^x and end^", 64, "^ and x and end^"},
+      {"abcdef", 4, "abc"},  // always ends within n
+      {"^1^2^3", 8, ""},
+  };
+  for (const Row& r : rows) {
+    char out[80];
+    memset(out, 'Z', sizeof out);
+    CaretCodesToPlainText(out, r.in, r.n);
+    EXPECT_STREQ(out, r.out) << r.in;
+    EXPECT_EQ(out[r.n], 'Z') << "wrote past n for " << r.in;
+  }
+}
+
 TEST_F(WithCodePages, NameForTextConvertsForTranslatedMessages) {
   struct Row {
     int interfaceCodePage;
