@@ -621,6 +621,46 @@ TEST_F(HostListFilterTest, EachClickChangesTheFilterAndTheShownHosts) {
   EXPECT_EQ(Bytes(request.begin() + 12, request.begin() + 20), Bytes(cars, cars + 8));
 }
 
+// 25 hosts, more than the 20 rows: the list scrolled down shows the first
+// host again after a filter change.
+TEST_F(HostListFilterTest, AFilterChangeShowsTheListFromItsTop) {
+  for (int i = 0; i < 25; ++i) {
+    HostRecord h;
+    snprintf(h.name, sizeof h.name, "Host %d", i);
+    h.state = HOST_COMPLETE;
+    h.ping = static_cast<uint16_t>(10 + i);
+    h.users = 1;
+    h.maximum = 8;
+    h.cars = 1;
+    HostList.all.push_back(h);
+    InsertHostByPing(h);
+  }
+  RefilterHostList();
+  Screen::SetChild(&parent, OpenHostList(&parent));
+  ClearControls();
+  Screen::Frame(&parent);
+  auto firstRow = [] {
+    const InterfaceControl* first = nullptr;
+    for (int c = 0; c < Controls.count; ++c) {
+      const InterfaceControl& k = Controls.controls[c];
+      if (k.style == ControlStyle::Label && k.x1 < -0.99f && (!first || k.y1 < first->y1)) first = &k;
+    }
+    return first ? std::string(first->text.Text()) : std::string();
+  };
+  ASSERT_EQ(firstRow(), "1");
+  MouseEvent wheel{};
+  wheel.x = 400;
+  wheel.y = 300;
+  wheel.wheel = 2;
+  for (int i = 0; i < 3; ++i) Screen::Event(FocusScreen, SCREEN_EVENT_MOUSE, &wheel);
+  ClearControls();
+  Screen::Frame(&parent);
+  ASSERT_EQ(firstRow(), "4");
+  ASSERT_TRUE(Click("Full [yes]", 1));  // hides none of them
+  EXPECT_EQ(HostList.shown.size(), 25u);
+  EXPECT_EQ(firstRow(), "1");
+}
+
 // ---- The rooms, on the screen, against the fake master ----
 
 Bytes Id8(uint8_t code, uint32_t id) {
