@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/car_tables.h"
 #include "core/config.h"
 #include "core/core.h"
 #include "core/frame_clock.h"
@@ -19,6 +20,7 @@
 #include "screens/connect_window.h"
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
+#include "screens/host_rows.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/track_names.h"
 #include "ui/controls.h"
@@ -52,6 +54,10 @@ constexpr int MEETING_ROOM_ROWS = 16;
 constexpr int HOST_ROOM_ROWS = 10;
 constexpr float ROW = 0.06f;
 constexpr float ROOM_ROW = 0.04f;
+// The first host row, below the status lines, the two lines of car toggles
+// and the headings.
+constexpr float LIST_TOP = -0.56f;
+constexpr float ROOM_LIST_TOP = -0.64f;
 constexpr int MENU_FRAME_MS = 25;
 constexpr int PING_FRAME_MS = 10;
 constexpr uint32_t ROOM_KEEP_ALIVE_MS = 60000;
@@ -91,6 +97,7 @@ struct HostListScreen {
   char status[160] = {};
   char masterText[160] = {};
   char texts[SHOWN_ROWS][5][40] = {};
+  char filterTexts[4][24] = {};
   char meetingRoomText[32] = {};
   char userTexts[ROOM_USER_BUTTONS][28] = {};
 };
@@ -449,16 +456,110 @@ int DrawnRows(const HostListScreen* s, int visible) {
   return left < visible ? (left > 0 ? left : 0) : visible;
 }
 
+// The filters that hide hosts ("Search Flags " bits), as their toggles
+// name them: "[yes]" shows such hosts, "[no]" hides them.
+struct ShownFilter {
+  const char* name;
+  int bit;
+};
+constexpr ShownFilter SHOWN_FILTERS[4] = {{"Private", 4}, {"Public", 8}, {"Empty", 16}, {"Full", 32}};
+
+// The cars column: one slot per car model, in the host setup's order.
+constexpr float CARS_X = 0.0f;
+constexpr float CAR_SLOT = 0.03f;
+constexpr uint32_t ALLOWED_CAR_MARK = 0xFFA8C8A8u;
+
+float CarSlotCentre(int slot) { return CARS_X + CAR_SLOT * (static_cast<float>(slot) + 0.5f); }
+
+// Every change of the filter shows its hosts from the top of the list.
+void FilterChanged(HostListScreen* s) {
+  RefilterHostList();
+  s->listScroll = 0;
+}
+
+void ShownFilterClicked(Screen* screen, ControlWord, ControlWord bit) {
+  SearchFlags ^= bit.Int();
+  FilterChanged(Of(screen));
+}
+
+void PresetClicked(Screen* screen, ControlWord, ControlWord index) {
+  const int i = index.Int();
+  if (i < 0 || i >= 7) return;
+  CarsY = static_cast<int>(CAR_FILTER_PRESETS[i].required);
+  CarsN = static_cast<int>(CAR_FILTER_PRESETS[i].excluded);
+  FilterChanged(Of(screen));
+}
+
+// A left click cycles none, required, excluded; a right click goes back.
+void CarToggleClicked(Screen* screen, ControlWord press, ControlWord model) {
+  uint32_t required = static_cast<uint32_t>(CarsY), excluded = static_cast<uint32_t>(CarsN);
+  CycleCarFilter(model.Int(), (press.Int() & 3) == 2, required, excluded);
+  CarsY = static_cast<int>(required);
+  CarsN = static_cast<int>(excluded);
+  FilterChanged(Of(screen));
+}
+
+// The car toggles, two lines above the column headings: neighbours sit on
+// alternate lines so that each code has two slots of room.
+void DrawCarToggles(HostListScreen* s, float top, float row) {
+  for (int slot = 0; slot < FILTER_CAR_MODELS; ++slot) {
+    const int model = HostCarGridOrder[slot];
+    const uint32_t bit = 1u << model;
+    Colour* colour = (static_cast<uint32_t>(CarsY) & bit)   ? &InterfaceColours.buttonGreen
+                     : (static_cast<uint32_t>(CarsN) & bit) ? &NamedColours[COLOUR_MUTED_RED]
+                                                            : &InterfaceColours.bigText;
+    const float y = top - row * static_cast<float>(3 - slot % 2);
+    const float x = CarSlotCentre(slot);
+    AddControlRaw(&s->screen, x - CAR_SLOT, y, x + CAR_SLOT, y + row, model, CarCodes[model], 0, 0,
+                  ControlStyle::PressButton, colour, CarToggleClicked);
+  }
+}
+
+void DrawAllowedCars(uint32_t cars, float y, float row) {
+  for (int slot = 0; slot < FILTER_CAR_MODELS; ++slot) {
+    if (!(cars & (1u << HostCarGridOrder[slot]))) continue;
+    const float x = CarSlotCentre(slot);
+    AddControlRaw(nullptr, x - CAR_SLOT * 0.3f, y + row * 0.3f, x + CAR_SLOT * 0.3f, y + row * 0.7f,
+                  ALLOWED_CAR_MARK, nullptr, 0, 0, ControlStyle::FlatRect, nullptr, nullptr);
+  }
+}
+
+// Below the list: "Cars" and the seven presets (the one equal to the
+// filter highlighted), then the four toggles of the hidden hosts.
+void DrawFilters(HostListScreen* s, float y) {
+  Text(-0.95f, y, -0.82f, ROW, "Cars", &InterfaceColours.titleGrey);
+  const int matching = MatchingCarFilterPreset(static_cast<uint32_t>(CarsY), static_cast<uint32_t>(CarsN));
+  for (int i = 0; i < 7; ++i) {
+    const float x = -0.8f + 0.11f * static_cast<float>(i);
+    AddControlRaw(&s->screen, x, y, x + 0.1f, y + ROW, i, CAR_FILTER_PRESETS[i].name, 0, 0, ControlStyle::Button,
+                  i == matching ? &InterfaceColours.textSelected : &InterfaceColours.bigText, PresetClicked);
+  }
+  y += ROW + 0.01f;
+  for (int i = 0; i < 4; ++i) {
+    const ShownFilter& f = SHOWN_FILTERS[i];
+    snprintf(s->filterTexts[i], sizeof s->filterTexts[i], "%s %s", f.name, (SearchFlags & f.bit) ? "[no]" : "[yes]");
+    const float x = -0.95f + 0.37f * static_cast<float>(i);
+    AddControlRaw(&s->screen, x, y, x + 0.35f, y + ROW, f.bit, s->filterTexts[i], 0, 0, ControlStyle::Button,
+                  &InterfaceColours.bigText, ShownFilterClicked);
+  }
+}
+
+bool FilterDiffersFromList() {
+  return HostList.filterFlags != static_cast<uint32_t>(SearchFlags) ||
+         HostList.filterCarsY != static_cast<uint32_t>(CarsY) || HostList.filterCarsN != static_cast<uint32_t>(CarsN);
+}
+
 void DrawRows(HostListScreen* s, float top, float row) {
   Colour* colour = &NamedColours[COLOUR_LIGHT_GREY];
   Colour* heading = &InterfaceColours.titleGrey;
+  DrawCarToggles(s, top, row);
   Text(-0.95f, top - row, -0.88f, row, "V", heading);
-  Text(-0.85f, top - row, -0.4f, row, "Name", heading);
-  Text(-0.4f, top - row, -0.25f, row, "Ping", heading);
-  Text(-0.25f, top - row, 0.1f, row, "Track", heading);
-  Text(0.1f, top - row, 0.28f, row, "Info", heading);
-  Text(0.3f, top - row, 0.36f, row, "?", heading);
-  Text(0.38f, top - row, 0.52f, row, "Conns", heading);
+  Text(-0.87f, top - row, -0.55f, row, "Name", heading);
+  Text(-0.45f, top - row, -0.33f, row, "Ping", heading);
+  Text(-0.33f, top - row, -0.02f, row, "Track", heading);
+  Text(0.56f, top - row, 0.7f, row, "Info", heading);
+  Text(0.72f, top - row, 0.77f, row, "?", heading);
+  Text(0.79f, top - row, 0.93f, row, "Conns", heading);
   const int total = static_cast<int>(HostList.shown.size());
   const int visible = VisibleRows();
   if (s->listScroll > total - visible) s->listScroll = total - visible > 0 ? total - visible : 0;
@@ -472,18 +573,19 @@ void DrawRows(HostListScreen* s, float top, float row) {
     Text(-1.0f, y, -0.95f, row, t[4], colour);
     if (h.state != HOST_COMPLETE) {
       snprintf(t[0], 40, "[%d]", h.port);
-      Text(-0.85f, y, -0.4f, row, h.name, colour);
-      Text(-0.4f, y, -0.1f, row, "Wrong version", colour);
-      Text(0.1f, y, 0.28f, row, t[0], colour);
+      Text(-0.87f, y, -0.45f, row, h.name, colour);
+      Text(-0.45f, y, -0.1f, row, "Wrong version", colour);
+      Text(0.56f, y, 0.7f, row, t[0], colour);
       continue;
     }
     Text(-0.95f, y, -0.88f, row, h.version, colour);
-    AddControlRaw(&s->screen, -0.85f, y, -0.52f, y + row, i, h.name, 0, 0, ControlStyle::Label,
+    AddControlRaw(&s->screen, -0.87f, y, -0.55f, y + row, i, h.name, 0, 0, ControlStyle::Label,
                   &InterfaceColours.bigText, JoinClicked);
-    if (h.listFlags & 1) Text(-0.52f, y, -0.4f, row, "private", &NamedColours[COLOUR_PASTEL_RED]);
+    if (h.listFlags & 1) Text(-0.55f, y, -0.45f, row, "private", &NamedColours[COLOUR_PASTEL_RED]);
     snprintf(t[0], 40, "%d ms", h.ping);
-    Text(-0.4f, y, -0.25f, row, t[0], colour);
-    Text(-0.25f, y, 0.1f, row, h.track, colour);
+    Text(-0.45f, y, -0.33f, row, t[0], colour);
+    Text(-0.33f, y, -0.02f, row, h.track, colour);
+    DrawAllowedCars(h.cars, y, row);
     int k = 0;
     const char letters[5] = {'V', 'S', 'Q', 'M', 'P'};
     const int bits[5] = {0, 1, 2, 5, 6};
@@ -491,18 +593,18 @@ void DrawRows(HostListScreen* s, float top, float row) {
       if (h.hostFlags & (1 << bits[b])) t[1][k++] = letters[b];
     }
     t[1][k] = 0;
-    Text(0.1f, y, 0.28f, row, t[1], colour);
+    Text(0.56f, y, 0.7f, row, t[1], colour);
     if (InRoom()) {
-      AddControlRaw(&s->screen, 0.3f, y, 0.36f, y + row, i, "?", 0, 0, ControlStyle::Button, &InterfaceColours.bigText,
+      AddControlRaw(&s->screen, 0.72f, y, 0.77f, y + row, i, "?", 0, 0, ControlStyle::Button, &InterfaceColours.bigText,
                     AskClicked);
     } else {
-      Text(0.3f, y, 0.36f, row, "-", colour);
+      Text(0.72f, y, 0.77f, row, "-", colour);
     }
     snprintf(t[2], 40, "%d/%d", h.users, h.maximum);
-    Text(0.38f, y, 0.52f, row, t[2], colour);
+    Text(0.79f, y, 0.93f, row, t[2], colour);
   }
   if (total > visible) {
-    AddScrollBar(&s->screen, -0.95f, 0.55f, top, 0.6f, top + row * static_cast<float>(visible), &s->listScroll,
+    AddScrollBar(&s->screen, -0.95f, 0.94f, top, 0.99f, top + row * static_cast<float>(visible), &s->listScroll,
                  visible, total);
   }
 }
@@ -653,12 +755,13 @@ Screen* UpdateHostListScreen(Screen* screen) {
   if (NoRender || s->endAfterBox || screen->child) return screen;
   SetScreenTitle("List of Games", 6, 0.15f, 1);
   Text(-0.95f, -0.85f, 0.95f, ROW, s->status, &NamedColours[COLOUR_LIGHT_GREY]);
-  if (s->masterText[0]) Text(-0.95f, -0.79f, 0.95f, ROW, s->masterText, &NamedColours[COLOUR_PASTEL_YELLOW]);
+  // The master's text keeps clear of the car toggles.
+  if (s->masterText[0]) Text(-0.95f, -0.79f, CARS_X - 0.02f, ROW, s->masterText, &NamedColours[COLOUR_PASTEL_YELLOW]);
   const bool listShown = s->state == LIST_FINAL || s->state == LIST_LEAVING_ROOM;
   if (InRoom()) {
     // The room's area follows the hosts' rows.
     const float row = ROOM_ROW;
-    const float top = -0.68f;
+    const float top = ROOM_LIST_TOP;
     int rows = 0;
     if (listShown) {
       DrawRows(s, top, row);
@@ -666,7 +769,8 @@ Screen* UpdateHostListScreen(Screen* screen) {
     }
     DrawRoom(s, top + row * static_cast<float>(rows + 1));
   } else if (listShown) {
-    DrawRows(s, -0.68f, ROW);
+    DrawRows(s, LIST_TOP, ROW);
+    if (s->state == LIST_FINAL) DrawFilters(s, LIST_TOP + ROW * static_cast<float>(SHOWN_ROWS) + 0.01f);
   }
   if (s->state == LIST_PINGING) {
     Text(-0.5f, 0.76f, 0.5f, ROW, s->pinger.stop ? "Stopping host check" : "Press SPACE to stop host check",
@@ -682,8 +786,9 @@ Screen* UpdateHostListScreen(Screen* screen) {
                   &InterfaceColours.bigText, MeetingRoomClicked);
   }
   if (s->state == LIST_FINAL) {
+    // A filter other than the list's asks the master anew.
     AddControlRaw(screen, 0.6f, 0.83f, 0.95f, 0.95f, 1, "refresh", 0, 0, ControlStyle::Button,
-                  &InterfaceColours.bigText, Refresh);
+                  FilterDiffersFromList() ? &InterfaceColours.textSelected : &InterfaceColours.bigText, Refresh);
   }
   if (s->helpShown) {
     static const char* const HELP[] = {

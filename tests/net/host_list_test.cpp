@@ -4,6 +4,7 @@
 // and the room chat's packets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -11,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "core/car_tables.h"
 #include "core/config.h"
+#include "core/display.h"
+#include "core/input_state.h"
 #include "net/connection.h"
 #include "net/host_list.h"
 #include "net/master_link.h"
@@ -22,6 +26,7 @@
 #include "tests/net/fake_master.h"
 #include "tests/support/parent_screen.h"
 #include "ui/controls.h"
+#include "ui/interface_colours.h"
 #include "ui/popups.h"
 #include "ui/screen.h"
 #include "ui/message_lines.h"
@@ -463,6 +468,197 @@ TEST_F(HostListScreenTest, AChunkThatComesLaterInTheFrameThanItsClockIsNoSilence
   ASSERT_NE(parent.child, nullptr);
   EXPECT_EQ(parent.child->child, nullptr) << "no box: " << MessageBoxPopup.text;
   EXPECT_EQ(HostListState(parent.child), 3) << "waiting for the second chunk";
+}
+
+// The filter controls of the final list, clicked with the mouse: each
+// click changes the settings and the shown hosts. The nine fake hosts: host
+// i has i of 8 users and allows car model i % 8; hosts 1 and 4 are private.
+class HostListFilterTest : public HostListScreenTest {
+ protected:
+  void SetUp() override {
+    HostListScreenTest::SetUp();
+    DisplayWidth = 800;
+    DisplayHeight = 600;
+  }
+  void TearDown() override {
+    DisplayWidth = DisplayHeight = 0;
+    HostListScreenTest::TearDown();
+  }
+  const InterfaceControl* Find(const char* text) {
+    for (int c = 0; c < Controls.count; ++c) {
+      const InterfaceControl& k = Controls.controls[c];
+      const bool texted = k.style == ControlStyle::Button || k.style == ControlStyle::PressButton;
+      if (texted && k.owner && k.text.Text() && strcmp(k.text.Text(), text) == 0) return &k;
+    }
+    return nullptr;
+  }
+  // A press and a release at the middle of the control, as the mouse gives
+  // them to the focus screen; then a frame draws the list anew.
+  bool Click(const char* text, int button) {
+    const InterfaceControl* c = Find(text);
+    if (!c) return false;
+    MouseEvent e{};
+    e.x = static_cast<int>(((c->x1 + c->x2) * 0.5f + 1.0f) * 400.0f);
+    e.y = static_cast<int>(((c->y1 + c->y2) * 0.5f + 1.0f) * 300.0f);
+    ControlMouseX = e.x;
+    ControlMouseY = e.y;
+    e.press = button;
+    Screen::Event(FocusScreen, SCREEN_EVENT_MOUSE, &e);
+    e.press = 0;
+    e.release = button;
+    Screen::Event(FocusScreen, SCREEN_EVENT_MOUSE, &e);
+    ClearControls();
+    Screen::Frame(&parent);
+    return true;
+  }
+  static std::vector<int> ShownHosts() {
+    std::vector<int> hosts;
+    for (const HostRecord& h : HostList.shown) hosts.push_back(atoi(h.name + 5));  // "Host %d"
+    std::sort(hosts.begin(), hosts.end());
+    return hosts;
+  }
+  // The highlighted preset, "" for none.
+  std::string Highlighted() {
+    for (const CarFilterPreset& p : CAR_FILTER_PRESETS) {
+      const InterfaceControl* c = Find(p.name);
+      if (c && c->colour == &InterfaceColours.textSelected) return p.name;
+    }
+    return "";
+  }
+};
+
+TEST_F(HostListFilterTest, EachClickChangesTheFilterAndTheShownHosts) {
+  std::vector<FakeHostKind> kinds(9, ANSWERS);
+  FakeHosts hosts(kinds);
+  FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  MasterAccount.serverPort = master.port();
+  std::thread script([&] {
+    Bytes request;
+    if (master.AcceptRequest(request)) master.Send(Chunk(9, 0, hosts.addresses(), {0, 1, 0, 0, 1, 0, 0, 0, 0}));
+  });
+  Screen::SetChild(&parent, OpenHostList(&parent));
+  const bool listed = RunUntil("Hosts :");
+  script.join();
+  ASSERT_TRUE(listed) << HostListStatusText(parent.child);
+  ASSERT_EQ(HostList.shown.size(), 9u);
+  EXPECT_EQ(Highlighted(), "ALL");
+
+  struct Row {
+    const char* click;
+    int button;  // 1 left, 2 right
+    int flags;
+    uint32_t required, excluded;
+    std::vector<int> shown;
+    const char* preset;
+  };
+  const Row rows[] = {
+      {"Private [yes]", 1, 4, 0, 0, {0, 2, 3, 5, 6, 7, 8}, "ALL"},
+      {"Full [yes]", 1, 36, 0, 0, {0, 2, 3, 5, 6, 7}, "ALL"},
+      {"Empty [yes]", 1, 52, 0, 0, {2, 3, 5, 6, 7}, "ALL"},
+      {"Private [no]", 1, 48, 0, 0, {1, 2, 3, 4, 5, 6, 7}, "ALL"},
+      {"Public [yes]", 1, 56, 0, 0, {1, 4}, "ALL"},
+      {"Public [no]", 1, 48, 0, 0, {1, 2, 3, 4, 5, 6, 7}, "ALL"},
+      // VZA is model 0: only the empty host 0 and the full host 8 allow it.
+      {"VZA", 1, 48, 0x1, 0, {}, ""},
+      {"Empty [no]", 1, 32, 0x1, 0, {0}, ""},
+      {"VZA", 1, 32, 0, 0x1, {1, 2, 3, 4, 5, 6, 7}, ""},
+      {"VZA", 2, 32, 0x1, 0, {0}, ""},
+      {"VZA", 2, 32, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7}, "ALL"},
+      // TBO needs one of models 2, 3 and 4 and refuses 6 to 17.
+      {"TBO", 1, 32, 0x1C, 0x3FEC0, {2, 3, 4}, "TBO"},
+      // VQN is model 2: needed by TBO, now refused.
+      {"VQN", 1, 32, 0x18, 0x3FEC4, {3, 4}, ""},
+      {"GTR", 1, 32, 0x38000, 0x4880, {}, "GTR"},
+      {"Full [no]", 1, 0, 0x38000, 0x4880, {}, "GTR"},
+      {"ALL", 1, 0, 0, 0, {0, 1, 2, 3, 4, 5, 6, 7, 8}, "ALL"},
+      {"Empty [yes]", 1, 16, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}, "ALL"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.click);
+    ASSERT_TRUE(Click(r.click, r.button)) << "no control";
+    EXPECT_EQ(SearchFlags, r.flags);
+    EXPECT_EQ(static_cast<uint32_t>(CarsY), r.required);
+    EXPECT_EQ(static_cast<uint32_t>(CarsN), r.excluded);
+    EXPECT_EQ(ShownHosts(), r.shown);
+    EXPECT_EQ(HostList.canJoin, static_cast<int>(r.shown.size()));
+    EXPECT_EQ(Highlighted(), r.preset);
+  }
+  // After TBO the car toggles show it: models 2 to 4 needed, 6, 7 and 9
+  // to 17 refused (0x3FEC0), 0, 1, 5 and 8 either.
+  ASSERT_TRUE(Click("TBO", 1));
+  const char states[] = "--rrr-xx-xxxxxxxxx";  // r needed, x refused, - either
+  for (int model = 0; model < FILTER_CAR_MODELS; ++model) {
+    SCOPED_TRACE(CarCodes[model]);
+    const InterfaceControl* c = Find(CarCodes[model]);
+    ASSERT_NE(c, nullptr);
+    const Colour* expected = states[model] == 'r'   ? &InterfaceColours.buttonGreen
+                             : states[model] == 'x' ? &NamedColours[COLOUR_MUTED_RED]
+                                                    : &InterfaceColours.bigText;
+    EXPECT_EQ(c->colour, expected);
+  }
+  // The filter differs from the list's: "refresh" says so, and the master
+  // is asked with the new filter.
+  const InterfaceControl* refresh = Find("refresh");
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->colour, &InterfaceColours.textSelected);
+  FakeMaster again;
+  ASSERT_TRUE(again.Listen());
+  MasterAccount.serverPort = again.port();
+  Bytes request;
+  std::thread asked([&] { again.AcceptRequest(request); });
+  ASSERT_TRUE(Click("refresh", 1));
+  for (int i = 0; i < 20000 && parent.child && HostListState(parent.child) < 2; ++i) {
+    ClearControls();
+    Screen::Frame(&parent);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  asked.join();
+  ASSERT_EQ(request.size(), 76u);
+  EXPECT_EQ(request[6], MASTER_GAME_LIST);
+  EXPECT_EQ(request[7], 16 | 2);
+  const uint8_t cars[8] = {0x1C, 0, 0, 0, 0xC0, 0xFE, 0x03, 0};
+  EXPECT_EQ(Bytes(request.begin() + 12, request.begin() + 20), Bytes(cars, cars + 8));
+}
+
+// 25 hosts, more than the 20 rows: the list scrolled down shows the first
+// host again after a filter change.
+TEST_F(HostListFilterTest, AFilterChangeShowsTheListFromItsTop) {
+  for (int i = 0; i < 25; ++i) {
+    HostRecord h;
+    snprintf(h.name, sizeof h.name, "Host %d", i);
+    h.state = HOST_COMPLETE;
+    h.ping = static_cast<uint16_t>(10 + i);
+    h.users = 1;
+    h.maximum = 8;
+    h.cars = 1;
+    HostList.all.push_back(h);
+    InsertHostByPing(h);
+  }
+  RefilterHostList();
+  Screen::SetChild(&parent, OpenHostList(&parent));
+  ClearControls();
+  Screen::Frame(&parent);
+  auto firstRow = [] {
+    const InterfaceControl* first = nullptr;
+    for (int c = 0; c < Controls.count; ++c) {
+      const InterfaceControl& k = Controls.controls[c];
+      if (k.style == ControlStyle::Label && k.x1 < -0.99f && (!first || k.y1 < first->y1)) first = &k;
+    }
+    return first ? std::string(first->text.Text()) : std::string();
+  };
+  ASSERT_EQ(firstRow(), "1");
+  MouseEvent wheel{};
+  wheel.x = 400;
+  wheel.y = 300;
+  wheel.wheel = 2;
+  for (int i = 0; i < 3; ++i) Screen::Event(FocusScreen, SCREEN_EVENT_MOUSE, &wheel);
+  ClearControls();
+  Screen::Frame(&parent);
+  ASSERT_EQ(firstRow(), "4");
+  ASSERT_TRUE(Click("Full [yes]", 1));  // hides none of them
+  EXPECT_EQ(HostList.shown.size(), 25u);
+  EXPECT_EQ(firstRow(), "1");
 }
 
 // ---- The rooms, on the screen, against the fake master ----

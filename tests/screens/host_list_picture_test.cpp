@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/config.h"
 #include "core/user_list.h"
 #include "net/host_list.h"
 #include "net/master_link.h"
@@ -30,7 +31,7 @@ constexpr int WIDTH = 640, HEIGHT = 480;
 using testing::Bytes;
 
 HostRecord Listed(const char* name, const char* track, uint16_t ping, uint8_t users, uint8_t maximum,
-                  uint16_t flags, uint8_t listFlags, uint8_t lastAddressByte) {
+                  uint16_t flags, uint8_t listFlags, uint8_t lastAddressByte, uint32_t cars) {
   HostRecord h;
   snprintf(h.name, sizeof h.name, "%s", name);
   snprintf(h.track, sizeof h.track, "%s", track);
@@ -41,7 +42,7 @@ HostRecord Listed(const char* name, const char* track, uint16_t ping, uint8_t us
   h.maximum = maximum;
   h.hostFlags = flags;
   h.listFlags = listFlags;
-  h.cars = 0x3FFFF;
+  h.cars = cars;
   h.address = 0x0000000Au | static_cast<uint32_t>(lastAddressByte) << 24;  // 10.0.0.n in network order
   h.port = 63392;
   return h;
@@ -60,15 +61,23 @@ class HostListPictureTest : public testing::FrontEndPictureFixture {
     StartFrontEnd(WIDTH, HEIGHT);
     if (!Started()) return;
     saved = MasterAccount;
+    savedFlags = SearchFlags;
+    savedY = CarsY;
+    savedN = CarsN;
+    // The list as the filter shows it: the private hosts hidden and one car
+    // model required.
+    SearchFlags = 4;
+    CarsY = 0x1;
+    CarsN = 0;
     snprintf(MasterAccount.serverAddress, sizeof MasterAccount.serverAddress, "127.0.0.1");
     snprintf(MasterAccount.userName, sizeof MasterAccount.userName, "Dara");
     FreeHostList();
     HostList.meetingRoomRacers = 3;
     const HostRecord hosts[] = {
-        Listed("Evening Race", "Dqarrin Grand Prix", 24, 5, 12, 0x21, 0, 5),
-        Listed("Quiet Laps", "Dqarrin National REV", 41, 1, 8, 0x04, 1, 6),
-        Listed("Autocross Club", "Dqarrin Sprint", 77, 8, 8, 0x43, 0, 7),
-        Listed("Night Owls", "CV1R", 130, 0, 16, 0x00, 0, 8),  // a track not on this computer
+        Listed("Evening Race", "Dqarrin Grand Prix", 24, 5, 12, 0x21, 0, 5, 0x3FFFF),
+        Listed("Quiet Laps", "Dqarrin National REV", 41, 1, 8, 0x04, 1, 6, 0x1C),
+        Listed("Autocross Club", "Dqarrin Sprint", 77, 8, 8, 0x43, 0, 7, 0x38003),
+        Listed("Night Owls", "CV1R", 130, 0, 16, 0x00, 0, 8, 0x00103),  // a track not on this computer
     };
     for (const HostRecord& h : hosts) {
       HostList.all.push_back(h);
@@ -84,7 +93,12 @@ class HostListPictureTest : public testing::FrontEndPictureFixture {
   void TearDown() override {
     CloseScreens(top);
     JoinMasterThreads();
-    if (Started()) MasterAccount = saved;
+    if (Started()) {
+      MasterAccount = saved;
+      SearchFlags = savedFlags;
+      CarsY = savedY;
+      CarsN = savedN;
+    }
     FreeHostList();
     InterfacePictureTest::TearDown();
   }
@@ -111,6 +125,7 @@ class HostListPictureTest : public testing::FrontEndPictureFixture {
   static std::string Picture(const char* name) { return std::string(QOV_SOURCE_DIR "/tests/screens/") + name; }
 
   MasterAccountSettings saved;
+  int savedFlags = 0, savedY = 0, savedN = 0;
   testing::FakeMaster master;
   Screen* top = nullptr;
 };
