@@ -16,7 +16,8 @@
 // every car has finished), config (the sample track's configuration),
 // controls (a guest's file of recorded control changes, "step index value"
 // a line, that drive its player's car step by step from the race start:
-// the file named with the guest's user number in place of "%d").
+// the file named with its car's grid place, 1 the front, in place of "%d";
+// the car's place on the track at RECORDING_CHECK_STEP is told).
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -366,6 +367,10 @@ bool RaceOver() {
   return true;
 }
 
+// The race step, six seconds after the lights, at which a car driven by a
+// recording tells where it is: the recording's own race had its car there.
+constexpr uint32_t RECORDING_CHECK_STEP = 1200;
+
 // At the start of every race step the recorded controls due hold the
 // player's car.
 void DriveFromRecording(GameSession*, int) {
@@ -378,6 +383,10 @@ void DriveFromRecording(GameSession*, int) {
   }
   own->car->controls = recorded.held;
   recorded.topSpeed = std::max(recorded.topSpeed, own->car->speed);
+  if (race->stepCounter == RECORDING_CHECK_STEP) {
+    Print("nettest own step=%u place=%d x=%.3f y=%.3f\n", race->stepCounter, own->info.gridPlace + 1,
+          own->car->position.x / 65536.0, own->car->position.y / 65536.0);
+  }
 }
 
 // The host's AI drivers join before any guest: one a frame, each with the
@@ -512,10 +521,14 @@ void StartTestRace(Screen* screen) {
   if (run.plan.laps) GameSession::StepNetworkRacesFully(true);
   if (run.plan.controls[0]) {
     char path[sizeof run.plan.controls + 8];
+    // The recordings were made car by car from the grid: the one for the
+    // place this computer's car starts from, whichever user it is.
+    const RacePlayer* own = OwnPlayer();
+    const int place = own ? own->info.gridPlace + 1 : 0;
     const char* mark = strstr(run.plan.controls, "%d");
     if (mark) {
-      snprintf(path, sizeof path, "%.*s%d%s", static_cast<int>(mark - run.plan.controls), run.plan.controls,
-               OwnConnectionId, mark + 2);
+      snprintf(path, sizeof path, "%.*s%d%s", static_cast<int>(mark - run.plan.controls), run.plan.controls, place,
+               mark + 2);
     } else {
       snprintf(path, sizeof path, "%s", run.plan.controls);
     }

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -17,10 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "car/car.h"
 #include "car/tyre_slip_curve.h"
 #include "core/crc_tea.h"
 #include "core/fixed.h"
 #include "graphics/colours.h"
+#include "session/race.h"
 #include "tests/support/headless_race.h"
 #include "tests/support/program_process.h"
 #include "tests/support/temp_dir.h"
@@ -200,10 +203,19 @@ TEST(NetProcessesTest, AConsoleHostsAiDriversReachTheGuestsInTheInitialState) {
   }
 }
 
+// The race step, six seconds after the lights, at which the network test
+// mode tells where a car driven by a recording is.
+constexpr uint32_t CHECK_STEP = 1200;
+
+struct Recording {
+  std::vector<ControlStream> streams;  // by grid place
+  std::vector<std::pair<double, double>> atCheck;  // each car's x, y (m) at CHECK_STEP
+};
+
 // Two players' controls recorded on the sample track's National loop: two
 // cars side by side on the grid, driven three laps by the path drivers
 // without wind, their control changes step by step.
-std::vector<ControlStream> RecordTwoPlayers(int laps) {
+Recording RecordTwoPlayers(int laps) {
   BuildSineTables();
   Crc32MakeTable();
   BuildTyreSlipCurves();
@@ -212,9 +224,19 @@ std::vector<ControlStream> RecordTwoPlayers(int laps) {
   race.SetWind(0);
   EXPECT_TRUE(race.Begin(2, laps, {"VZA", "VZA"}));
   race.Record();
+  Recording recording;
+  race.WatchSteps([&recording] {
+    const Race* r = CurrentRace;
+    if (r->stepCounter != CHECK_STEP) return;
+    for (int i = 0; i < r->playerCount; ++i) {
+      const Car& car = *r->players[i].car;
+      recording.atCheck.emplace_back(car.position.x / 65536.0, car.position.y / 65536.0);
+    }
+  });
   race.Run(laps * 3 * 60 * 100, 100);
   EXPECT_TRUE(race.AllFinished());
-  return race.streams();
+  recording.streams = race.streams();
+  return recording;
 }
 
 void WriteControls(const ControlStream& stream, const std::string& path) {
@@ -235,22 +257,28 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 // A dedicated host with its console and no display, two guests joining
 // with the password (UDP test, initial state), a race of three laps with
 // two of the host's AI drivers behind the two guests' players, whose cars
-// are driven by recorded controls. The AI drivers finish their three laps,
-// every computer has the same results, every sync check agrees and the
-// recorded controls drive the guests' cars. (The recordings were made by
-// path drivers in a race of their own: in this race they come off their
-// line and do not finish.)
+// are driven by controls recorded in a race of their own by path drivers.
+// The AI drivers finish their three laps, every computer has the same
+// results, every sync check agrees, and each recorded car is where its
+// recording's was six seconds after the lights. (Once one recorded car
+// drives in the other's wake the race no longer matches the recording: a
+// remote car that is being extrapolated leaves no wake. The recorded cars
+// then come off their line and do not finish.)
 TEST(NetProcessesTest, LongFormAConsoleHostAndTwoGuestsRaceThreeLapsWithAiAndRecordedControls) {
   ThreeRun run;
-  const Prepare record = [](ThreeRun& r, std::string words[2]) {
+  Recording recording;
+  const Prepare record = [&recording](ThreeRun& r, std::string words[2]) {
     ASSERT_EQ(chdir("base"), 0);
-    const std::vector<ControlStream> streams = RecordTwoPlayers(3);
+    recording = RecordTwoPlayers(3);
     ASSERT_EQ(chdir(r.dir.path().c_str()), 0);
-    ASSERT_EQ(streams.size(), 2u);
-    // The guest that joins first takes the first grid place.
+    ASSERT_EQ(recording.streams.size(), 2u);
+    ASSERT_EQ(recording.atCheck.size(), 2u);
+    // Each guest drives the recording of the grid place its car starts
+    // from: which guest joins first is the network's choice.
     for (int g = 0; g < 2; ++g) {
-      for (int user = 1; user <= 2; ++user) {
-        WriteControls(streams[user - 1], r.folders[g + 1] + "/controls_" + std::to_string(user) + ".txt");
+      for (int place = 1; place <= 2; ++place) {
+        WriteControls(recording.streams[place - 1],
+                      r.folders[g + 1] + "/controls_" + std::to_string(place) + ".txt");
       }
       words[g] = ",controls=" + r.folders[g + 1] + "/controls_%d.txt";
     }
@@ -273,15 +301,31 @@ TEST(NetProcessesTest, LongFormAConsoleHostAndTwoGuestsRaceThreeLapsWithAiAndRec
   }
   EXPECT_EQ(results[1], results[0]);
   EXPECT_EQ(results[2], results[0]);
-  // The guests' cars were driven by the recordings.
+  // The guests' cars were driven by the recordings, each by its own grid
+  // place's: six seconds after the lights it is where the recording's car
+  // was (the two places are 6 m apart).
+  std::vector<int> places;
   for (int i = 1; i < 3; ++i) {
     const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
+    const size_t check = out.find("nettest own step=");
+    ASSERT_NE(check, std::string::npos) << out.substr(0, 2000);
+    unsigned step = 0;
+    int place = 0;
+    double x = 0, y = 0;
+    ASSERT_EQ(sscanf(out.c_str() + check, "nettest own step=%u place=%d x=%lf y=%lf", &step, &place, &x, &y), 4);
+    EXPECT_EQ(step, CHECK_STEP);
+    ASSERT_TRUE(place == 1 || place == 2) << place;
+    places.push_back(place);
+    const auto [wantX, wantY] = recording.atCheck[static_cast<size_t>(place - 1)];
+    EXPECT_LT(std::hypot(x - wantX, y - wantY), 0.5) << "place " << place << " at " << x << ", " << y
+                                                       << "; recorded " << wantX << ", " << wantY;
     const size_t at = out.find("nettest own car=");
     ASSERT_NE(at, std::string::npos);
     const size_t top = out.find(" top=", at);
     ASSERT_NE(top, std::string::npos);
     EXPECT_GT(std::stof(out.substr(top + 5)), 10.0f) << out.substr(at, 80);
   }
+  EXPECT_NE(places[0], places[1]);
 }
 
 // A plain dedicated host without a display and plain headless guests (no

@@ -138,8 +138,13 @@ void HeadlessRace::ApplyControls() {
       drivers_[i].Drive(*car);
       c = car->controls;
       // A car that stands still, or crawls 10 m off its line, for three
-      // seconds asks to be put back.
-      const bool stuck = car->speed < 1.0f || (car->speed < 8.0f && drivers_[i].offLine() > OFF_ROAD_METRES);
+      // seconds asks to be put back. One held on the grid until the green
+      // light waits and asks nothing: a reset there would repair it in a
+      // race alone but not in a network race, and its recording would
+      // drive another car there.
+      const bool held = world_->startLightState != START_LIGHTS_GREEN;
+      const bool stuck =
+          !held && (car->speed < 1.0f || (car->speed < 8.0f && drivers_[i].offLine() > OFF_ROAD_METRES));
       stuck_[i] = stuck ? stuck_[i] + 1 : 0;
       c[CTL_RESET] = stuck_[i] > STUCK_STEPS ? 1 : 0;
       if (c[CTL_RESET]) stuck_[i] = 0;
