@@ -55,7 +55,7 @@ Screen* TakeStep(StartupPagesScreen* pages) {
     return OpenCreditsScreen(screen->parent);
   }
   Screen::SetChild(screen, OpenPage(screen, pages->page));
-  // A page that is not built yet leaves the sequence screen in charge.
+  // A page that could not open leaves the sequence screen in charge.
   if (!screen->child) SetFocusScreen(screen);
   return nullptr;
 }
