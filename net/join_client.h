@@ -93,10 +93,10 @@ struct JoinClientState {
 extern JoinClientState JoinClient;
 
 // Starts a join of the host at a local network address (the step becomes
-// 7); false with the message when the address is not a local one.
+// JOIN_CONNECT); false with the message when the address is not a local one.
 bool StartJoinClient(const char* address, const char* port);
 // Joins the game of that name, or finds the host of that user, through
-// the master server (steps 3 and 1).
+// the master server (starting at JOIN_FIND_GAME or JOIN_FIND_USER).
 void StartJoinByName(const char* gameName);
 void StartUserSearch(const char* userName);
 // Runs the step of this frame.
