@@ -3,6 +3,8 @@
 // over several calls by the per-frame time budget.
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "core/config.h"
 #include "core/data_file.h"
@@ -36,6 +38,22 @@ constexpr uint64_t MODEL_RECORD_MIN = 28;
 constexpr uint64_t OBJECT_RECORD_MIN = 4;
 constexpr int32_t MAX_MODELS = 32767;  // layout objects hold a 16-bit model index
 constexpr int32_t MAX_LIGHT_SCHEMES = 256;
+
+// Each configuration's record: its name, its driving path (in the lighting
+// file when the world keeps its lighting apart) and its two shift factors.
+// False when a path cannot be read; the caller checks both files for an
+// early end.
+bool ReadConfigurationRecords(DataFile& worldFile, DataFile& pathFile, int version,
+                              std::vector<TrackConfiguration>& configs) {
+  for (TrackConfiguration& config : configs) {
+    worldFile.ReadBytes(config.name, 16);
+    config.name[16] = 0;
+    if (!config.path.Read(pathFile, version)) return false;
+    config.shiftFactorA = worldFile.ReadShort();
+    config.shiftFactorB = worldFile.ReadShort();
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -78,15 +96,10 @@ int ReadWorldConfigurationNames(const char* worldName, char names[MAX_CONFIGURAT
     lighting.RefuseNonFiniteFloats();
   }
   DataFile& pathFile = lighting.IsOpen() ? lighting : file;
-  for (int i = 0; i < count; ++i) {
-    file.ReadBytes(names[i], 16);
-    names[i][16] = 0;
-    TrackPath skipped;
-    if (!skipped.Read(pathFile, version)) return 0;
-    file.ReadShort();
-    file.ReadShort();
-    if (file.Overrun() || pathFile.Overrun()) return 0;
-  }
+  std::vector<TrackConfiguration> configs(static_cast<size_t>(count));
+  if (!ReadConfigurationRecords(file, pathFile, version, configs)) return 0;
+  if (file.Overrun() || pathFile.Overrun()) return 0;
+  for (int i = 0; i < count; ++i) memcpy(names[i], configs[static_cast<size_t>(i)].name, 17);
   return count;
 }
 
@@ -119,14 +132,9 @@ bool TrackWorld::ReadConfigurations() {
   DataFile& pathFile = lightingFile.IsOpen() ? lightingFile : worldFile;
   configs.resize(static_cast<size_t>(count));
   configCount = count;
-  for (TrackConfiguration& config : configs) {
-    worldFile.ReadBytes(config.name, 16);
-    if (!config.path.Read(pathFile, fileVersion)) {
-      FailLoad("driving path");
-      return false;
-    }
-    config.shiftFactorA = worldFile.ReadShort();
-    config.shiftFactorB = worldFile.ReadShort();
+  if (!ReadConfigurationRecords(worldFile, pathFile, fileVersion, configs)) {
+    FailLoad("driving path");
+    return false;
   }
   if (worldFile.Overrun() || pathFile.Overrun()) {
     FailLoad("file ends early");
