@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/text_fields.h"
+
 namespace qov {
 
 void StripColourCodes(char* destination, const char* source, int n) {
@@ -30,8 +32,6 @@ void StripColourCodes(char* destination, const char* source, int n) {
 
 void CaretCodesToPlainText(char* destination, const char* source, int n) {
   if (n <= 0) return;
-  static const char ESCAPES[] = "dscaqtlrv";
-  static const char CHARACTERS[] = "\\/:*?\"<>|";
   int out = 0;
   for (const char* s = source ? source : ""; *s && out < n - 1; ++s) {
     if (s[0] != '^' || s[1] == 0) {
@@ -40,8 +40,8 @@ void CaretCodesToPlainText(char* destination, const char* source, int n) {
     }
     const char code = *++s;
     if ((code >= '0' && code <= '9') || code == ':' || strchr("LETBJCG", code)) continue;
-    const char* escape = strchr(ESCAPES, code);
-    destination[out++] = escape ? CHARACTERS[escape - ESCAPES] : code;
+    const char escaped = FileNameEscapedCharacter(code);
+    destination[out++] = escaped ? escaped : code;
   }
   destination[out] = 0;
 }

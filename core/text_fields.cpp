@@ -4,12 +4,21 @@
 
 namespace qov {
 
+namespace {
+const char ESCAPED_CHARACTERS[] = "\\/:*?\"<>|";
+const char ESCAPE_LETTERS[] = "dscaqtlrv";
+}  // namespace
+
 char FileNameEscapeLetter(char c) {
-  static const char characters[] = "\\/:*?\"<>|";
-  static const char letters[] = "dscaqtlrv";
   if (c == 0) return 0;
-  const char* at = strchr(characters, c);
-  return at ? letters[at - characters] : 0;
+  const char* at = strchr(ESCAPED_CHARACTERS, c);
+  return at ? ESCAPE_LETTERS[at - ESCAPED_CHARACTERS] : 0;
+}
+
+char FileNameEscapedCharacter(char letter) {
+  if (letter == 0) return 0;
+  const char* at = strchr(ESCAPE_LETTERS, letter);
+  return at ? ESCAPED_CHARACTERS[at - ESCAPE_LETTERS] : 0;
 }
 
 void StripFileNameChars(char* text) {

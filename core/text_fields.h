@@ -6,6 +6,8 @@ namespace qov {
 
 // The escape letter of a character that file names cannot hold, else 0.
 char FileNameEscapeLetter(char c);
+// The character an escape letter stands for, else 0.
+char FileNameEscapedCharacter(char letter);
 // Removes in place every character that has an escape letter.
 void StripFileNameChars(char* text);
 // A name typed or sent to become part of a file name that must be refused

@@ -244,8 +244,8 @@ int DecodeEscape(int code, int* codePageOut) {
     return 0;
   }
   // The characters that file names cannot hold, by their escape letters.
-  for (int c = 33; c < 127; ++c) {
-    if (FileNameEscapeLetter(static_cast<char>(c)) == code) return c;
+  if (code > 0 && code < 128) {
+    if (const char escaped = FileNameEscapedCharacter(static_cast<char>(code))) return escaped;
   }
   return code;
 }
