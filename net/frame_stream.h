@@ -87,6 +87,8 @@ extern int OwnConnectionId;       // this program's user index
 // ---- Session flags and counters ----
 extern uint32_t NetworkFrame;  // frames played (the frame counter)
 extern int32_t FrameDelay;     // frames by which playing runs behind sending, 0..100
+// The delay a session starts with, on a joining guest and on a host.
+constexpr int32_t START_FRAME_DELAY = 50;
 extern int32_t RaceStartFrame; // the frame of the race's first step
 extern int32_t LastFrameSent;  // frames filed for this computer's user
 extern uint32_t InitTime;      // GameClockMs at which frame 0 began

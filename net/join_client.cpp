@@ -545,7 +545,7 @@ JoinResult UpdateJoinClient() {
       UserTableCount = 0;
       for (MultiplayerUser& u : UserTable) u = MultiplayerUser();
       GuestJoining = 1;
-      FrameDelay = 50;
+      FrameDelay = START_FRAME_DELAY;
       Goto(JOIN_PLAYER_INFO);
       break;
     case JOIN_PLAYER_INFO:

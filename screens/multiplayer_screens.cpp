@@ -107,6 +107,11 @@ void StartHosting(int onlineMode) {
   if (!CurrentRace) CurrentRace = new Race();
   StartLocalHostSession(NetLinks.newPlayerId ? NetLinks.newPlayerId() : 1);
   PositionPacketsPerSecond = PacksPerSec;
+  // The host plays its frames as far behind as a joining guest starts;
+  // the clock check moves it from there. No guest is joining yet: that
+  // flag would refuse every guest and the host's own requests until one
+  // had joined.
+  FrameDelay = START_FRAME_DELAY;
   OnlineMode = onlineMode;
   if (RunMode >= RUN_NOGFX) {
     printf("%s host \"%s\": on port %s\n", "QOV", GameName, GamePort);

@@ -21,5 +21,11 @@ Screen* CreateHostOptionsScreen(Screen* owner);
 // Closes the master link when it is open (and keeps it closed), else
 // connects again; 0 when the registration could not start.
 int ToggleMasterLink(Screen* screen);
+// The connections over a race, their buttons owned by `screen` (the race
+// setup screen): kick, ban and the host's options with `withButtons` (in
+// a running multiplayer game for the host, or when votes are allowed),
+// "SS" to watch a user's car with `withSpectate`, and with `withTakeOver`
+// "T" to ask for a user's car and "S" to offer him this user's own.
+void DrawConnectionsPanel(Screen* screen, bool withButtons, bool withSpectate, bool withTakeOver);
 
 }  // namespace qov

@@ -9,6 +9,7 @@
 
 namespace qov {
 
+struct Car;
 struct Colour;
 struct RaceSetupScreen;
 struct Screen;
@@ -45,6 +46,24 @@ void OpenSetupOptions(Screen* screen, int playerTab);
 // The buttons' callbacks that other parts call too.
 void JoinOrSwapPosition(Screen* owner, ControlWord press, ControlWord id);
 void RemoveGridPlayer(Screen* owner, ControlWord press, ControlWord index);
+
+// The connections panel's buttons.
+void ConnectionNameClick(Screen* owner, ControlWord press, ControlWord user);
+void KickButton(Screen* owner, ControlWord press, ControlWord user);
+void BanButton(Screen* owner, ControlWord press, ControlWord user);
+void HostOptionsButton(Screen* owner, ControlWord press, ControlWord id);
+
+// Where the connections panel stands: its rows from `top` down, the
+// heading above them; the race setup's panel has the status column.
+struct ConnectionsPlace {
+  float left, top, rowHeight;
+  bool status;
+};
+void AddConnectionsPanel(Screen* screen, const ConnectionsPlace& place, bool withButtons, bool withSpectate,
+                         bool withTakeOver);
+// A car may change drivers while it stands in its pit box with the work
+// done.
+bool CarCanBeTakenOver(const Car* car);
 
 // The chosen car is one of the car table and one the host allows.
 bool ChosenCarAllowed();

@@ -11,6 +11,7 @@
 #include "net/ban_list.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
+#include "net/master_link.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
 #include "screens/multiplayer_screens.h"
@@ -36,7 +37,6 @@ namespace qov {
 namespace {
 
 constexpr int PRESS_RIGHT_BUTTON = 2;
-constexpr int HOST_FLAG_VOTE_KICK = 1;
 constexpr int HOST_FLAG_GUEST_TRACKS = 2;
 constexpr int KICK_ONLY = 1, KICK_BAN = 2;
 constexpr float TRACK_LINE = 0.08f;
@@ -149,27 +149,13 @@ void SetReadyButton(Screen*, ControlWord, ControlWord id) {
   QueueGamePacket(packet, sizeof packet);
 }
 
-// A left click starts a chat line to that user, another button a line
-// that begins with the name.
-void ConnectionNameClick(Screen* screen, ControlWord press, ControlWord user) {
-  const int u = user.Int();
-  if (u < 0 || u >= UserTableCount) return;
-  RaceSetupScreen* s = SetupOf(screen);
-  char text[64];
-  if (press.Int() & PRESS_RIGHT_BUTTON) {
-    snprintf(text, sizeof text, "%s", UserTable[u].driverName);
-  } else {
-    snprintf(text, sizeof text, "^3%s^7 - ^8", UserTable[u].driverName);
-  }
-  OpenChatBox(screen, text);
-  s->popupOpen = 1;
-}
+}  // namespace
 
 // The host's answer to its own kick or ban question. The user is found
 // again by the id it had when asked: the table may have changed while
 // the box was open, and a name can be empty or held by another user in
 // other letters.
-void ConfirmKickOrBan(Screen* screen, int ucid, int kind) {
+static void ConfirmKickOrBan(Screen* screen, int ucid, int kind) {
   RaceSetupScreen* s = SetupOf(screen);
   const int u = FindUserByUCID(ucid);
   if (u < 1 || u >= UserTableCount) return;
@@ -177,11 +163,14 @@ void ConfirmKickOrBan(Screen* screen, int ucid, int kind) {
   if (kind == KICK_BAN && UserTable[u].userName[0]) {
     BanName(UserTable[u].userName, 0);
     ShowInfoMessage(TX_3a_banun12h);
+    // The master hears of the ban of this user, not of whoever comes
+    // first under the name in other letters.
+    SendPlayerIdToMaster(u, LSP_BANNED);
   }
   UserTable[u].remove = 1;
 }
 
-void KickOrBan(Screen* screen, int user, int kind) {
+static void KickOrBan(Screen* screen, int user, int kind) {
   if (user < 1 || user >= UserTableCount) return;
   if (!IsMultiplayerHost()) {
     const uint8_t vote[8] = {MPT_VOTE, static_cast<uint8_t>(kind), static_cast<uint8_t>(user), 0, 0, 0, 0, 0};
@@ -203,6 +192,8 @@ void BanButton(Screen* screen, ControlWord, ControlWord user) { KickOrBan(screen
 void HostOptionsButton(Screen* screen, ControlWord, ControlWord) {
   Screen::SetChild(screen, CreateHostOptionsScreen(screen));
 }
+
+namespace {
 
 // ---- Blocks of the layout ----
 
@@ -302,39 +293,9 @@ void AddGrid(RaceSetupScreen* s) {
 }
 
 void AddConnections(RaceSetupScreen* s) {
-  Screen* screen = &s->screen;
-  const bool host = IsMultiplayerHost();
-  const bool kickColumn = host || (HostFlags & HOST_FLAG_VOTE_KICK);
-  const float right = kickColumn ? 0.3f : 0.1f;
-  Label(-0.4f, -0.30f, right, -0.24f, "Connections");
   const int n = UserTableCount;
   const float height = n > 16 ? 0.96f / static_cast<float>(n) : 0.06f;
-  for (int i = 0; i < n; ++i) {
-    const float y = -0.24f + height * static_cast<float>(i);
-    const char* name = CtrlHeld && ShiftHeld ? UserTable[i].userName : UserTable[i].driverName;
-    AddControlRaw(i == OwnConnectionId ? nullptr : screen, -0.4f, y, -0.1f, y + height, i, name, 0, 0,
-                  ControlStyle::Button, Unselected(), ConnectionNameClick);
-    if (kickColumn) {
-      if (i == 0 && host) {
-        AddControl(screen, -0.1f, y, 0.1f, y + height, 0, TX_3a_hoptions, 0, 0, ControlStyle::Button, Unselected(),
-                   HostOptionsButton);
-      } else if (i == 0 || i == OwnConnectionId) {
-        AddControl(nullptr, -0.1f, y, 0.1f, y + height, 0, "", 0, 0, ControlStyle::Button,
-                   &InterfaceColours.textUnavailable, nullptr);
-      } else {
-        AddControl(screen, -0.1f, y, 0.0f, y + height, i, TX_3a_smlb_kik, 0, 0, ControlStyle::Button, Unselected(),
-                   KickButton);
-        AddControl(screen, 0.0f, y, 0.1f, y + height, i, TX_3a_smlb_ban, 0, 0, ControlStyle::Button, Unselected(),
-                   BanButton);
-      }
-    }
-    const char* status = UserIsReady(i)          ? TX_3a_readybtn
-                         : i == OwnConnectionId  ? TX_3a_localsml
-                         : UserTable[i].admin    ? TX_3g_adminsml
-                                                 : TX_3a_vhostsml;
-    AddControl(nullptr, kickColumn ? 0.1f : -0.1f, y, right, y + height, 0, status, 0, 0, ControlStyle::Button,
-               UserIsReady(i) ? &InterfaceColours.buttonGreen : Unselected(), nullptr);
-  }
+  AddConnectionsPanel(&s->screen, {-0.4f, -0.24f, height, true}, true, false, false);
 }
 
 // The race settings: the texts alone once the local user is ready (or for

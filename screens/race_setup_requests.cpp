@@ -37,6 +37,7 @@ Colour WaitingColour = {230, 200, 60, 0};
 
 namespace {
 
+constexpr int RIGHT_BUTTON = 2;
 constexpr int PLAYER_OPTIONS_TAB = 4;
 constexpr int SETUP_NAME_LENGTH = 16;
 
@@ -210,14 +211,36 @@ void SendSetupButton(Screen*, ControlWord, ControlWord index) {
   ShowMessage(TX_3a_sent_set, &NamedColours[COLOUR_LIGHT_GREY], -1);
 }
 
-void TakeOverRequestButton(Screen*, ControlWord, ControlWord user) {
-  const uint8_t packet[4] = {PACKET_TAKE_OVER, 1, static_cast<uint8_t>(user.Int()), 0};
+namespace {
+
+// The packet names the other user by his UCID, as every computer knows
+// him; the button's value is his row in the user table.
+void QueueTakeOver(int subCode, int user) {
+  if (user < 0 || user >= UserTableCount || user == OwnConnectionId) return;
+  const uint8_t packet[4] = {PACKET_TAKE_OVER, static_cast<uint8_t>(subCode), UserTable[user].ucid, 0};
   QueueGamePacket(packet, sizeof packet);
 }
 
-void TakeOverAcceptButton(Screen*, ControlWord, ControlWord user) {
-  const uint8_t packet[4] = {PACKET_TAKE_OVER, 2, static_cast<uint8_t>(user.Int()), 0};
-  QueueGamePacket(packet, sizeof packet);
+}  // namespace
+
+void TakeOverRequestButton(Screen*, ControlWord, ControlWord user) { QueueTakeOver(1, user.Int()); }
+
+void TakeOverAcceptButton(Screen*, ControlWord, ControlWord user) { QueueTakeOver(2, user.Int()); }
+
+// A left click starts a chat line to that user, another button a line
+// that begins with the name.
+void ConnectionNameClick(Screen* screen, ControlWord press, ControlWord user) {
+  const int u = user.Int();
+  if (u < 0 || u >= UserTableCount) return;
+  char text[64];
+  if (press.Int() & RIGHT_BUTTON) {
+    snprintf(text, sizeof text, "%s", UserTable[u].driverName);
+  } else {
+    snprintf(text, sizeof text, "^3%s^7 - ^8", UserTable[u].driverName);
+  }
+  OpenChatBox(screen, text);
+  if (RaceSetup) RaceSetup->popupOpen = 1;
+  KeepDrivingWhileTyping();
 }
 
 void TakeOverRefused(Screen*, ControlWord, ControlWord) {

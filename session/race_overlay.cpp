@@ -26,6 +26,7 @@
 #include "session/game_session.h"
 #include "session/hud_texts.h"
 #include "session/race.h"
+#include "session/screen_links.h"
 #include "ui/font_draw.h"
 #include "ui/interface_draw.h"
 #include "ui/screen.h"
@@ -369,15 +370,13 @@ void DrawSmallMap(const GameSession& s) {
 
 // ---- Connection list ----
 
-void DrawConnectionList() {
-  const int users = UserCount();
-  if (users <= 0) return;
-  float y = -0.6f;
-  for (int u = 0; u < users && u < 24; ++u, y += 0.04f) {
-    char line[64];
-    snprintf(line, sizeof line, "%s", UserDriverName(u));
-    Text(line, -0.98f, y, 0.016f, 0.035f, Named(COLOUR_LIGHT_GREY));
-  }
+// The race setup screen owns the panel's buttons: the session's mouse
+// events go to its controls. Its kick and ban buttons show in a running
+// game only, its take-over letters in a live one.
+void DrawConnectionList(const GameSession& s) {
+  if (!ScreensAbove.drawConnectionsPanel || !s.owner) return;
+  const bool live = NetworkGame && !MultiplayerReplayPlaying;
+  ScreensAbove.drawConnectionsPanel(s.owner, true, true, live);
 }
 
 // ---- Frame rate ----
@@ -632,7 +631,7 @@ void DrawRaceOverlay(GameSession* s) {
     }
   }
   if (ShowFps) DrawFrameRate();
-  if (connectionList) DrawConnectionList();
+  if (connectionList) DrawConnectionList(*s);
   FlushQuadBatch();
   FlushTextBatch();
 }

@@ -38,6 +38,9 @@ struct SessionScreenLinks {
   void (*raceSetupRemoveLocalPlayers)() = nullptr;
   // The AI driver of AI name record `index` joins the race.
   void (*raceSetupAddAi)(int index) = nullptr;
+  // The connections panel over the race, its buttons owned by `owner`;
+  // null: the race shows none.
+  void (*drawConnectionsPanel)(Screen* owner, bool withButtons, bool withSpectate, bool withTakeOver) = nullptr;
   // The garage selects the skin of a colours file; non-zero when it did
   // the rest of the colour command's work.
   int (*garageSelectSkin)(const char* colourName) = nullptr;

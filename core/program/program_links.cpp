@@ -13,6 +13,7 @@
 #include "platform/events.h"
 #include "screens/karvo_answers.h"
 #include "screens/garage.h"
+#include "screens/multiplayer_screens.h"
 #include "screens/race_view.h"
 #include "screens/screen_links.h"
 #include "screens/screen_services.h"
@@ -86,6 +87,7 @@ void InstallProgramLinks() {
   InstallKarvoAnswers();
   KarvoStartHook = [] { Karvo::Initialise(); };
   ScreensAbove.garageSelectSkin = GarageSelectSkin;
+  ScreensAbove.drawConnectionsPanel = DrawConnectionsPanel;
   InstallChatCommandAnswers();
   SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
