@@ -433,6 +433,22 @@ TEST_F(HostScreensTest, GoStartsTheHostAndAsksFirstWhenTheUploadMayBeExceeded) {
   EXPECT_EQ(RunMode, RUN_GAME);
 }
 
+// A started host plays its frames 50 behind, as a joining guest starts,
+// and is open to guests: no guest is joining, which would refuse every
+// guest ("A player is already connecting") and the host's own requests
+// until one had joined.
+TEST_F(HostScreensTest, TheHostStartsFiftyFramesBehindWithNoGuestJoining) {
+  SmallGame();
+  FrameDelay = 0;
+  GuestJoining = 0;
+  OpenHostSetup();
+  ASSERT_TRUE(Press("GO"));
+  for (int n = 0; n < 5 && parent.child; ++n) Frame(&parent);
+  ASSERT_TRUE(IsMultiplayerHost());
+  EXPECT_EQ(FrameDelay, 50);
+  EXPECT_EQ(GuestJoining, 0);
+}
+
 // A server socket that cannot open (an address of no interface here, from
 // the documentation range) says so and leaves the form as it was.
 TEST_F(HostScreensTest, ASocketThatCannotOpenReturnsToTheForm) {
@@ -693,6 +709,32 @@ TEST_F(HostScreensTest, AKickOrBanHitsTheUserThatWasAskedAbout) {
   snprintf(UserTable[2].userName, sizeof UserTable[2].userName, "carol");
   AnswerYes();
   for (int i = 0; i < 3; ++i) EXPECT_EQ(UserTable[i].remove, 0) << i;
+}
+
+// A confirmed ban tells a listed host's master who was banned: the user
+// asked about, though another's name differs only in its letters; a kick
+// tells it nothing.
+TEST_F(HostScreensTest, TheBanButtonReportsThatUsersBanToTheMaster) {
+  StartGameWithGuests();
+  UserTable[1].masterId = 0x1111;
+  UserTable[2].masterId = 0x2222;
+  testing::FakeMaster master;
+  ASSERT_TRUE(master.Listen());
+  ASSERT_TRUE(testing::HostAndRegister(master));
+  Screen::SetChild(&parent, OpenRaceSetupScreen(&parent));
+  Frame(&parent);
+  ASSERT_NE(RaceSetup, nullptr);
+  ASSERT_TRUE(PressUserButton("kick", 1));
+  AnswerYes();
+  EXPECT_EQ(UserTable[1].remove, 1);
+  UserTable[1].remove = 0;
+  Frame(&parent);
+  ASSERT_TRUE(PressUserButton("ban", 2));
+  AnswerYes();
+  EXPECT_TRUE(IsNameBanned("BOB"));
+  // Kind 3 and BOB's master id: the first statistics packet since the kick.
+  EXPECT_EQ(master.ReadTagged("LSP"), (testing::Bytes{'L', 'S', 'P', 0, 3, 0x22, 0x22, 0, 0}));
+  testing::ForgetMaster();
 }
 
 // A guest may kick only when the host allows votes; its kick is a vote
