@@ -26,7 +26,7 @@ constexpr float NAME_WIDTH = 0.3f, KICK_WIDTH = 0.2f, STATUS_WIDTH = 0.2f;
 constexpr float VIEW_WIDTH = 0.08f, LETTER_WIDTH = 0.05f;
 // The race's panel: its rows end here, a row is this high up to 16 users,
 // and more users share this height.
-constexpr float RACE_PANEL_LEFT = -0.62f, RACE_PANEL_BOTTOM = 0.9f, RACE_ROW = 0.05f, RACE_ROWS_SPAN = 0.8f;
+constexpr float RACE_PANEL_LEFT = -0.05f, RACE_PANEL_BOTTOM = 0.9f, RACE_ROW = 0.05f, RACE_ROWS_SPAN = 0.8f;
 constexpr float HEADING_HEIGHT = 0.06f;
 const char VIEW_TEXT[] = "SS";
 const char TAKE_TEXT[] = "T";

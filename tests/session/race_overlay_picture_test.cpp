@@ -13,6 +13,8 @@
 #include "core/config.h"
 #include "core/game_mode.h"
 #include "core/input_state.h"
+#include "net/frame_stream.h"
+#include "net/net_services.h"
 #include "platform/events.h"
 #include "graphics/arm_drawing.h"
 #include "graphics/camera.h"
@@ -375,6 +377,35 @@ TEST_F(RaceOverlayPictureTest, TheMirrorAndTheDashboardInsideTheCar) {
   ViewMode = keptView;
   MirrorMode = keptMirror;
   ClocksInternal = keptClocks;
+}
+
+// A host's race with two guests: the connections at the lower left, the
+// host's "options" and for each guest "kick" and "ban", "SS" on every row
+// and the take-over letters on the guests' rows: "S" lit, as the own car
+// stands in its box with the pit stop done, "T" greyed, as the guests
+// have no car. The race setup screen owns the buttons.
+TEST_F(RaceOverlayPictureTest, TheConnectionsPanelWithItsButtons) {
+  const char* names[3] = {"Ann", "Bob", "Cy"};
+  UserTableCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    snprintf(UserTable[i].driverName, sizeof UserTable[i].driverName, "%s", names[i]);
+    UserTable[i].ucid = static_cast<uint8_t>(i + 1);
+  }
+  NetworkGame = 1;
+  MultiplayerGameOn = MultiplayerHost = 1;
+  Car* car = CurrentRace->players[0].car.get();
+  ASSERT_NE(car, nullptr);
+  car->stopped = 1;
+  car->pitLaneState = 4;
+  const ColourImage image = Frame("race_connections");
+  int owned = 0;
+  for (int i = 0; i < Controls.count; ++i) owned += Controls.controls[i].owner == &owner ? 1 : 0;
+  // Two names, options, two kicks, two bans, three SS, two T, two S.
+  EXPECT_EQ(owned, 14);
+  EXPECT_TRUE(MatchesPicture(image, QOV_SOURCE_DIR "/tests/session/race_connections.png", 6, 64));
+  MultiplayerGameOn = MultiplayerHost = 0;
+  NetworkGame = 0;
+  UserTableCount = 1;
 }
 
 }  // namespace
