@@ -379,7 +379,7 @@ TEST_F(RaceOverlayPictureTest, TheMirrorAndTheDashboardInsideTheCar) {
   ClocksInternal = keptClocks;
 }
 
-// A host's race with two guests: the connections at the lower left, the
+// A host's race with two guests: the connections at the lower right, the
 // host's "options" and for each guest "kick" and "ban", "SS" on every row
 // and the take-over letters on the guests' rows: "S" lit, as the own car
 // stands in its box with the pit stop done, "T" greyed, as the guests
@@ -402,7 +402,17 @@ TEST_F(RaceOverlayPictureTest, TheConnectionsPanelWithItsButtons) {
   for (int i = 0; i < Controls.count; ++i) owned += Controls.controls[i].owner == &owner ? 1 : 0;
   // Two names, options, two kicks, two bans, three SS, two T, two S.
   EXPECT_EQ(owned, 14);
-  EXPECT_TRUE(MatchesPicture(image, QOV_SOURCE_DIR "/tests/session/race_connections.png", 6, 64));
+  // The panel alone: the dials beside it show the time of day.
+  const int left = int((-0.1f + 1) * WIDTH / 2), top = int((0.7f + 1) * HEIGHT / 2);
+  const int right = int((0.65f + 1) * WIDTH / 2), bottom = int((0.95f + 1) * HEIGHT / 2);
+  ColourImage panel;
+  panel.width = right - left;
+  panel.height = bottom - top;
+  for (int y = top; y < bottom; ++y) {
+    const auto row = image.pixels.begin() + 3 * (ptrdiff_t(y) * WIDTH + left);
+    panel.pixels.insert(panel.pixels.end(), row, row + 3 * panel.width);
+  }
+  EXPECT_TRUE(MatchesPicture(panel, QOV_SOURCE_DIR "/tests/session/race_connections.png", 6, 64));
   MultiplayerGameOn = MultiplayerHost = 0;
   NetworkGame = 0;
   UserTableCount = 1;
