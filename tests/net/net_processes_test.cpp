@@ -290,11 +290,10 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 // with the password (UDP test, initial state), a race of three laps with
 // two of the host's AI drivers in front of the two guests' players, whose
 // cars are driven by controls recorded in races of their own by path
-// drivers.
-// Everyone finishes the three laps, every computer has the same results,
-// every sync check agrees, and each guest's own car, which meets no other
-// car, drives its recording's race to the bit: where its recording's car
-// was six seconds after the lights, and the same finish.
+// drivers. Everyone finishes the three laps, every computer has the same
+// results, every sync check agrees, and each guest's own car, which meets
+// no other car, drives its recording's race to the bit: where its
+// recording's car was six seconds after the lights, and the same finish.
 TEST(NetProcessesTest, LongFormAConsoleHostAndTwoGuestsRaceThreeLapsWithAiAndRecordedControls) {
   ThreeRun run;
   Recording recordings[2];  // the players' grid places, front first
