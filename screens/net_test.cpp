@@ -11,13 +11,15 @@
 // race on the sample track and its cars send position packets), ai (the
 // host puts that many AI drivers in the race before any guest joins, so
 // that the guests receive them with the initial state), lateai (that many
-// AI drivers once the guests' players are in), laps (a race of that many
+// AI drivers once the guests' players are in), skill (their skill level,
+// 0 newbie .. 4 pro), laps (a race of that many
 // laps without wind and without the script's other changes, ended once
 // every car has finished), config (the sample track's configuration),
 // controls (a guest's file of recorded control changes, "step index value"
 // a line, that drive its player's car step by step from the race start:
 // the file named with its car's grid place, 1 the front, in place of "%d";
-// the car's place on the track at RECORDING_CHECK_STEP is told).
+// the car's place on the track at RECORDING_CHECK_STEP and once it has
+// finished is told).
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -64,6 +66,7 @@ struct TestPlan {
   bool race = false;
   int ai = 0;
   int lateAi = 0;
+  int skill = -1;  // the host's AI skill level, 0 newbie .. 4 pro (the setting's unless given)
   int laps = 0;
   int config = 1;
   char controls[200] = "";
@@ -83,6 +86,8 @@ struct RecordedControls {
   size_t next = 0;
   CarControls held;
   float topSpeed = 0;  // m/s the car reached
+  bool finishTold = false;
+  float nearest = 1e9f;  // m: the closest any other car came while it raced
 } recorded;
 
 bool ReadRecordedControls(const char* path) {
@@ -142,6 +147,7 @@ void ReadPlan(const char* text, TestPlan& plan) {
     if (!strcmp(word, "race")) plan.race = atoi(v) != 0;
     if (!strcmp(word, "ai")) plan.ai = std::clamp(atoi(v), 0, 4);
     if (!strcmp(word, "lateai")) plan.lateAi = std::clamp(atoi(v), 0, 4);
+    if (!strcmp(word, "skill")) plan.skill = std::clamp(atoi(v), 0, 4);
     if (!strcmp(word, "laps")) plan.laps = std::clamp(atoi(v), 0, 100);
     if (!strcmp(word, "config")) plan.config = std::clamp(atoi(v), 1, 9);
     if (!strcmp(word, "controls")) snprintf(plan.controls, sizeof plan.controls, "%s", v);
@@ -381,11 +387,31 @@ void DriveFromRecording(GameSession*, int) {
     const ControlChange& c = recorded.changes[recorded.next++];
     recorded.held[c.index] = c.value;
   }
+  const Car& car = *own->car;
   own->car->controls = recorded.held;
-  recorded.topSpeed = std::max(recorded.topSpeed, own->car->speed);
+  recorded.topSpeed = std::max(recorded.topSpeed, car.speed);
+  // How near the others came while it raced (not as it stood on the grid,
+  // nor once it finished): a car in another's wake or touching it leaves
+  // its recording's race.
+  const bool racing = CurrentWorld && CurrentWorld->startLightState == START_LIGHTS_GREEN && !car.finished &&
+                      car.speed > 1.0f;
+  for (int i = 0; i < race->playerCount && racing; ++i) {
+    const Car* other = race->players[i].car.get();
+    if (!other || other == &car) continue;
+    FloatVector d = MetresBetween(other->position, car.position);
+    d.z = 0;
+    recorded.nearest = std::min(recorded.nearest, Length(d));
+  }
+  // Where the car is to the bit (16.16 m) when checked and when it has
+  // just finished: a car that met nothing matches its recording's exactly.
   if (race->stepCounter == RECORDING_CHECK_STEP) {
-    Print("nettest own step=%u place=%d x=%.3f y=%.3f\n", race->stepCounter, own->info.gridPlace + 1,
-          own->car->position.x / 65536.0, own->car->position.y / 65536.0);
+    Print("nettest own step=%u place=%d x=%d y=%d z=%d\n", race->stepCounter, own->info.gridPlace + 1,
+          car.position.x, car.position.y, car.position.z);
+  }
+  if (car.finished && !recorded.finishTold) {
+    recorded.finishTold = true;
+    Print("nettest own finished step=%u laps=%d time=%d x=%d y=%d z=%d nearest=%.1f\n", race->stepCounter,
+          car.lapsDone, car.totalTime, car.position.x, car.position.y, car.position.z, recorded.nearest);
   }
 }
 
@@ -485,6 +511,7 @@ void Begin() {
     TrackSelection.weather = 0;
     LoadSelectedTrack();
     CurrentRace->configuration = run.plan.config;
+    if (run.plan.skill >= 0) CurrentRace->skillLevel = static_cast<uint8_t>(run.plan.skill);
     if (run.plan.laps) CurrentRace->wind = 0;
     while (CurrentWorld && CurrentWorld->IsLoading()) CurrentWorld->LoadStep();
   }

@@ -207,35 +207,67 @@ TEST(NetProcessesTest, AConsoleHostsAiDriversReachTheGuestsInTheInitialState) {
 // mode tells where a car driven by a recording is.
 constexpr uint32_t CHECK_STEP = 1200;
 
+// The host's two AI drivers, the faster drivers, join first and start in
+// front; the players start behind them, two and five seconds after the
+// lights, so that no car ever comes near the wake of another.
+constexpr int FIRST_PLAYER_PLACE = 3;
+constexpr int START_DELAYS[2] = {200, 500};  // race steps, by place
+
+// Where a recorded car was, to the bit.
+struct Spot {
+  uint32_t step = 0;
+  int32_t x = 0, y = 0, z = 0;  // 16.16 m
+  bool operator==(const Spot&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Spot& s) {
+  return out << "step " << s.step << " at " << s.x << ", " << s.y << ", " << s.z;
+}
+
 struct Recording {
-  std::vector<ControlStream> streams;  // by grid place
-  std::vector<std::pair<double, double>> atCheck;  // each car's x, y (m) at CHECK_STEP
+  ControlStream stream;
+  Spot atCheck;        // at CHECK_STEP
+  Spot atFinish;       // the first step after it finished
+  int32_t totalTime = 0;  // hundredths
+  int laps = 0;
 };
 
-// Two players' controls recorded on the sample track's National loop: two
-// cars side by side on the grid, driven three laps by the path drivers
-// without wind, their control changes step by step.
-Recording RecordTwoPlayers(int laps) {
+// A player's controls recorded on the sample track's National loop: a car
+// alone on the track from grid place `place` (1 the front), driven `laps`
+// laps by the path driver without wind from `startDelay` steps after the
+// green light, its control changes step by step. Alone, it never drives
+// in a wake or touches a car: in the network race the guest's own car
+// drives the same race only while no other car comes near it either.
+Recording RecordAlone(int place, int laps, int startDelay) {
   BuildSineTables();
   Crc32MakeTable();
   BuildTyreSlipCurves();
   InitTextColours();
   HeadlessRace race;
   race.SetWind(0);
-  EXPECT_TRUE(race.Begin(2, laps, {"VZA", "VZA"}));
+  race.SetFirstGridPlace(place - 1);
+  race.SetStartDelay(startDelay);
+  EXPECT_TRUE(race.Begin(2, laps, {"VZA"}));
   race.Record();
   Recording recording;
-  race.WatchSteps([&recording] {
+  // Called at the start of a race step, as the network test mode tells
+  // its car's place.
+  const auto note = [&recording] {
     const Race* r = CurrentRace;
-    if (r->stepCounter != CHECK_STEP) return;
-    for (int i = 0; i < r->playerCount; ++i) {
-      const Car& car = *r->players[i].car;
-      recording.atCheck.emplace_back(car.position.x / 65536.0, car.position.y / 65536.0);
+    const Car& car = *r->players[0].car;
+    const Spot here{r->stepCounter, car.position.x, car.position.y, car.position.z};
+    if (r->stepCounter == CHECK_STEP) recording.atCheck = here;
+    if (car.finished && recording.atFinish.step == 0) {
+      recording.atFinish = here;
+      recording.totalTime = car.totalTime;
+      recording.laps = car.lapsDone;
     }
-  });
+  };
+  race.WatchSteps(note);
   race.Run(laps * 3 * 60 * 100, 100);
   EXPECT_TRUE(race.AllFinished());
-  recording.streams = race.streams();
+  // Finished in a frame's last step: the next step would start from here.
+  note();
+  recording.stream = race.streams().at(0);
   return recording;
 }
 
@@ -256,74 +288,92 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 
 // A dedicated host with its console and no display, two guests joining
 // with the password (UDP test, initial state), a race of three laps with
-// two of the host's AI drivers behind the two guests' players, whose cars
-// are driven by controls recorded in a race of their own by path drivers.
-// The AI drivers finish their three laps, every computer has the same
-// results, every sync check agrees, and each recorded car is where its
-// recording's was six seconds after the lights. (Once one recorded car
-// drives in the other's wake the race no longer matches the recording: a
-// remote car that is being extrapolated leaves no wake. The recorded cars
-// then come off their line and do not finish.)
+// two of the host's AI drivers in front of the two guests' players, whose
+// cars are driven by controls recorded in races of their own by path
+// drivers. Everyone finishes the three laps, every computer has the same
+// results, every sync check agrees, and each guest's own car, which meets
+// no other car, drives its recording's race to the bit: where its
+// recording's car was six seconds after the lights, and the same finish.
 TEST(NetProcessesTest, LongFormAConsoleHostAndTwoGuestsRaceThreeLapsWithAiAndRecordedControls) {
   ThreeRun run;
-  Recording recording;
-  const Prepare record = [&recording](ThreeRun& r, std::string words[2]) {
+  Recording recordings[2];  // the players' grid places, front first
+  const Prepare record = [&recordings](ThreeRun& r, std::string words[2]) {
     ASSERT_EQ(chdir("base"), 0);
-    recording = RecordTwoPlayers(3);
+    for (int k = 0; k < 2; ++k) {
+      recordings[k] = RecordAlone(FIRST_PLAYER_PLACE + k, 3, START_DELAYS[k]);
+    }
     ASSERT_EQ(chdir(r.dir.path().c_str()), 0);
-    ASSERT_EQ(recording.streams.size(), 2u);
-    ASSERT_EQ(recording.atCheck.size(), 2u);
+    for (const Recording& recording : recordings) {
+      ASSERT_EQ(recording.laps, 3);
+      ASSERT_NE(recording.atCheck.step, 0u);
+    }
     // Each guest drives the recording of the grid place its car starts
     // from: which guest joins first is the network's choice.
     for (int g = 0; g < 2; ++g) {
-      for (int place = 1; place <= 2; ++place) {
-        WriteControls(recording.streams[place - 1],
-                      r.folders[g + 1] + "/controls_" + std::to_string(place) + ".txt");
+      for (int k = 0; k < 2; ++k) {
+        WriteControls(recordings[k].stream,
+                      r.folders[g + 1] + "/controls_" + std::to_string(FIRST_PLAYER_PLACE + k) + ".txt");
       }
       words[g] = ",controls=" + r.folders[g + 1] + "/controls_%d.txt";
     }
   };
-  RunThree("frames=60000,speed=6,guests=2,race=1,lateai=2,laps=3,config=2", run, "nogfx", record, 600);
+  RunThree("frames=60000,speed=6,guests=2,race=1,ai=2,skill=4,laps=3,config=2", run, "nogfx", record, 600);
   ASSERT_TRUE(run.clean);
   ExpectRaceInSync(run, "4", 10);
   std::vector<std::string> results[3];
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(run.folders[i]);
     const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
-    EXPECT_NE(out.find("nettest race laps=3 "), std::string::npos);
+    EXPECT_NE(out.find("nettest race laps=3 finished=4 results=4"), std::string::npos);
     results[i] = Lines(out, "nettest result ");
-    ASSERT_GE(results[i].size(), 2u);
-    int aiFinished = 0;
+    EXPECT_EQ(results[i].size(), 4u) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    int ai = 0, players = 0;
     for (const std::string& row : results[i]) {
-      if (row.find(" AI ") != std::string::npos && row.find(" laps=3 ") != std::string::npos) ++aiFinished;
+      EXPECT_NE(row.find(" laps=3 "), std::string::npos) << row;
+      if (row.find(" AI ") != std::string::npos) ++ai;
+      if (row.find(" Ann ") != std::string::npos || row.find(" Bob ") != std::string::npos) ++players;
     }
-    EXPECT_EQ(aiFinished, 2) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    EXPECT_EQ(ai, 2);
+    EXPECT_EQ(players, 2);
   }
   EXPECT_EQ(results[1], results[0]);
   EXPECT_EQ(results[2], results[0]);
   // The guests' cars were driven by the recordings, each by its own grid
-  // place's: six seconds after the lights it is where the recording's car
-  // was (the two places are 6 m apart).
+  // place's, and met nothing: the car is where the recording's was, to
+  // the bit, six seconds after the lights and once it has finished, and
+  // its result row has the recording's time.
   std::vector<int> places;
   for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(run.folders[i]);
     const std::string out = ReadFileText(run.folders[i] + "/stdout.txt");
     const size_t check = out.find("nettest own step=");
     ASSERT_NE(check, std::string::npos) << out.substr(0, 2000);
-    unsigned step = 0;
-    int place = 0;
-    double x = 0, y = 0;
-    ASSERT_EQ(sscanf(out.c_str() + check, "nettest own step=%u place=%d x=%lf y=%lf", &step, &place, &x, &y), 4);
-    EXPECT_EQ(step, CHECK_STEP);
-    ASSERT_TRUE(place == 1 || place == 2) << place;
+    Spot atCheck, atFinish;
+    int place = 0, laps = 0, time = 0;
+    ASSERT_EQ(sscanf(out.c_str() + check, "nettest own step=%u place=%d x=%d y=%d z=%d", &atCheck.step, &place,
+                     &atCheck.x, &atCheck.y, &atCheck.z), 5);
+    EXPECT_EQ(atCheck.step, CHECK_STEP);
+    ASSERT_TRUE(place == FIRST_PLAYER_PLACE || place == FIRST_PLAYER_PLACE + 1) << place;
     places.push_back(place);
-    const auto [wantX, wantY] = recording.atCheck[static_cast<size_t>(place - 1)];
-    EXPECT_LT(std::hypot(x - wantX, y - wantY), 0.5) << "place " << place << " at " << x << ", " << y
-                                                       << "; recorded " << wantX << ", " << wantY;
-    const size_t at = out.find("nettest own car=");
-    ASSERT_NE(at, std::string::npos);
-    const size_t top = out.find(" top=", at);
-    ASSERT_NE(top, std::string::npos);
-    EXPECT_GT(std::stof(out.substr(top + 5)), 10.0f) << out.substr(at, 80);
+    const Recording& recording = recordings[place - FIRST_PLAYER_PLACE];
+    EXPECT_EQ(atCheck, recording.atCheck) << "place " << place;
+    const size_t finish = out.find("nettest own finished step=");
+    ASSERT_NE(finish, std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    float nearest = 0;
+    ASSERT_EQ(sscanf(out.c_str() + finish, "nettest own finished step=%u laps=%d time=%d x=%d y=%d z=%d nearest=%f",
+                     &atFinish.step, &laps, &time, &atFinish.x, &atFinish.y, &atFinish.z, &nearest), 7);
+    EXPECT_EQ(laps, 3);
+    EXPECT_EQ(time, recording.totalTime) << "place " << place << ", another car came within " << nearest << " m";
+    EXPECT_EQ(atFinish, recording.atFinish) << "place " << place << ", another car came within " << nearest << " m";
+    const std::string name = i == 1 ? "Ann" : "Bob";
+    bool rowFound = false;
+    for (const std::string& row : results[i]) {
+      if (row.find(" " + name + " ") == std::string::npos) continue;
+      rowFound = true;
+      EXPECT_NE(row.find(" time=" + std::to_string(recording.totalTime) + " "), std::string::npos)
+          << row << "; recorded " << recording.totalTime;
+    }
+    EXPECT_TRUE(rowFound) << name;
   }
   EXPECT_NE(places[0], places[1]);
 }

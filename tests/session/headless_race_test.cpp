@@ -18,6 +18,8 @@
 #include "tests/session/session_fixture.h"
 #include "tests/support/car_state_hash.h"
 #include "tests/support/headless_race.h"
+#include "world/track_world.h"
+#include "world/world.h"
 
 namespace qov::testing {
 namespace {
@@ -155,6 +157,41 @@ void TwelveDriversRace(int laps, uint32_t sameRaceSteps) {
   ASSERT_TRUE(again.Begin(CONFIG, laps, TWELVE_CARS, true));
   EXPECT_EQ(again.Run(sameRaceSteps, 100), sameRaceSteps);
   EXPECT_EQ(again.StateHash(), hashAtSameRace);
+}
+
+// A car begun alone from the third grid place stands where the third car
+// of a race of four does; told to wait two seconds after the lights, it
+// still stands there a second and a half after them and has driven off
+// two seconds later.
+TEST_F(HeadlessRaceTest, ACarAloneStartsFromTheGridPlaceGivenAndWaitsItsStartDelay) {
+  FixedVector third;
+  {
+    HeadlessRace four;
+    ASSERT_TRUE(four.Begin(CONFIG, 1, {"VZA", "VZA", "VZA", "VZA"}));
+    third = CurrentRace->players[2].car->position;
+  }
+  HeadlessRace race;
+  race.SetFirstGridPlace(2);
+  race.SetStartDelay(200);
+  ASSERT_TRUE(race.Begin(CONFIG, 1, {"VZA"}));
+  race.Record();
+  const Car& car = *CurrentRace->players[0].car;
+  EXPECT_EQ(car.position.x, third.x);
+  EXPECT_EQ(car.position.y, third.y);
+  uint32_t green = 0;
+  float metresAt150 = -1, metresAt400 = -1;
+  race.WatchSteps([&] {
+    const uint32_t step = CurrentRace->stepCounter;
+    if (!green && CurrentWorld->startLightState == START_LIGHTS_GREEN) green = step;
+    const float metres = Length(MetresBetween(car.position, third));
+    if (green && step == green + 150) metresAt150 = metres;
+    if (green && step == green + 400) metresAt400 = metres;
+  });
+  race.Run(3000, 100);
+  ASSERT_NE(green, 0u);
+  EXPECT_GE(metresAt150, 0.0f);
+  EXPECT_LT(metresAt150, 0.2f);
+  EXPECT_GT(metresAt400, 5.0f);
 }
 
 TEST_F(HeadlessRaceTest, TwelveDriversFinishOnTheRoadLearnAndTheSameStartGivesTheSameRace) {

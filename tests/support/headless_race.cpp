@@ -42,6 +42,7 @@ HeadlessRace::~HeadlessRace() { End(); }
 
 bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& cars, bool aiDrivers, int aiSkill) {
   aiDrivers_ = aiDrivers;
+  greenStep_ = 0;
   savedRunMode_ = RunMode;
   RunMode = RUN_INVISIBLE;
   // Both generators from the same place every time: the wind and every
@@ -78,6 +79,10 @@ bool HeadlessRace::Begin(int config, int laps, const std::vector<const char*>& c
   GameSession::Create(owner_.get(), SESSION_KIND_RACE, 0);
   for (int i = 0; i < race.playerCount; i++) {
     if (!race.players[i].car) return false;
+    if (firstPlace_ != 0) {
+      race.players[i].info.gridPlace = static_cast<uint8_t>(firstPlace_ + i);
+      GameSession::PlaceCarOnGrid(CurrentSession, i, 0);
+    }
     // Stream-driven cars have no AI driver at the wheel.
     if (!aiDrivers) race.players[i].aiDriver.reset();
     drivers_.emplace_back(*world_->drivingPath, DRIVER_GRIP - 0.1f * static_cast<float>(i));
@@ -137,12 +142,18 @@ void HeadlessRace::ApplyControls() {
       car->controls = c;
       drivers_[i].Drive(*car);
       c = car->controls;
+      const bool green = world_->startLightState == START_LIGHTS_GREEN;
+      if (green && greenStep_ == 0) greenStep_ = step;
+      if (green && step - greenStep_ < static_cast<uint32_t>(startDelay_)) {
+        c[CTL_THROTTLE] = 0;
+        c[CTL_BRAKE] = 65535;
+      }
       // A car that stands still, or crawls 10 m off its line, for three
       // seconds asks to be put back. One held on the grid until the green
-      // light waits and asks nothing: a reset there would repair it in a
+      // light, or for its start delay, waits and asks nothing: a reset there would repair it in a
       // race alone but not in a network race, and its recording would
       // drive another car there.
-      const bool held = world_->startLightState != START_LIGHTS_GREEN;
+      const bool held = !green || step - greenStep_ < static_cast<uint32_t>(startDelay_);
       const bool stuck =
           !held && (car->speed < 1.0f || (car->speed < 8.0f && drivers_[i].offLine() > OFF_ROAD_METRES));
       stuck_[i] = stuck ? stuck_[i] + 1 : 0;

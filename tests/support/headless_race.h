@@ -50,6 +50,14 @@ class HeadlessRace {
   // The race's wind byte for the next Begin (0 calm, 1 and 2 random wind;
   // 1 unless set).
   void SetWind(int wind) { wind_ = wind; }
+  // The grid place (0 the front) of the first car for the next Begin, the
+  // others in turn behind it (0 unless set): a car can start alone from a
+  // place of a fuller race.
+  void SetFirstGridPlace(int place) { firstPlace_ = place; }
+  // Recorded drivers stand on their brakes for this many race steps after
+  // the green light before they drive off (0 unless set): cars that start
+  // apart in time never drive in each other's wake.
+  void SetStartDelay(int steps) { startDelay_ = steps; }
   // The session ends and the race and the world are freed.
   void End();
 
@@ -84,6 +92,9 @@ class HeadlessRace {
   bool recording_ = true;
   bool aiDrivers_ = false;
   int wind_ = 1;
+  int firstPlace_ = 0;
+  int startDelay_ = 0;
+  uint32_t greenStep_ = 0;  // the race step the lights went green at (0 before)
   int savedRunMode_ = 0;
 };
 
