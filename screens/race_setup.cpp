@@ -178,6 +178,35 @@ Screen* CloseRaceSetup(RaceSetupScreen* s) {
   return nullptr;
 }
 
+// The settings of the race setup go into the race it starts.
+void TakeSetupIntoRace(Race& race) {
+  race.skillLevel = static_cast<uint8_t>(SkillLevel);
+  race.qualifyingMinutes = static_cast<uint8_t>(SetupQualifyingMinutes);
+  race.laps = static_cast<uint8_t>(SetupRaceLength);
+  race.wind = static_cast<uint8_t>(SetupWind);
+  race.hotLapMode = static_cast<uint8_t>(HotlapMode);
+  snprintf(race.trackName, sizeof race.trackName, "%s", MapName);
+}
+
+// A guest that joined a race in progress: the initial state decided the
+// race; once its track and cars are here the race resumes at the step
+// the others are at.
+void ResumeJoinedRace(RaceSetupScreen* s) {
+  Race* race = CurrentRace;
+  if (!MultiplayerGameOn || MultiplayerReplayPlaying || RaceKind == RACE_KIND_NONE || CurrentSession || !race) return;
+  if (!CurrentWorld || WorldLoading() || !CarListReady || !TrackReady) return;
+  UpdateTrackSelection();
+  if (!CurrentWorld || WorldLoading()) return;
+  // The initial state set the race's own settings: the setup shows them.
+  SetupQualifyingMinutes = race->qualifyingMinutes;
+  SetupRaceLength = race->laps;
+  SetupWind = race->wind;
+  TakeSetupIntoRace(*race);
+  RaceSetupFreePreview();
+  SessionState = SESSION_RACE;
+  GameSession::Create(&s->screen, SESSION_KIND_RACE, 1);
+}
+
 // The network frames of the front end: this computer's frame is sent, and
 // every frame all users have sent is played with its packets.
 void RunFrameStream() {
@@ -314,7 +343,10 @@ Screen* UpdateRaceSetupScreen(Screen* screen) {
     if (RunMode < RUN_NOGFX && HostEndRequest == HOST_END) HostEndRequest = HOST_END_NONE;
     Screen::Close(screen);
   }
-  if (SessionState == SESSION_NONE && !HostEndRequest) RunFrameStream();
+  if (SessionState == SESSION_NONE && !HostEndRequest) {
+    RunFrameStream();
+    ResumeJoinedRace(s);
+  }
   if (CurrentSession) {
     GameSession::Frame(CurrentSession);
     return screen;
@@ -461,12 +493,7 @@ void StartRaceFromRaceSetup() {
     RaceKind = RACE_KIND_RACE;
     return;
   }
-  race->skillLevel = static_cast<uint8_t>(SkillLevel);
-  race->qualifyingMinutes = static_cast<uint8_t>(SetupQualifyingMinutes);
-  race->laps = static_cast<uint8_t>(SetupRaceLength);
-  race->wind = static_cast<uint8_t>(SetupWind);
-  race->hotLapMode = static_cast<uint8_t>(HotlapMode);
-  snprintf(race->trackName, sizeof race->trackName, "%s", MapName);
+  TakeSetupIntoRace(*race);
   RaceSetupFreePreview();
   SessionState = SESSION_RACE;
   // The race takes the users' readiness: back on this screen after it,
