@@ -203,6 +203,8 @@ void ResumeJoinedRace(RaceSetupScreen* s) {
   SetupWind = race->wind;
   TakeSetupIntoRace(*race);
   RaceSetupFreePreview();
+  // The race's step is the network clock's less the race's start frame.
+  SetRaceClockBase();
   SessionState = SESSION_RACE;
   GameSession::Create(&s->screen, SESSION_KIND_RACE, 1);
 }
