@@ -208,6 +208,9 @@ void ResetMultiplayerState(int singlePlayer, int keepUsers) {
 void SetMultiplayerOn(int on) {
   const int was = MultiplayerGameOn;
   MultiplayerGameOn = on ? 1 : 0;
+  // The race runs on the network's frames while multiplayer is on: a
+  // host's, a guest's and a multiplayer replay's.
+  NetworkGame = MultiplayerGameOn;
   SetMessageUserSource(on ? &MESSAGE_USERS : nullptr);
   if (MultiplayerGameOn == was) return;
   // The clock's correction belonged to the game that was.

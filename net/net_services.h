@@ -61,7 +61,6 @@ bool NetworkIsGuest();
 using GuestQuery = bool (*)();
 void UseGuestQuery(GuestQuery query);
 
-
 // What the cars use: the network's diagnostic lines, whether a
 // multiplayer game runs and reports statistics, and the skin download
 // queue (0 when a request is refused).
