@@ -153,6 +153,15 @@ void CorrectClock(int16_t frameLag, int16_t reportedLag) {
   }
 }
 
+void PutClockRaceStep(uint8_t clock[12], int32_t step) {
+  const uint32_t kept = static_cast<uint32_t>(std::clamp<int32_t>(step, 0, 0xFFFFFF));
+  clock[1] = static_cast<uint8_t>(kept);
+  clock[2] = static_cast<uint8_t>(kept >> 8);
+  clock[3] = static_cast<uint8_t>(kept >> 16);
+}
+
+int32_t ClockRaceStep(const uint8_t clock[12]) { return clock[1] | clock[2] << 8 | clock[3] << 16; }
+
 void StartGuestClock(uint32_t startFrame, uint32_t frameBase) {
   if (GameClockMs < startFrame * 10 + 8000) GameClockMs = startFrame * 10 + 8000;
   InitTime = GameClockMs - startFrame * 10;

@@ -321,6 +321,7 @@ void RXPacket(int user, const uint8_t* packet, int length) {
       if (!host && NetworkFrame == 0) {
         if (NetworkDebug) ShowMessageF("RXPacket %d", type);
         StartGuestClock(GetU32(p + 4), GetU32(p + 8));
+        RaceStartFrame = static_cast<int32_t>(GetU32(p + 4)) - ClockRaceStep(p);
       }
       break;
     case MPT_VOTE_STATE:

@@ -178,6 +178,11 @@ void CheckEmergencyRestart();
 void SendFrameRateReport();
 // The guest's clock start at the host's frame (MPT_CLOCK).
 void StartGuestClock(uint32_t startFrame, uint32_t frameBase);
+// The clock start's bytes 1 to 3: the race's step at the start frame, 0
+// outside a race (24 bits: a step past them, after 46 hours, is kept at
+// the largest).
+void PutClockRaceStep(uint8_t clock[12], int32_t step);
+int32_t ClockRaceStep(const uint8_t clock[12]);
 // Of five clock samples the largest (the first of equal ones) is dropped
 // and the other four averaged, rounded down.
 int ClockSampleAverage(const int samples[5]);

@@ -237,9 +237,7 @@ void ProcessGamePackets(int user, const uint8_t* packets, size_t length) {
       }
       continue;
     }
-    if (!TakePendingGamePacket(user, packet, n)) {
-      if (GamePacketHandler h = handlers[packet[0]]) h(user, packet, size);
-    }
+    if (GamePacketHandler h = handlers[packet[0]]) h(user, packet, size);
     if (spec.dirty) MarkGameStateDirty();
   }
 }

@@ -108,30 +108,38 @@ bool IsRecentId(int id) {
   return false;
 }
 
-namespace {
-PendingPacketHandler pendingGamePacket = nullptr;
-PendingPacketHandler pendingHostPacket = nullptr;
+bool UserIsReady(int user) { return user >= 0 && user < UserTableCount && UserTable[user].ready != 0; }
 
-// The race setup's stand-in answers the front end of a game of this
-// computer alone; a network session, a race and a replay have the real
-// handlers.
-bool PendingHandlersApply() { return !MultiplayerGameOn && !MultiplayerReplayPlaying && SessionState == SESSION_NONE; }
-}  // namespace
-
-void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket) {
-  pendingGamePacket = gamePacket;
-  pendingHostPacket = hostPacket;
+bool AllUsersHaveTrack() {
+  for (int i = 0; i < UserTableCount; ++i) {
+    if (!UserTable[i].hasTrack) return false;
+  }
+  return true;
 }
 
-bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length) {
-  return pendingGamePacket && PendingHandlersApply() && pendingGamePacket(user, packet, length);
+void ClearUserTrackFlags() {
+  for (MultiplayerUser& u : UserTable) u.hasTrack = 0;
+}
+
+void ClearUserStatusByte() {
+  for (MultiplayerUser& u : UserTable) u.ready = 0;
+}
+
+void StopMultiplayer() {
+  SetMultiplayerOn(0);
+  if (NetworkRunning) CloseNetwork();
+  if (RunMode == RUN_DEDICATED) RunMode = RUN_GAME;
+}
+
+void SendLeave() {
+  const uint8_t bye[4] = {MPT_BYE, 0, 0, 0};
+  SendToHost(bye, sizeof bye);
 }
 
 namespace {
 
 void SendPacketToHost(const uint8_t* data, size_t length) {
   if (!data || length == 0 || length > MAX_FRAME_PAYLOAD - 1) return;
-  if (pendingHostPacket && PendingHandlersApply() && !IsMultiplayerGuest() && pendingHostPacket(0, data, length)) return;
   if (IsHostOrSinglePlayer() || !NetworkRunning) {
     RXPacket(0, data, static_cast<int>(length));
     return;
@@ -200,6 +208,9 @@ void ResetMultiplayerState(int singlePlayer, int keepUsers) {
 void SetMultiplayerOn(int on) {
   const int was = MultiplayerGameOn;
   MultiplayerGameOn = on ? 1 : 0;
+  // The race runs on the network's frames while multiplayer is on: a
+  // host's, a guest's and a multiplayer replay's.
+  NetworkGame = MultiplayerGameOn;
   SetMessageUserSource(on ? &MESSAGE_USERS : nullptr);
   if (MultiplayerGameOn == was) return;
   // The clock's correction belonged to the game that was.

@@ -61,16 +61,6 @@ bool NetworkIsGuest();
 using GuestQuery = bool (*)();
 void UseGuestQuery(GuestQuery query);
 
-// Until the race setup's side of the frame stream is built: this
-// computer's race setup answers its own packets while no network session
-// runs (a played game packet of the front end, true when taken; a packet to
-// the host, which is this computer) in the screens' stand-in
-// (screens/setup_packets_pending.cpp). Each packet has passed the
-// dispatcher's checks first.
-using PendingPacketHandler = bool (*)(int user, const uint8_t* packet, size_t length);
-void SetPendingPacketHandlers(PendingPacketHandler gamePacket, PendingPacketHandler hostPacket);
-bool TakePendingGamePacket(int user, const uint8_t* packet, size_t length);
-
 // What the cars use: the network's diagnostic lines, whether a
 // multiplayer game runs and reports statistics, and the skin download
 // queue (0 when a request is refused).
@@ -124,6 +114,19 @@ extern const UserDirectory NetworkUserDirectory;
 void UseUserDirectory(const UserDirectory& directory);
 // The race has no players left: every user's in-race byte is cleared.
 void ClearUserStatusBytes();
+// The race setup's view of the users: a user's ready byte (false outside
+// the table); every user has the track (his has-track byte); the
+// has-track bytes and the ready bytes cleared.
+bool UserIsReady(int user);
+bool AllUsersHaveTrack();
+void ClearUserTrackFlags();
+void ClearUserStatusByte();
+// Multiplayer ends: switched off, the network closed when it runs, and a
+// dedicated host is a game again.
+void StopMultiplayer();
+// A guest says bye to the host ([25][0][0][0]); the host removes him and
+// his session ends when the connection goes.
+void SendLeave();
 // The host keeps the ids of the players and users removed lately (64).
 void PushRecentId(int id);
 bool IsRecentId(int id);

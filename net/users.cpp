@@ -206,6 +206,9 @@ void PlayNewUser(int, uint8_t* p, int) {
     } else if (joiner >= 0 && JoinerState != JS_ERROR && !Connections.records[joiner].fatal) {
       uint8_t clock[12] = {MPT_CLOCK};
       const uint32_t start = NetworkFrame + 1;
+      // In a race, bytes 1 to 3 carry the race's step at the start frame:
+      // the joiner's race resumes at the step the others are at.
+      if (CurrentSessionValues().sessionState == 2) PutClockRaceStep(clock, static_cast<int32_t>(start) - RaceStartFrame);
       PutU32(clock + 4, start);
       PutU32(clock + 8, static_cast<uint32_t>(FrameBase));
       SendControlPacketTo(joiner, clock, sizeof clock);

@@ -12,7 +12,6 @@
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"
-#include "screens/setup_packets_pending.h"
 #include "session/race.h"
 #include "ui/interface_colours.h"
 #include "ui/text_table.h"

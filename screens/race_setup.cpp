@@ -19,6 +19,7 @@
 #include "graphics/gfx_services.h"
 #include "graphics/shared_textures.h"
 #include "net/frame_stream.h"
+#include "net/net_links.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
 #include "screens/front_end_pictures.h"
@@ -26,11 +27,11 @@
 #include "screens/options_screen.h"
 #include "screens/race_setup_internal.h"
 #include "screens/screen_services.h"
-#include "screens/setup_packets_pending.h"
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
 #include "session/race_setup_file.h"
+#include "session/screen_links.h"
 #include "sound/effects.h"
 #include "sound/output.h"
 #include "ui/message_lines.h"
@@ -177,6 +178,37 @@ Screen* CloseRaceSetup(RaceSetupScreen* s) {
   return nullptr;
 }
 
+// The settings of the race setup go into the race it starts.
+void TakeSetupIntoRace(Race& race) {
+  race.skillLevel = static_cast<uint8_t>(SkillLevel);
+  race.qualifyingMinutes = static_cast<uint8_t>(SetupQualifyingMinutes);
+  race.laps = static_cast<uint8_t>(SetupRaceLength);
+  race.wind = static_cast<uint8_t>(SetupWind);
+  race.hotLapMode = static_cast<uint8_t>(HotlapMode);
+  snprintf(race.trackName, sizeof race.trackName, "%s", MapName);
+}
+
+// A guest that joined a race in progress: the initial state decided the
+// race; once its track and cars are here the race resumes at the step
+// the others are at.
+void ResumeJoinedRace(RaceSetupScreen* s) {
+  Race* race = CurrentRace;
+  if (!MultiplayerGameOn || MultiplayerReplayPlaying || RaceKind == RACE_KIND_NONE || CurrentSession || !race) return;
+  if (!CurrentWorld || WorldLoading() || !CarListReady || !TrackReady) return;
+  UpdateTrackSelection();
+  if (!CurrentWorld || WorldLoading()) return;
+  // The initial state set the race's own settings: the setup shows them.
+  SetupQualifyingMinutes = race->qualifyingMinutes;
+  SetupRaceLength = race->laps;
+  SetupWind = race->wind;
+  TakeSetupIntoRace(*race);
+  RaceSetupFreePreview();
+  // The race's step is the network clock's less the race's start frame.
+  SetRaceClockBase();
+  SessionState = SESSION_RACE;
+  GameSession::Create(&s->screen, SESSION_KIND_RACE, 1);
+}
+
 // The network frames of the front end: this computer's frame is sent, and
 // every frame all users have sent is played with its packets.
 void RunFrameStream() {
@@ -194,16 +226,28 @@ void RunFrameStream() {
     if (!race) break;
     for (int i = 0; i < race->playerCount; ++i) {
       RacePlayer& p = race->players[i];
-      if (p.carDataSent || p.info.connection != OwnConnectionId) continue;
+      // Once: the packet is on its way (pending), or it was played and
+      // the player holds its car.
+      if (p.carDataSent || p.carData.carName[0] || p.info.connection != OwnConnectionId) continue;
       if (p.info.kind == PLAYER_LOCAL) SendCarData(p, 0);
       if (p.info.kind == PLAYER_LOCAL_AI) SendCarData(p, AiNameIndexOf(p.info.name));
     }
   }
 }
 
+// The host's side of a track change: once every user has the track the
+// layout goes out, a chunk each time all have answered the last, and the
+// change ends for everyone with the frame stream's track-loaded packet.
 void StepTrackChange() {
-  if (TrackChangeStep != 2) return;
-  if (SendLayoutChunk()) return;
+  if (TrackChangeStep == 0 || !IsHostOrSinglePlayer() || !AllUsersHaveTrack() || WorldLoading()) return;
+  if (TrackChangeStep == 1) return StartTrackChange();
+  ClearUserStatusByte();
+  if (SendLayoutChunk()) {
+    for (int i = 0; i < UserTableCount; ++i) {
+      if (i != OwnConnectionId) UserTable[i].hasTrack = 0;
+    }
+    return;
+  }
   TrackChangeStep = 0;
   const uint8_t loaded[4] = {MPT_TRACK_LOADED, 0, 0, 0};
   QueueGamePacket(loaded, sizeof loaded);
@@ -269,7 +313,7 @@ Screen* OpenRaceSetupScreen(Screen* parent) {
     RaceStartMs = GameClockMs;
     SetRaceClockBase();
     RaceKind = RACE_KIND_NONE;
-    ResetSetupPackets();
+    TrackChangeStep = 0;
     delete CurrentRace;
     CurrentRace = new Race();
     Race& race = *CurrentRace;
@@ -301,7 +345,10 @@ Screen* UpdateRaceSetupScreen(Screen* screen) {
     if (RunMode < RUN_NOGFX && HostEndRequest == HOST_END) HostEndRequest = HOST_END_NONE;
     Screen::Close(screen);
   }
-  if (SessionState == SESSION_NONE && !HostEndRequest) RunFrameStream();
+  if (SessionState == SESSION_NONE && !HostEndRequest) {
+    RunFrameStream();
+    ResumeJoinedRace(s);
+  }
   if (CurrentSession) {
     GameSession::Frame(CurrentSession);
     return screen;
@@ -319,7 +366,7 @@ Screen* UpdateRaceSetupScreen(Screen* screen) {
   if (draw && !NoRender && (!screen->child || s->popupOpen)) DrawScreen(s);
   if (WorldLoading()) {
     CurrentWorld->LoadStep();
-    if (TrackLoadPending() && !WorldLoading()) {
+    if (TrackLoading && !WorldLoading()) {
       const uint8_t loaded[4] = {MPT_TRACK_LOADED, 0, 0, 0};
       SendToHost(loaded, sizeof loaded);
     }
@@ -399,7 +446,13 @@ void RaceSetupAction(Screen* owner, ControlWord, ControlWord idWord) {
         Screen::Close(owner);
         return;
       }
-      LeaveOnlineGame();
+      if (IsMultiplayerHost()) {
+        // The game ends for everyone; this computer is a host of one again.
+        StopMultiplayer();
+        ResetMultiplayerState(1, 0);
+      } else {
+        SendLeave();
+      }
       s->leaving = 1;
       return;
     case SETUP_GARAGE: return RequestGarage();
@@ -442,23 +495,18 @@ void StartRaceFromRaceSetup() {
     RaceKind = RACE_KIND_RACE;
     return;
   }
-  race->skillLevel = static_cast<uint8_t>(SkillLevel);
-  race->qualifyingMinutes = static_cast<uint8_t>(SetupQualifyingMinutes);
-  race->laps = static_cast<uint8_t>(SetupRaceLength);
-  race->wind = static_cast<uint8_t>(SetupWind);
-  race->hotLapMode = static_cast<uint8_t>(HotlapMode);
-  snprintf(race->trackName, sizeof race->trackName, "%s", MapName);
+  TakeSetupIntoRace(*race);
   RaceSetupFreePreview();
   SessionState = SESSION_RACE;
   // The race takes the users' readiness: back on this screen after it,
   // nobody is ready, and the screen's buttons are there again.
-  ClearUserReadyFlags();
+  ClearUserStatusByte();
   GameSession::Create(&RaceSetup->screen, SESSION_KIND_RACE, 0);
   if (MultiplayerGameOn) WriteHostStatusFile();
 }
 
 void StartTrackChange() {
-  ClearUserReadyFlags();
+  ClearUserStatusByte();
   if (!HotlapMode) {
     char pattern[64];
     MakeLayoutPattern(pattern, sizeof pattern);
@@ -474,6 +522,20 @@ void StartTrackChange() {
   const uint8_t loaded[4] = {MPT_TRACK_LOADED, 0, 0, 0};
   QueueGamePacket(loaded, sizeof loaded);
   UpdateNetwork();
+}
+
+void RaceSetupTrackChanging() {
+  if (RaceSetup) TrackChangeStep = 1;
+}
+
+void InstallRaceSetupLinks() {
+  NetLinks.readyChanged = [] {
+    if (SessionState == SESSION_NONE) StartRaceFromRaceSetup();
+  };
+  ScreensAbove.raceSetupOpenGarage = [] {
+    if (RaceSetupHasNoChild()) RaceSetupOpenGarage();
+  };
+  ScreensAbove.raceSetupTrackChanging = RaceSetupTrackChanging;
 }
 
 int NextFreeAiName() {

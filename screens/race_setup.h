@@ -72,9 +72,6 @@ extern RaceSetupScreen* RaceSetup;
 // The car turning in the middle of the screen, owned by it; null while
 // none is shown.
 extern Car* PreviewCar;
-// Set when the race setup file was read, when a join request is handled
-// and when car data arrives before a race; never cleared.
-extern int CarListReady;
 // The track of TrackSelection is loaded and set up.
 extern int TrackReady;
 
@@ -97,6 +94,12 @@ void StartRaceFromRaceSetup();
 // The loaded track's layout (or none) becomes the race's, then every user
 // hears that the track is ready.
 void StartTrackChange();
+// A track change played on the host (or this computer alone): the screen
+// waits until every user has the track, then starts the change.
+void RaceSetupTrackChanging();
+// The frame stream's handlers reach the race setup through these: a
+// ready byte changed, the local user pitted, a track change began.
+void InstallRaceSetupLinks();
 // Moves the AI name index on to the next of the 12 AI names that no grid
 // player has; 0 when it came round to where it started.
 int NextFreeAiName();

@@ -18,7 +18,6 @@
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"
 #include "screens/screen_services.h"
-#include "screens/setup_packets_pending.h"
 #include "session/race.h"
 #include "ui/interface_colours.h"
 #include "ui/message_lines.h"

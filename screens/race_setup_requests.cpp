@@ -20,7 +20,6 @@
 #include "screens/options_screen.h"
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"
-#include "screens/setup_packets_pending.h"
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
@@ -108,7 +107,7 @@ int AiNameIndexOf(const char* name) {
 
 void ShowCantWhilePlayerConnecting(const char* action) { Refuse(TX_3a_cantjoin, action); }
 
-bool IsChangingTrack() { return TrackLoadPending() || (CurrentWorld && CurrentWorld->IsLoading()); }
+bool IsChangingTrack() { return ChangingTrack || TrackLoading || (CurrentWorld && CurrentWorld->IsLoading()); }
 
 bool CheckActionAllowed(const char* action) {
   if (GuestJoining) {

@@ -41,6 +41,9 @@ extern int HotlapMode;
 extern int SetupQualifyingMinutes;
 extern int SetupRaceLength;
 extern int SetupWind;
+// Set when the race setup file was read, when a join request is handled
+// and when car data arrives before a race; never cleared.
+extern int CarListReady;
 // Replaces the world by the track of TrackSelection (nothing while a
 // session runs); the new world loads in stages. Callers test CurrentWorld
 // afterwards: null when the track could not be opened.

@@ -9,18 +9,21 @@
 #include <cstring>
 
 #include "core/little_endian.h"
+#include "ai/ai.h"
 #include "car/car.h"
 #include "car/car_packets.h"
 #include "core/car_tables.h"
 #include "graphics/colours.h"
 #include "net/frame_stream.h"
 #include "net/master_link.h"
+#include "net/net_links.h"
 #include "net/net_services.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/karvo_events.h"
 #include "session/player_info.h"
 #include "session/race.h"
+#include "session/screen_links.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 #include "world/layout.h"
@@ -177,6 +180,7 @@ void PlayCarData(int user, uint8_t* p, int n) {
   }
   player->carDataSent = 0;
   if (SessionState == SESSION_NONE) {
+    CarListReady = 1;
     if (race->ReceiveCarDataPacket(p, static_cast<size_t>(n), SenderOf(user)) && CurrentSession) {
       GameSession::AddCar(CurrentSession, race->IndexOf(player));
     }
@@ -264,19 +268,27 @@ void PlayTrack(int, uint8_t* p, int) {
       !HotlapMode) {
     SetupRaceLength = 5;
   }
+  if (CurrentWorld) CurrentWorld->ClearLayout();
   snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%s", code);
   TrackSelection.configuration = p[1];
   TrackSelection.reversed = p[2];
   TrackSelection.weather = p[3];
   TrackLoading = 1;
-  LoadSelectedTrack();
+  // The host (or this computer alone) waits for every user's word that
+  // he has the track before it sends the layout and ends the change.
+  if (IsHostOrSinglePlayer() && !MultiplayerReplayPlaying) {
+    ClearUserTrackFlags();
+    if (ScreensAbove.raceSetupTrackChanging) ScreensAbove.raceSetupTrackChanging();
+  }
+  UpdateTrackSelection();
   if (!CurrentWorld || !CurrentWorld->IsLoading()) {
     const uint8_t loaded[4] = {MPT_TRACK_LOADED, 0, 0, 0};
     SendToHost(loaded, sizeof loaded);
   }
-  for (int i = 0; i < UserTableCount; ++i) UserTable[i].ready = 0;
+  ClearUserStatusByte();
   if (changed && CurrentRace) {
     while (CurrentRace->playerCount > 0) CurrentRace->RemovePlayer(CurrentRace->playerCount - 1);
+    AiNameIndex = 0;
     KarvoPlayersCleared();
   }
 }
@@ -293,6 +305,8 @@ void PlayRemovePlayer(int, uint8_t* p, int) {
     std::swap(race->players[a], race->players[b]);
     race->LinkCarControls();
   }
+  // The players left may all be ready.
+  if (NetLinks.readyChanged) NetLinks.readyChanged();
 }
 
 // 15: the start order.
@@ -322,6 +336,9 @@ void PlayRaceRequest(int user, uint8_t* p, int) {
 void PlayPit(int user, uint8_t*, int) {
   if (SessionState == SESSION_NONE) {
     if (user >= 0 && user < UserTableCount) UserTable[user].ready = 0;
+    if (user == OwnConnectionId && !MultiplayerReplayPlaying && ScreensAbove.raceSetupOpenGarage) {
+      ScreensAbove.raceSetupOpenGarage();
+    }
     return;
   }
   PitUserCars(user);

@@ -12,6 +12,7 @@
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/player_info.h"
 #include "session/race.h"
 #include "ui/message_lines.h"
@@ -177,6 +178,8 @@ int AddInitialStatePacket(const uint8_t* packet, int length) {
         if (size == CAR_DATA_PACKET_SIZE) NotFound("car info");
         return -1;
       }
+      // The race setup builds the cars it has car data for.
+      CarListReady = 1;
       return 0;
     case MPT_DAMAGE:
       return KeepForPlayer(*race, packet, size, DAMAGE_PACKET_BYTES, &RacePlayer::damage, "damage");

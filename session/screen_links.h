@@ -36,6 +36,10 @@ struct SessionScreenLinks {
   // It starts the race, or takes the local players off the grid.
   void (*raceSetupStartRace)() = nullptr;
   void (*raceSetupRemoveLocalPlayers)() = nullptr;
+  // The garage opens over it (the local user pitted in the race setup);
+  // a track change played on the host starts its wait for the users.
+  void (*raceSetupOpenGarage)() = nullptr;
+  void (*raceSetupTrackChanging)() = nullptr;
   // The AI driver of AI name record `index` joins the race.
   void (*raceSetupAddAi)(int index) = nullptr;
   // The connections panel over the race, its buttons owned by `owner`;

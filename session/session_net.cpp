@@ -22,6 +22,7 @@
 #include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
@@ -296,6 +297,7 @@ void ControlJoinRace(int user, uint8_t* p, int n) {
   }
   info.playerId = static_cast<uint8_t>(NewPlayerId());
   if (info.playerId == 0) return;
+  CarListReady = 1;
   uint8_t packet[PLAYER_INFO_PACKET_SIZE];
   BuildPlayerInfoPacket(info, packet);
   QueueGamePacket(packet, sizeof packet);

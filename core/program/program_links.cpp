@@ -17,7 +17,7 @@
 #include "screens/race_view.h"
 #include "screens/screen_links.h"
 #include "screens/screen_services.h"
-#include "screens/setup_packets_pending.h"
+#include "screens/race_setup.h"
 #include "session/car_answers.h"
 #include "session/chat_commands.h"
 #include "session/game_session.h"
@@ -92,7 +92,7 @@ void InstallProgramLinks() {
   SetChatLineHandler(HandleChatLine);
   ScreenAbove.saveAllSettings = SaveAllSettings;
   ScreenAbove.resetAfterDisplayChange = ResetAfterDisplayChange;
-  InstallSetupPacketHandlers();
+  InstallRaceSetupLinks();
   ControlsAbove.saveAllSettings = SaveSettingsNow;
   ControlsAbove.sendLocalPlayerInfo = SendPlayerInfoAgain;
   ControlsAbove.stopReplayRecording = StopSprRecording;

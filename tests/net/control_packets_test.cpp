@@ -15,6 +15,8 @@
 #include "tests/net/net_session_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "core/frame_clock.h"
+#include "core/start_options.h"
+#include "tests/support/net_watch.h"
 #include "ui/message_lines.h"
 
 namespace qov::testing {
@@ -235,6 +237,67 @@ TEST(TrackNameTest, TwoLettersAConfigurationAndR) {
   EXPECT_STREQ(name, "DQ3R");
   FormatTrackName(name, "d", 1, 0);
   EXPECT_STREQ(name, "XX1");
+}
+
+// The clock start that a joiner gets while a race runs carries the race's
+// step at the start frame in bytes 1 to 3, little-endian: the joiner's race
+// started that many frames before.
+TEST_F(ControlTest, AClockStartTellsTheJoinerWhereTheRaceIs) {
+  struct Row {
+    const char* what;
+    uint8_t step[3];
+    int32_t raceStart;
+  };
+  const Row rows[] = {
+      {"no race yet", {0, 0, 0}, 5000},
+      {"800 steps in", {0x20, 0x03, 0}, 4200},
+      {"a 46-hour race", {0xFF, 0xFF, 0xFF}, 5000 - 0xFFFFFF},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    NetworkFrame = 0;
+    ClockStarted = 0;
+    const uint8_t clock[12] = {MPT_CLOCK, r.step[0], r.step[1], r.step[2], 0x88, 0x13, 0, 0, 0, 0, 0, 0};
+    RXPacket(0, clock, sizeof clock);
+    EXPECT_EQ(NetworkFrame, 5000u);
+    EXPECT_EQ(RaceStartFrame, r.raceStart);
+  }
+  // The host writes a step that does not fit as the largest, and none
+  // below 0.
+  uint8_t clock[12] = {MPT_CLOCK};
+  PutClockRaceStep(clock, 0x1000000 + 5);
+  EXPECT_EQ(std::vector<uint8_t>(clock + 1, clock + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+  PutClockRaceStep(clock, -3);
+  EXPECT_EQ(std::vector<uint8_t>(clock + 1, clock + 4), (std::vector<uint8_t>{0, 0, 0}));
+  RaceStartFrame = 0;
+}
+
+std::vector<uint8_t> sentToHost;
+void KeepToHost(bool toHost, const uint8_t* data, size_t length) {
+  if (toHost) sentToHost.assign(data, data + length);
+}
+
+// Leaving: a guest says bye to the host; stopping multiplayer makes a
+// dedicated host a game again and leaves a host without a display as it is.
+TEST_F(ControlTest, AGuestLeavesWithAByeAndStoppingMultiplayerEndsTheDedicatedMode) {
+  WatchGamePackets(KeepToHost);
+  sentToHost.clear();
+  SendLeave();
+  EXPECT_EQ(sentToHost, (std::vector<uint8_t>{MPT_BYE, 0, 0, 0}));
+  WatchGamePackets(nullptr);
+  struct Row {
+    int runMode, after;
+  };
+  const Row rows[] = {{RUN_DEDICATED, RUN_GAME}, {RUN_NOGFX, RUN_NOGFX}, {RUN_GAME, RUN_GAME}};
+  NetworkRunning = 0;
+  for (const Row& r : rows) {
+    RunMode = r.runMode;
+    SetMultiplayerOn(1);
+    StopMultiplayer();
+    EXPECT_EQ(MultiplayerGameOn, 0);
+    EXPECT_EQ(RunMode, r.after);
+  }
+  RunMode = RUN_GAME;
 }
 
 }  // namespace
