@@ -54,10 +54,10 @@ elseif(QOV_PROFILE STREQUAL "train")
   # it is told the same.
   set(profile_warnings -Wno-missing-profile -Wno-stringop-overflow -Wno-stringop-overread)
   # The compiler cache passes over a compile with -fprofile-partial-training
-  # (an option it does not know), so the compiler gets it from a specs file.
-  set(partial_training ${PROJECT_BINARY_DIR}/profile-partial-training.specs)
-  file(WRITE ${partial_training} "*cc1:\n+ -fprofile-partial-training\n\n*cc1plus:\n+ -fprofile-partial-training\n\n")
-  add_compile_options(-fprofile-use -specs=${partial_training} ${profile_warnings})
+  # (an option it does not know), so the compiler gets it from a specs file;
+  # the cache checks that file by its time, so it lies in the sources.
+  add_compile_options(-fprofile-use -specs=${PROJECT_SOURCE_DIR}/cmake/profile-partial-training.specs
+                      ${profile_warnings})
   add_link_options(-fprofile-use -fprofile-partial-training ${profile_warnings})
 elseif(QOV_PROFILE)
   message(FATAL_ERROR "QOV_PROFILE is train, generate or empty, not ${QOV_PROFILE}")
