@@ -18,29 +18,49 @@ if(QOV_LTO)
   endif()
   set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 endif()
-# A profile-guided build (scripts/profiled-build.sh): "generate" makes a
-# program that records which code runs how often, "use" compiles again with
-# what a run of it recorded in QOV_PROFILE_DIR. The race step's code then
-# lies in the order it runs, its rare paths apart: the sub-step's code fits
-# the instruction cache far better (it is larger than the cache spread among
-# the rest). Floating-point semantics are the same either way (no
-# contraction, no fast maths), so every result keeps its bits.
-set(QOV_PROFILE "" CACHE STRING "Profile-guided build: generate, use, or empty for none")
-set(QOV_PROFILE_DIR "${PROJECT_BINARY_DIR}/profile" CACHE PATH "Where the profile run writes and the use build reads")
+# The release build is profile-guided: it first builds an instrumented
+# copy of the benchmarks in profile-train/ of the build folder, runs the AI
+# race there on one physics thread for a fixed number of steps (the counts
+# are then the same at every run, so an unchanged tree compiles again from
+# the compiler cache), and compiles every object with the counts of its own
+# code laid beside it. The race step's code then lies in the order it runs,
+# its rare paths apart: the sub-step's code fits the instruction cache far
+# better (it is larger than the cache spread among the rest). Floating-point
+# semantics are the same either way (no contraction, no fast maths), so
+# every result keeps its bits. "generate" is the instrumented copy's own
+# mode; empty turns the profile off.
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT QOV_SANITIZE AND NOT QOV_TSAN AND NOT QOV_FUZZ)
+  set(profile_default train)
+else()
+  set(profile_default "")
+endif()
+set(QOV_PROFILE "${profile_default}" CACHE STRING "Profile-guided build: train (the release's default), generate, or empty for none")
+set(QOV_PROFILE_DIR "${PROJECT_BINARY_DIR}/profile" CACHE PATH "Where an instrumented program writes its counts")
 if(QOV_PROFILE STREQUAL "generate")
-  add_compile_options(-fprofile-generate=${QOV_PROFILE_DIR} -fprofile-update=atomic)
+  # The counters change what GCC can prove of string lengths: it warns of
+  # a truncation of a track name that the unprofiled builds rule out.
+  # The training runs on one thread, so the plain counter updates are exact
+  # (atomic ones made it four times slower), and the compiler cache takes
+  # no -fprofile-update.
+  add_compile_options(-fprofile-generate=${QOV_PROFILE_DIR} -Wno-format-truncation)
   add_link_options(-fprofile-generate=${QOV_PROFILE_DIR})
-elseif(QOV_PROFILE STREQUAL "use")
-  # Code the profile run never reached is optimised as without a profile.
-  # The paths the profile duplicates make GCC's size check of copies (a
+elseif(QOV_PROFILE STREQUAL "train")
+  # Code the training never reached is optimised as without a profile.
+  # The paths the profile duplicates make GCC's size checks of copies (a
   # heuristic) warn of writes past arrays that the code never makes, e.g. a
-  # copy of the AI driver's stuck check into its own array; the builds
-  # without a profile keep the check.
-  add_compile_options(-fprofile-use=${QOV_PROFILE_DIR} -fprofile-partial-training -Wno-missing-profile
-                      -Wno-stringop-overflow)
-  add_link_options(-fprofile-use=${QOV_PROFILE_DIR} -fprofile-partial-training)
+  # copy of the AI driver's stuck check into its own array, and of reads
+  # past the short-string buffer in libstdc++'s inlined string copies; the
+  # builds without a profile keep both checks. The link optimises too, so
+  # it is told the same.
+  set(profile_warnings -Wno-missing-profile -Wno-stringop-overflow -Wno-stringop-overread)
+  # The compiler cache passes over a compile with -fprofile-partial-training
+  # (an option it does not know), so the compiler gets it from a specs file;
+  # the cache checks that file by its time, so it lies in the sources.
+  add_compile_options(-fprofile-use -specs=${PROJECT_SOURCE_DIR}/cmake/profile-partial-training.specs
+                      ${profile_warnings})
+  add_link_options(-fprofile-use -fprofile-partial-training ${profile_warnings})
 elseif(QOV_PROFILE)
-  message(FATAL_ERROR "QOV_PROFILE is generate, use or empty, not ${QOV_PROFILE}")
+  message(FATAL_ERROR "QOV_PROFILE is train, generate or empty, not ${QOV_PROFILE}")
 endif()
 # Test builds carry the network test mode's datagram drop hook.
 if(NOT CMAKE_BUILD_TYPE STREQUAL "Release")

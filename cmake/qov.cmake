@@ -62,3 +62,47 @@ function(qov_test_folder folder)
                        PROPERTIES ENVIRONMENT "QOV_BUILD_DIR=${PROJECT_BINARY_DIR}" LABELS slow
                        DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qov_profile_training(): in the profile-guided build (QOV_PROFILE=train),
+# every object waits for the training run and compiles again when its
+# counts change. The counts come from cmake/profile_training.cmake, which
+# builds and runs the instrumented copy and lays each object's counts
+# beside it; it touches the stamp only when some count changed, so an
+# unchanged tree compiles nothing again.
+function(qov_profile_training)
+  if(NOT QOV_PROFILE STREQUAL "train")
+    return()
+  endif()
+  set(stamp ${PROJECT_BINARY_DIR}/profile-train.stamp)
+  add_custom_target(qov_profile_training
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${PROJECT_BINARY_DIR}
+            -DSTAMP=${stamp} "-DGENERATOR=${CMAKE_GENERATOR}"
+            -DCXX=${CMAKE_CXX_COMPILER} -DCC=${CMAKE_C_COMPILER}
+            "-DLAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}" "-DMARCH=${QOV_MARCH}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/profile_training.cmake
+    BYPRODUCTS ${stamp}
+    COMMENT "Training the profile-guided build on the AI race"
+    USES_TERMINAL VERBATIM)
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(dir ${target} SOURCE_DIR)
+        set(files "")
+        foreach(source ${sources})
+          if(NOT source MATCHES "\\$<")
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir})
+            list(APPEND files ${source})
+          endif()
+        endforeach()
+        set_property(SOURCE ${files} TARGET_DIRECTORY ${target} APPEND PROPERTY OBJECT_DEPENDS ${stamp})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
