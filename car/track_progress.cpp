@@ -233,8 +233,14 @@ void Car::StartCameraFilters() {
   for (int k = 0; k < 3; ++k) cameraFilters[k][F_VALUE] = cameraFilters[k][F_TARGET] = cameraFilters[k][F_START] = at[k];
 }
 
+void Car::StepCameraFilters(float dt) { UpdateCameraFilters(*this, dt); }
+
 void Car::UpdateTrackProgress(float dt) {
-  UpdateCameraFilters(*this, dt);
+  if (stepCameraDone) {
+    stepCameraDone = 0;
+  } else {
+    UpdateCameraFilters(*this, dt);
+  }
   TrackWorld* world = CurrentWorld;
   PathFollower& follower = *pathFollower;
   if (world && !follower.IsLost(position) && follower.followedPath && follower.currentNode >= 0 &&
