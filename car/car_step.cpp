@@ -12,6 +12,7 @@
 #include "net/net_services.h"
 #include "session/race.h"
 #include "world/path_follower.h"
+#include "world/physics_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"
@@ -163,6 +164,8 @@ void Car::FinishStep(float dt) {
 }
 
 void Car::DoPendingWork() {
+  if (pendingDamagePackets.empty() && !pendingDents && !pendingDistanceReport) return;
+  AwaitPhysicsMotions();
   for (const auto& packet : pendingDamagePackets) QueueGamePacket(packet.data(), packet.size());
   pendingDamagePackets.clear();
   if (pendingDents) {
@@ -331,6 +334,7 @@ void Car::LeaveWorldBox() {
   // A car that fell out of the world or flew off is put back on its
   // path at the next node, or leaves the race without one.
   if (!OutsideWorldBox(speed)) return;
+  AwaitPhysicsMotions();
   TrackPath* path = pathFollower->followedPath;
   if (!CurrentWorld || !path || !path->HasNodes() || pathFollower->currentNode < 0) {
     outOfPlay = 1;
