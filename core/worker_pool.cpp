@@ -68,7 +68,16 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::RunOne(int item) {
   function_(context_, item);
-  if (markItems_) itemDone_[static_cast<size_t>(item)].store(job_, std::memory_order_release);
+  if (!markItems_) return;
+  std::atomic<uint32_t>& mark = itemDone_[static_cast<size_t>(item)];
+  mark.store(job_, std::memory_order_seq_cst);
+  if (callerSleeping_.load(std::memory_order_seq_cst) != 0) mark.notify_one();
+}
+
+void WorkerPool::AwaitItem(int item) {
+  const std::atomic<uint32_t>& mark = itemDone_[static_cast<size_t>(item)];
+  const uint32_t seen = mark.load(std::memory_order_acquire);
+  if (seen != job_) AwaitChange(mark, seen, callerSleeping_);
 }
 
 int WorkerPool::TakeOne() {
@@ -89,7 +98,7 @@ void WorkerPool::AwaitWork() {
     while (!WorkDone(item)) {
       const int taken = TakeOne();
       if (taken < 0) {
-        Pause();
+        AwaitItem(item);
         continue;
       }
       RunOne(taken);
@@ -173,7 +182,7 @@ void WorkerPool::RunItems(int count, ItemFunction function, void* context, ItemF
         RunOne(item);
         ++callerTaken_;
       } else {
-        Pause();
+        AwaitItem(next);
       }
     }
     following_ = false;

@@ -59,6 +59,8 @@ class WorkerPool {
   // One item of the job for the caller, or -1 when every item is taken.
   int TakeOne();
   void RunOne(int item);
+  // Until another thread has done the item's work (spinning, then asleep).
+  void AwaitItem(int item);
   bool WorkDone(int item) const { return itemDone_[static_cast<size_t>(item)].load(std::memory_order_acquire) == job_; }
   template <typename T>
   static T AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers);
@@ -96,7 +98,8 @@ class WorkerPool {
   // Counts the jobs handed out; idle workers wait for it to change.
   alignas(LINE) std::atomic<uint32_t> generation_{0};
   std::atomic<bool> stopping_{false};
-  // Threads asleep on generation_ (the workers) and on done_ (the caller).
+  // Threads asleep on generation_ (the workers) and on done_ or an item's
+  // mark (the caller).
   alignas(LINE) std::atomic<int> sleepingWorkers_{0};
   std::atomic<int> callerSleeping_{0};
 };
