@@ -251,6 +251,8 @@ class Car : public PhysicsObject {
   void SendDistanceReport(const RacePlayer* player);
   // The camera's followers start at the car, at rest, looking ahead.
   void StartCameraFilters();
+  // The followers one step on after the car (the start of UpdateTrackProgress).
+  void StepCameraFilters(float dt);
 
   // Car data recorder (car/raf_recorder.cpp): armed with a file name, it
   // records the next lap from the finish line.
@@ -391,6 +393,9 @@ class Car : public PhysicsObject {
   void FlagMessages(RacePlayer* player);
   void ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter);
   void LeaveWorldBox();
+  // Whether LeaveWorldBox puts the car back: below or above the world, or
+  // faster than a car can go, at `carSpeed`.
+  bool OutsideWorldBox(float carSpeed) const;
   void Reorthonormalise();
   int CountFlatTyres() const;
   // The drivetrain's steps.
@@ -607,6 +612,9 @@ class Car : public PhysicsObject {
   uint8_t stepStage = STEP_STOPS;
   int32_t stepFlatsBefore = 0;
   float stepClutch = 0;
+  // The motion has stepped the camera's followers already (only drawing
+  // reads them, and nothing before the end of the step moves the car).
+  uint8_t stepCameraDone = 0;
   RacePlayer* stepPlayer = nullptr;
   // What the motion, stepped beside other cars' motions, leaves for the
   // end of the step on the world's own thread: packets, and the dents.

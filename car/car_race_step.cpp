@@ -9,6 +9,7 @@
 #include "net/net_services.h"
 #include "session/race.h"
 #include "world/path_follower.h"
+#include "world/physics_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"
@@ -32,6 +33,7 @@ bool Closing(const Car& me, const Car& other, int behindMost, int nodes) {
 }
 
 void SendFlag(int id, int raised, int kind) {
+  AwaitPhysicsMotions();
   const uint8_t packet[4] = {70, static_cast<uint8_t>(id), static_cast<uint8_t>(raised), static_cast<uint8_t>(kind)};
   QueueGamePacket(packet, 4);
   UpdateNetwork();
@@ -95,6 +97,7 @@ void Car::ConditionReport(RacePlayer* player, int flatsBefore, int flatsAfter) {
   const int count = CurrentRace ? CurrentRace->playerCount : 0;
   const int32_t slot = count > 0 ? CarPlayerIndex(*CurrentRace, player) * m / count : 0;
   if (flatsBefore == flatsAfter && (stepCounter & m) != slot) return;
+  AwaitPhysicsMotions();
   uint8_t packet[52];
   WriteConditionPacket(packet, player->info.playerId);
   QueueGamePacket(packet, sizeof packet);

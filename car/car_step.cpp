@@ -12,6 +12,7 @@
 #include "net/net_services.h"
 #include "session/race.h"
 #include "world/path_follower.h"
+#include "world/physics_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
 #include "world/world_links.h"
@@ -97,13 +98,7 @@ void Car::StartStep(float dt, float /*gravity*/) {
     StepActivityBudget();
     stepFlatsBefore = CountFlatTyres();
   }
-  // The steering input moves from last step's angle to this one's over
-  // the sub-steps.
-  inputAngle = SteeringAngleFromControl(controls[CTL_STEER]);
-  oldInputAngle = newInputAngle;
-  newInputAngle = inputAngle;
-  // Air forces for this step; an empty tank stops the engine.
-  StepAerodynamics();
+  // An empty tank stops the engine.
   if (fuel == 0.0f && engine.running) engine.Stop();
   stepClutch = clutch;
   stepStage = STEP_MOVES;
@@ -111,6 +106,15 @@ void Car::StartStep(float dt, float /*gravity*/) {
 
 void Car::StepMotion(float dt, float gravity) {
   if (stepStage != STEP_MOVES) return;
+  // The steering input moves from last step's angle to this one's over
+  // the sub-steps, and the air forces of this step, with the wakes the
+  // collisions gave: the car's own state alone, so they run here, beside
+  // the other cars, and not with the start of the step on the world's
+  // thread.
+  inputAngle = SteeringAngleFromControl(controls[CTL_STEER]);
+  oldInputAngle = newInputAngle;
+  newInputAngle = inputAngle;
+  StepAerodynamics();
   if (reducedPhysics) {
     MoveReduced(dt, gravity, stepClutch);
   } else {
@@ -125,6 +129,11 @@ void Car::StepMotion(float dt, float gravity) {
   }
   // The tyres' heat here; their marks and smoke at the finish.
   HeatTyres(dt);
+  // The camera follows the car where its motion left it, here beside the
+  // other cars, unless the end of the step puts it back in the world box
+  // (it follows the car from there).
+  stepCameraDone = drivenElsewhere || !OutsideWorldBox(Length(velocity));
+  if (stepCameraDone) StepCameraFilters(dt);
   stepStage = STEP_MOVED;
 }
 
@@ -155,6 +164,8 @@ void Car::FinishStep(float dt) {
 }
 
 void Car::DoPendingWork() {
+  if (pendingDamagePackets.empty() && !pendingDents && !pendingDistanceReport) return;
+  AwaitPhysicsMotions();
   for (const auto& packet : pendingDamagePackets) QueueGamePacket(packet.data(), packet.size());
   pendingDamagePackets.clear();
   if (pendingDents) {
@@ -322,7 +333,8 @@ void Car::Reorthonormalise() {
 void Car::LeaveWorldBox() {
   // A car that fell out of the world or flew off is put back on its
   // path at the next node, or leaves the race without one.
-  if (position.z >= LOWEST_HEIGHT && position.z <= HIGHEST_HEIGHT && !(speed > TOP_SPEED)) return;
+  if (!OutsideWorldBox(speed)) return;
+  AwaitPhysicsMotions();
   TrackPath* path = pathFollower->followedPath;
   if (!CurrentWorld || !path || !path->HasNodes() || pathFollower->currentNode < 0) {
     outOfPlay = 1;
@@ -331,6 +343,10 @@ void Car::LeaveWorldBox() {
   int next = pathFollower->NextNode();
   if (next < 0 || next >= path->nodeCount) next = 0;
   PlaceAtPathNode(path->nodes[static_cast<size_t>(next)]);
+}
+
+bool Car::OutsideWorldBox(float carSpeed) const {
+  return !(position.z >= LOWEST_HEIGHT && position.z <= HIGHEST_HEIGHT && !(carSpeed > TOP_SPEED));
 }
 
 float Car::GetSlowSpeedThreshold() const {

@@ -12,6 +12,7 @@
 #include "core/game_mode.h"
 #include "core/maths.h"
 #include "world/path_follower.h"
+#include "world/physics_world.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -141,7 +142,10 @@ void FollowBackwards(Car& car, TrackWorld& world, PathFollower& follower, NodePa
     ++car.wrongWayCount;
   }
   if (!(n.ai < 0)) return;
-  if (AutoKickActive) car.WrongWayPenalty();
+  if (AutoKickActive) {
+    AwaitPhysicsMotions();
+    car.WrongWayPenalty();
+  }
   if (!path.IsClosed() && n.i == 0) {
     if (n.ai < -PUT_BACK_DISTANCE) car.PlaceAtPathNode(nodeI);
     return;
@@ -233,8 +237,14 @@ void Car::StartCameraFilters() {
   for (int k = 0; k < 3; ++k) cameraFilters[k][F_VALUE] = cameraFilters[k][F_TARGET] = cameraFilters[k][F_START] = at[k];
 }
 
+void Car::StepCameraFilters(float dt) { UpdateCameraFilters(*this, dt); }
+
 void Car::UpdateTrackProgress(float dt) {
-  UpdateCameraFilters(*this, dt);
+  if (stepCameraDone) {
+    stepCameraDone = 0;
+  } else {
+    UpdateCameraFilters(*this, dt);
+  }
   TrackWorld* world = CurrentWorld;
   PathFollower& follower = *pathFollower;
   if (world && !follower.IsLost(position) && follower.followedPath && follower.currentNode >= 0 &&
@@ -257,10 +267,14 @@ void Car::UpdateTrackProgress(float dt) {
     }
   }
   // A lap of car data being written takes this step.
-  if (recorderState == 2) RafRecorder::WriteStep(*this);
+  if (recorderState == 2) {
+    AwaitPhysicsMotions();
+    RafRecorder::WriteStep(*this);
+  }
 }
 
 void Car::PlaceAtPathNode(const PathNode& node) {
+  AwaitPhysicsMotions();
   const float h = halfWidth;
   float lateral = lateralPosition;
   int moved = 0;
@@ -291,6 +305,7 @@ void Car::PlaceAtPathNode(const PathNode& node) {
 }
 
 void Car::LayRubber() {
+  AwaitPhysicsMotions();
   PathFollower& follower = *pathFollower;
   if (!follower.followedPath || !follower.followedPath->IsClosed()) {
     laysRubber = 0;

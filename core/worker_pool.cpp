@@ -66,6 +66,47 @@ WorkerPool::~WorkerPool() {
   for (std::thread& t : workers_) t.join();
 }
 
+void WorkerPool::RunOne(int item) {
+  function_(context_, item);
+  if (!markItems_) return;
+  std::atomic<uint32_t>& mark = itemDone_[static_cast<size_t>(item)];
+  mark.store(job_, std::memory_order_seq_cst);
+  if (callerSleeping_.load(std::memory_order_seq_cst) != 0) mark.notify_one();
+}
+
+void WorkerPool::AwaitItem(int item) {
+  const std::atomic<uint32_t>& mark = itemDone_[static_cast<size_t>(item)];
+  const uint32_t seen = mark.load(std::memory_order_acquire);
+  if (seen != job_) AwaitChange(mark, seen, callerSleeping_);
+}
+
+int WorkerPool::TakeOne() {
+  const int threads = Threads();
+  for (int k = 0; k < threads; ++k) {
+    Share& share = shares_[static_cast<size_t>(k)];
+    uint64_t t = share.next.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(t) >= static_cast<uint32_t>(t >> 32)) continue;
+    t = share.next.fetch_add(1, std::memory_order_acquire);
+    if (static_cast<uint32_t>(t) < static_cast<uint32_t>(t >> 32)) return static_cast<int>(static_cast<uint32_t>(t));
+  }
+  return -1;
+}
+
+void WorkerPool::AwaitWork() {
+  if (!following_) return;
+  for (int item = 0; item < count_; ++item) {
+    while (!WorkDone(item)) {
+      const int taken = TakeOne();
+      if (taken < 0) {
+        AwaitItem(item);
+        continue;
+      }
+      RunOne(taken);
+      ++callerTaken_;
+    }
+  }
+}
+
 void WorkerPool::TakeItems(int thread) {
   const int threads = Threads();
   int taken = 0;
@@ -79,7 +120,7 @@ void WorkerPool::TakeItems(int thread) {
       t = share.next.fetch_add(1, std::memory_order_acquire);
       const uint32_t item = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
       if (item >= end) break;
-      function_(context_, static_cast<int>(item));
+      RunOne(static_cast<int>(item));
       ++taken;
     }
   }
@@ -95,14 +136,27 @@ void WorkerPool::TakeItems(int thread) {
   }
 }
 
-void WorkerPool::RunItems(int count, ItemFunction function, void* context) {
+void WorkerPool::RunItems(int count, ItemFunction function, void* context, ItemFunction follow, void* followContext) {
   if (workers_.empty() || count <= 1) {
+    // Alone: every item's work, then the follows (so none waits).
     for (int item = 0; item < count; ++item) function(context, item);
+    if (follow) {
+      for (int item = 0; item < count; ++item) follow(followContext, item);
+    }
     return;
+  }
+  // No worker touches the marks between jobs (each has counted its items
+  // in done_ before the last job ended).
+  if (follow && count > itemDoneCount_) {
+    itemDone_ = std::make_unique<std::atomic<uint32_t>[]>(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) itemDone_[static_cast<size_t>(i)].store(0, std::memory_order_relaxed);
+    itemDoneCount_ = count;
   }
   function_ = function;
   context_ = context;
   count_ = count;
+  markItems_ = follow != nullptr;
+  job_ = generation_.load(std::memory_order_relaxed) + 1;
   done_.store(0, std::memory_order_relaxed);
   // Thread i's share: items count * i / threads up to count * (i + 1) / threads.
   const int threads = Threads();
@@ -113,7 +167,29 @@ void WorkerPool::RunItems(int count, ItemFunction function, void* context) {
   }
   generation_.fetch_add(1, std::memory_order_seq_cst);
   if (sleepingWorkers_.load(std::memory_order_seq_cst) != 0) generation_.notify_all();
-  TakeItems(0);
+  if (follow) {
+    // The follows in item order, each once its item's work is done; the
+    // caller works at the items still untaken while it waits.
+    callerTaken_ = 0;
+    following_ = true;
+    for (int next = 0; next < count;) {
+      if (WorkDone(next)) {
+        follow(followContext, next++);
+        continue;
+      }
+      const int item = TakeOne();
+      if (item >= 0) {
+        RunOne(item);
+        ++callerTaken_;
+      } else {
+        AwaitItem(next);
+      }
+    }
+    following_ = false;
+    if (callerTaken_ != 0) done_.fetch_add(callerTaken_, std::memory_order_seq_cst);
+  } else {
+    TakeItems(0);
+  }
   // Every item done (a worker still waking up finds none left to take).
   for (int finished = done_.load(std::memory_order_acquire); finished != count;) {
     finished = AwaitChange(done_, finished, callerSleeping_);

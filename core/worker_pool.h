@@ -32,14 +32,36 @@ class WorkerPool {
   // those left in the others' shares.
   template <typename F>
   void Run(int count, F&& work) {
-    RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work);
+    RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work, nullptr, nullptr);
   }
+
+  // As Run, and follow(item) on the caller's thread for item 0, 1, 2, ...
+  // in turn, each as soon as work(item) has returned, while the other
+  // threads may still be at the items after it; between follows the
+  // caller takes items nobody has taken yet. A follow that touches what
+  // the work of a later item may read or write first calls AwaitWork. On
+  // one thread every work comes before the first follow.
+  template <typename F, typename G>
+  void RunAndFollow(int count, F&& work, G&& follow) {
+    RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work,
+             [](void* g, int item) { (*static_cast<G*>(g))(item); }, &follow);
+  }
+  // From a follow: returns once the work of every item of the job has
+  // returned (the caller takes what is left meanwhile). Elsewhere it
+  // returns at once.
+  void AwaitWork();
 
  private:
   using ItemFunction = void (*)(void* context, int item);
-  void RunItems(int count, ItemFunction function, void* context);
+  void RunItems(int count, ItemFunction function, void* context, ItemFunction follow, void* followContext);
   void WorkerLoop(int thread);
   void TakeItems(int thread);
+  // One item of the job for the caller, or -1 when every item is taken.
+  int TakeOne();
+  void RunOne(int item);
+  // Until another thread has done the item's work (spinning, then asleep).
+  void AwaitItem(int item);
+  bool WorkDone(int item) const { return itemDone_[static_cast<size_t>(item)].load(std::memory_order_acquire) == job_; }
   template <typename T>
   static T AwaitChange(const std::atomic<T>& value, T seen, std::atomic<int>& sleepers);
 
@@ -61,11 +83,23 @@ class WorkerPool {
   alignas(LINE) ItemFunction function_ = nullptr;
   void* context_ = nullptr;
   int count_ = 0;
+  // The job has follows: each item's work done is marked with the job's
+  // number (read, as the rest of the job, by a thread that took an item).
+  bool markItems_ = false;
+  uint32_t job_ = 0;
   alignas(LINE) std::atomic<int> done_{0};
+  // In a job with follows: the generation of the job each item's work
+  // was last done in (as many as the largest such job had items), the
+  // job's generation, and whether the caller is inside a follow.
+  std::unique_ptr<std::atomic<uint32_t>[]> itemDone_;
+  int itemDoneCount_ = 0;
+  bool following_ = false;
+  int callerTaken_ = 0;
   // Counts the jobs handed out; idle workers wait for it to change.
   alignas(LINE) std::atomic<uint32_t> generation_{0};
   std::atomic<bool> stopping_{false};
-  // Threads asleep on generation_ (the workers) and on done_ (the caller).
+  // Threads asleep on generation_ (the workers) and on done_ or an item's
+  // mark (the caller).
   alignas(LINE) std::atomic<int> sleepingWorkers_{0};
   std::atomic<int> callerSleeping_{0};
 };

@@ -23,6 +23,9 @@ PhysicsWorld* CurrentPhysicsWorld = nullptr;
 
 namespace {
 
+// The pool moving the bodies while the ends of their steps follow.
+WorkerPool* motionsUnderWay = nullptr;
+
 constexpr float STEP_SECONDS = 0.01f;
 // The overflow message is armed again once the list has shrunk this far.
 constexpr int REARM_COUNT = 24;
@@ -37,17 +40,17 @@ constexpr int32_t LOWEST_BODY = -20 * 65536, HIGHEST_BODY = 80 * 65536;
 // A wake only lies behind a car moving mostly level through the air.
 constexpr float WAKE_LEVEL_LIMIT = 0.5f;
 
-// Runs `work` for every listed body with that body's record as the
-// thread's current one.
+// `work` for listed body i with that body's record as the thread's
+// current one.
 template <typename F>
-void ForEachBody(WorkerPool& pool, int count, std::vector<StepRecord>& records, F&& work) {
-  pool.Run(count, [&](int i) {
+auto WithRecord(std::vector<StepRecord>& records, F work) {
+  return [&records, work](int i) {
     StepRecord& record = records[static_cast<size_t>(i)];
     record.Clear();
     SetCurrentStepRecord(&record);
     work(i);
     SetCurrentStepRecord(nullptr);
-  });
+  };
 }
 
 }  // namespace
@@ -65,6 +68,10 @@ WorkerPool& PhysicsWorkers() {
     pool = std::make_unique<WorkerPool>(threads);
   }
   return *pool;
+}
+
+void AwaitPhysicsMotions() {
+  if (motionsUnderWay) motionsUnderWay->AwaitWork();
 }
 
 void SetPhysicsWorld(PhysicsWorld* world) { CurrentPhysicsWorld = world; }
@@ -165,7 +172,7 @@ void PhysicsWorld::GatherNearBodies() {
 }
 
 void PhysicsWorld::CollideAll(WorkerPool& pool, int collectNear) {
-  ForEachBody(pool, count, records_, [this, collectNear](int i) {
+  pool.Run(count, WithRecord(records_, [this, collectNear](int i) {
     PhysicsObject* b = bodies[i];
     const bool car = b->GetKind() == BODY_CAR;
     if (car) SetCollidingCar(b);
@@ -175,7 +182,7 @@ void PhysicsWorld::CollideAll(WorkerPool& pool, int collectNear) {
     // collision changes, for the integration (in the same pass to spare
     // the threads a meeting).
     if (car) AddWakes(*b);
-  });
+  }));
   for (int i = 0; i < count; ++i) ApplyStepEvents(records_[static_cast<size_t>(i)]);
 }
 
@@ -207,13 +214,21 @@ void PhysicsWorld::IntegrateAll(WorkerPool& pool) {
   }
   // Every car feels the wakes the others left (CollideAll has added them).
   for (int i = 0; i < count; ++i) bodies[i]->StartStep(STEP_SECONDS, gravity);
-  ForEachBody(pool, count, records_, [this, gravity](int i) { bodies[i]->StepMotion(STEP_SECONDS, gravity); });
-  for (int i = 0; i < count; ++i) {
-    PhysicsObject* b = bodies[i];
-    ApplyStepEvents(records_[static_cast<size_t>(i)]);
-    b->FinishStep(STEP_SECONDS);
-    if (b->GetKind() == BODY_CAR) b->CountRaceStep();
-  }
+  // The end of each body's step follows its motion in list order, while
+  // the bodies after it still move: what it hands others waits for every
+  // motion (AwaitPhysicsMotions), the rest touches the body alone.
+  motionsUnderWay = &pool;
+  pool.RunAndFollow(
+      count, WithRecord(records_, [this, gravity](int i) { bodies[i]->StepMotion(STEP_SECONDS, gravity); }),
+      [this](int i) {
+        PhysicsObject* b = bodies[i];
+        const StepRecord& record = records_[static_cast<size_t>(i)];
+        if (!record.woken.empty() || !record.events.empty()) AwaitPhysicsMotions();
+        ApplyStepEvents(record);
+        b->FinishStep(STEP_SECONDS);
+        if (b->GetKind() == BODY_CAR) b->CountRaceStep();
+      });
+  motionsUnderWay = nullptr;
   DeliverImpulses();
   for (int i = 0; i < count; ++i) bodies[i]->listIndex = -1;
 }

@@ -68,6 +68,13 @@ int PhysicsThreadCount();
 // The physics threads (made again when the setting changes), for other
 // work of the race step that touches only each item's own state.
 WorkerPool& PhysicsWorkers();
+// The end of a body's step runs on the world's thread in list order while
+// the physics threads may still move the bodies after it. Called there
+// before anything that the motion of another body may read or write, or
+// that reaches beyond the body (the world's objects and paths, the race,
+// messages, packets, sounds, graphics), it waits until every motion of
+// the step is done; elsewhere it returns at once.
+void AwaitPhysicsMotions();
 
 // The session's physics world while a session runs; null otherwise.
 extern PhysicsWorld* CurrentPhysicsWorld;

@@ -235,5 +235,40 @@ TEST_F(StraightPathTest, TheCameraFollowsAheadOfTheCar) {
   CameraDelay = 1;
 }
 
+// The camera's followers take one step after the car's motion, from where
+// the end of the step leaves the car: a car put back on the path when it
+// leaves the world box is followed from the node it is put at (the
+// followers start there and take their step), not stepped where it fell.
+TEST_F(StraightPathTest, TheCameraFollowsACarPutBackFromWhereItIsPut) {
+  struct Case {
+    const char* what;
+    float z;        // m
+    float speed;    // m/s along the path
+    float cameraY;  // m, where the followers are after the step
+  };
+  // The followers' plan clock reads one step of 0.01 s after the step,
+  // whether the car was put back or not (a start sets it to 0).
+  const Case cases[] = {
+      {"inside the world box: followed where it drives", 0.0f, 10.0f, 31.0f},
+      {"below the world: put at the next node, 40 m", -25.0f, 0.0f, 40.0f},
+      {"faster than a car goes: put at the next node", 0.0f, 250.0f, 40.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    car->SetPosition(0, 31 * M, static_cast<int32_t>(c.z * M));
+    Aim(*car, 0, {0, c.speed, 0});
+    car->UpdateTrackProgress(0.01f);
+    ASSERT_EQ(car->pathFollower->currentNode, 3);
+    car->StartCameraFilters();
+    car->Integrate(0.01f, -9.81f);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(car->cameraFilters[k][4], 0.01f) << "follower " << k << ": the plan's clock";
+      EXPECT_GT(car->cameraFilters[k][5], 0.0f) << "follower " << k << ": the plan's length";
+    }
+    EXPECT_NEAR(car->cameraFilters[1][0], c.cameraY, 0.5f);
+    EXPECT_GT(car->cameraFilters[2][0], -5.0f) << "not left below the world";
+  }
+}
+
 }  // namespace
 }  // namespace qov

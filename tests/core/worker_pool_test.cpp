@@ -40,6 +40,50 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAndIsDoneWhenRunReturns) {
   }
 }
 
+// The follows come on the caller's thread in item order, each after its
+// item's work (whose writes it sees), and a follow that awaits the work
+// finds every item's work done; jobs with follows of 0 to 40 items between
+// plain jobs, so an item's mark of an earlier job never passes for this
+// one's. Item 7 of some jobs is slow (the follows wait for it, the caller
+// takes items meanwhile).
+TEST(WorkerPoolTest, FollowsComeInItemOrderAfterTheirItemsWork) {
+  for (int threads : {1, 2, 3, 8}) {
+    WorkerPool pool(threads);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<std::atomic<int>> worked(40);
+    for (int job = 1; job <= 600; ++job) {
+      const int count = job * 7 % 41;
+      for (int i = 0; i < count; ++i) worked[static_cast<size_t>(i)] = 0;
+      const bool slow = job % 50 == 0;
+      const int awaitAt = job % 3 == 0 ? count / 2 : -1;
+      std::vector<int> order;
+      bool elsewhere = false, early = false, unfinished = false;
+      pool.RunAndFollow(
+          count,
+          [&](int item) {
+            if (slow && item == 7) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            worked[static_cast<size_t>(item)].store(job, std::memory_order_relaxed);
+          },
+          [&](int item) {
+            elsewhere |= std::this_thread::get_id() != caller;
+            early |= worked[static_cast<size_t>(item)].load(std::memory_order_relaxed) != job;
+            order.push_back(item);
+            if (item != awaitAt) return;
+            pool.AwaitWork();
+            for (int i = 0; i < count; ++i) unfinished |= worked[static_cast<size_t>(i)].load(std::memory_order_relaxed) != job;
+          });
+      std::vector<int> expected(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) expected[static_cast<size_t>(i)] = i;
+      ASSERT_EQ(order, expected) << threads << " threads, job " << job;
+      ASSERT_FALSE(elsewhere) << threads << " threads, job " << job;
+      ASSERT_FALSE(early) << threads << " threads, job " << job << ": a follow before its work";
+      ASSERT_FALSE(unfinished) << threads << " threads, job " << job << ": work left after AwaitWork";
+      pool.Run(job % 5, [](int) {});
+    }
+    pool.AwaitWork();  // outside a follow: returns at once
+  }
+}
+
 TEST(WorkerPoolTest, OneThreadRunsTheItemsOnTheCallersThreadInOrder) {
   WorkerPool pool(1);
   std::vector<int> order;

@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/world/body_fixture.h"
 #include "tests/world/flat_world.h"
 #include "tests/world/world_fixture.h"
+#include "core/config.h"
 #include "tools/content/track_builder.h"
 #include "world/layout.h"
 #include "world/layout_object.h"
@@ -93,6 +97,68 @@ TEST_F(PhysicsWorldTest, CleanUpTakesSleepersAndStraysOut) {
   ASSERT_EQ(physics.count, 2);
   EXPECT_EQ(physics.bodies[0], &a);
   EXPECT_EQ(physics.bodies[1], &d);
+}
+
+// A body that notes when its motion is done and, at the end of its step,
+// what it finds done: the end of a step follows the body's own motion in
+// list order while the bodies after it may still move, and waits for
+// every motion when it reaches beyond the body or the motion handed
+// another body something.
+class FollowedBody : public testing::StillBody {
+ public:
+  void StepMotion(float, float) override {
+    if (slow) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (wakes) WakeBody(*wakes);
+    moved.store(1, std::memory_order_release);
+  }
+  void FinishStep(float) override {
+    ownMotionDone = moved.load(std::memory_order_acquire) != 0;
+    if (reachesBeyond) AwaitPhysicsMotions();
+    allMotionsDone = true;
+    for (const FollowedBody* b : *all) allMotionsDone &= b->moved.load(std::memory_order_acquire) != 0;
+    order->push_back(this);
+  }
+
+  std::atomic<int> moved{0};
+  bool slow = false, reachesBeyond = false;
+  PhysicsObject* wakes = nullptr;
+  const std::vector<FollowedBody*>* all = nullptr;
+  std::vector<const FollowedBody*>* order = nullptr;
+  bool ownMotionDone = false, allMotionsDone = false;
+};
+
+TEST_F(PhysicsWorldTest, TheEndOfABodysStepFollowsItsMotionAndWaitsToReachBeyondIt) {
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    PhysicsThreads = threads;
+    // The last body is slow: the ends of the first ones come before it
+    // moves unless they wait.
+    FollowedBody bodies[12];
+    std::vector<FollowedBody*> all;
+    std::vector<const FollowedBody*> order;
+    for (FollowedBody& b : bodies) {
+      b.Init(0, 1, nullptr);
+      b.ResetMotion();
+      b.all = &all;
+      b.order = &order;
+      all.push_back(&b);
+      physics.Add(&b);
+    }
+    bodies[11].slow = true;
+    bodies[2].reachesBeyond = true;  // a note to the race, a packet
+    bodies[5].wakes = &bodies[0];    // hands another body its waking
+    physics.Step(0);
+    ASSERT_EQ(order.size(), 12u);
+    for (int i = 0; i < 12; ++i) {
+      EXPECT_EQ(order[static_cast<size_t>(i)], &bodies[i]) << "list order";
+      EXPECT_TRUE(bodies[i].ownMotionDone) << "body " << i << " ends before it moves";
+    }
+    EXPECT_TRUE(bodies[2].allMotionsDone) << "reached beyond the body before every motion was done";
+    EXPECT_TRUE(bodies[5].allMotionsDone) << "handed its waking before every motion was done";
+    EXPECT_EQ(bodies[0].woken, 1);
+    physics.Clear();
+  }
+  PhysicsThreads = 0;
 }
 
 TEST_F(PhysicsWorldTest, CarsRunTheirHooksAndFeelTheWakeAhead) {
