@@ -240,11 +240,8 @@ void Car::StartCameraFilters() {
 void Car::StepCameraFilters(float dt) { UpdateCameraFilters(*this, dt); }
 
 void Car::UpdateTrackProgress(float dt) {
-  if (stepCameraDone) {
-    stepCameraDone = 0;
-  } else {
-    UpdateCameraFilters(*this, dt);
-  }
+  if (!stepCameraDone) StepCameraFilters(dt);
+  stepCameraDone = 0;
   TrackWorld* world = CurrentWorld;
   PathFollower& follower = *pathFollower;
   if (world && !follower.IsLost(position) && follower.followedPath && follower.currentNode >= 0 &&

@@ -19,7 +19,7 @@ if(QOV_LTO)
   set(CMAKE_INTERPROCEDURAL_OPTIMIZATION ON)
 endif()
 # The release build is profile-guided: it first builds an instrumented
-# copy of the benchmarks in profile-train/ of the build folder, runs the AI
+# copy of the benchmarks in a folder beside the build's (BUILD-profile-train), runs the AI
 # race there on one physics thread for a fixed number of steps (the counts
 # are then the same at every run, so an unchanged tree compiles again from
 # the compiler cache), and compiles every object with the counts of its own

@@ -5,6 +5,7 @@
 #include "core/frame_clock.h"
 #include "screens/file_selector.h"
 #include "screens/help_screen.h"
+#include "ui/controls.h"
 #include "ui/interface_colours.h"
 #include "ui/option_rows.h"
 #include "ui/popups.h"
@@ -16,12 +17,11 @@ namespace {
 
 constexpr float ROW_HEIGHT = 0.06f;
 constexpr int USER_NAME_SIZE = 24;
-constexpr int PRESS_RIGHT_BUTTON = 2;
 
 BanListScreen* BanScreenOf(Screen* screen) { return reinterpret_cast<BanListScreen*>(screen); }
 
 // A day with the left button, an hour with the right one.
-int64_t HourStep(ControlWord press) { return press.Int() & PRESS_RIGHT_BUTTON ? 1 : 24; }
+int64_t HourStep(ControlWord press) { return press.Int() & PRESS_RIGHT ? 1 : 24; }
 
 void SetHours(NameBanRow& ban, int64_t hours) {
   if (hours < 0) hours = 0;

@@ -19,6 +19,7 @@
 #include "screens/race_setup_internal.h"
 #include "screens/screen_services.h"
 #include "session/race.h"
+#include "ui/controls.h"
 #include "ui/interface_colours.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
@@ -35,7 +36,6 @@ namespace qov {
 
 namespace {
 
-constexpr int PRESS_RIGHT_BUTTON = 2;
 constexpr int HOST_FLAG_GUEST_TRACKS = 2;
 constexpr int KICK_ONLY = 1, KICK_BAN = 2;
 constexpr float TRACK_LINE = 0.08f;
@@ -71,7 +71,7 @@ void SkillButton(Screen*, ControlWord, ControlWord id) {
 
 // The new value of an arrow: `step` up or down, or nothing at a limit.
 bool Stepped(int& value, ControlWord press, ControlWord id, int limit, bool bigRightStep) {
-  const int step = bigRightStep && (press.Int() & PRESS_RIGHT_BUTTON) ? 10 : 1;
+  const int step = bigRightStep && (press.Int() & PRESS_RIGHT) ? 10 : 1;
   int next = id.Int() == 1 ? value + step : value - step;
   if (next < 0) next = 0;
   if (next > limit) next = limit;
@@ -148,13 +148,11 @@ void SetReadyButton(Screen*, ControlWord, ControlWord id) {
   QueueGamePacket(packet, sizeof packet);
 }
 
-}  // namespace
-
 // The host's answer to its own kick or ban question. The user is found
 // again by the id it had when asked: the table may have changed while
 // the box was open, and a name can be empty or held by another user in
 // other letters.
-static void ConfirmKickOrBan(Screen* screen, int ucid, int kind) {
+void ConfirmKickOrBan(Screen* screen, int ucid, int kind) {
   RaceSetupScreen* s = SetupOf(screen);
   const int u = FindUserByUCID(ucid);
   if (u < 1 || u >= UserTableCount) return;
@@ -169,7 +167,7 @@ static void ConfirmKickOrBan(Screen* screen, int ucid, int kind) {
   UserTable[u].remove = 1;
 }
 
-static void KickOrBan(Screen* screen, int user, int kind) {
+void KickOrBan(Screen* screen, int user, int kind) {
   if (user < 1 || user >= UserTableCount) return;
   if (!IsMultiplayerHost()) {
     const uint8_t vote[8] = {MPT_VOTE, static_cast<uint8_t>(kind), static_cast<uint8_t>(user), 0, 0, 0, 0, 0};
@@ -184,6 +182,8 @@ static void KickOrBan(Screen* screen, int user, int kind) {
                UserTable[user].ucid, kind, 0);
   s->popupOpen = 1;
 }
+
+}  // namespace
 
 void KickButton(Screen* screen, ControlWord, ControlWord user) { KickOrBan(screen, user.Int(), KICK_ONLY); }
 void BanButton(Screen* screen, ControlWord, ControlWord user) { KickOrBan(screen, user.Int(), KICK_BAN); }

@@ -24,6 +24,7 @@
 #include "session/player_info.h"
 #include "session/race.h"
 #include "session/race_scene.h"
+#include "ui/controls.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
 #include "ui/text_table.h"
@@ -36,7 +37,6 @@ Colour WaitingColour = {230, 200, 60, 0};
 
 namespace {
 
-constexpr int RIGHT_BUTTON = 2;
 constexpr int PLAYER_OPTIONS_TAB = 4;
 constexpr int SETUP_NAME_LENGTH = 16;
 
@@ -232,7 +232,7 @@ void ConnectionNameClick(Screen* screen, ControlWord press, ControlWord user) {
   const int u = user.Int();
   if (u < 0 || u >= UserTableCount) return;
   char text[64];
-  if (press.Int() & RIGHT_BUTTON) {
+  if (press.Int() & PRESS_RIGHT) {
     snprintf(text, sizeof text, "%s", UserTable[u].driverName);
   } else {
     snprintf(text, sizeof text, "^3%s^7 - ^8", UserTable[u].driverName);

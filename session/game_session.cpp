@@ -139,8 +139,7 @@ void ResumeCars(GameSession&) {
     car->lapsDone = car->lapsKnown;
   }
   race.orderCount = 0;
-  // A multiplayer game, whichever screen runs it.
-  if ((NetworkGame || MultiplayerGameOn) && !MultiplayerReplayPlaying) {
+  if (NetworkGame && !MultiplayerReplayPlaying) {
     if (IsMultiplayerGuest()) {
       const uint8_t request[4] = {41, 0, 0, 0};
       SendToHost(request, sizeof request);

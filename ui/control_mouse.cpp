@@ -25,11 +25,6 @@ namespace {
 constexpr float DEGREES_PER_RADIAN = 57.295776f;
 constexpr float RADIANS_PER_DEGREE = 3.1415927f * 0.0055555557f;
 constexpr int TYPED_VALUE_LENGTH = 16;
-// Press codes: the button (1 left, 2 right) plus 4 with Ctrl and 8 with Shift.
-constexpr int PRESS_LEFT = 1;
-constexpr int PRESS_RIGHT = 2;
-constexpr int PRESS_COPY = 6;    // Ctrl+right
-constexpr int PRESS_PASTE = 10;  // Shift+right
 constexpr int SHORT_SCALED_TOP = 65534;
 
 // The bar or slider whose right click opened the text entry box. Kept apart

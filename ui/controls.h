@@ -137,6 +137,13 @@ extern ControlList Controls;
 // Set by AddBackButton, cleared by ClearControls.
 extern int BackButtonShown;
 
+// Press codes, the first value a button's callback gets: the button (1
+// left, 2 right) plus 4 with Ctrl and 8 with Shift.
+constexpr int PRESS_LEFT = 1;
+constexpr int PRESS_RIGHT = 2;
+constexpr int PRESS_COPY = 6;    // Ctrl+right
+constexpr int PRESS_PASTE = 10;  // Shift+right
+
 // The press remembered between a press on a control and the next release.
 struct ControlPressState {
   int code;    // press code of the event, 0 none
