@@ -15,8 +15,9 @@ void StripColourCodes(char* destination, const char* source, int n);
 // The text as a terminal shows it: colours and code page switches are
 // dropped, the escapes of characters that file names cannot hold (^d ^s ^c
 // ^a ^q ^t ^l ^r ^v) and ^^ become their characters, a caret before any
-// other character is dropped and a caret at the end kept. Always ends with
-// a zero within n bytes (n > 0).
+// other character is dropped and a caret at the end kept; a control
+// character (below 32, and 127) becomes '?'. Always ends with a zero within
+// n bytes (n > 0).
 void CaretCodesToPlainText(char* destination, const char* source, int n);
 
 }  // namespace qov

@@ -66,6 +66,9 @@ TEST(CaretCodesToPlainTextTest, LeavesWhatATerminalShows) {
       {"^^ and ^x and end^", 64, "^ and x and end^"},
       {"abcdef", 4, "abc"},  // always ends within n
       {"^1^2^3", 8, ""},
+      // A guest's text cannot move the terminal's cursor or change its title.
+      {"a\x1b[2Jb\x1b]0;t\x07" "c\x7f\td", 64, "a?[2Jb?]0;t?c??d"},
+      {"^\x1b[H", 64, "?[H"},
   };
   for (const Row& r : rows) {
     char out[80];
