@@ -37,10 +37,15 @@ class WorkerPool {
 
   // As Run, and follow(item) on the caller's thread for item 0, 1, 2, ...
   // in turn, each as soon as work(item) has returned, while the other
-  // threads may still be at the items after it; between follows the
-  // caller takes items nobody has taken yet. A follow that touches what
-  // the work of a later item may read or write first calls AwaitWork. On
-  // one thread every work comes before the first follow.
+  // threads may still be at the items after it. A follow that touches
+  // what the work of a later item may read or write first calls
+  // AwaitWork. On one thread every work comes before the first follow.
+  // The workers take the items in item order, so that they end about in
+  // the order of the follows; the caller, whose follows wait in that
+  // order, takes from the other end, and only while the item it must
+  // follow next is still untaken or more items are left than there are
+  // workers (so that with many workers it is free for the follows when
+  // their items end, and with few it does its part).
   template <typename F, typename G>
   void RunAndFollow(int count, F&& work, G&& follow) {
     RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work,
@@ -56,8 +61,13 @@ class WorkerPool {
   void RunItems(int count, ItemFunction function, void* context, ItemFunction follow, void* followContext);
   void WorkerLoop(int thread);
   void TakeItems(int thread);
-  // One item of the job for the caller, or -1 when every item is taken.
-  int TakeOne();
+  // A job with follows: the workers take its items from the front of one
+  // queue (how many they took), the caller from the back (-1 when every
+  // item is taken).
+  int TakeFromFront();
+  int TakeFromBack();
+  // Whether the caller, waiting to follow item `next`, takes an item.
+  bool CallerShouldTake(int next) const;
   void RunOne(int item);
   // Until another thread has done the item's work (spinning, then asleep).
   void AwaitItem(int item);
@@ -88,6 +98,9 @@ class WorkerPool {
   bool markItems_ = false;
   uint32_t job_ = 0;
   alignas(LINE) std::atomic<int> done_{0};
+  // A job with follows: the end of the run of items still untaken (high
+  // half) and its front (low half).
+  alignas(LINE) std::atomic<uint64_t> queue_{0};
   // In a job with follows: the generation of the job each item's work
   // was last done in (as many as the largest such job had items), the
   // job's generation, and whether the caller is inside a follow.

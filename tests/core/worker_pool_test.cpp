@@ -45,23 +45,25 @@ TEST(WorkerPoolTest, EveryItemRunsOnceAndIsDoneWhenRunReturns) {
 // finds every item's work done; jobs with follows of 0 to 40 items between
 // plain jobs, so an item's mark of an earlier job never passes for this
 // one's. Item 7 of some jobs is slow (the follows wait for it, the caller
-// takes items meanwhile).
+// takes items meanwhile); each item works once.
 TEST(WorkerPoolTest, FollowsComeInItemOrderAfterTheirItemsWork) {
   for (int threads : {1, 2, 3, 8}) {
     WorkerPool pool(threads);
     const std::thread::id caller = std::this_thread::get_id();
-    std::vector<std::atomic<int>> worked(40);
+    std::vector<std::atomic<int>> worked(40), runs(40);
     for (int job = 1; job <= 600; ++job) {
       const int count = job * 7 % 41;
       for (int i = 0; i < count; ++i) worked[static_cast<size_t>(i)] = 0;
       const bool slow = job % 50 == 0;
       const int awaitAt = job % 3 == 0 ? count / 2 : -1;
       std::vector<int> order;
+      for (int i = 0; i < count; ++i) runs[static_cast<size_t>(i)] = 0;
       bool elsewhere = false, early = false, unfinished = false;
       pool.RunAndFollow(
           count,
           [&](int item) {
             if (slow && item == 7) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            runs[static_cast<size_t>(item)].fetch_add(1, std::memory_order_relaxed);
             worked[static_cast<size_t>(item)].store(job, std::memory_order_relaxed);
           },
           [&](int item) {
@@ -78,6 +80,7 @@ TEST(WorkerPoolTest, FollowsComeInItemOrderAfterTheirItemsWork) {
       ASSERT_FALSE(elsewhere) << threads << " threads, job " << job;
       ASSERT_FALSE(early) << threads << " threads, job " << job << ": a follow before its work";
       ASSERT_FALSE(unfinished) << threads << " threads, job " << job << ": work left after AwaitWork";
+      for (int i = 0; i < count; ++i) ASSERT_EQ(runs[static_cast<size_t>(i)].load(), 1) << threads << " threads, job " << job << " item " << i;
       pool.Run(job % 5, [](int) {});
     }
     pool.AwaitWork();  // outside a follow: returns at once
