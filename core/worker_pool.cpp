@@ -80,46 +80,45 @@ void WorkerPool::AwaitItem(int item) {
   if (seen != job_) AwaitChange(mark, seen, callerSleeping_);
 }
 
-int WorkerPool::TakeFromFront() {
-  int taken = 0;
-  // A queue looked at and found empty costs no write to its line.
-  for (uint64_t t = queue_.load(std::memory_order_relaxed); static_cast<uint32_t>(t) < static_cast<uint32_t>(t >> 32);) {
-    t = queue_.fetch_add(1, std::memory_order_acquire);
-    const uint32_t item = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
-    if (item >= end) break;
-    RunOne(static_cast<int>(item));
-    ++taken;
+int WorkerPool::TakeOne() {
+  // Its own share first (the same items every job of the count), then the
+  // others' from the last.
+  const int threads = Threads();
+  for (int k = 0; k < threads; ++k) {
+    const int owner = k == 0 ? 0 : threads - k;
+    Share& share = shares_[static_cast<size_t>(owner)];
+    uint64_t t = share.next.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(t) >= static_cast<uint32_t>(t >> 32)) continue;
+    t = share.next.fetch_add(1, std::memory_order_acquire);
+    if (static_cast<uint32_t>(t) < static_cast<uint32_t>(t >> 32)) return ItemOf(owner, static_cast<uint32_t>(t));
   }
-  return taken;
-}
-
-int WorkerPool::TakeFromBack() {
-  uint64_t t = queue_.load(std::memory_order_relaxed);
-  for (;;) {
-    const uint32_t front = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
-    if (front >= end) return -1;
-    const uint64_t taken = static_cast<uint64_t>(end - 1) << 32 | front;
-    if (queue_.compare_exchange_weak(t, taken, std::memory_order_acquire, std::memory_order_relaxed)) {
-      return static_cast<int>(end - 1);
-    }
-  }
+  return -1;
 }
 
 bool WorkerPool::CallerShouldTake(int next) const {
-  const uint64_t t = queue_.load(std::memory_order_relaxed);
-  const uint32_t front = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
-  if (front >= end) return false;
+  const int threads = Threads();
+  uint32_t untaken = 0;
+  bool nextUntaken = false;
+  for (int k = 0; k < threads; ++k) {
+    const uint64_t t = shares_[static_cast<size_t>(k)].next.load(std::memory_order_relaxed);
+    const uint32_t front = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
+    if (front >= end) continue;
+    untaken += end - front;
+    if (next % threads == k) {
+      const auto slot = static_cast<uint32_t>(next / threads);
+      nextUntaken = slot >= front;
+    }
+  }
   // The item it follows next is still untaken, or more are left than the
   // workers start at once.
-  const auto i = static_cast<uint32_t>(next);
-  return (i >= front && i < end) || end - front > workers_.size();
+  return nextUntaken || untaken > workers_.size();
 }
 
 void WorkerPool::AwaitWork() {
   if (!following_) return;
   for (int item = 0; item < count_; ++item) {
     while (!WorkDone(item)) {
-      const int taken = TakeFromBack();
+      const int taken = TakeOne();
       if (taken < 0) {
         AwaitItem(item);
         continue;
@@ -131,13 +130,12 @@ void WorkerPool::AwaitWork() {
 }
 
 void WorkerPool::TakeItems(int thread) {
-  // The queue of a job with follows, then the shares of a plain one: the
-  // other is empty (looking at both reads nothing a late thread must not).
-  int taken = TakeFromFront();
   const int threads = Threads();
+  int taken = 0;
   // Its own share, then the others' in turn.
   for (int k = 0; k < threads; ++k) {
-    Share& share = shares_[static_cast<size_t>((thread + k) % threads)];
+    const int owner = (thread + k) % threads;
+    Share& share = shares_[static_cast<size_t>(owner)];
     // A share looked at and found empty costs no write to its line.
     uint64_t t = share.next.load(std::memory_order_relaxed);
     if (static_cast<uint32_t>(t) >= static_cast<uint32_t>(t >> 32)) continue;
@@ -145,7 +143,7 @@ void WorkerPool::TakeItems(int thread) {
       t = share.next.fetch_add(1, std::memory_order_acquire);
       const uint32_t item = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
       if (item >= end) break;
-      RunOne(static_cast<int>(item));
+      RunOne(ItemOf(owner, item));
       ++taken;
     }
   }
@@ -183,16 +181,13 @@ void WorkerPool::RunItems(int count, ItemFunction function, void* context, ItemF
   markItems_ = follow != nullptr;
   job_ = generation_.load(std::memory_order_relaxed) + 1;
   done_.store(0, std::memory_order_relaxed);
-  // Thread i's share: items count * i / threads up to count * (i + 1) / threads;
-  // none in a job with follows, which hands out its items from one queue
-  // (a thread late for the job before finds nothing left in either).
+  // Thread i's share: items i, i + threads, i + 2 threads, ... below count
+  // (so that the items of a job with follows end about in item order).
   const int threads = Threads();
   for (int i = 0; i < threads; ++i) {
-    const uint64_t first = static_cast<uint64_t>(count) * static_cast<uint64_t>(i) / static_cast<uint64_t>(threads);
-    const uint64_t end = follow ? first : static_cast<uint64_t>(count) * static_cast<uint64_t>(i + 1) / static_cast<uint64_t>(threads);
-    shares_[static_cast<size_t>(i)].next.store(end << 32 | first, std::memory_order_release);
+    const uint64_t slots = i < count ? static_cast<uint64_t>((count - i + threads - 1) / threads) : 0;
+    shares_[static_cast<size_t>(i)].next.store(slots << 32, std::memory_order_release);
   }
-  if (follow) queue_.store(static_cast<uint64_t>(count) << 32, std::memory_order_release);
   generation_.fetch_add(1, std::memory_order_seq_cst);
   if (sleepingWorkers_.load(std::memory_order_seq_cst) != 0) generation_.notify_all();
   if (follow) {
@@ -205,7 +200,7 @@ void WorkerPool::RunItems(int count, ItemFunction function, void* context, ItemF
         follow(followContext, next++);
         continue;
       }
-      const int item = CallerShouldTake(next) ? TakeFromBack() : -1;
+      const int item = CallerShouldTake(next) ? TakeOne() : -1;
       if (item >= 0) {
         RunOne(item);
         ++callerTaken_;

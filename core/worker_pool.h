@@ -27,9 +27,10 @@ class WorkerPool {
   // thread takes it first (the caller's among them), and returns when
   // every call has returned. Calls from the caller's thread only; the
   // work must not hand the pool another job. Each thread first takes the
-  // items of its own share (the same items of every job of that count,
-  // so an item's data stays in one core's cache from job to job), then
-  // those left in the others' shares.
+  // items of its own share, every threads-th item from its own number on
+  // (the same items of every job of that count, so an item's data stays
+  // in one core's cache from job to job), then those left in the others'
+  // shares.
   template <typename F>
   void Run(int count, F&& work) {
     RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work, nullptr, nullptr);
@@ -40,12 +41,11 @@ class WorkerPool {
   // threads may still be at the items after it. A follow that touches
   // what the work of a later item may read or write first calls
   // AwaitWork. On one thread every work comes before the first follow.
-  // The workers take the items in item order, so that they end about in
-  // the order of the follows; the caller, whose follows wait in that
-  // order, takes from the other end, and only while the item it must
-  // follow next is still untaken or more items are left than there are
-  // workers (so that with many workers it is free for the follows when
-  // their items end, and with few it does its part).
+  // The shares make the items end about in item order, as the follows
+  // wait for them; the caller takes items only while the one it must
+  // follow next is still untaken or more are left than there are workers
+  // (so that with many workers it is free for the follows when their
+  // items end, and with few it does its part).
   template <typename F, typename G>
   void RunAndFollow(int count, F&& work, G&& follow) {
     RunItems(count, [](void* f, int item) { (*static_cast<F*>(f))(item); }, &work,
@@ -61,13 +61,12 @@ class WorkerPool {
   void RunItems(int count, ItemFunction function, void* context, ItemFunction follow, void* followContext);
   void WorkerLoop(int thread);
   void TakeItems(int thread);
-  // A job with follows: the workers take its items from the front of one
-  // queue (how many they took), the caller from the back (-1 when every
-  // item is taken).
-  int TakeFromFront();
-  int TakeFromBack();
+  // One item for the caller (its own share first), or -1 when every item
+  // is taken.
+  int TakeOne();
   // Whether the caller, waiting to follow item `next`, takes an item.
   bool CallerShouldTake(int next) const;
+  int ItemOf(int share, uint32_t slot) const { return share + Threads() * static_cast<int>(slot); }
   void RunOne(int item);
   // Until another thread has done the item's work (spinning, then asleep).
   void AwaitItem(int item);
@@ -98,9 +97,6 @@ class WorkerPool {
   bool markItems_ = false;
   uint32_t job_ = 0;
   alignas(LINE) std::atomic<int> done_{0};
-  // A job with follows: the end of the run of items still untaken (high
-  // half) and its front (low half).
-  alignas(LINE) std::atomic<uint64_t> queue_{0};
   // In a job with follows: the generation of the job each item's work
   // was last done in (as many as the largest such job had items), the
   // job's generation, and whether the caller is inside a follow.
