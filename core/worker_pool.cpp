@@ -97,21 +97,17 @@ int WorkerPool::TakeOne() {
 
 bool WorkerPool::CallerShouldTake(int next) const {
   const int threads = Threads();
+  // The item it follows next is still untaken (its share has not reached
+  // its slot), or more are left than the workers start at once.
+  const uint64_t own = shares_[static_cast<size_t>(next % threads)].next.load(std::memory_order_relaxed);
+  if (static_cast<uint32_t>(next / threads) >= static_cast<uint32_t>(own)) return true;
   uint32_t untaken = 0;
-  bool nextUntaken = false;
   for (int k = 0; k < threads; ++k) {
     const uint64_t t = shares_[static_cast<size_t>(k)].next.load(std::memory_order_relaxed);
     const uint32_t front = static_cast<uint32_t>(t), end = static_cast<uint32_t>(t >> 32);
-    if (front >= end) continue;
-    untaken += end - front;
-    if (next % threads == k) {
-      const auto slot = static_cast<uint32_t>(next / threads);
-      nextUntaken = slot >= front;
-    }
+    if (front < end) untaken += end - front;
   }
-  // The item it follows next is still untaken, or more are left than the
-  // workers start at once.
-  return nextUntaken || untaken > workers_.size();
+  return untaken > workers_.size();
 }
 
 void WorkerPool::AwaitWork() {

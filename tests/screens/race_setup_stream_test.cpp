@@ -55,6 +55,19 @@ class RaceSetupStreamTest : public FrontEndTest {
     EXPECT_TRUE(RunUntil(top, SetupReady, 2000));
     return top;
   }
+  // The race setup with an AI driver beside the player.
+  Screen* OpenSetupWithAnAiDriver() {
+    Screen* top = OpenSetup();
+    Frame(top);
+    EXPECT_TRUE(Press(TX_3a_addaidrv));
+    for (int n = 0; n < 5; ++n) Frame(top);
+    return top;
+  }
+  // A four-byte game packet from user 0, as the frame stream carries it.
+  static void PlayPacket(const uint8_t (&p)[4]) {
+    const uint8_t framed[5] = {4, p[0], p[1], p[2], p[3]};
+    ProcessGamePackets(0, framed, sizeof framed);
+  }
   // Back to the menu: the race setup closes.
   void LeaveSetup(Screen* top) {
     Frame(top);
@@ -98,10 +111,8 @@ TEST_F(RaceSetupStreamTest, AnAiDriversCarDataGoesOnceAndAnotherConfigurationKee
 }
 
 TEST_F(RaceSetupStreamTest, ARemovalOfThePlayerWhoIsNotReadyStartsTheRace) {
-  Screen* top = OpenSetup();
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_addaidrv));
-  for (int n = 0; n < 5; ++n) Frame(top);
+  Screen* top = OpenSetupWithAnAiDriver();
+  ASSERT_NE(CurrentRace, nullptr);
   ASSERT_EQ(CurrentRace->playerCount, 2);
   // Everyone on the grid is this computer's: its ready byte starts the race.
   // Another user's player keeps it waiting until the player leaves.
@@ -109,11 +120,11 @@ TEST_F(RaceSetupStreamTest, ARemovalOfThePlayerWhoIsNotReadyStartsTheRace) {
   StartMultiplayerSession(2, 0);
   UserTable[0].hasTrack = UserTable[1].hasTrack = 1;
   const uint8_t ready[4] = {MPT_READY, 1, 0, 0};
-  ProcessGamePackets(0, std::vector<uint8_t>{4, ready[0], ready[1], ready[2], ready[3]}.data(), 5);
+  PlayPacket(ready);
   EXPECT_NE(UserIsReady(0), false);
   EXPECT_EQ(CurrentSession, nullptr);
   const uint8_t remove[4] = {MPT_REMOVE_PLAYER, 0, CurrentRace->players[0].info.playerId, 0};
-  ProcessGamePackets(0, std::vector<uint8_t>{4, remove[0], remove[1], remove[2], remove[3]}.data(), 5);
+  PlayPacket(remove);
   EXPECT_NE(CurrentSession, nullptr);
   EXPECT_EQ(SessionState, SESSION_RACE);
   EXPECT_EQ(CurrentRace->playerCount, 1);
@@ -126,10 +137,8 @@ TEST_F(RaceSetupStreamTest, ARemovalOfThePlayerWhoIsNotReadyStartsTheRace) {
 TEST_F(RaceSetupStreamTest, AGuestWhoJoinsARaceInProgressResumesItAtTheStepTheOthersAreAt) {
   // This computer races first: the player and an AI driver, GO, eight
   // seconds of racing.
-  Screen* top = OpenSetup();
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_addaidrv));
-  for (int n = 0; n < 5; ++n) Frame(top);
+  Screen* top = OpenSetupWithAnAiDriver();
+  ASSERT_NE(CurrentRace, nullptr);
   ASSERT_EQ(CurrentRace->playerCount, 2);
   Frame(top);
   ASSERT_TRUE(Press(TX_3a_capitlgo));
