@@ -91,6 +91,7 @@ class Car : public PhysicsObject {
   // beside other cars' in the physics world; then the marks and smoke,
   // flags, reports and progress along the track.
   void StartStep(float dt, float gravity) override;
+  void PrefetchStepStart() const override;
   void StepMotion(float dt, float gravity) override;
   void FinishStep(float dt) override;
   void CollideFixed(float dt) override;

@@ -104,6 +104,26 @@ void Car::StartStep(float dt, float /*gravity*/) {
   stepStage = STEP_MOVES;
 }
 
+void Car::PrefetchStepStart() const {
+  // A field of each cache line StartStep reads of a car on a track (the
+  // controls and the engine span more than one); a line that no longer
+  // holds what StartStep reads is fetched for nothing, and nothing else
+  // changes.
+  const void* const lines[] = {&position, &drivenElsewhere, &stopped, &timeDisplay, &fuel, &shiftTimer, &controls,
+                               &controls + 1, &cockpitCountdown, &gearRatios, &handbrake, &speed, &gear, &wheels,
+                               &driveLayout, &autoGears, &stepStage};
+  for (const void* p : lines) __builtin_prefetch(p);
+  // The engine's settings and running state, before its curves.
+  const char* const e = reinterpret_cast<const char*>(&engine);
+  for (int line = 0; line < 4; ++line) __builtin_prefetch(e + 64 * line);
+  for (const Wheel& w : wheels) {
+    __builtin_prefetch(&w.axle);
+    __builtin_prefetch(&w.flat);
+    __builtin_prefetch(&w.load);
+    __builtin_prefetch(&w.groundContact);
+  }
+}
+
 void Car::StepMotion(float dt, float gravity) {
   if (stepStage != STEP_MOVES) return;
   // The steering input moves from last step's angle to this one's over

@@ -102,6 +102,12 @@ class PhysicsObject {
     FinishStep(dt);
   }
   virtual void StartStep(float /*dt*/, float /*gravity*/) {}
+  // Asks the processor for the memory StartStep reads, a little before the
+  // world's thread reaches the body: the body's lines lie in the caches of
+  // the cores that collided and moved it, and fetched one by one as
+  // StartStep meets them they hold up that thread, with every other
+  // waiting. Changes nothing.
+  virtual void PrefetchStepStart() const {}
   virtual void StepMotion(float dt, float gravity);
   virtual void FinishStep(float /*dt*/) {}
   // The first operation of every step: reactions of the previous step,

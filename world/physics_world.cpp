@@ -213,7 +213,15 @@ void PhysicsWorld::IntegrateAll(WorkerPool& pool) {
     startPrediction_[i] = b->predictedPosition;
   }
   // Every car feels the wakes the others left (CollideAll has added them).
-  for (int i = 0; i < count; ++i) bodies[i]->StartStep(STEP_SECONDS, gravity);
+  // Two bodies ahead of the one it starts, the world's thread asks for the
+  // memory their starts read (a start takes about as long as one such
+  // fetch).
+  constexpr int PREFETCH_AHEAD = 2;
+  for (int i = 0; i < count && i < PREFETCH_AHEAD; ++i) bodies[i]->PrefetchStepStart();
+  for (int i = 0; i < count; ++i) {
+    if (i + PREFETCH_AHEAD < count) bodies[i + PREFETCH_AHEAD]->PrefetchStepStart();
+    bodies[i]->StartStep(STEP_SECONDS, gravity);
+  }
   // The end of each body's step follows its motion in list order, while
   // the bodies after it still move: what it hands others waits for every
   // motion (AwaitPhysicsMotions), the rest touches the body alone.
