@@ -215,11 +215,12 @@ void PhysicsWorld::IntegrateAll(WorkerPool& pool) {
   // Every car feels the wakes the others left (CollideAll has added them).
   // Two bodies ahead of the one it starts, the world's thread asks for the
   // memory their starts read (a start takes about as long as one such
-  // fetch).
+  // fetch). On one thread it is in this core's cache already.
   constexpr int PREFETCH_AHEAD = 2;
-  for (int i = 0; i < count && i < PREFETCH_AHEAD; ++i) bodies[i]->PrefetchStepStart();
+  const bool fetchAhead = pool.Threads() > 1;
+  for (int i = 0; fetchAhead && i < count && i < PREFETCH_AHEAD; ++i) bodies[i]->PrefetchStepStart();
   for (int i = 0; i < count; ++i) {
-    if (i + PREFETCH_AHEAD < count) bodies[i + PREFETCH_AHEAD]->PrefetchStepStart();
+    if (fetchAhead && i + PREFETCH_AHEAD < count) bodies[i + PREFETCH_AHEAD]->PrefetchStepStart();
     bodies[i]->StartStep(STEP_SECONDS, gravity);
   }
   // The end of each body's step follows its motion in list order, while
