@@ -7,11 +7,17 @@ namespace qov {
 
 namespace {
 
-// How long a thread spins on a value before it sleeps on it: longer than
-// the gaps between the phases of a race step, far shorter than a frame.
-// (Yielding in place of spinning lets the thread's core go, and on a busy
-// machine it comes back too late for the next phase.)
-constexpr auto SPIN_TIME = std::chrono::microseconds(60);
+// How long a thread spins on a value before it sleeps on it: far longer
+// than the gaps between the phases of a race step, far shorter than a
+// frame. A thread asleep takes tens of microseconds to wake, and on a
+// virtual machine whose host is busy far longer, while the host stopping
+// one core for a while (a thread in the middle of its item) would send
+// every other thread to sleep on a shorter spin: the race would then wake
+// them phase after phase. (Yielding in place of spinning lets the
+// thread's core go, and on a busy machine it comes back too late for the
+// next phase.) Spinning after a frame's last step costs each idle thread
+// a quarter of a millisecond.
+constexpr auto SPIN_TIME = std::chrono::microseconds(250);
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
