@@ -1,8 +1,9 @@
 // A fixed crew of worker threads that share out the items of one job at a
 // time with the thread that hands it over, and a barrier at its end: the
 // threads are made once, and between jobs they spin for a short while
-// (the next phase of a race step follows within microseconds), then sleep
-// until the next job.
+// (the next phase of a race step follows within microseconds, and a core
+// the host stops for a moment must not send the others to sleep), then
+// sleep until the next job.
 #pragma once
 #include <atomic>
 #include <cstddef>
