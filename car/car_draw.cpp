@@ -54,9 +54,6 @@ void DrawDriverHelmetGroup(Car& car);
 namespace {
 
 constexpr float FIXED = 65536.0f;
-// A part is drawn only while it is larger on the screen than this share
-// of the view (16.16).
-constexpr int64_t PART_SIZE_LIMIT = 768;
 // The projected shadow's light stands this far towards the light.
 constexpr float SHADOW_LIGHT_DISTANCE = 100.0f;
 

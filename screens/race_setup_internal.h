@@ -9,7 +9,7 @@
 
 namespace qov {
 
-struct Car;
+class Car;
 struct Colour;
 struct RaceSetupScreen;
 struct Screen;

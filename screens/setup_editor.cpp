@@ -28,7 +28,6 @@ constexpr float ROW = 0.06f;
 constexpr float TOP = 0.51f;
 constexpr float LEFT = -0.65f;
 constexpr float RIGHT = 0.2f;
-constexpr float RADIANS_TO_DEGREES = 57.29578f;
 
 // Text buffers of the rows, filled every frame; a frame holds far fewer
 // rows than this.

@@ -29,7 +29,6 @@ AdjustPanelPlace AdjustPanel;
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 // A change of the strategy bytes or the live settings travels after this
 // many race steps, so that a held key sends one packet.
 constexpr int SEND_COUNTDOWN_STEPS = 100;

@@ -141,7 +141,7 @@ TEST_F(ControlsScreenTest, AKeyBoundToOneFunctionIsTakenFromTheOther) {
   EXPECT_EQ(screen->keyFunction, KAC_ACCEL);
   Frame();
   EXPECT_STREQ(screen->message, "Press key for : Accelerate (ESC - cancel)");
-  KeyDown['B'] = 1;
+  KeyDown[int{'B'}] = 1;
   Frame();
   EXPECT_EQ(screen->keyFunction, -1);
   EXPECT_EQ(ControlKey[KAC_ACCEL], 'B');
@@ -165,18 +165,18 @@ TEST_F(ControlsScreenTest, TabInAKeyWaitShowsItsReservedTextAndBindsNothing) {
 // A key held when the wait began binds nothing when it is let go: only a
 // press made during the wait counts.
 TEST_F(ControlsScreenTest, TheKeyWaitTakesPressesOnly) {
-  KeyDown['J'] = 1;
+  KeyDown[int{'J'}] = 1;
   Click(OnRow("Brake"));
   Frame();
   EXPECT_EQ(screen->keyFunction, KAC_BRAKE);
-  KeyDown['J'] = 0;
+  KeyDown[int{'J'}] = 0;
   Frame();
   EXPECT_EQ(screen->keyFunction, KAC_BRAKE);
   EXPECT_EQ(ControlKey[KAC_BRAKE], 2);
   // A key that is not bindable (F5) is passed over; the next letter binds.
   KeyDown[VK_F5] = 1;
   Frame();
-  KeyDown['K'] = 1;
+  KeyDown[int{'K'}] = 1;
   Frame();
   EXPECT_EQ(ControlKey[KAC_BRAKE], 'K');
   EXPECT_EQ(screen->keyFunction, -1);

@@ -308,7 +308,7 @@ TEST_F(JoinerHandshakeTest, ThePasswordIsProvedForTheChallengeThisConnectionWasG
   Send(boss, Proof("boss", third));
   EXPECT_EQ(Exchange(boss).size(), static_cast<size_t>(TRACK_BYTES));
   bool admin = false;
-  for (int i = 0; i < ConnectingGuestCount; ++i) admin |= strcmp(ConnectingGuests[i].userName, "Boss") == 0 && ConnectingGuests[i].admin;
+  for (int i = 0; i < ConnectingGuestCount && i < MAX_CONNECTING_GUESTS; ++i) admin |= strcmp(ConnectingGuests[i].userName, "Boss") == 0 && ConnectingGuests[i].admin;
   EXPECT_TRUE(admin);
 }
 

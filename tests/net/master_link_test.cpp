@@ -138,7 +138,8 @@ TEST(MasterRequestTest, LoginProofStepsTheGeneratorOnlyForAPassword) {
   // the proof is 0x01F5 << 16 | 'a' << 8 | 'b' = 0x01F56162.
   EXPECT_EQ(Bytes(out + 66, out + 72), (Bytes{0xF5, 0x01, 0x62, 0x61, 0xF5, 0x01}));
   // The password itself is nowhere in the request.
-  EXPECT_EQ(std::search(out, out + 76, "ab", "ab" + 2), out + 76);
+  const char password[] = "ab";
+  EXPECT_EQ(std::search(out, out + 76, password, password + 2), out + 76);
 }
 
 TEST(HostRequestTest, TwelveAndTwentyByteForms) {

@@ -160,10 +160,10 @@ TEST_F(MainWindowTest, TranslationFollowsFocusScreenAndRawKeys) {
   Typed('q');
   PumpMessages();
   EXPECT_EQ(keys, (std::vector<int>{'Q'}));
-  EXPECT_EQ(KeyDown['Q'], 1);
+  EXPECT_EQ(KeyDown[int{'Q'}], 1);
   Up('Q');
   PumpMessages();
-  EXPECT_EQ(KeyDown['Q'], 0);
+  EXPECT_EQ(KeyDown[int{'Q'}], 0);
 
   // No focus screen: nothing is translated or delivered.
   SetUp();
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, ArrowHeldOnlyOutsideTextEntry) {
   EXPECT_EQ(ArrowHeld[3], 0);
   // Other keys are not marked down while typing.
   OnKeyDown(nullptr, WM_KEYDOWN, 'W', 0);
-  EXPECT_EQ(KeyDown['W'], 0);
+  EXPECT_EQ(KeyDown[int{'W'}], 0);
 }
 
 TEST_F(MainWindowTest, StoredMessageKeys) {
