@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,14 @@ ProgramProcess StartProgram(const std::string& folder, const std::vector<std::st
   p.folder = folder;
   const std::string program = BuildDir() + "/qov";
   const std::string out = folder + "/stdout.txt", err = folder + "/stderr.txt";
+  const pid_t parent = getpid();
   p.pid = fork();
   if (p.pid == 0) {
+    // A test that fails an assertion returns before it ends the programs
+    // it started: they end with the test's process rather than run on,
+    // holding their ports.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
     setenv("QOV_FOLDER", folder.c_str(), 1);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "LC_MESSAGES", "LC_CTYPE"}) {
       unsetenv(name);
