@@ -47,7 +47,21 @@ TEST_P(CarClassRowTest, DrivenHardEveryValueStaysANumber) {
   car->gear = car->targetGear = 2;
   testing::PathDriver driver(*track.drivingPath, 6.0f);
   double travelled = 0;
+  FixedVector before = car->position;
   for (int t = 0; t < STEPS; ++t) {
+    // Put back on the road's centre line, facing along it, when in 10 s
+    // it has got no more than 3 m further (against a barrier, or on its
+    // roof): the driver knows no reverse.
+    if (t % 1000 == 999) {
+      if (Length(MetresBetween(car->position, before)) < 3.0f) {
+        const PathNode& node = track.drivingPath->nodes[static_cast<size_t>(driver.node())];
+        car->SetPosition(node.position.x, node.position.y, node.position.z);
+        car->ResetAtPosition(std::atan2(-node.direction.x, node.direction.y), 1, 0);
+        car->pathFollower->FindPosition(car->position, false);
+        car->engine.Start();
+      }
+      before = car->position;
+    }
     driver.Drive(*car);
     // Abuse on top of the driving: locked brakes, the handbrake, the
     // clutch kicked, shifts by hand with and without the gearbox, the

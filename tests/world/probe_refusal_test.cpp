@@ -248,9 +248,10 @@ void CheckEveryPiece(TrackWorld& world, int count, Tally& tally) {
 }
 
 // Both answers were asked for often: ground found, and probes refused
-// early, many of them at their bound.
+// early, many of them at their bound. (The pieces' barriers stand a metre
+// above their verges, where many probes are drawn, and meet few of them.)
 void ExpectCoverage(const Tally& tally) {
-  EXPECT_GT(tally.found, tally.probes / 20);
+  EXPECT_GT(tally.found, tally.probes / 25);
   EXPECT_GT(tally.refused, tally.probes / 20);
   EXPECT_GT(tally.edges, 50);
 }

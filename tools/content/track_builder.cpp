@@ -120,9 +120,24 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
   for (size_t i = 0; i < points.size(); i += static_cast<size_t>(surface.stride)) at.push_back(static_cast<int>(i));
   if (!closed && at.back() != static_cast<int>(points.size()) - 1) at.push_back(static_cast<int>(points.size()) - 1);
   const float edge = road.halfWidth + road.kerb, outer = edge + road.runOff;
-  const float offsets[6] = {-outer, -edge, -road.halfWidth, road.halfWidth, edge, outer};
   const SurfaceMaterials& m = surface.materials;
-  const int stripMaterials[5] = {m.grass, m.kerb, m.road, m.kerb, m.grass};
+  const bool walls = surface.wallHeight > 0 && m.wall >= 0;
+  // Across the road from left to right; with barriers a wall's top above
+  // each outer edge, so that both walls face the road.
+  std::vector<float> offsets = {-outer, -edge, -road.halfWidth, road.halfWidth, edge, outer};
+  std::vector<float> raised(offsets.size(), 0.0f);
+  std::vector<int> stripMaterials = {m.grass, m.kerb, m.road, m.kerb, m.grass};
+  if (walls) {
+    offsets.insert(offsets.begin(), -outer);
+    offsets.push_back(outer);
+    raised.insert(raised.begin(), surface.wallHeight);
+    raised.push_back(surface.wallHeight);
+    stripMaterials.insert(stripMaterials.begin(), m.wall);
+    stripMaterials.push_back(m.wall);
+  }
+  const int curveCount = static_cast<int>(offsets.size());
+  // The strips of the road's own verges, kerbs and surface.
+  const int leftVerge = walls ? 1 : 0;
 
   int first = world.objectCount;
   for (int index : at) {
@@ -130,10 +145,10 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
     AttachPointObject* profile = new AttachPointObject(Fixed(p.x), Fixed(p.y));
     // The profile's lateral axis is the road's right-hand direction.
     profile->heading = static_cast<float>(-p.heading);
-    for (float offset : offsets) {
+    for (size_t i = 0; i < offsets.size(); ++i) {
       AttachPoint point;
-      point.offset = Fixed(offset);
-      point.height = Fixed(p.z - offset * std::tan(p.bank));
+      point.offset = Fixed(offsets[i]);
+      point.height = Fixed(p.z - offsets[i] * std::tan(p.bank) + raised[i]);
       point.slope = static_cast<float>(p.grade);
       profile->points.push_back(point);
     }
@@ -149,21 +164,25 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
     // The piece sees its end profile from behind.
     piece->profileIndexB = first + next;
     piece->sideB = 2;
-    for (int j = 0; j < 6; ++j) {
+    for (int j = 0; j < curveCount; ++j) {
       SurfaceCurve curve;
       curve.indexA = j;
-      curve.indexB = 5 - j;
+      curve.indexB = curveCount - 1 - j;
       piece->curves.push_back(curve);
     }
     const CentrePoint& from = points[static_cast<size_t>(at[static_cast<size_t>(k)])];
     const CentrePoint& to = points[static_cast<size_t>(at[static_cast<size_t>(next)])];
     const bool bare = surface.bareLeftVerge && surface.bareLeftVerge(from, to);
-    for (int j = 0; j < 5; ++j) {
+    for (int j = 0; j + 1 < curveCount; ++j) {
+      const bool wall = walls && (j == 0 || j == curveCount - 2);
+      if (wall && (j == 0 ? surface.openLeft && surface.openLeft(from, to) : surface.openRight && surface.openRight(from, to))) {
+        continue;
+      }
       SurfaceStrip strip;
       strip.a = j;
       strip.b = j + 1;
-      strip.material = static_cast<uint16_t>(stripMaterials[j]);
-      strip.collision = bare && j < 2 ? 0 : 1;
+      strip.material = static_cast<uint16_t>(stripMaterials[static_cast<size_t>(j)]);
+      strip.collision = bare && j >= leftVerge && j < leftVerge + 2 ? 0 : 1;
       piece->strips.push_back(strip);
     }
     piece->rowLength = 4.0f;

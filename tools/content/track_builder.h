@@ -59,6 +59,7 @@ void FillPath(TrackPath& path, const std::vector<CentrePoint>& points, int32_t f
 
 struct SurfaceMaterials {
   int grass = 0, kerb = 0, road = 0;
+  int wall = -1;  // the barriers' material; none without one
 };
 
 struct RoadSurface {
@@ -72,13 +73,20 @@ struct RoadSurface {
   // Pieces (by their two end points) whose left kerb and verge take no part
   // in contacts: where the road joins another whose surface lies there.
   std::function<bool(const CentrePoint&, const CentrePoint&)> bareLeftVerge;
+  // A barrier this high (m) stands at the outer edge of each verge, so that
+  // a car that runs off stays on the ground (beside a road nothing else
+  // holds a car up); 0 for none. Pieces for which `openRight` (or
+  // `openLeft`) answers yes have none on that side: where the road meets
+  // another.
+  float wallHeight = 0;
+  std::function<bool(const CentrePoint&, const CentrePoint&)> openLeft, openRight;
 };
 
 // Profiles every `stride` points and the surface pieces between them,
 // appended to the world's objects: the profile points lie across the road
 // at the verge, kerb and road edges, at the centre's height tilted by the
-// bank, with the centre's grade. Answers the object index of the first
-// profile.
+// bank, with the centre's grade, and with barriers the tops of the walls
+// above the verges' edges. Answers the object index of the first profile.
 int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bool closed, const RoadSurface& surface);
 
 // Start lists and node change lists of the three visibility tables: an

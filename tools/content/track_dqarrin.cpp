@@ -25,7 +25,9 @@ namespace {
 
 constexpr double NODE_STEP = 6.0;  // m between path nodes
 constexpr double PIT_JOIN_X = 11.0;  // the pit lane's centre where it meets the road's right edge
+constexpr double PIT_LEAVE_Y = 40.0;  // m up the main straight where the pit lane leaves it
 constexpr int PROFILE_STRIDE = 4;  // path points between road profiles
+constexpr float WALL_HEIGHT = 1.0f;  // m, the tyre barriers beyond the verges
 const double VISIBILITY_RADII[3] = {300.0, 400.0, 600.0};  // in-car, follow, track camera
 
 // Model list of the circuit.
@@ -202,7 +204,7 @@ void Beside(const CentrePoint& p, double offset, double& x, double& y) {
 }  // namespace
 
 std::vector<CentrePoint> DqarrinPitLane() {
-  return TraceCentreLine(PIT_JOIN_X, 40, 0, {Arc(60, 25), Arc(60, -25), Straight(380), Arc(60, -25), Arc(60, 25)},
+  return TraceCentreLine(PIT_JOIN_X, PIT_LEAVE_Y, 0, {Arc(60, 25), Arc(60, -25), Straight(380), Arc(60, -25), Arc(60, 25)},
                          NODE_STEP, false);
 }
 
@@ -255,7 +257,7 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   // Configurations: bit n of a configuration mask is configuration n.
   const uint16_t GP = 1 << 1, NATIONAL = 1 << 2, SPRINT = 1 << 3;
   const RoadShape road{6.0f, 1.0f, 10.0f};
-  const SurfaceMaterials surface{grass, kerb, asphalt};
+  const SurfaceMaterials surface{grass, kerb, asphalt, rubber};
   const std::vector<Segment> gpSegments = ClosingSegments(GrandPrixSegments);
   std::vector<CentrePoint> gp = TraceCentreLine(0, 0, 0, gpSegments, NODE_STEP, true);
   ShapeGround(gp, SegmentLengths(gpSegments));
@@ -282,8 +284,12 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   std::vector<CentrePoint> pitLane = DqarrinPitLane();
   RoadSurface lane;
   lane.road = RoadShape{5.0f, 0.3f, 1.0f};
-  lane.materials = SurfaceMaterials{gravel, pit, pit};
+  lane.materials = SurfaceMaterials{gravel, pit, pit, rubber};
   lane.stride = PROFILE_STRIDE;
+  // A barrier along the lane's outer side only: on its inner side it meets
+  // the road's verge.
+  lane.wallHeight = WALL_HEIGHT;
+  lane.openLeft = [](const CentrePoint&, const CentrePoint&) { return true; };
   lane.bareLeftVerge = [](const CentrePoint& a, const CentrePoint& b) {
     return std::min(a.x, b.x) < PIT_JOIN_X + 2.5;
   };
@@ -296,6 +302,14 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   loop.road = road;
   loop.materials = surface;
   loop.stride = PROFILE_STRIDE;
+  // The loops share the main straight, whose right side opens onto the pit
+  // lane between where the lane leaves and where it comes back.
+  loop.wallHeight = WALL_HEIGHT;
+  const double pitLaneEnd = pitLane.back().y;
+  loop.openRight = [pitLaneEnd](const CentrePoint& a, const CentrePoint& b) {
+    const double middle = (a.y + b.y) / 2;
+    return std::fabs(a.x) < 1 && std::fabs(b.x) < 1 && middle > PIT_LEAVE_Y && middle < pitLaneEnd;
+  };
   loop.configMask = loop.checkpointConfigMask = GP;
   loop.checkPoints = {{finish, 1}, {static_cast<int>(gp.size()) / 3, 2}, {static_cast<int>(gp.size()) * 2 / 3, 3}};
   AddRoadSurface(world, gp, true, loop);
@@ -467,6 +481,7 @@ void BuildDqarrinAutocross(TrackWorld& world) {
   const int grass = AddMaterial(world, "grass", "grass", 2, {70, 130, 50, 0});
   const int kerb = AddMaterial(world, "kerb", "kerb_red", 1, {200, 60, 50, 0});
   const int cone = AddMaterial(world, "cone", "cone_ALPHA", 0, {250, 120, 20, 0});
+  const int tyres = AddMaterial(world, "rubber", "tyre_wall", 0, {30, 30, 30, 0});
   world.models.resize(1);
   world.models[0] = ShapeModel(MakeLatheShape("cone", {{0.0f, 0.5f}, {0.14f, 0.03f}, {0.18f, 0.0f}}, cone, 12), 2, 5.0f);
   world.modelCount = 1;
@@ -480,8 +495,9 @@ void BuildDqarrinAutocross(TrackWorld& world) {
   FillPath(world.configs[0].path, oval, PATH_CLOSED | PATH_DRIVING, road, 1, 4);
   RoadSurface surface;
   surface.road = road;
-  surface.materials = SurfaceMaterials{grass, kerb, asphalt};
+  surface.materials = SurfaceMaterials{grass, kerb, asphalt, tyres};
   surface.stride = PROFILE_STRIDE;
+  surface.wallHeight = WALL_HEIGHT;
   surface.checkPoints = {{NearestPoint(oval, 0, 60), 1}, {static_cast<int>(oval.size()) / 2, 2}};
   surface.checkpointConfigMask = 1 << 1;
   AddRoadSurface(world, oval, true, surface);
