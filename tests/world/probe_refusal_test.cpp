@@ -91,11 +91,10 @@ FixedVector PatchPoint(const CurveSurfaceObject& piece, double t, double u) {
           static_cast<int32_t>(std::lround(at(piece.cornerA.y, piece.cornerB.y, piece.acrossA.y, piece.acrossB.y))), 0};
 }
 
-// Near the piece's ends and sides (where its bounds hold least), now and
-// then anywhere on it or a little off it. Its curves lie across the patch
-// from uLow to uHigh.
-FixedVector NearEdges(const CurveSurfaceObject& piece, Draw& d) {
-  double uLow = 1e9, uHigh = -1e9;
+// Where across the patch the piece's curves lie, from uLow to uHigh.
+void LateralRange(const CurveSurfaceObject& piece, double& uLow, double& uHigh) {
+  uLow = 1e9;
+  uHigh = -1e9;
   for (const SurfaceCurve& c : piece.curves) {
     for (int32_t t : {0, FIXED_ONE}) {
       const double u = CubicValue(c.lateralCubic, t) / 65536.0;
@@ -103,6 +102,13 @@ FixedVector NearEdges(const CurveSurfaceObject& piece, Draw& d) {
       uHigh = std::max(uHigh, u);
     }
   }
+}
+
+// Near the piece's ends and sides (where its bounds hold least), now and
+// then anywhere on it or a little off it.
+FixedVector NearEdges(const CurveSurfaceObject& piece, Draw& d) {
+  double uLow, uHigh;
+  LateralRange(piece, uLow, uHigh);
   const double edges[] = {0.0, 1.0};
   double t = d.Between(-0.15, 1.15), v = d.Between(-0.3, 1.3);
   const int where = d.Below(4);
@@ -154,7 +160,10 @@ Probe ProbeWithLowestEnd(const FixedVector& at, const FixedVector& shape, int64_
 }
 
 struct Tally {
-  int probes = 0, found = 0, refused = 0, edges = 0;
+  // `probes` and `found` of the pieces of ground: those of an upright wall
+  // (all its curves one above the other) lie along its face and meet it
+  // seldom, and count in `walls` alone.
+  int probes = 0, found = 0, refused = 0, edges = 0, walls = 0;
   std::set<int> kinds;
 };
 
@@ -229,13 +238,21 @@ void CheckPiece(CurveSurfaceObject& piece, uint32_t seed, int count, Tally& tall
   for (const Probe& p : probes) fast.push_back(Ask(piece, p));
   tally.refused += static_cast<int>(ProbesRefusedAbove() - before);
   piece.UseFullContactTest(true);
+  int found = 0;
   for (size_t i = 0; i < probes.size(); ++i) {
     const Answer full = Ask(piece, probes[i]);
     EXPECT_TRUE(SameBits(fast[i], full)) << Describe(probes[i]);
-    tally.found += full.found;
+    found += full.found;
   }
   piece.UseFullContactTest(false);
-  tally.probes += static_cast<int>(probes.size());
+  double uLow, uHigh;
+  LateralRange(piece, uLow, uHigh);
+  if (uHigh - uLow < 1.0 / 65536) {
+    ++tally.walls;
+  } else {
+    tally.probes += static_cast<int>(probes.size());
+    tally.found += found;
+  }
   for (const SurfaceCurve& c : piece.curves) tally.kinds.insert(c.kind);
 }
 
@@ -248,10 +265,9 @@ void CheckEveryPiece(TrackWorld& world, int count, Tally& tally) {
 }
 
 // Both answers were asked for often: ground found, and probes refused
-// early, many of them at their bound. (The pieces' barriers stand a metre
-// above their verges, where many probes are drawn, and meet few of them.)
+// early, many of them at their bound.
 void ExpectCoverage(const Tally& tally) {
-  EXPECT_GT(tally.found, tally.probes / 25);
+  EXPECT_GT(tally.found, tally.probes / 20);
   EXPECT_GT(tally.refused, tally.probes / 20);
   EXPECT_GT(tally.edges, 50);
 }
@@ -276,6 +292,7 @@ TEST_F(ProbeRefusalTest, TheSampleTracksPiecesGiveTheFullTestsAnswers) {
   Tally tally;
   CheckEveryPiece(world, 160, tally);
   ExpectCoverage(tally);
+  EXPECT_GT(tally.walls, 100) << "the barriers' pieces";
   CurrentWorld = nullptr;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "graphics/model_node.h"
 #include "world/attach_point.h"
@@ -122,22 +124,11 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
   const float edge = road.halfWidth + road.kerb, outer = edge + road.runOff;
   const SurfaceMaterials& m = surface.materials;
   const bool walls = surface.wallHeight > 0 && m.wall >= 0;
-  // Across the road from left to right; with barriers a wall's top above
-  // each outer edge, so that both walls face the road.
-  std::vector<float> offsets = {-outer, -edge, -road.halfWidth, road.halfWidth, edge, outer};
-  std::vector<float> raised(offsets.size(), 0.0f);
-  std::vector<int> stripMaterials = {m.grass, m.kerb, m.road, m.kerb, m.grass};
-  if (walls) {
-    offsets.insert(offsets.begin(), -outer);
-    offsets.push_back(outer);
-    raised.insert(raised.begin(), surface.wallHeight);
-    raised.push_back(surface.wallHeight);
-    stripMaterials.insert(stripMaterials.begin(), m.wall);
-    stripMaterials.push_back(m.wall);
-  }
-  const int curveCount = static_cast<int>(offsets.size());
-  // The strips of the road's own verges, kerbs and surface.
-  const int leftVerge = walls ? 1 : 0;
+  // Across the road from left to right; with barriers the tops of the walls
+  // above the outer edges follow (points 6 and 7).
+  const float offsets[8] = {-outer, -edge, -road.halfWidth, road.halfWidth, edge, outer, -outer, outer};
+  const int pointCount = walls ? 8 : 6;
+  const int stripMaterials[5] = {m.grass, m.kerb, m.road, m.kerb, m.grass};
 
   int first = world.objectCount;
   for (int index : at) {
@@ -145,18 +136,20 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
     AttachPointObject* profile = new AttachPointObject(Fixed(p.x), Fixed(p.y));
     // The profile's lateral axis is the road's right-hand direction.
     profile->heading = static_cast<float>(-p.heading);
-    for (size_t i = 0; i < offsets.size(); ++i) {
+    for (int i = 0; i < pointCount; ++i) {
       AttachPoint point;
       point.offset = Fixed(offsets[i]);
-      point.height = Fixed(p.z - offsets[i] * std::tan(p.bank) + raised[i]);
+      point.height = Fixed(p.z - offsets[i] * std::tan(p.bank) + (i >= 6 ? surface.wallHeight : 0.0f));
       point.slope = static_cast<float>(p.grade);
       profile->points.push_back(point);
     }
     AddObject(world, profile, surface.configMask);
   }
   int pieces = static_cast<int>(at.size()) - (closed ? 0 : 1);
-  for (int k = 0; k < pieces; ++k) {
-    int next = (k + 1) % static_cast<int>(at.size());
+  // A piece between profiles k and k + 1 over the given points of theirs,
+  // from left to right.
+  auto newPiece = [&](int k, std::initializer_list<int> pointIndices) {
+    const int next = (k + 1) % static_cast<int>(at.size());
     CurveSurfaceObject* piece = new CurveSurfaceObject();
     piece->flags = CURVE_TRACK_AREA;
     piece->profileIndexA = first + k;
@@ -164,30 +157,36 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
     // The piece sees its end profile from behind.
     piece->profileIndexB = first + next;
     piece->sideB = 2;
-    for (int j = 0; j < curveCount; ++j) {
+    for (int j : pointIndices) {
       SurfaceCurve curve;
       curve.indexA = j;
-      curve.indexB = curveCount - 1 - j;
+      curve.indexB = pointCount - 1 - j;
       piece->curves.push_back(curve);
-    }
-    const CentrePoint& from = points[static_cast<size_t>(at[static_cast<size_t>(k)])];
-    const CentrePoint& to = points[static_cast<size_t>(at[static_cast<size_t>(next)])];
-    const bool bare = surface.bareLeftVerge && surface.bareLeftVerge(from, to);
-    for (int j = 0; j + 1 < curveCount; ++j) {
-      const bool wall = walls && (j == 0 || j == curveCount - 2);
-      if (wall && (j == 0 ? surface.openLeft && surface.openLeft(from, to) : surface.openRight && surface.openRight(from, to))) {
-        continue;
-      }
-      SurfaceStrip strip;
-      strip.a = j;
-      strip.b = j + 1;
-      strip.material = static_cast<uint16_t>(stripMaterials[static_cast<size_t>(j)]);
-      strip.collision = bare && j >= leftVerge && j < leftVerge + 2 ? 0 : 1;
-      piece->strips.push_back(strip);
     }
     piece->rowLength = 4.0f;
     piece->textureLength = 10.0f;
     piece->detailDistance = 200.0f;
+    piece->checkpointDirectionMask = 3;
+    return piece;
+  };
+  auto ends = [&](int k) {
+    const int next = (k + 1) % static_cast<int>(at.size());
+    return std::pair<const CentrePoint&, const CentrePoint&>(points[static_cast<size_t>(at[static_cast<size_t>(k)])],
+                                                             points[static_cast<size_t>(at[static_cast<size_t>(next)])]);
+  };
+  for (int k = 0; k < pieces; ++k) {
+    CurveSurfaceObject* piece = newPiece(k, {0, 1, 2, 3, 4, 5});
+    const auto [from, to] = ends(k);
+    const bool bare = surface.bareLeftVerge && surface.bareLeftVerge(from, to);
+    for (int j = 0; j < 5; ++j) {
+      SurfaceStrip strip;
+      strip.a = j;
+      strip.b = j + 1;
+      strip.material = static_cast<uint16_t>(stripMaterials[j]);
+      strip.collision = bare && j < 2 ? 0 : 1;
+      piece->strips.push_back(strip);
+    }
+    const int next = (k + 1) % static_cast<int>(at.size());
     int start = at[static_cast<size_t>(k)], end = next == 0 ? static_cast<int>(points.size()) : at[static_cast<size_t>(next)];
     for (const auto& [point, number] : surface.checkPoints) {
       if (point >= start && point < end) {
@@ -195,8 +194,27 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
         piece->checkpointConfigMask = surface.checkpointConfigMask;
       }
     }
-    piece->checkpointDirectionMask = 3;
     AddObject(world, piece, surface.configMask);
+  }
+  // The walls are pieces of their own, after the road's so that the road is
+  // met first where both are: a car on the road is only tested against
+  // them when it comes near (a piece's box holds its own curves), and the
+  // road's pieces keep their heights. Each faces the road: the left one
+  // runs from its top down to the ground, the right one up.
+  for (int k = 0; walls && k < pieces; ++k) {
+    const auto [from, to] = ends(k);
+    for (int side = 0; side < 2; ++side) {
+      const auto& open = side == 0 ? surface.openLeft : surface.openRight;
+      if (open && open(from, to)) continue;
+      CurveSurfaceObject* piece = side == 0 ? newPiece(k, {6, 0}) : newPiece(k, {5, 7});
+      SurfaceStrip strip;
+      strip.a = 0;
+      strip.b = 1;
+      strip.material = static_cast<uint16_t>(m.wall);
+      strip.collision = 1;
+      piece->strips.push_back(strip);
+      AddObject(world, piece, surface.configMask);
+    }
   }
   return first;
 }

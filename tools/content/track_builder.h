@@ -86,7 +86,8 @@ struct RoadSurface {
 // appended to the world's objects: the profile points lie across the road
 // at the verge, kerb and road edges, at the centre's height tilted by the
 // bank, with the centre's grade, and with barriers the tops of the walls
-// above the verges' edges. Answers the object index of the first profile.
+// above the verges' edges; the pieces of road, then those of the walls.
+// Answers the object index of the first profile.
 int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bool closed, const RoadSurface& surface);
 
 // Start lists and node change lists of the three visibility tables: an
