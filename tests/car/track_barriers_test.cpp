@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 #include "tests/car/driving_fixture.h"
 #include "tests/car/test_ground.h"
@@ -32,9 +33,13 @@ struct RunOff {
 const RunOff RUN_OFFS[] = {
     {"main straight, to the left", "DQ1", 1, 0, 300, 1.5707963f, true, 0, 0, 17},
     {"pit lane, to the right", "DQ1", 1, 22.2f, 300, -1.5707963f, true, 22.2f, 0, 6.3f},
+    // Where the lane has come back (521 m up the straight): the wall again.
+    {"main straight past the pit lane, to the right", "DQ1", 1, 0, 525, -1.5707963f, true, 0, 0, 17},
     {"straight on at the first turn", "DQ1", 1, 0, 690, 0, false, 50, 700, 50 + 17},
     {"autocross oval, to the left", "DQ2", 1, 0, 60, 1.5707963f, true, 0, 0, 11.5f},
 };
+
+void PrintTo(const RunOff& c, std::ostream* out) { *out << c.name; }
 
 class TrackBarrierTest : public testing::DrivingTest, public ::testing::WithParamInterface<RunOff> {};
 

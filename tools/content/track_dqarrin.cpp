@@ -303,12 +303,14 @@ void BuildDqarrinCircuit(TrackWorld& world) {
   loop.materials = surface;
   loop.stride = PROFILE_STRIDE;
   // The loops share the main straight, whose right side opens onto the pit
-  // lane between where the lane leaves and where it comes back.
+  // lane where a piece lies wholly between where the lane leaves and where
+  // it comes back: the pieces at either end keep their wall, which meets
+  // the lane's outer one (a wall stops only what comes from its front).
   loop.wallHeight = WALL_HEIGHT;
   const double pitLaneEnd = pitLane.back().y;
   loop.openRight = [pitLaneEnd](const CentrePoint& a, const CentrePoint& b) {
-    const double middle = (a.y + b.y) / 2;
-    return std::fabs(a.x) < 1 && std::fabs(b.x) < 1 && middle > PIT_LEAVE_Y && middle < pitLaneEnd;
+    return std::fabs(a.x) < 1 && std::fabs(b.x) < 1 && std::min(a.y, b.y) >= PIT_LEAVE_Y &&
+           std::max(a.y, b.y) <= pitLaneEnd;
   };
   loop.configMask = loop.checkpointConfigMask = GP;
   loop.checkPoints = {{finish, 1}, {static_cast<int>(gp.size()) / 3, 2}, {static_cast<int>(gp.size()) * 2 / 3, 3}};
