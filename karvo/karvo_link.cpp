@@ -157,7 +157,10 @@ void KarvoInit(const uint8_t* packet, const SocketAddress& from) {
     Link.wrongGuesses = 0;
   }
   if (Link.wrongGuesses >= KARVO_PASSWORD_GUESSES || !PasswordMatches(packet, from)) {
-    if (Link.wrongGuesses < KARVO_PASSWORD_GUESSES) ++Link.wrongGuesses;
+    // Without an admin password only this computer may register, and a
+    // registration from elsewhere guesses at nothing: counted, it would
+    // let any sender shut out the local program every window.
+    if (GameAdmin[0] && Link.wrongGuesses < KARVO_PASSWORD_GUESSES) ++Link.wrongGuesses;
     ErrorLine("Karvo : Admin password does not match");
     return;
   }

@@ -229,6 +229,21 @@ TEST_F(KarvoLinkTest, PasswordGuessesAreLimited) {
   EXPECT_EQ(Karvo::LinkState(), KS_CONNECTED);
 }
 
+TEST_F(KarvoLinkTest, RegistrationsFromElsewhereWithoutAPasswordShutNobodyOut) {
+  // No admin password: a sender beyond this computer is refused each time,
+  // and however often it tries, the local program still registers.
+  KarvoClient client;
+  ASSERT_TRUE(client.ok());
+  uint8_t isi[KARVO_ISI_SIZE] = {'I', 'S', 'I', 0};
+  for (int i = 0; i < 2 * KARVO_PASSWORD_GUESSES; ++i) {
+    Karvo::HandleDatagram(isi, sizeof isi, Address("192.168.1.20"), 5000);
+  }
+  EXPECT_EQ(LastLine(), "Karvo : Admin password does not match");
+  EXPECT_EQ(Karvo::LinkState(), KS_LISTENING);
+  client.Send(KarvoClient::Isi(0, ""));
+  EXPECT_EQ(Karvo::LinkState(), KS_CONNECTED);
+}
+
 TEST_F(KarvoLinkTest, NoAdminPasswordMeansNoHostRights) {
   KarvoClient client;
   ASSERT_TRUE(client.ok());
