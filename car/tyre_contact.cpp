@@ -287,7 +287,7 @@ void Wheel::PrepareContact(ContactStep& s, bool elsewhere) {
   s.rolled = angleStep * spec.radius;
   // The tread segment on the road; AND 15 keeps backward turns in the
   // ring.
-  s.segment = &segments[elsewhere ? 0 : SafeRoundFloat(rotationAngle * 16.0f / TWO_PI) & 15];
+  s.segment = &segments[elsewhere ? 0 : SafeRoundLow4(rotationAngle * 16.0f / TWO_PI)];
   s.surface = &SurfaceOf(surfaceType);
   s.curve = &TyreSlipCurves[s.surface->loose ? 1 : 0];
   s.dirtFactor = s.surface->loose ? 1.0f : 1.0f - s.segment->dirt;

@@ -2,6 +2,7 @@
 // anything, so the result saturates at the integer's range and a value that
 // is not a number gives 0 (a plain conversion would be undefined).
 #pragma once
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #if defined(__SSE2__)
@@ -40,6 +41,19 @@ inline int32_t SafeRoundFloat(float x) {
   const float rest = x - static_cast<float>(i);
   const int32_t odd = i & 1;
   return i + ((rest > 0.5f) | ((rest == 0.5f) & (odd != 0))) - ((rest < -0.5f) | ((rest == -0.5f) & (odd != 0)));
+}
+
+// The low four bits of SafeRoundFloat(x), for picking one of 16 tread
+// segments at every sub-step of every tyre. Below 2^21 in magnitude the sum
+// x + 1.5 * 2^23 lies in [2^23, 2^24), where a float's last bit is worth 1:
+// the addition rounds x to an integer, half to even (1.5 * 2^23 is even),
+// and that integer sits in the sum's low bits, whose last four the constant
+// leaves clear. The addition rounds to nearest as every sum of the
+// simulation does, so its bits are SafeRoundFloat's. Larger values,
+// infinities and NaN take SafeRoundFloat.
+inline int SafeRoundLow4(float x) {
+  if (!(std::fabs(x) < 2097152.0f)) return SafeRoundFloat(x) & 15;
+  return static_cast<int>(std::bit_cast<uint32_t>(x + 12582912.0f) & 15u);
 }
 
 #if defined(__SSE2__)

@@ -85,14 +85,30 @@ TEST(RoundingDefinition, FloatsRoundAsTheirDoubles) {
                {0.50000006f, 1},   {-0.50000006f, -1}, {15.5f, 16},        {-240.5f, -240},
                {8388607.5f, 8388608}, {-8388607.5f, -8388608}, {8388608.0f, 8388608},
                {3e9f, INT32_MAX},  {-3e9f, INT32_MIN}, {inf, INT32_MAX},   {-inf, INT32_MIN},
+               {2097151.5f, 2097152}, {-2097150.5f, -2097150}, {-2097152.5f, -2097152},
                {std::numeric_limits<float>::quiet_NaN(), 0}};
-  for (const auto& c : cases) EXPECT_EQ(SafeRoundFloat(c.x), c.rounded) << c.x;
+  for (const auto& c : cases) {
+    EXPECT_EQ(SafeRoundFloat(c.x), c.rounded) << c.x;
+    // The tread segment's pick: the low four bits of the same rounding.
+    EXPECT_EQ(SafeRoundLow4(c.x), c.rounded & 15) << c.x;
+  }
   // Every sign and exponent, in steps that cross each half.
   for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 4099) {
     float x;
     const uint32_t b = static_cast<uint32_t>(bits);
     memcpy(&x, &b, sizeof x);
     ASSERT_EQ(SafeRoundFloat(x), SafeRound(static_cast<double>(x))) << x;
+    ASSERT_EQ(SafeRoundLow4(x), SafeRound(static_cast<double>(x)) & 15) << x;
+  }
+  // Densely where the wheels' angles lie (within +-256 sixteenths of a turn)
+  // and a little beyond, both signs.
+  for (uint32_t b = 0; b < 0x43900000u; b += 61) {
+    for (uint32_t sign : {0u, 0x80000000u}) {
+      float x;
+      const uint32_t bits = b | sign;
+      memcpy(&x, &bits, sizeof x);
+      ASSERT_EQ(SafeRoundLow4(x), SafeRound(static_cast<double>(x)) & 15) << x;
+    }
   }
 }
 
