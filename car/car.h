@@ -43,6 +43,9 @@ constexpr int CAR_NEAR_OBJECTS = 16;
 constexpr int CAR_GEAR_POSITIONS = 8;  // reverse, neutral, first to sixth
 constexpr int CAR_LOD_COUNT = 4;
 constexpr float FUEL_DENSITY = 0.74f;  // kg per litre
+// m/s: a car faster than this has left the world and is put back on its
+// path; no car, here or on another computer, moves faster.
+constexpr float CAR_TOP_SPEED = 200.0f;
 
 // Car definition flags that the car code reads.
 enum CarFlag : int32_t {

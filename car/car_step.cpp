@@ -24,10 +24,9 @@ namespace {
 constexpr int SUB_STEPS = 20;
 // Litres of fuel per joule the engine gives.
 constexpr float FUEL_PER_JOULE = 3.3333333f * 3.3333333e-08f;
-// The world box a car must stay in (16.16 heights) and its speed limit.
+// The world box a car must stay in (16.16 heights).
 constexpr int32_t LOWEST_HEIGHT = -0x140000;   // -20 m
 constexpr int32_t HIGHEST_HEIGHT = 0x500000;   // 80 m
-constexpr float TOP_SPEED = 200.0f;            // m/s
 
 FloatVector Column(const Matrix3& m, int c) { return {m.m[0][c], m.m[1][c], m.m[2][c]}; }
 
@@ -366,7 +365,7 @@ void Car::LeaveWorldBox() {
 }
 
 bool Car::OutsideWorldBox(float carSpeed) const {
-  return !(position.z >= LOWEST_HEIGHT && position.z <= HIGHEST_HEIGHT && !(carSpeed > TOP_SPEED));
+  return !(position.z >= LOWEST_HEIGHT && position.z <= HIGHEST_HEIGHT && !(carSpeed > CAR_TOP_SPEED));
 }
 
 float Car::GetSlowSpeedThreshold() const {

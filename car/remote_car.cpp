@@ -29,6 +29,11 @@ constexpr float MOVING_SPEED = 0.1f;              // m/s
 constexpr float NEAR_GAP = 4.0f;                  // m
 constexpr float CLOSING_GAP = 60.0f;              // m
 constexpr float HEARD_DISTANCE_SQ = 120.0f * 120.0f;  // m^2
+// rad/s: sixteen turns a second, far beyond what a crash gives a car body.
+// A packet's spin is held to it, as its speed is held to a car's top speed,
+// so that a peer's values cannot carry the car's motion past what the
+// physics can step.
+constexpr float MAX_TURN_RATE = 100.0f;
 // Full steps of catching up that all remote cars together may run in one
 // frame; packets beyond it are moved by dead reckoning. A sender chooses
 // the age of its packets: without a bound one late packet per car would
@@ -126,11 +131,12 @@ void ApplyPacketSteering(Car& car) {
 }
 
 // The packet's place and motion; false when it holds values no car can
-// have (the car then keeps its own).
+// have (the car then keeps its own). Its speed and spin are lengths a car
+// keeps within range: they are held there.
 bool ApplyPacketMotion(Car& car, const uint8_t* packet) {
   FloatVector x{I16(packet + 24) / 32767.0f, I16(packet + 26) / 32767.0f, I16(packet + 28) / 32767.0f};
   FloatVector y{I16(packet + 30) / 32767.0f, I16(packet + 32) / 32767.0f, I16(packet + 34) / 32767.0f};
-  const float speed = F32(packet + 36), spin = F32(packet + 44);
+  float speed = F32(packet + 36), spin = F32(packet + 44);
   const float lengthY = Length(y);
   FloatVector up = Cross(x, y);
   const float lengthUp = Length(up);
@@ -147,9 +153,14 @@ bool ApplyPacketMotion(Car& car, const uint8_t* packet) {
   }
   car.predictedOrientation = r;
   car.position = car.predictedPosition = {I32(packet + 12), I32(packet + 16), I32(packet + 20)};
+  speed = std::clamp(speed, 0.0f, CAR_TOP_SPEED);
   car.speed = speed;
   car.velocity = UnpackDirection(packet + 40) * speed;
-  car.angularMomentum = UnpackDirection(packet + 48) * spin;
+  const FloatVector spinAxis = UnpackDirection(packet + 48);
+  const float turnPerSpin = Length(Rotate(r, Rotate(car.inverseInertia, RotateBack(r, spinAxis))));
+  spin = std::max(spin, 0.0f);
+  if (spin * turnPerSpin > MAX_TURN_RATE) spin = MAX_TURN_RATE / turnPerSpin;
+  car.angularMomentum = spinAxis * spin;
   car.angularVelocity = Rotate(r, Rotate(car.inverseInertia, RotateBack(r, car.angularMomentum)));
   car.engine.speed = U16(packet + 52) * ENGINE_WORD_SPEED / 65535.0f;
   car.engine.turboSpeed = U16(packet + 54) * TURBO_FULL_SPEED / 65535.0f;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "car/car.h"
 #include "car/car_packets.h"
@@ -249,6 +250,64 @@ TEST_F(RemoteCarTest, MotionFromThePacket) {
   Apply(bad, 0);
   EXPECT_EQ(remote->position.x, 10 * M);
   EXPECT_FALSE(std::isnan(remote->speed));
+}
+
+TEST_F(RemoteCarTest, APeersSpeedAndSpinAreHeldWithinACarsRange) {
+  // Moving along +y and spinning about +z (both directions of length 1),
+  // 100 m up with nothing below. A car is never faster than 200 m/s nor
+  // turns faster than 100 rad/s; a peer's packet may claim anything.
+  RunMode = RUN_GAME;
+  const float most = std::numeric_limits<float>::max();
+  struct Row {
+    const char* what;
+    float speed, spin;
+    float heldSpeed;
+    bool spinKept;  // the momentum is the packet's (else held to 100 rad/s)
+  };
+  const Row rows[] = {
+      {"a car at speed", 20.0f, 1000.0f, 20.0f, true},
+      {"at the top speed", 200.0f, 0.01f, 200.0f, true},
+      {"past the top speed", 250.0f, 0.01f, 200.0f, true},
+      {"the largest speed", most, 0.01f, 200.0f, true},
+      {"a large negative speed", -3.1692955e38f, 0.01f, 0.0f, true},
+      {"a negative speed", -20.0f, 0.01f, 0.0f, true},
+      {"the largest spin", 20.0f, most, 20.0f, false},
+      {"a negative spin", 20.0f, -1000.0f, 20.0f, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    PositionFields f;
+    f.z = 100 * M;
+    f.speed = r.speed;
+    f.spin = r.spin;
+    // Just made: the values as the car takes them.
+    Apply(f, 0, 1);
+    EXPECT_EQ(remote->position.z, 100 * M);
+    EXPECT_EQ(remote->speed, r.heldSpeed);
+    EXPECT_EQ(remote->velocity.y, r.heldSpeed);
+    const float turn = Length(remote->angularVelocity);
+    if (r.spinKept) {
+      EXPECT_EQ(remote->angularMomentum.z, r.spin);
+      EXPECT_LT(turn, 100.0f);
+    } else if (r.spin < 0) {
+      EXPECT_EQ(Length(remote->angularMomentum), 0.0f);
+    } else {
+      EXPECT_NEAR(turn, 100.0f, 0.01f);
+    }
+    // Ten steps old: the car is stepped through the physics to the present,
+    // its motion a car's all the way.
+    ++FrameNumber;
+    remote->SetPosition(0, 0, 100 * M);
+    Apply(f, 10, 1);
+    auto finite = [](const FloatVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    EXPECT_TRUE(finite(remote->velocity));
+    EXPECT_TRUE(finite(remote->angularMomentum));
+    EXPECT_TRUE(finite(remote->angularVelocity));
+    EXPECT_LT(Length(remote->velocity), 210.0f);
+    for (int k = 0; k < 3; ++k) {
+      for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(remote->orientation.m[k][c]));
+    }
+  }
 }
 
 TEST_F(RemoteCarTest, CatchingUpIsBoundedPerFrame) {
