@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "core/rounding.h"
+#include "core/safe_round.h"
 #include "graphics/batches.h"
 #include "graphics/camera.h"
 #include "graphics/material_registry.h"
@@ -93,7 +93,9 @@ const StripMaterial& StripBuilder::MaterialOf(int segment) const {
 bool StripBuilder::Strips(const StripMaterial& m) const { return settings_.materialStrips && m.StripCount() >= 1; }
 
 int StripBuilder::Repeat(const StripMaterial& m) const {
-  return std::max(1, Rounded(static_cast<double>(m.repeatLength) * settings_.repeatScale));
+  // Both factors come from the world file: their product may be far beyond
+  // an int, or not a number.
+  return std::max(1, SafeRound(static_cast<double>(m.repeatLength) * settings_.repeatScale));
 }
 
 bool StripBuilder::Check(const StripBuildSettings& s) const {

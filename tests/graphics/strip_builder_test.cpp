@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,33 @@ TEST_F(StripBuilderTest, ARepeatLengthOfZeroRepeatsEveryRow) {
   EXPECT_EQ(builder.VertexCount(), 4 + 8 + 4);
   EXPECT_EQ(Vs(4, 1), (std::vector<float>{0.0f}));
   EXPECT_EQ(Vs(8, 1), (std::vector<float>{1.0f}));
+}
+
+TEST_F(StripBuilderTest, RepeatScalesBeyondAnIntStretchTheTextureOverEveryRow) {
+  // The world file's texture length over its row length can be anything:
+  // a repeat longer than any road has no seam, and one that is not a
+  // number repeats every row as a repeat of nothing does.
+  const struct {
+    float scale;
+    int vertices;  // 3 rows of 4, and 4 more for each seam
+  } rows[] = {
+      {1e30f, 12},
+      {std::numeric_limits<float>::infinity(), 12},
+      {-1e30f, 16},
+      {std::numeric_limits<float>::quiet_NaN(), 16},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.scale);
+    Striped();
+    settings.repeatScale = r.scale;
+    settings.rowCount = 3;
+    ASSERT_TRUE(Sweep(3));
+    EXPECT_EQ(builder.VertexCount(), r.vertices);
+    for (int i = 0; i < builder.VertexCount(); ++i) {
+      const float v = builder.Vertices()[static_cast<size_t>(i)].v;
+      EXPECT_TRUE(v >= 0.0f && v <= 1.0f) << i << ": " << v;
+    }
+  }
 }
 
 TEST_F(StripBuilderTest, ASectionPastTheLimitsIsNotAdded) {
