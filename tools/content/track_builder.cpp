@@ -146,10 +146,12 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
     AddObject(world, profile, surface.configMask);
   }
   int pieces = static_cast<int>(at.size()) - (closed ? 0 : 1);
+  // The profile a piece from profile k ends at (the first, on a closed road's last piece).
+  auto nextOf = [&](int k) { return (k + 1) % static_cast<int>(at.size()); };
   // A piece between profiles k and k + 1 over the given points of theirs,
   // from left to right.
   auto newPiece = [&](int k, std::initializer_list<int> pointIndices) {
-    const int next = (k + 1) % static_cast<int>(at.size());
+    const int next = nextOf(k);
     CurveSurfaceObject* piece = new CurveSurfaceObject();
     piece->flags = CURVE_TRACK_AREA;
     piece->profileIndexA = first + k;
@@ -170,7 +172,7 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
     return piece;
   };
   auto ends = [&](int k) {
-    const int next = (k + 1) % static_cast<int>(at.size());
+    const int next = nextOf(k);
     return std::pair<const CentrePoint&, const CentrePoint&>(points[static_cast<size_t>(at[static_cast<size_t>(k)])],
                                                              points[static_cast<size_t>(at[static_cast<size_t>(next)])]);
   };
@@ -186,7 +188,7 @@ int AddRoadSurface(TrackWorld& world, const std::vector<CentrePoint>& points, bo
       strip.collision = bare && j < 2 ? 0 : 1;
       piece->strips.push_back(strip);
     }
-    const int next = (k + 1) % static_cast<int>(at.size());
+    const int next = nextOf(k);
     int start = at[static_cast<size_t>(k)], end = next == 0 ? static_cast<int>(points.size()) : at[static_cast<size_t>(next)];
     for (const auto& [point, number] : surface.checkPoints) {
       if (point >= start && point < end) {
