@@ -22,6 +22,9 @@ class CameraTest : public ::testing::Test {
   float savedIntensity = SunIntensity;
   Colour savedSun = SunColour;
   int savedScreenOptions = ScreenOptions;
+  // The lighting update writes the shading levels other tests light by.
+  ShadingLevels savedShading = Shading;
+  WorldSunLight savedWorldSun = WorldSun;
 
   void SetUp() override {
     ASSERT_EQ(device.createResult, 0);
@@ -36,6 +39,8 @@ class CameraTest : public ::testing::Test {
     SunIntensity = savedIntensity;
     SunColour = savedSun;
     ScreenOptions = savedScreenOptions;
+    Shading = savedShading;
+    WorldSun = savedWorldSun;
     FreeCameraMode = 0;
     OrthoZoom = 0;
     CurrentCamera = nullptr;

@@ -20,6 +20,16 @@ class RenderStatesTest : public ::testing::Test {
     GfxFlushStates();
     api.ClearCalls();
   }
+  // The fog switch and mode outlive the device: later pictures of the same
+  // process must not come out fogged.
+  void TearDown() override {
+    GfxSetFogEnable(savedFog);
+    GfxSetFogMode(savedFogMode);
+    SceneFogColour = savedFogColour;
+  }
+  uint8_t savedFog = FogEnabled;
+  int savedFogMode = FogColourMode;
+  uint32_t savedFogColour = SceneFogColour;
 };
 
 TEST_F(RenderStatesTest, ARequestBackToTheDeviceValueSendsNothing) {
