@@ -88,7 +88,9 @@ void PlaceBone(MovableObject& bone, const BodySegment& seg, bool mirrored) {
   const float sign = mirrored ? -1.0f : 1.0f;
   bone.orientation = SegmentRotation(sign * seg.angles[0], seg.angles[1], sign * seg.angles[2]);
   bone.position = seg.position;
-  if (mirrored) bone.position.x = -bone.position.x;
+  // The file's position may be the one value without a negation; it stays
+  // at the far edge on the mirrored side.
+  if (mirrored) bone.position.x = bone.position.x == INT32_MIN ? INT32_MAX : -bone.position.x;
   bone.ResetMotion();
 }
 

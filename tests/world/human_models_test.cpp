@@ -188,6 +188,23 @@ TEST_F(HumanModelsTest, AFileWrittenByHandBuildsItsRigAndEntries) {
   EXPECT_EQ(system.skeletons[0].moves[0].value, 7);
 }
 
+// A paired segment at the file's lowest x: the mirrored bone cannot take
+// its negation, so it stands at the highest x instead.
+TEST_F(HumanModelsTest, APairedSegmentAtTheLowestXMirrorsToTheHighest) {
+  Bytes skeleton;
+  skeleton.F32(1000.0f).I32(1);
+  Segment arm = ARM;
+  arm.position[0] = -32768.0f;  // -2^31 in 1/65536 m
+  Put(skeleton, arm);
+  skeleton.I32(0).I32(0).I32(0);  // joints, tracks, moves
+  ASSERT_TRUE(Open(File(250, 1, skeleton)));
+  system.Build();
+  ASSERT_EQ(system.rigs.size(), 1u);
+  ASSERT_EQ(system.rigs[0]->boneCount, 2);
+  EXPECT_EQ(system.rigs[0]->bones[0].position.x, INT32_MIN);
+  EXPECT_EQ(system.rigs[0]->bones[1].position.x, INT32_MAX);
+}
+
 TEST_F(HumanModelsTest, TheLookupsFindEntriesBySkeleton) {
   MakeDirectories("data/hmn");
   testing::WriteFileBytes("data/hmn/hmn.hmn", File(250, 3, Skeleton(250)).data);
