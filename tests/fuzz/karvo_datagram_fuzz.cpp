@@ -5,9 +5,11 @@
 // datagram, a registration aside, changes nothing: the client, its wishes
 // and rights, the pause and the frame's time stay as they were. Whatever
 // the client sends, it gains no rights and the link's and the game's
-// values stay in their ranges.
+// values stay in their ranges; the link stays open unless the client's
+// own text closes it.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/config.h"
 #include "core/frame_clock.h"
@@ -41,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QOV_FUZZ_CHECK(Karvo::ClientAddress() == client);
     QOV_FUZZ_CHECK(Paused == paused && FrameGameMs == frameMs);
   }
+  // The client's own text may close the link (the karvo command, typed as
+  // a user types it); the next input opens it again.
+  const bool text = !stranger && length >= 4 && datagram[3] == 0 &&
+                    (memcmp(datagram, "MST", 3) == 0 || memcmp(datagram, "MTC", 3) == 0);
+  if (text && Karvo::LinkState() == KS_CLOSED) return 0;
   fuzz::CheckLinkInvariants();
   Karvo::Poll();
   fuzz::CheckLinkInvariants();
