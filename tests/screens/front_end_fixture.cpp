@@ -50,6 +50,9 @@ void FrontEndTest::SetUpTestSuite() {
   folder = std::make_unique<TempDir>();
   std::string error;
   ASSERT_TRUE(content::BuildSampleData(".", error)) << error;
+  // The intro is a single-player race, whatever game an earlier test of
+  // the process left on.
+  SetMultiplayerOn(0);
   ASSERT_TRUE(intro::WriteIntroReplay(".", error)) << error;
 }
 

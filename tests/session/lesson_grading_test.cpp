@@ -20,6 +20,9 @@ class LessonGradingTest : public testing::InTempDir {
     SetDefaultPlayerProfile();
     PlayerProfile.name.name[0] = 0;  // nothing saved
   }
+  // Other tests of the process race with the profile as they found it.
+  void TearDown() override { PlayerProfile = savedProfile; }
+  PlayerProfileRecord savedProfile = PlayerProfile;
   static void Grades(const std::vector<int>& grades) {
     memset(PlayerProfile.lessonBlock, 0, sizeof PlayerProfile.lessonBlock);
     for (size_t i = 0; i < grades.size(); ++i) PlayerProfile.lessonBlock[i] = static_cast<uint8_t>(grades[i]);

@@ -3,10 +3,12 @@
 // and the answer to a guest without a player who asks for a race action.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/game_mode.h"
+#include "core/player_profile.h"
 #include "net/net_services.h"
 #include "screens/race_options_panel.h"
 #include "session/race.h"
@@ -36,7 +38,9 @@ class RaceMenuTest : public SessionTest {
 };
 
 TEST_F(RaceMenuTest, ButtonsOfASinglePlayerRace) {
-  AddPlayer("VZA", PLAYER_LOCAL);
+  // The profile's own driver: his car goes to the pits.
+  RacePlayer& local = AddPlayer("VZA", PLAYER_LOCAL);
+  memcpy(local.info.plate, PlayerProfile.name.plate, sizeof local.info.plate);
   ASSERT_TRUE(Create());
   EXPECT_EQ(Rows(RACE_OPTIONS_RACE), "Options 1, Pits 2, Spectate 7, Replay 3, Start race 4, Resume 0, [end race 5]");
   EXPECT_EQ(Rows(RACE_OPTIONS_REPLAY_IN_GAME), "Options 1, Replay 3, Output lap data 9, Start race 4, Resume 0, [end race 5]");

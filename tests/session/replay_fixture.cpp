@@ -14,6 +14,7 @@
 #include "ui/popups.h"
 #include "ui/text_table.h"
 #include "world/world.h"
+#include "world/world_links.h"
 
 namespace qov::testing {
 
@@ -35,6 +36,8 @@ void ReplayTest::SetUp() {
   MultiplayerGameOn = 0;
   OwnConnectionId = 0;
   LayoutStartSet = 0;
+  LayoutSource = 0;
+  SetWorldRaceLength(0);
   SessionState = 1;
   RaceKind = 0;
   snprintf(MapName, sizeof MapName, "%s", "DQ1");

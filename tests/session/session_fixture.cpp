@@ -27,6 +27,7 @@
 #include "tools/content/sample_cars.h"
 #include "ui/message_lines.h"
 #include "world/world.h"
+#include "world/world_links.h"
 
 namespace qov::testing {
 
@@ -77,6 +78,9 @@ void SessionTest::SetUp() {
   LessonPhase = 0;
   RaceKind = RACE_KIND_RACE;
   SessionState = SESSION_NONE;
+  // No layout loaded, and the track's own race length.
+  LayoutSource = 0;
+  SetWorldRaceLength(0);
   UserTableCount = 1;
   for (MultiplayerUser& u : UserTable) u = MultiplayerUser{};
   snprintf(UserTable[0].driverName, sizeof UserTable[0].driverName, "%s", "Local");
@@ -101,6 +105,12 @@ void SessionTest::TearDown() {
     s->running = 0;
     GameSession::Frame(s);
   }
+  // A screen the session opened over its owner (the user's view) goes with
+  // the test, before the track it looks at.
+  if (owner.child) {
+    Screen::Close(owner.child);
+    Screen::RunChild(&owner);
+  }
   session = nullptr;
   delete CurrentRace;
   CurrentRace = nullptr;
@@ -113,6 +123,14 @@ void SessionTest::TearDown() {
   ReleaseAllMaterials(false);
   ReleaseAllTextures(false);
   RunMode = RUN_GAME;
+  // The ended session hands the focus back to its owner, which goes with
+  // the test.
+  for (Screen* s = FocusScreen; s; s = s->parent) {
+    if (s == &owner) {
+      SetFocusScreen(nullptr);
+      break;
+    }
+  }
 }
 
 RacePlayer& SessionTest::AddPlayer(const char* car, int kind, int connection) {
