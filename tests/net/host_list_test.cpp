@@ -364,6 +364,9 @@ class HostListScreenTest : public ::testing::Test {
     JoinMasterThreads();
     MasterAccount = saved;
     FreeHostList();
+    // The closed screens left the focus on the parent, which goes with the
+    // test.
+    SetFocusScreen(nullptr);
   }
   // Frames (real time, bounded) until the status begins with `what` or
   // a message box opens.

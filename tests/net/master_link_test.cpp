@@ -39,6 +39,9 @@ struct SettingsScope {
   SettingsScope() {
     saved = MasterAccount;
     runMode = RunMode;
+    carsY = CarsY;
+    carsN = CarsN;
+    searchFlags = SearchFlags;
     MasterAccount = MasterAccountSettings();
     snprintf(MasterAccount.userName, sizeof MasterAccount.userName, "Ana");
     RunMode = RUN_GAME;
@@ -54,10 +57,15 @@ struct SettingsScope {
   ~SettingsScope() {
     MasterAccount = saved;
     RunMode = runMode;
+    // A later host list in the process lists by its own filter.
+    CarsY = carsY;
+    CarsN = carsN;
+    SearchFlags = searchFlags;
     RoomMode = 0;
   }
   MasterAccountSettings saved;
   int runMode;
+  int carsY, carsN, searchFlags;
 };
 
 // The common tail of every request: user name "Ana" at 40, class, room,

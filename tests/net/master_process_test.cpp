@@ -103,6 +103,7 @@ TEST(MasterProcessTest, LongFormAHostRidesOutAMasterThatGoesAwayAndComesBack) {
   }
   MasterAccount = saved;
   FreeHostList();
+  SetFocusScreen(nullptr);  // the parent goes with the test
   kill(host.pid, SIGTERM);
   EXPECT_TRUE(WaitForPrograms({&host}, 30));
 }

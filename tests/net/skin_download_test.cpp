@@ -60,6 +60,9 @@ class SkinDownloadTest : public InTempDir {
   }
   void TearDown() override {
     StopSkinDownloads();
+    // A screen of the test may have left the focus on its parent, which
+    // went with it.
+    SetFocusScreen(nullptr);
     UseClock(SystemClock);
     ReleaseWinsock(WINSOCK_SKINS);
     SkinService = saved;
