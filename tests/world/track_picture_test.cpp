@@ -50,6 +50,10 @@ class TrackPictureTest : public SampleWorldTest {
       skipped = why;
       return false;
     }
+    // Textures and materials an earlier test of the process loaded without
+    // this device would be found by name and drawn blank.
+    ReleaseAllMaterials(true);
+    ReleaseAllTextures(true);
     FixedCamera::Init(&DefaultCamera, {0, 0, 0}, {0, 65536, 0}, FIXED_ONE, 0, {0, 0, 65536});
     EXPECT_TRUE(world.Open("DQ1", "DQ", 1, 0, 1, 0, scheme));
     int result = WORLD_LOAD_MORE, steps = 0;
