@@ -80,7 +80,13 @@ void FrontEndTest::SetUp() {
   SharedRandom = WorldRandom = 1;
   RaceKind = RACE_KIND_NONE;
   SessionState = SESSION_NONE;
+  // A first run's race settings, whatever replay an earlier test played.
+  SetupQualifyingMinutes = SetupRaceLength = 0;
+  SetupWind = 1;
   TrackSelection = TrackSelectionRecord{};
+  // A test that ends inside the menu leaves it behind; this test opens its
+  // own.
+  EntryMenu = nullptr;
   packets.clear();
   testing::WatchGamePackets(WatchPackets);
   // Each test starts without a race setup file or replays of earlier

@@ -17,6 +17,7 @@
 #include "core/start_options.h"
 #include "graphics/background_sky.h"
 #include "tests/support/interface_picture.h"
+#include "screens/screen_services.h"
 #include "tools/content/content.h"
 #include "ui/screen.h"
 
@@ -43,6 +44,10 @@ class FrontEndPictureFixture : public InterfacePictureTest {
     FirstTime = 0;
     StartKind = START_NORMAL;
     GameClockMs = 50000;
+    // A first run's race settings: a replay played earlier in the process
+    // (the intro) gives the race setup its own.
+    SetupQualifyingMinutes = SetupRaceLength = 0;
+    SetupWind = 1;
   }
   bool Started() { return !IsSkipped() && !HasFatalFailure(); }
   // Closes the top screen and those that follow it, drawing nothing.

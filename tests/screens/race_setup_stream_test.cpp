@@ -108,6 +108,7 @@ TEST_F(RaceSetupStreamTest, AnAiDriversCarDataGoesOnceAndAnotherConfigurationKee
   ASSERT_TRUE(Press(TX_3a_capitlok));
   ASSERT_TRUE(RunUntil(top, [] { return RaceSetup && !RaceSetup->screen.child && !IsChangingTrack(); }, 200));
   LeaveSetup(top);
+  CloseAll(top);
 }
 
 TEST_F(RaceSetupStreamTest, ARemovalOfThePlayerWhoIsNotReadyStartsTheRace) {
@@ -132,6 +133,7 @@ TEST_F(RaceSetupStreamTest, ARemovalOfThePlayerWhoIsNotReadyStartsTheRace) {
   Frame(top);
   StartMultiplayerSession(1, 0);
   LeaveSetup(top);
+  CloseAll(top);
 }
 
 TEST_F(RaceSetupStreamTest, AGuestWhoJoinsARaceInProgressResumesItAtTheStepTheOthersAreAt) {
