@@ -56,8 +56,12 @@ std::vector<uint8_t> HeaderBytes(const char* magic, int version, const std::vect
 }
 
 std::string BuildDir() {
-  const char* dir = getenv("QOV_BUILD_DIR");
-  return dir ? dir : ".";
+  if (const char* dir = getenv("QOV_BUILD_DIR")) return dir;
+  // The test programs are built beside the executables they start; the
+  // folder a test works in is not theirs.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string(".") : self.parent_path().string();
 }
 
 }  // namespace qov::testing

@@ -36,7 +36,8 @@ std::string ReadFileText(const std::string& path);
 // Bytes of a data-file header followed by `body`.
 std::vector<uint8_t> HeaderBytes(const char* magic, int version, const std::vector<uint8_t>& body = {});
 
-// The folder with the built executables (qov, qov-content).
+// The folder with the built executables (qov, qov-content): QOV_BUILD_DIR,
+// else the test program's own.
 std::string BuildDir();
 
 }  // namespace qov::testing
