@@ -125,12 +125,7 @@ void SessionTest::TearDown() {
   RunMode = RUN_GAME;
   // The ended session hands the focus back to its owner, which goes with
   // the test.
-  for (Screen* s = FocusScreen; s; s = s->parent) {
-    if (s == &owner) {
-      SetFocusScreen(nullptr);
-      break;
-    }
-  }
+  if (FocusScreen == &owner) SetFocusScreen(nullptr);
 }
 
 RacePlayer& SessionTest::AddPlayer(const char* car, int kind, int connection) {
