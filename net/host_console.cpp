@@ -91,8 +91,14 @@ void HostConsoleKey(int code) {
 void RefreshHostConsole() {
   if (!HostConsole.active) return;
   if (RunMode == RUN_NOGFX) {
+    // A line waits on the input until the console takes lines again: a
+    // script's lines written at once run one by one, where typed lines
+    // that come too fast are dropped.
     char line[96];
-    while (ReadInputLine(line, sizeof line) == 1) HostConsoleRunLine(line);
+    while (!HostConsole.lastRunMs || timeGetTime() - HostConsole.lastRunMs >= HOST_CONSOLE_LINE_GAP_MS) {
+      if (ReadInputLine(line, sizeof line) != 1) break;
+      HostConsoleRunLine(line);
+    }
   }
   const uint32_t now = timeGetTime();
   if (HostConsole.commandChanged || HostConsole.usersChanged || HostConsoleChanged) {

@@ -45,7 +45,12 @@ TEST(HostConsoleProcessTest, StdinLinesAreTheCommandLineAndItsRepliesGoToStdout)
   type("/laps 1001");
   at = WaitForProgramOutput(host, "Parameter is not valid", at, 30);
   ASSERT_NE(at, std::string::npos) << ReadFileText(host.folder + "/stdout.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Lines written together wait their turn: none is lost.
+  type("/help\n/laps 1001");
+  at = WaitForProgramOutput(host, ": rstmin rstend autokick pass msg w ws", at, 30);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(host.folder + "/stdout.txt");
+  at = WaitForProgramOutput(host, "Parameter is not valid", at, 30);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(host.folder + "/stdout.txt");
   type("/exit");
   close(input);
   EXPECT_TRUE(WaitForPrograms({&host}, 60)) << ReadFileText(host.folder + "/stderr.txt");
