@@ -257,16 +257,18 @@ void UserLeaves(int user, int reason) {
   }
   u.leaving = 1;
   u.remove = 1;
+  // Only the host tells the others, and marks the user as leaving in the
+  // stream. A guest heard of the leaver from the host, and its one
+  // connection is the host's, which takes any bye a guest sends as that
+  // guest's own: passing it on would end the guest's game too.
+  if (!IsMultiplayerHost()) return;
   const uint8_t bye[4] = {MPT_BYE, u.ucid, static_cast<uint8_t>(reason), 0};
   const int own = FindConnectionOfUser(user);
   for (int i = 0; i < Connections.count; ++i) {
     if (i != own) SendControlPacketTo(i, bye, 4);
   }
-  // Only the host marks another user as leaving in the stream.
-  if (IsMultiplayerHost()) {
-    const uint8_t leave[4] = {MPT_LEAVE, u.ucid, 0, 0};
-    QueueGamePacket(leave, 4);
-  }
+  const uint8_t leave[4] = {MPT_LEAVE, u.ucid, 0, 0};
+  QueueGamePacket(leave, 4);
 }
 
 void RemoveConn(int user) {

@@ -7,6 +7,9 @@
 // sync check) is refused without a user lost or a setting changed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -418,6 +421,56 @@ TEST(NetProcessesTest, HeadlessHostAndGuestsSayWhyAGuestStaysOut) {
   EXPECT_NE(WaitForProgramOutput(first, " connected (", 0, 60), std::string::npos)
       << ReadFileText(folders[1] + "/stdout.txt");
   WaitForPrograms({&host, &first, &same, &wrong}, 0);
+}
+
+// Of two guests, the first ends: the host drops him alone, and the second
+// still hears the host.
+TEST(NetProcessesTest, AGuestWhoLeavesTakesNoOtherGuestAlong) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(content::BuildSampleData(dir.path() + "/base", error)) << error;
+  const std::string port = "/port=" + std::to_string(FreeLoopbackPort());
+  std::vector<std::string> folders;
+  for (const char* name : {"host", "first", "second"}) {
+    folders.push_back(dir.path() + "/" + name);
+    CopyFolder(dir.path() + "/base", folders.back());
+  }
+  const std::string fifo = dir.path() + "/input";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ProgramProcess host = StartProgram(folders[0], {"/host=Stay", "/dedicated=nogfx", "/ip=127.0.0.1", port,
+                                                  "/usemaster=no"}, {}, fifo);
+  const int input = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(input, 0);
+  auto type = [&](const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(input, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  size_t at = WaitForProgramOutput(host, "Track loaded", 0, 120);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stderr.txt");
+  auto guest = [&](const std::string& folder) {
+    return StartProgram(folder, {"/join=127.0.0.1", port, "/dedicated=invisible"}, {});
+  };
+  ProgramProcess first = guest(folders[1]);
+  at = WaitForProgramOutput(host, " connected (", at, 90);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stdout.txt");
+  ProgramProcess second = guest(folders[2]);
+  at = WaitForProgramOutput(host, " connected (", at, 90);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stdout.txt");
+
+  kill(first.pid, SIGTERM);
+  WaitForPrograms({&first}, 30);
+  at = WaitForProgramOutput(host, " disconnected", at, 60);
+  ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stdout.txt");
+  type("/msg still here");
+  EXPECT_NE(WaitForProgramOutput(second, "still here", 0, 30), std::string::npos)
+      << ReadFileText(folders[2] + "/stdout.txt");
+  const std::string hostOut = ReadFileText(folders[0] + "/stdout.txt");
+  EXPECT_EQ(hostOut.find(" disconnected", at), std::string::npos) << hostOut;
+  EXPECT_EQ(ReadFileText(folders[2] + "/stdout.txt").find("Lost connection to host"), std::string::npos);
+  type("/exit");
+  close(input);
+  EXPECT_TRUE(WaitForPrograms({&host}, 60)) << ReadFileText(folders[0] + "/stderr.txt");
+  WaitForPrograms({&second}, 0);
 }
 
 }  // namespace
