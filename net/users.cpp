@@ -25,6 +25,20 @@ namespace {
 // Set while RemoveAllUsers removes everyone: no line per user.
 bool removingAll = false;
 
+// The UCIDs of the users removed lately. A user is removed at the frame
+// after his leaving, and the host's mark of it in the stream comes some
+// frames later: for those UCIDs the mark finds no one, as it should.
+constexpr int REMOVED_KEPT = 16;
+uint8_t removedUcids[REMOVED_KEPT] = {};
+int removedNext = 0;
+
+bool RemovedLately(int ucid) {
+  for (uint8_t r : removedUcids) {
+    if (r != 0 && r == ucid) return true;
+  }
+  return false;
+}
+
 void Debug(const char* text) {
   if (NetworkDebug) ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
 }
@@ -233,7 +247,7 @@ void PlayNewUser(int, uint8_t* p, int) {
 void PlayLeave(int, uint8_t* p, int) {
   const int user = FindAnyUserByUCID(p[1]);
   if (user < 0) {
-    Say("Can't remove - Unknown!");
+    if (!RemovedLately(p[1])) Say("Can't remove - Unknown!");
     return;
   }
   UserTable[user].leaving = 1;
@@ -287,6 +301,8 @@ void RemoveConn(int user) {
     snprintf(line, sizeof line, TX_3a_x_discon, UserTable[user].driverName);
     Say(line);
   }
+  removedUcids[removedNext] = UserTable[user].ucid;
+  removedNext = (removedNext + 1) % REMOVED_KEPT;
   if (host) {
     PushRecentId(UserTable[user].ucid);
     ReportUserLeft(UserTable[user].masterId);

@@ -466,6 +466,8 @@ TEST(NetProcessesTest, AGuestWhoLeavesTakesNoOtherGuestAlong) {
       << ReadFileText(folders[2] + "/stdout.txt");
   const std::string hostOut = ReadFileText(folders[0] + "/stdout.txt");
   EXPECT_EQ(hostOut.find(" disconnected", at), std::string::npos) << hostOut;
+  // The host's mark of the leaver in the stream came after his removal.
+  EXPECT_EQ(hostOut.find("Can't remove"), std::string::npos) << hostOut;
   EXPECT_EQ(ReadFileText(folders[2] + "/stdout.txt").find("Lost connection to host"), std::string::npos);
   type("/exit");
   close(input);

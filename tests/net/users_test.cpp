@@ -3,8 +3,10 @@
 // the clock samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "core/crc_tea.h"
@@ -15,6 +17,7 @@
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "tests/net/net_session_fixture.h"
+#include "ui/message_lines.h"
 
 namespace qov::testing {
 namespace {
@@ -137,6 +140,26 @@ TEST_F(UsersTest, ARemovedUsersPlaceTakesTheLastAndTheCountStaysAboveNought) {
   RemoveConn(1);
   RemoveConn(0);
   EXPECT_EQ(UserTableCount, 1);
+}
+
+std::vector<std::string> shownLines;
+
+// The host marks a leaver in the stream, and the mark plays some frames
+// after the leaver was removed: that finds no one and says nothing. A
+// mark for a UCID no user ever had is reported.
+TEST_F(UsersTest, ALeaveMarkAfterTheRemovalIsQuietAndOneForNobodyIsReported) {
+  shownLines.clear();
+  MessageLineSink = [](const char* text) { shownLines.emplace_back(text); };
+  uint8_t leave[4] = {MPT_LEAVE, 3, 0, 0};
+  PlayLeave(0, leave, 4);
+  EXPECT_EQ(UserTable[2].leaving, 1);
+  RemoveConn(2);
+  PlayLeave(0, leave, 4);
+  EXPECT_EQ(std::count(shownLines.begin(), shownLines.end(), "Can't remove - Unknown!"), 0);
+  leave[1] = 77;
+  PlayLeave(0, leave, 4);
+  EXPECT_EQ(std::count(shownLines.begin(), shownLines.end(), "Can't remove - Unknown!"), 1);
+  MessageLineSink = nullptr;
 }
 
 TEST_F(UsersTest, ANewUserIsBoundedByTheTableAndByHisUcid) {
