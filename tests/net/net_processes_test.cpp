@@ -381,29 +381,39 @@ TEST(NetProcessesTest, LongFormAConsoleHostAndTwoGuestsRaceThreeLapsWithAiAndRec
   EXPECT_NE(places[0], places[1]);
 }
 
+// Plain headless programs (no test mode) on copies of the sample data: a
+// folder of `dir` for each name, and a guest joining the loopback host.
+std::vector<std::string> SampleFolders(const TempDir& dir, std::initializer_list<const char*> names) {
+  std::string error;
+  EXPECT_TRUE(content::BuildSampleData(dir.path() + "/base", error)) << error;
+  std::vector<std::string> folders;
+  for (const char* name : names) {
+    folders.push_back(dir.path() + "/" + name);
+    CopyFolder(dir.path() + "/base", folders.back());
+  }
+  return folders;
+}
+ProgramProcess StartGuest(const std::string& folder, const std::string& port, const std::string& password = "") {
+  std::vector<std::string> options = {"/join=127.0.0.1", port, "/dedicated=invisible"};
+  if (!password.empty()) options.push_back("/pass=" + password);
+  return StartProgram(folder, options, {});
+}
+
 // A plain dedicated host without a display and plain headless guests (no
 // test mode): what each side prints when a guest is kept out, and that a
 // guest under the user name of a connected one gets in, as a host off the
 // master server lets him (only a master-listed host refuses a double join).
 TEST(NetProcessesTest, HeadlessHostAndGuestsSayWhyAGuestStaysOut) {
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(content::BuildSampleData(dir.path() + "/base", error)) << error;
+  const std::vector<std::string> folders = SampleFolders(dir, {"host", "first", "same", "wrong"});
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string port = "/port=" + std::to_string(FreeLoopbackPort());
-  std::vector<std::string> folders;
-  for (const char* name : {"host", "first", "same", "wrong"}) {
-    folders.push_back(dir.path() + "/" + name);
-    CopyFolder(dir.path() + "/base", folders.back());
-  }
   ProgramProcess host = StartProgram(folders[0], {"/host=Door", "/dedicated=nogfx", "/ip=127.0.0.1", port,
                                                   "/usemaster=no", "/pass=letmein"}, {});
   size_t at = WaitForProgramOutput(host, "Track loaded", 0, 120);
   ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stderr.txt");
-  auto guest = [&](const std::string& folder, const char* password) {
-    return StartProgram(folder, {"/join=127.0.0.1", port, "/dedicated=invisible", std::string("/pass=") + password}, {});
-  };
 
-  ProgramProcess wrong = guest(folders[3], "wrongpass");
+  ProgramProcess wrong = StartGuest(folders[3], port, "wrongpass");
   EXPECT_NE(WaitForProgramOutput(host, "Can't add guest - Wrong password", at, 90), std::string::npos)
       << ReadFileText(folders[0] + "/stdout.txt");
   EXPECT_NE(WaitForProgramOutput(wrong, "Wrong password", 0, 60), std::string::npos)
@@ -411,10 +421,10 @@ TEST(NetProcessesTest, HeadlessHostAndGuestsSayWhyAGuestStaysOut) {
   EXPECT_NE(ReadFileText(folders[3] + "/deb.log").find("Join ended : Wrong password"), std::string::npos);
 
   // Both guests have the sample profile's user name.
-  ProgramProcess first = guest(folders[1], "letmein");
+  ProgramProcess first = StartGuest(folders[1], port, "letmein");
   at = WaitForProgramOutput(host, " connected (", at, 90);
   ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stdout.txt");
-  ProgramProcess same = guest(folders[2], "letmein");
+  ProgramProcess same = StartGuest(folders[2], port, "letmein");
   EXPECT_NE(WaitForProgramOutput(host, " connected (", at, 90), std::string::npos)
       << ReadFileText(folders[0] + "/stdout.txt");
   // The first guest's console says so too.
@@ -427,14 +437,9 @@ TEST(NetProcessesTest, HeadlessHostAndGuestsSayWhyAGuestStaysOut) {
 // still hears the host.
 TEST(NetProcessesTest, AGuestWhoLeavesTakesNoOtherGuestAlong) {
   TempDir dir;
-  std::string error;
-  ASSERT_TRUE(content::BuildSampleData(dir.path() + "/base", error)) << error;
+  const std::vector<std::string> folders = SampleFolders(dir, {"host", "first", "second"});
+  ASSERT_FALSE(::testing::Test::HasFailure());
   const std::string port = "/port=" + std::to_string(FreeLoopbackPort());
-  std::vector<std::string> folders;
-  for (const char* name : {"host", "first", "second"}) {
-    folders.push_back(dir.path() + "/" + name);
-    CopyFolder(dir.path() + "/base", folders.back());
-  }
   const std::string fifo = dir.path() + "/input";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ProgramProcess host = StartProgram(folders[0], {"/host=Stay", "/dedicated=nogfx", "/ip=127.0.0.1", port,
@@ -447,13 +452,10 @@ TEST(NetProcessesTest, AGuestWhoLeavesTakesNoOtherGuestAlong) {
   };
   size_t at = WaitForProgramOutput(host, "Track loaded", 0, 120);
   ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stderr.txt");
-  auto guest = [&](const std::string& folder) {
-    return StartProgram(folder, {"/join=127.0.0.1", port, "/dedicated=invisible"}, {});
-  };
-  ProgramProcess first = guest(folders[1]);
+  ProgramProcess first = StartGuest(folders[1], port);
   at = WaitForProgramOutput(host, " connected (", at, 90);
   ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stdout.txt");
-  ProgramProcess second = guest(folders[2]);
+  ProgramProcess second = StartGuest(folders[2], port);
   at = WaitForProgramOutput(host, " connected (", at, 90);
   ASSERT_NE(at, std::string::npos) << ReadFileText(folders[0] + "/stdout.txt");
 
