@@ -392,7 +392,9 @@ void RunCommand(const Command& c) {
   if (Is(c, "colour")) return ChooseColour(c);
   if (Is(c, "player")) return ChoosePlayer(c);
   if (Is(c, "join")) return Join(c);
-  if (Is(c, "spectate")) return Spectate(c);
+  // The own players' spectate takes no argument: with a user name it is
+  // the host's command for that user's player.
+  if (Is(c, "spectate") && !c.argument[0]) return Spectate(c);
   if (Is(c, "leave")) return Leave(c);
   if (Is(c, "karvo")) return KarvoPortCommand(c);
   if (Is(c, "mso")) return Mso(c);

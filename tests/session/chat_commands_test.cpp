@@ -96,6 +96,27 @@ TEST_F(ChatCommandsTest, CommandsAnswerAsTheirTableSays) {
   EXPECT_EQ(HalfReduceSpeedKb, 10.0f);
 }
 
+// "/spectate" sends this computer's own players to the stands; with a
+// user name it is the host's command for that user's player.
+std::string hostLine;
+int KeepHostLine(const char* line, int, char*, size_t) {
+  hostLine = line;
+  return 1;
+}
+
+TEST_F(ChatCommandsTest, SpectateWithAUserNameIsTheHostsCommand) {
+  const HostCommandInterpreter saved = HostCommandHandler;
+  HostCommandHandler = KeepHostLine;
+  hostLine.clear();
+  ResetMessageLines();
+  ProcessChatLine("/spectate");
+  EXPECT_EQ(Shown(), "Driver is not in race");
+  EXPECT_EQ(hostLine, "");
+  ProcessChatLine("/spectate Bob");
+  EXPECT_EQ(hostLine, "/spectate Bob");
+  HostCommandHandler = saved;
+}
+
 std::string playedReplay;
 bool EntryIsFree() { return true; }
 void PlayReplay(const char* name, int mode) { playedReplay = std::string(name) + (mode ? ".mpr" : ".spr"); }
