@@ -42,6 +42,11 @@ void Row(int row, const char* text, uint32_t colour, int x = 4, int cursor = -1)
   DrawTextGdi(HostConsole.bitmap, text, x, row * ROW, colour, HOST_CONSOLE_WIDTH - x, cursor, 0);
 }
 
+// The console runs a line at most once per HOST_CONSOLE_LINE_GAP_MS.
+bool TakesLines(uint32_t now) {
+  return !HostConsole.lastRunMs || now - HostConsole.lastRunMs >= HOST_CONSOLE_LINE_GAP_MS;
+}
+
 }  // namespace
 
 void InitHostConsole() {
@@ -67,7 +72,7 @@ void HostConsoleRunLine(const char* typed) {
   commandLine.Init(64, "", 0, ENTRY_NORMAL);
   HostConsole.commandChanged = 1;
   const uint32_t now = timeGetTime();
-  if (HostConsole.lastRunMs && now - HostConsole.lastRunMs < HOST_CONSOLE_LINE_GAP_MS) return;
+  if (!TakesLines(now)) return;
   if (!*start) return;
   HostConsole.lastRunMs = now;
   ProcessChatLine(start, CHAT_FROM_CONSOLE, 1);
@@ -95,7 +100,7 @@ void RefreshHostConsole() {
     // script's lines written at once run one by one, where typed lines
     // that come too fast are dropped.
     char line[96];
-    while (!HostConsole.lastRunMs || timeGetTime() - HostConsole.lastRunMs >= HOST_CONSOLE_LINE_GAP_MS) {
+    while (TakesLines(timeGetTime())) {
       if (ReadInputLine(line, sizeof line) != 1) break;
       HostConsoleRunLine(line);
     }

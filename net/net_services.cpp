@@ -14,6 +14,7 @@
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
+#include "net/id_ring.h"
 #include "net/net_links.h"
 #include "net/position_packets.h"
 #include "platform/files.h"
@@ -36,9 +37,7 @@ namespace {
 
 // The ids the host gave out lately: a new id is not one of them, so that a
 // late packet about a removed player or user cannot hit a new one.
-constexpr int RECENT_IDS = 64;
-uint8_t recentIds[RECENT_IDS] = {};
-int recentNext = 0;
+IdRing<64> recentIds;
 
 const MessageUserSource MESSAGE_USERS = {UserCount, UserDriverName, UserName};
 
@@ -96,17 +95,9 @@ void ClearUserStatusBytes() {
   for (MultiplayerUser& u : UserTable) u.inRace = 0;
 }
 
-void PushRecentId(int id) {
-  recentIds[recentNext] = static_cast<uint8_t>(id);
-  recentNext = (recentNext + 1) % RECENT_IDS;
-}
+void PushRecentId(int id) { recentIds.Push(id); }
 
-bool IsRecentId(int id) {
-  for (uint8_t r : recentIds) {
-    if (r != 0 && r == id) return true;
-  }
-  return false;
-}
+bool IsRecentId(int id) { return recentIds.Holds(id); }
 
 bool UserIsReady(int user) { return user >= 0 && user < UserTableCount && UserTable[user].ready != 0; }
 

@@ -9,6 +9,7 @@
 #include "net/connection.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
+#include "net/id_ring.h"
 #include "net/net_links.h"
 #include "net/master_link.h"
 #include "net/net_services.h"
@@ -28,16 +29,7 @@ bool removingAll = false;
 // The UCIDs of the users removed lately. A user is removed at the frame
 // after his leaving, and the host's mark of it in the stream comes some
 // frames later: for those UCIDs the mark finds no one, as it should.
-constexpr int REMOVED_KEPT = 16;
-uint8_t removedUcids[REMOVED_KEPT] = {};
-int removedNext = 0;
-
-bool RemovedLately(int ucid) {
-  for (uint8_t r : removedUcids) {
-    if (r != 0 && r == ucid) return true;
-  }
-  return false;
-}
+IdRing<16> removedUcids;
 
 void Debug(const char* text) {
   if (NetworkDebug) ShowMessage(text, &NamedColours[COLOUR_LIGHT_GREY], -1);
@@ -247,7 +239,7 @@ void PlayNewUser(int, uint8_t* p, int) {
 void PlayLeave(int, uint8_t* p, int) {
   const int user = FindAnyUserByUCID(p[1]);
   if (user < 0) {
-    if (!RemovedLately(p[1])) Say("Can't remove - Unknown!");
+    if (!removedUcids.Holds(p[1])) Say("Can't remove - Unknown!");
     return;
   }
   UserTable[user].leaving = 1;
@@ -301,8 +293,7 @@ void RemoveConn(int user) {
     snprintf(line, sizeof line, TX_3a_x_discon, UserTable[user].driverName);
     Say(line);
   }
-  removedUcids[removedNext] = UserTable[user].ucid;
-  removedNext = (removedNext + 1) % REMOVED_KEPT;
+  removedUcids.Push(UserTable[user].ucid);
   if (host) {
     PushRecentId(UserTable[user].ucid);
     ReportUserLeft(UserTable[user].masterId);
