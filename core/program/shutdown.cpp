@@ -43,6 +43,10 @@ int Shutdown() {
     RemoveFile("data\\spr\\temp_spr.spr");
     RemoveFile("data\\mpr\\temp_mpr.mpr");
   }
+  // A host or guest whose program ends without leaving the game (a closed
+  // window, a signal) ends its multiplayer here: its status file must not
+  // tell outside tools of a game that is gone.
+  if (MultiplayerGameOn) SetMultiplayerOn(0);
   FinishStarted(Karvo::Close);
   WriteDebugLog("free objects");
   FinishStarted(FreeVehicleModels);

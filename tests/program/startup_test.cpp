@@ -133,13 +133,17 @@ class StartupTest : public testing::InTempDir {
   }
 
   // The same once the host's stdout says it hosts (the host starts a few
-  // frames into the loop).
-  int RunUntilHosting(const std::vector<std::string>& options) {
+  // frames into the loop); with statusFile, once that file is there too.
+  int RunUntilHosting(const std::vector<std::string>& options, const std::string& statusFile = "") {
     pid_t pid = Start(options, {}, "deb.log");
     EXPECT_TRUE(WaitForLogLine("end of initialisation", pid, "deb.log")) << testing::ReadFileText("stderr.txt");
     for (int i = 0; i < 600 && testing::ReadFileText("stdout.txt").find("\": on port ") == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    for (int i = 0; i < 600 && !statusFile.empty() && !PathExists(statusFile.c_str()); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(statusFile.empty() || PathExists(statusFile.c_str())) << statusFile;
     kill(pid, SIGTERM);
     const int status = WaitForExit(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -183,7 +187,10 @@ class StartupTest : public testing::InTempDir {
 };
 
 TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
-  EXPECT_EQ(RunUntilHosting(HostOptions()), 0);
+  const std::string status = "host" + HostPort() + ".txt";
+  EXPECT_EQ(RunUntilHosting(HostOptions(), status), 0);
+  // The status file went with the game: none says "online" after it.
+  EXPECT_FALSE(PathExists(status.c_str()));
   std::vector<std::string> expected = {
       "QOV : 0.1",       "timer resolution N ms", "read config",       "get command line", "load bans",
       "load font",       "create english file",   "kb : Latin 1",      "initialisations",  "tables",
