@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "core/frame_clock.h"
-#include "core/start_options.h"
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/master_link.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
@@ -58,7 +58,7 @@ void SetRaceClockBase() {
 
 bool IsQualifyingRunning() {
   const TrackPath* path = CurrentWorld ? CurrentWorld->drivingPath : nullptr;
-  return HostStart.qualifyingMinutes > 0 && HostStart.raceLength > 0 && path && path->IsClosed();
+  return SetupQualifyingMinutes > 0 && SetupRaceLength > 0 && path && path->IsClosed();
 }
 
 bool RaceVoteSettled() { return !(PendingRaceAction != 0 && PendingRaceCountdown < 200); }

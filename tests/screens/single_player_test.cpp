@@ -309,5 +309,34 @@ TEST_F(SinglePlayerTest, HotLappingFromTheMenuDrivesAloneAndReturnsToTheMenu) {
   CloseAll(top);
 }
 
+// Qualifying set in the race setup: GO starts the qualifying session, and
+// the race with it.
+TEST_F(SinglePlayerTest, QualifyingSetInTheSetupStartsAQualifyingSession) {
+  Screen* top = OpenMenuThroughTheIntro();
+  ASSERT_NE(EntryMenu, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_spselect));
+  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  Frame(top);
+  ASSERT_TRUE(PressAt(QUALIFY_UP_X, QUALIFY_Y));
+  Frame(top);
+  Frame(top);
+  ASSERT_EQ(SetupQualifyingMinutes, 1);
+  ASSERT_EQ(SetupRaceLength, 3);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_capitlgo));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  EXPECT_EQ(RaceKind, RACE_KIND_QUALIFYING);
+  EXPECT_EQ(CurrentSession->qualifyingRun, 1);
+  EXPECT_EQ(CurrentRace->qualifyingMinutes, 1);
+  for (int n = 0; n < 3 && CurrentSession; ++n) {
+    LeaveRaceMenu();
+    Frame(top);
+    Frame(top);
+  }
+  EXPECT_EQ(CurrentSession, nullptr);
+  CloseAll(top);
+}
+
 }  // namespace
 }  // namespace qov

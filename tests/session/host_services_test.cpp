@@ -20,6 +20,7 @@
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
@@ -50,13 +51,15 @@ class GridOrderTest : public SessionTest {
     SessionTest::SetUp();
     FakeClock::Install(5000);
     savedRaceStart = RaceStart;
-    savedHostStart = HostStart;
+    savedQualifying = SetupQualifyingMinutes;
+    savedRaceLength = SetupRaceLength;
   }
   void TearDown() override {
     Karvo::Close();
     FakeClock::Uninstall();
     RaceStart = savedRaceStart;
-    HostStart = savedHostStart;
+    SetupQualifyingMinutes = savedQualifying;
+    SetupRaceLength = savedRaceLength;
     StartMultiplayerSession(1, 0);
     MultiplayerGameOn = MultiplayerHost = 0;
     SessionTest::TearDown();
@@ -86,7 +89,7 @@ class GridOrderTest : public SessionTest {
     return Bytes(p, p + 28);
   }
   int savedRaceStart = 0;
-  HostStartSettings savedHostStart;
+  int savedQualifying = 0, savedRaceLength = 0;
 };
 
 TEST_F(GridOrderTest, EachWayOfOrderingTheGrid) {
@@ -164,8 +167,8 @@ TEST_F(GridOrderTest, TheHostsSettingPicksTheOrderUnlessAQualifyingRan) {
     // The race start numbered the grid again; the order is of the slots.
     Results({"Cy", "Ann"});
     session->qualifyingRun = r.qualifyingRan ? 1 : 0;
-    HostStart.qualifyingMinutes = r.qualifyingMinutes;
-    HostStart.raceLength = 5;
+    SetupQualifyingMinutes = r.qualifyingMinutes;
+    SetupRaceLength = 5;
     RaceStart = r.raceStart;
     SharedRandom = 1;
     queued.clear();
@@ -210,8 +213,8 @@ TEST_F(GridOrderTest, ADecidedRestartSendsTheOrderBeforeTheStart) {
     ASSERT_NE(session, nullptr);
     RaceKind = RACE_KIND_RACE;
     Results({"Cy", "Ann"});
-    HostStart.qualifyingMinutes = r.qualifyingMinutes;
-    HostStart.raceLength = 5;
+    SetupQualifyingMinutes = r.qualifyingMinutes;
+    SetupRaceLength = 5;
     RaceStart = 2;
     queued.clear();
     HandleVote(0, r.action, nullptr);
@@ -234,7 +237,7 @@ TEST_F(GridOrderTest, ADecidedRestartSendsTheOrderBeforeTheStart) {
 TEST_F(GridOrderTest, TheRestartedRaceStartsInTheNewOrder) {
   FourPlayers();
   RaceStart = 2;
-  HostStart.qualifyingMinutes = 0;
+  SetupQualifyingMinutes = 0;
   session = Create();
   ASSERT_NE(session, nullptr);
   Frame(100);
