@@ -23,9 +23,10 @@ extern char StartErrorDetail[512];
 // interface runs ("Host name truncated to 31 characters"); empty for none.
 extern char StartWarningText[64];
 
-// The host's game options that only the start options set; the race setup
-// and the multiplayer code take them over. -1 (or an empty track) where no
-// option gave one.
+// The host's game options that only the start options set; a game hosted
+// by the options takes them over as it starts (its track selection and race
+// settings), and the host's commands change the restart limits. -1 (or an
+// empty track) where no option gave one.
 struct HostStartSettings {
   char track[16];         // track code
   int config;             // track configuration number 1..15

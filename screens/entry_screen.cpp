@@ -222,6 +222,20 @@ Screen* CloseEntryScreen(EntryScreen* entry) {
   return next;
 }
 
+// A host started with track or race options starts on them: the track
+// loads in the options' configuration, direction and weather, and the race
+// setup shows and starts their qualifying, race length and wind.
+void TakeHostStartOptions() {
+  const HostStartSettings& h = HostStart;
+  if (h.track[0]) snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%.15s", h.track);
+  if (h.config > 0) TrackSelection.configuration = h.config;
+  if (h.reversed >= 0) TrackSelection.reversed = h.reversed;
+  if (h.weather >= 0) TrackSelection.weather = h.weather;
+  if (h.qualifyingMinutes >= 0) SetupQualifyingMinutes = h.qualifyingMinutes;
+  if (h.raceLength >= 0) SetupRaceLength = h.raceLength;
+  if (h.wind >= 0) SetupWind = h.wind;
+}
+
 }  // namespace
 
 int FadeLevel(const CubicCurve& fade, int32_t t) {
@@ -242,6 +256,7 @@ Screen* CreateEntryScreen(Screen* parent) {
     snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%s", MapName);
     TrackSelection.weather = DefaultLighting;
   }
+  if (StartKind == START_HOST) TakeHostStartOptions();
   ResetMultiplayerState(1, 0);
   entry->savedBackground = BackgroundColour;
   BackgroundColour = {0, 0, 0, BackgroundColour.flags};

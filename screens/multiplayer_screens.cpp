@@ -104,7 +104,14 @@ void HostGoButton(Screen* screen, ControlWord, ControlWord kind) {
 // The host's own session on the track of the race setup.
 void StartHosting(int onlineMode) {
   RemoveFile("data/misc/cfg.voz");
-  if (!CurrentRace) CurrentRace = new Race();
+  if (!CurrentRace) {
+    // The race settings the race setup shows are the race's: the guests
+    // learn them from it.
+    CurrentRace = new Race();
+    CurrentRace->qualifyingMinutes = static_cast<uint8_t>(SetupQualifyingMinutes);
+    CurrentRace->laps = static_cast<uint8_t>(SetupRaceLength);
+    CurrentRace->wind = static_cast<uint8_t>(SetupWind);
+  }
   StartLocalHostSession(NetLinks.newPlayerId ? NetLinks.newPlayerId() : 1);
   PositionPacketsPerSecond = PacksPerSec;
   // The host plays its frames as far behind as a joining guest starts;

@@ -133,7 +133,8 @@ class StartupTest : public testing::InTempDir {
   }
 
   // The same once the host's stdout says it hosts (the host starts a few
-  // frames into the loop); with statusFile, once that file is there too.
+  // frames into the loop); with statusFile, once that file is there too,
+  // and its text is kept in hostingStatus.
   int RunUntilHosting(const std::vector<std::string>& options, const std::string& statusFile = "") {
     pid_t pid = Start(options, {}, "deb.log");
     EXPECT_TRUE(WaitForLogLine("end of initialisation", pid, "deb.log")) << testing::ReadFileText("stderr.txt");
@@ -144,6 +145,7 @@ class StartupTest : public testing::InTempDir {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(statusFile.empty() || PathExists(statusFile.c_str())) << statusFile;
+    if (!statusFile.empty()) hostingStatus = testing::ReadFileText(statusFile);
     kill(pid, SIGTERM);
     const int status = WaitForExit(pid);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -184,6 +186,7 @@ class StartupTest : public testing::InTempDir {
   }
 
   std::string folder;
+  std::string hostingStatus;
 };
 
 TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
@@ -211,6 +214,18 @@ TEST_F(StartupTest, InvisibleHostRunsAndShutsDownInOrder) {
   // A dedicated host's first line names its game and its port.
   std::string out = testing::ReadFileText("stdout.txt");
   EXPECT_EQ(out.substr(0, out.find('\n')), "QOV host \"Test\": on port " + HostPort());
+}
+
+// The host's track and race options are the game's from its start: the
+// track in its configuration and direction, the qualifying and the laps.
+TEST_F(StartupTest, AHostStartsOnItsTrackAndRaceOptions) {
+  const std::string status = "host" + HostPort() + ".txt";
+  std::vector<std::string> options = HostOptions();
+  for (const char* option : {"/track=DQ1", "/config=2", "/reversed=yes", "/qual=3", "/laps=120"}) options.push_back(option);
+  EXPECT_EQ(RunUntilHosting(options, status), 0);
+  for (const char* line : {"\ntrackcfg=DQ2R\n", "\nqual=3\n", "\nlaps=120\n"}) {
+    EXPECT_NE(hostingStatus.find(line), std::string::npos) << line << hostingStatus;
+  }
 }
 
 TEST_F(StartupTest, EveryWayToQuitShutsDownAndSaves) {
