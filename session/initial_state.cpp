@@ -202,6 +202,11 @@ int AddInitialStatePacket(const uint8_t* packet, int length) {
 
 void ApplyInitialGameState(const uint8_t* packet, int length) {
   if (!packet || length < GAME_STATE_BYTES || packet[0] != MPT_GAME_STATE) return;
+  // The race settings are the race setup's as well: a joiner's race starts
+  // with the host's, and a replay's race takes the recorded ones.
+  SetupQualifyingMinutes = packet[3];
+  SetupRaceLength = packet[4];
+  SetupWind = std::min<uint8_t>(packet[5], 2);
   if (Race* race = CurrentRace) {
     race->qualifyingMinutes = packet[3];
     race->laps = packet[4];

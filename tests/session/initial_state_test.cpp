@@ -18,6 +18,7 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "screens/race_view.h"
+#include "screens/screen_services.h"
 #include "session/initial_state.h"
 #include "session/player_info.h"
 #include "session/race.h"
@@ -291,6 +292,10 @@ TEST_F(InitialStateTest, HandWrittenPacketsAreReadAsTheirLayoutSays) {
   EXPECT_EQ(AddInitialStatePacket(result.data.data(), 56), 1);
   EXPECT_EQ(AddInitialStatePacket(states.data.data(), 132), 0);
   EXPECT_EQ(AddInitialStatePacket(damage.data.data(), 68), 0);
+  // The joiner's own race setup held other settings.
+  SetupQualifyingMinutes = 0;
+  SetupRaceLength = 5;
+  SetupWind = 0;
   ApplyInitialGameState(game.data.data(), 16);
 
   const Race& race = *CurrentRace;
@@ -314,6 +319,11 @@ TEST_F(InitialStateTest, HandWrittenPacketsAreReadAsTheirLayoutSays) {
   EXPECT_EQ(race.NumLaps(), 600);
   EXPECT_EQ(race.qualifyingMinutes, 3);
   EXPECT_EQ(race.wind, 2);
+  // The race setup takes the host's settings, which the race start puts
+  // into the race again.
+  EXPECT_EQ(SetupQualifyingMinutes, 3);
+  EXPECT_EQ(SetupRaceLength, 150);
+  EXPECT_EQ(SetupWind, 2);
   EXPECT_EQ(RaceKind, RACE_KIND_RACE);
   EXPECT_EQ(PositionPacketsPerSecond, 4);
   EXPECT_EQ(FrameDelay, 7);

@@ -156,8 +156,9 @@ TEST_F(MprTest, LatePositionPacketsAreDroppedAndAFullStashSaysSoOnce) {
 
 TEST_F(MprTest, ARecordedRacePlaysBackThroughTheSameHandlers) {
   // A game state without a results timer: no results check at each step.
-  const std::vector<std::vector<uint8_t>> initial = {Packet(4, 68, 4), Packet(5, 212, 5), Packet(99, 8, 9),
-                                                     Packet(19, 40, 0)};
+  std::vector<uint8_t> gameState = Packet(19, 40, 0);
+  gameState[4] = 3;  // the race's laps
+  const std::vector<std::vector<uint8_t>> initial = {Packet(4, 68, 4), Packet(5, 212, 5), Packet(99, 8, 9), gameState};
   UseRecordedState(initial);
   Add("Ann", PLAYER_REMOTE, 1);
   race->laps = 3;
@@ -203,7 +204,8 @@ TEST_F(MprTest, ARecordedRacePlaysBackThroughTheSameHandlers) {
   ASSERT_EQ(TakeBox(), "");
   ASSERT_TRUE(IsMprOpenForPlayback());
   std::unique_ptr<Race> played(CurrentRace);
-  SetupRaceLength = 3;
+  // The laps come from the recorded game state, not from this race setup.
+  SetupRaceLength = 7;
   ReadMprInitialState();
   const std::vector<HandlerCall> initialCalls = {
       {"initial", -1, initial[0]}, {"initial", -1, initial[1]}, {"game state", -1, initial[3]}};

@@ -14,6 +14,7 @@
 #include "core/frame_clock.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/race.h"
 #include "session/replay_mpr.h"
 #include "session/replay_spr.h"
@@ -181,10 +182,13 @@ TEST_F(ReplayRaceTest, TheSameRaceInAMultiplayerReplayComesBackThroughTheHandler
   ASSERT_TRUE(RenameTempMpr("eight"));
 
   testing::WatchReplayHandlers(LogHandler);
+  // The race setup here holds other settings than the recorded race's.
+  SetupRaceLength = 7;
   OpenMpReplay(&owner, "eight");
   ASSERT_EQ(owner.child, nullptr);
   ASSERT_TRUE(IsMprOpenForPlayback());
   ReadMprInitialState();
+  EXPECT_EQ(CurrentRace->laps, 3);
   handled.clear();
   const uint32_t first = CurrentRace->stepCounter;
   for (uint32_t frame = first; frame <= STEPS + 10 && !MprReplayEnded(); frame++) {

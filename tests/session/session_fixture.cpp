@@ -22,6 +22,7 @@
 #include "graphics/texture_registry.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "sound/effects.h"
 #include "tools/content/content.h"
 #include "tools/content/sample_cars.h"
@@ -78,6 +79,9 @@ void SessionTest::SetUp() {
   LessonPhase = 0;
   RaceKind = RACE_KIND_RACE;
   SessionState = SESSION_NONE;
+  // The race setup's settings as a program starts: no qualifying.
+  SetupQualifyingMinutes = SetupRaceLength = 0;
+  SetupWind = 1;
   // No layout loaded, and the track's own race length.
   LayoutSource = 0;
   SetWorldRaceLength(0);
