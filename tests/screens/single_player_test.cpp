@@ -31,8 +31,29 @@ namespace {
 
 using testing::FrontEndTest;
 
+bool SetupReady() {
+  return RaceSetup && CurrentWorld && !CurrentWorld->IsLoading() && CurrentRace && CurrentRace->playerCount > 0;
+}
+
 class SinglePlayerTest : public FrontEndTest {
  protected:
+  // The menu through the intro, then the race setup of the menu's entry
+  // with its world loaded and a player on the grid; null when it failed.
+  Screen* OpenSetupFromMenu(const char* entry) {
+    Screen* top = OpenMenuThroughTheIntro();
+    if (!EntryMenu) return nullptr;
+    Frame(top);
+    if (!Press(entry) || !RunUntil(top, SetupReady, 2000)) return nullptr;
+    return top;
+  }
+  // The user leaves the race, and then the replay of it that plays.
+  void LeaveSession(Screen* top) {
+    for (int n = 0; n < 3 && CurrentSession; ++n) {
+      LeaveRaceMenu();
+      Frame(top);
+      Frame(top);
+    }
+  }
   // The track requests sent to the host (the host's change that follows
   // each is a packet of the same type to every user).
   static std::vector<std::vector<uint8_t>> TrackRequests() {
@@ -69,16 +90,9 @@ constexpr float LAPS_DOWN_X = 0.35f, LAPS_UP_X = 0.65f, LAPS_Y = 0.86f;
 constexpr float WIND_UP_X = 0.65f, WIND_Y = 0.92f;
 constexpr float QUALIFY_UP_X = 0.2f, QUALIFY_DOWN_X = -0.1f, QUALIFY_Y = 0.92f;
 
-bool SetupReady() {
-  return RaceSetup && CurrentWorld && !CurrentWorld->IsLoading() && CurrentRace && CurrentRace->playerCount > 0;
-}
-
 TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
-  Screen* top = OpenMenuThroughTheIntro();
-  ASSERT_NE(EntryMenu, nullptr);
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_spselect));
-  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  Screen* top = OpenSetupFromMenu(TX_3a_spselect);
+  ASSERT_NE(top, nullptr);
   // No race setup file: the defaults of a first race, with the player on
   // the grid in the chosen car.
   EXPECT_FALSE(PathExists("data/misc/cfg.voz"));
@@ -216,11 +230,7 @@ TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
   ASSERT_TRUE(RunUntil(top, [race] { return race->resultsCount == 2; }, 30000));
   // The user leaves: the race just driven plays, and leaving that ends
   // the session on the race setup screen.
-  for (int n = 0; n < 3 && CurrentSession; ++n) {
-    LeaveRaceMenu();
-    Frame(top);
-    Frame(top);
-  }
+  LeaveSession(top);
   EXPECT_EQ(CurrentSession, nullptr);
   ASSERT_NE(RaceSetup, nullptr);
   Frame(top);
@@ -274,11 +284,8 @@ TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
 }
 
 TEST_F(SinglePlayerTest, HotLappingFromTheMenuDrivesAloneAndReturnsToTheMenu) {
-  Screen* top = OpenMenuThroughTheIntro();
-  ASSERT_NE(EntryMenu, nullptr);
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_hlselect));
-  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  Screen* top = OpenSetupFromMenu(TX_3a_hlselect);
+  ASSERT_NE(top, nullptr);
   EXPECT_EQ(HotlapMode, 1);
   // The player alone against the clock: no AI, no race length or wind.
   ASSERT_EQ(CurrentRace->playerCount, 1);
@@ -293,11 +300,7 @@ TEST_F(SinglePlayerTest, HotLappingFromTheMenuDrivesAloneAndReturnsToTheMenu) {
   EXPECT_EQ(CurrentRace->hotLapMode, 1);
   // A few seconds on the track, then the user leaves.
   for (int n = 0; n < 300; ++n) top = Frame(top);
-  for (int n = 0; n < 3 && CurrentSession; ++n) {
-    LeaveRaceMenu();
-    Frame(top);
-    Frame(top);
-  }
+  LeaveSession(top);
   EXPECT_EQ(CurrentSession, nullptr);
   Frame(top);
   ASSERT_TRUE(Press(TX_3a_backbutt));
@@ -312,11 +315,8 @@ TEST_F(SinglePlayerTest, HotLappingFromTheMenuDrivesAloneAndReturnsToTheMenu) {
 // Qualifying set in the race setup: GO starts the qualifying session, and
 // the race with it.
 TEST_F(SinglePlayerTest, QualifyingSetInTheSetupStartsAQualifyingSession) {
-  Screen* top = OpenMenuThroughTheIntro();
-  ASSERT_NE(EntryMenu, nullptr);
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_spselect));
-  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  Screen* top = OpenSetupFromMenu(TX_3a_spselect);
+  ASSERT_NE(top, nullptr);
   Frame(top);
   ASSERT_TRUE(PressAt(QUALIFY_UP_X, QUALIFY_Y));
   Frame(top);
@@ -329,11 +329,7 @@ TEST_F(SinglePlayerTest, QualifyingSetInTheSetupStartsAQualifyingSession) {
   EXPECT_EQ(RaceKind, RACE_KIND_QUALIFYING);
   EXPECT_EQ(CurrentSession->qualifyingRun, 1);
   EXPECT_EQ(CurrentRace->qualifyingMinutes, 1);
-  for (int n = 0; n < 3 && CurrentSession; ++n) {
-    LeaveRaceMenu();
-    Frame(top);
-    Frame(top);
-  }
+  LeaveSession(top);
   EXPECT_EQ(CurrentSession, nullptr);
   CloseAll(top);
 }
