@@ -198,6 +198,9 @@ void ResetMultiplayerState(int singlePlayer, int keepUsers) {
 
 void SetMultiplayerOn(int on) {
   const int was = MultiplayerGameOn;
+  // The file that goes is the one this game wrote, a host's or a guest's:
+  // which it is can be told only while the game is still on.
+  if (was && !on) RemoveHostStatusFile();
   MultiplayerGameOn = on ? 1 : 0;
   // The race runs on the network's frames while multiplayer is on: a
   // host's, a guest's and a multiplayer replay's.
@@ -207,11 +210,7 @@ void SetMultiplayerOn(int on) {
   // The clock's correction belonged to the game that was.
   ClockAdjust = 0;
   if (NetLinks.multiplayerSwitched) NetLinks.multiplayerSwitched(MultiplayerGameOn);
-  if (MultiplayerGameOn) {
-    WriteHostStatusFile();
-  } else {
-    RemoveHostStatusFile();
-  }
+  if (MultiplayerGameOn) WriteHostStatusFile();
 }
 
 int PlaybackDelayFrames() { return FrameDelay; }

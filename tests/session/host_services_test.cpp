@@ -455,6 +455,33 @@ TEST_F(NetworkEventsTest, SwitchingMultiplayerResetsTheClockCorrectionAndTheStat
   snprintf(GamePort, sizeof GamePort, "%s", savedPort);
 }
 
+// With the game's own source of the status: a guest's game writes
+// guest.txt and removes it as it ends, and leaves a host's file in the same
+// folder alone; a host's game does the same with its own.
+TEST_F(NetworkEventsTest, EachGameRemovesItsOwnStatusFileAsItEnds) {
+  char savedPort[sizeof GamePort];
+  snprintf(savedPort, sizeof savedPort, "%s", GamePort);
+  snprintf(GamePort, sizeof GamePort, "63412");
+  void (*savedProvider)(HostStatus*) = HostStatusProvider;
+  InstallHostStatusSource();
+  SetMultiplayerOn(0);
+  MultiplayerHost = 0;
+  testing::WriteFileText("host63412.txt", "another copy's host\n");
+  SetMultiplayerOn(1);
+  EXPECT_NE(testing::ReadFileText("guest.txt").find("\nstatus=online\n"), std::string::npos);
+  SetMultiplayerOn(0);
+  EXPECT_FALSE(PathExists("guest.txt"));
+  EXPECT_EQ(testing::ReadFileText("host63412.txt"), "another copy's host\n");
+  RemoveFile("host63412.txt");
+  MultiplayerHost = 1;
+  SetMultiplayerOn(1);
+  EXPECT_NE(testing::ReadFileText("host63412.txt").find("\nstatus=online\n"), std::string::npos);
+  SetMultiplayerOn(0);
+  EXPECT_FALSE(PathExists("host63412.txt"));
+  HostStatusProvider = savedProvider;
+  snprintf(GamePort, sizeof GamePort, "%s", savedPort);
+}
+
 TEST_F(NetworkEventsTest, GuestsConnectingAndLeavingAreSentReliably) {
   SetMultiplayerOn(1);
   Events();
