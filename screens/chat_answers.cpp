@@ -3,6 +3,7 @@
 // free entry menu, a host joined, and on a free race setup screen the own
 // car shown again, the race joined, the local players taken off the grid
 // and an AI driver added.
+#include "screens/connect_window.h"
 #include "screens/entry_menu.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
@@ -24,8 +25,15 @@ void ShowOwnCar() {
   if (RaceSetup) RaceSetup->previewReset = 1;
 }
 
+// The join goes through the multiplayer menu, as the menu's own join does:
+// once the join screen has brought the game, the menu opens the race setup
+// that runs it.
 void JoinHost(const char* address, const char* port) {
-  if (EntryMenuIsFree()) Screen::SetChild(&EntryMenu->screen, OpenJoinClient(&EntryMenu->screen, address, port));
+  if (!EntryMenuIsFree()) return;
+  Screen* menu = CreateMultiplayerMenu(&EntryMenu->screen);
+  WindowWhileConnecting();
+  Screen::SetChild(menu, OpenJoinClient(menu, address, port));
+  Screen::SetChild(&EntryMenu->screen, menu);
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ Screen* CreateHostSetupScreen(Screen* owner);
 // "Join Specific Game": the host's address, port and password; with `now`
 // the join of the start options begins at once.
 Screen* CreateJoinScreen(Screen* owner, int now);
-// The join screen joining the host at that address and port at once (the
-// /mp chat command of the entry menu).
+// The join screen joining the host at that address and port at once (a
+// chosen game of the host list; the /mp chat command, under a multiplayer
+// menu of its own).
 Screen* OpenJoinClient(Screen* owner, const char* address, const char* port);
 // The host's options while its game runs, opened from the race setup
 // screen: the master link, the names, counts and rules, and the bans.

@@ -3,7 +3,7 @@
 // setup from the free menu and is refused elsewhere; on the race setup
 // screen ready, cancel and clear queue their packets, ai asks for an AI
 // driver, car shows the own choice again; /spr asks the menu for a replay
-// and /mp reaches the join client.
+// and /mp reaches the join client, whose game the race setup then runs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "core/car_tables.h"
 #include "core/config.h"
 #include "net/game_packets.h"
+#include "net/net_services.h"
 #include "screens/entry_menu.h"
 #include "screens/race_setup.h"
 #include "screens/screen_links.h"
@@ -57,11 +58,23 @@ TEST_F(ChatAnswersTest, TheEntryMenuAnswersItsCommands) {
   Screen* top = OpenMenuThroughTheIntro();
   ASSERT_NE(EntryMenu, nullptr);
   Frame(top);
-  // mp opens the join screen on the menu, joining that host at once; it is
-  // closed again before the next command.
+  // mp opens the join screen under a multiplayer menu, joining that host
+  // at once. Once the join has brought the game, the menu opens the race
+  // setup that runs it; leaving that ends the game, and the menu is closed
+  // before the next command.
   ProcessChatLine("/mp 127.0.0.1 29999");
-  ASSERT_NE(EntryMenu->screen.child, nullptr);
-  EntryMenu->screen.child->alive = 0;
+  Screen* menu = EntryMenu->screen.child;
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(menu->child, nullptr);
+  MultiplayerGameOn = 1;
+  menu->child->alive = 0;
+  ASSERT_TRUE(RunUntil(top, [] { return RaceSetup != nullptr; }, 20));
+  EXPECT_EQ(EntryMenu->screen.child, menu);
+  Screen::Close(&RaceSetup->screen);
+  for (int n = 0; n < 20 && RaceSetup; ++n) top = Frame(top);
+  ASSERT_EQ(RaceSetup, nullptr);
+  EXPECT_EQ(MultiplayerGameOn, 0);
+  menu->alive = 0;
   for (int n = 0; n < 20 && EntryMenu->screen.child; ++n) top = Frame(top);
   ASSERT_EQ(EntryMenu->screen.child, nullptr);
   ProcessChatLine("/spr some_race");
