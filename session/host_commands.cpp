@@ -119,15 +119,21 @@ int IsValidUserName(const char* name) {
   return 0;
 }
 
-// The race player of the user whose user name matches.
+// The race player of the user whose user name matches: the one he drives
+// himself, before the AI drivers he added; one of those when he drives none.
 RacePlayer* PlayerOfUserName(const char* name) {
   Race* race = CurrentRace;
   if (!race) return nullptr;
   for (int u = 0; u < UserTableCount; ++u) {
     if (strcasecmp(UserTable[u].userName, name) != 0) continue;
+    RacePlayer* ai = nullptr;
     for (int i = 0; i < race->playerCount; ++i) {
-      if (race->players[i].info.connection == u) return &race->players[i];
+      RacePlayer& p = race->players[i];
+      if (p.info.connection != u) continue;
+      if (p.info.kind <= PLAYER_REMOTE) return &p;
+      if (!ai) ai = &p;
     }
+    if (ai) return ai;
   }
   return nullptr;
 }

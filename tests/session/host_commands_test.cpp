@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "net/master_link.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
+#include "session/player_info.h"
+#include "session/race.h"
 #include "tests/net/fake_master.h"
 
 namespace qov {
@@ -109,6 +112,32 @@ TEST_F(HostCommandsTest, CountsAreHeldToTheirRanges) {
   EXPECT_STREQ(HostCommandError, "This command needs a parameter");
   EXPECT_EQ(HostCommand("/maxguests many", 0), 2);
   EXPECT_STREQ(HostCommandError, "Parameter is not valid");
+}
+
+// The commands that name a user act on the player he drives himself, ahead
+// of the AI driver he added before it; a user who drives none has his AI
+// driver named.
+TEST_F(HostCommandsTest, AUsersCommandsReachTheCarHeDrives) {
+  MultiplayerGameOn = 1;
+  auto race = std::make_unique<Race>();
+  CurrentRace = race.get();
+  const struct {
+    int kind, id;
+  } players[] = {{PLAYER_REMOTE_AI, 5}, {PLAYER_REMOTE, 6}};
+  for (const auto& p : players) {
+    RacePlayer& player = race->players[race->playerCount++];
+    player.info.connection = 1;
+    player.info.kind = static_cast<uint8_t>(p.kind);
+    player.info.playerId = static_cast<uint8_t>(p.id);
+  }
+  EXPECT_EQ(HostCommand("/spectate guest", 0), 1);
+  EXPECT_EQ(HostCommand("/p_dt guest", 0), 1);
+  EXPECT_EQ(Queued(), (std::vector<std::vector<uint8_t>>{{17, 9, 6, 1}, {66, 6, 1, 0}}));
+  OutgoingBlock.Clear();
+  race->playerCount = 1;
+  EXPECT_EQ(HostCommand("/spectate guest", 0), 1);
+  EXPECT_EQ(Queued(), (std::vector<std::vector<uint8_t>>{{17, 9, 5, 1}}));
+  CurrentRace = nullptr;
 }
 
 TEST_F(HostCommandsTest, RightsPerLevel) {
