@@ -230,8 +230,11 @@ void Leave(const Command&) {
   if (!CurrentRace) return;
   if (Dedicated()) return Refuse(TX_3g_comnoded);
   if (!(NetworkGame && IsMultiplayerGuest())) return Refuse(TX_3g_comguest);
+  // The guest leaves the game, as the race setup's leave does: ending only
+  // his own session would leave him racing out of step with the others
+  // until the host dropped him for it.
   CurrentRace->SendDistanceReports();
-  LeaveRaceMenu();
+  SendLeave();
 }
 
 void KarvoPortCommand(const Command& c) {

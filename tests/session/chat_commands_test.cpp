@@ -10,14 +10,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/debug_log.h"
+#include "net/game_packets.h"
 #include "net/master_link.h"
+#include "net/net_services.h"
 #include "platform/files.h"
 #include "session/game_session.h"
 #include "session/screen_links.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/net_watch.h"
 #include "ui/chat_line.h"
 #include "ui/message_lines.h"
 
@@ -115,6 +119,28 @@ TEST_F(ChatCommandsTest, SpectateWithAUserNameIsTheHostsCommand) {
   ProcessChatLine("/spectate Bob");
   EXPECT_EQ(hostLine, "/spectate Bob");
   HostCommandHandler = saved;
+}
+
+std::vector<std::vector<uint8_t>> toHost;
+void KeepToHost(bool host, const uint8_t* data, size_t length) {
+  (host ? toHost : SessionTest::queued).emplace_back(data, data + length);
+}
+
+// A guest's leave says goodbye to the host; his race goes on until the
+// host lets him go. Anywhere else it is refused.
+TEST_F(ChatCommandsTest, AGuestsLeaveSendsTheLeavePacket) {
+  ProcessChatLine("/leave");
+  EXPECT_EQ(Shown(), "Command is for multiplayer guests");
+  testing::WatchGamePackets(KeepToHost);
+  testing::PlayAsGuest(true);
+  NetworkGame = 1;
+  toHost.clear();
+  ProcessChatLine("/leave");
+  NetworkGame = 0;
+  testing::PlayAsGuest(false);
+  ASSERT_FALSE(toHost.empty());
+  EXPECT_EQ(toHost.back(), (std::vector<uint8_t>{MPT_BYE, 0, 0, 0}));
+  EXPECT_EQ(RaceKind, RACE_KIND_RACE);
 }
 
 std::string playedReplay;
