@@ -170,7 +170,7 @@ Screen* RunRaceOptionsAction(Screen* parent, int mode, int id) {
         NoVote();
       }
       return nullptr;
-    case 6: LeaveRaceMenu(); return nullptr;
+    case 6: RequestLeave(); return nullptr;
     case 7: {
       const uint8_t spectate[4] = {17, 7, 0, 0};
       QueueGamePacket(spectate, sizeof spectate);

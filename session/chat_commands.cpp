@@ -233,8 +233,7 @@ void Leave(const Command&) {
   // The guest leaves the game, as the race setup's leave does: ending only
   // his own session would leave him racing out of step with the others
   // until the host dropped him for it.
-  CurrentRace->SendDistanceReports();
-  SendLeave();
+  RequestLeave();
 }
 
 void KarvoPortCommand(const Command& c) {

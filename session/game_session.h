@@ -275,6 +275,9 @@ void RequestEndRace();
 void RequestStartRace();
 void RequestQualify();
 void RequestJoinRace();
+// A guest's leave: the distance reports of his cars, then the leave packet
+// to the host, which lets him go.
+void RequestLeave();
 // The start order of the next race (session/host_services.cpp), on the
 // host or a single player: with two or more players, by the qualifying
 // results after a qualifying session while qualifying is still set, else by

@@ -103,6 +103,17 @@ void RequestQualify() {
 // A program joins the race with its driver by asking the host, which
 // answers with the player record for everyone; single player adds its
 // players through the race setup.
+void RequestLeave() {
+  if (GuestJoining) {
+    char line[128];
+    snprintf(line, sizeof line, TX_3a_cantjoin, TX_3a_leavebtn);
+    ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
+    return;
+  }
+  if (CurrentRace) CurrentRace->SendDistanceReports();
+  SendLeave();
+}
+
 void RequestJoinRace() {
   JoinRequested = 0;
   if (!MultiplayerGameOn || MultiplayerReplayPlaying) return;

@@ -121,17 +121,11 @@ TEST_F(ChatCommandsTest, SpectateWithAUserNameIsTheHostsCommand) {
   HostCommandHandler = saved;
 }
 
-std::vector<std::vector<uint8_t>> toHost;
-void KeepToHost(bool host, const uint8_t* data, size_t length) {
-  (host ? toHost : SessionTest::queued).emplace_back(data, data + length);
-}
-
 // A guest's leave says goodbye to the host; his race goes on until the
 // host lets him go. Anywhere else it is refused.
 TEST_F(ChatCommandsTest, AGuestsLeaveSendsTheLeavePacket) {
   ProcessChatLine("/leave");
   EXPECT_EQ(Shown(), "Command is for multiplayer guests");
-  testing::WatchGamePackets(KeepToHost);
   testing::PlayAsGuest(true);
   NetworkGame = 1;
   toHost.clear();

@@ -9,8 +9,10 @@
 
 #include "core/game_mode.h"
 #include "core/player_profile.h"
+#include "net/game_packets.h"
 #include "net/net_services.h"
 #include "screens/race_options_panel.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/net_watch.h"
@@ -79,6 +81,13 @@ TEST_F(RaceMenuTest, AGuestVotesAndLeaves) {
     EXPECT_EQ(LastMessage(), "No vote - no local players in race") << id;
     EXPECT_TRUE(queued.empty()) << id;
   }
+  // Leave says goodbye to the host, and the race goes on until the host
+  // lets this guest go: he leaves the game, not just his race.
+  toHost.clear();
+  EXPECT_EQ(RunRaceOptionsAction(&owner, RACE_OPTIONS_RACE, 6), nullptr);
+  EXPECT_EQ(toHost, (std::vector<std::vector<uint8_t>>{{MPT_BYE, 0, 0, 0}}));
+  EXPECT_EQ(RaceKind, RACE_KIND_RACE);
+  EXPECT_EQ(session->running, 1);
 }
 
 }  // namespace

@@ -33,13 +33,14 @@
 namespace qov::testing {
 
 std::vector<std::vector<uint8_t>> SessionTest::queued;
+std::vector<std::vector<uint8_t>> SessionTest::toHost;
 int SessionTest::refusals = 0;
 std::unique_ptr<TempDir> SessionTest::folder;
 
 namespace {
 
 void WatchPackets(bool toHost, const uint8_t* data, size_t length) {
-  if (!toHost) SessionTest::queued.emplace_back(data, data + length);
+  (toHost ? SessionTest::toHost : SessionTest::queued).emplace_back(data, data + length);
 }
 
 void WatchSounds(int sample, float left, float right) {
@@ -90,6 +91,7 @@ void SessionTest::SetUp() {
   snprintf(UserTable[0].driverName, sizeof UserTable[0].driverName, "%s", "Local");
   ClearBackgroundStack();
   queued.clear();
+  toHost.clear();
   refusals = 0;
   testing::WatchGamePackets(WatchPackets);
   UseEffectPlayer(WatchSounds);

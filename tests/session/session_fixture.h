@@ -22,6 +22,7 @@ namespace qov::testing {
 class SessionTest : public ::testing::Test {
  public:
   static std::vector<std::vector<uint8_t>> queued;  // game packets queued
+  static std::vector<std::vector<uint8_t>> toHost;  // game packets sent to the host
   static int refusals;                              // refusal sounds played
 
  protected:

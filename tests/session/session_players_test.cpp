@@ -232,11 +232,6 @@ TEST_F(SessionPlayersTest, ARaceJoinedInProgressTakesItsCarsStateAndTiming) {
   StepDue = 0;
 }
 
-std::vector<std::vector<uint8_t>> toHost;
-void WatchToHost(bool host, const uint8_t* data, size_t length) {
-  if (host) toHost.emplace_back(data, data + length);
-}
-
 // The session's end sends the last distance and fuel of the local car
 // (packet 48: fuel used, then the metres as a 16-bit word).
 TEST_F(SessionPlayersTest, TheSessionEndSendsTheLastDistanceReports) {
@@ -246,7 +241,6 @@ TEST_F(SessionPlayersTest, TheSessionEndSendsTheLastDistanceReports) {
   car.distanceToReport = 1234 << 16;
   car.fuelToReport = 5 << 16;
   toHost.clear();
-  testing::WatchGamePackets(WatchToHost);
   MultiplayerGameOn = 1;
   StatisticsReporting = 1;
   RequestSessionEnd();
