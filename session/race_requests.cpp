@@ -24,14 +24,18 @@ namespace qov {
 
 namespace {
 
+// While a guest joins, the race stays as it is: the action is refused.
+bool RefusedWhileJoining(const char* action) {
+  if (!GuestJoining) return false;
+  char line[128];
+  snprintf(line, sizeof line, TX_3a_cantjoin, action);
+  ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
+  return true;
+}
+
 // A request the local user already voted for is not sent again.
 void QueueRaceRequest(const char* action, int vote, int subcode) {
-  if (GuestJoining) {
-    char line[128];
-    snprintf(line, sizeof line, TX_3a_cantjoin, action);
-    ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
-    return;
-  }
+  if (RefusedWhileJoining(action)) return;
   if (UserTable[OwnConnectionId].vote == vote) return;
   const uint8_t packet[4] = {MPT_RACE_REQUEST, static_cast<uint8_t>(subcode), 0, 0};
   QueueGamePacket(packet, sizeof packet);
@@ -100,20 +104,15 @@ void RequestQualify() {
   QueueRaceRequest(TX_3a_cqualify, 3, 2);
 }
 
-// A program joins the race with its driver by asking the host, which
-// answers with the player record for everyone; single player adds its
-// players through the race setup.
 void RequestLeave() {
-  if (GuestJoining) {
-    char line[128];
-    snprintf(line, sizeof line, TX_3a_cantjoin, TX_3a_leavebtn);
-    ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
-    return;
-  }
+  if (RefusedWhileJoining(TX_3a_leavebtn)) return;
   if (CurrentRace) CurrentRace->SendDistanceReports();
   SendLeave();
 }
 
+// A program joins the race with its driver by asking the host, which
+// answers with the player record for everyone; single player adds its
+// players through the race setup.
 void RequestJoinRace() {
   JoinRequested = 0;
   if (!MultiplayerGameOn || MultiplayerReplayPlaying) return;

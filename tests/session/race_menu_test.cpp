@@ -83,7 +83,13 @@ TEST_F(RaceMenuTest, AGuestVotesAndLeaves) {
   }
   // Leave says goodbye to the host, and the race goes on until the host
   // lets this guest go: he leaves the game, not just his race.
+  // Not while another guest joins.
   toHost.clear();
+  GuestJoining = 1;
+  EXPECT_EQ(RunRaceOptionsAction(&owner, RACE_OPTIONS_RACE, 6), nullptr);
+  GuestJoining = 0;
+  EXPECT_EQ(LastMessage(), "Can't leave - a player is connecting");
+  EXPECT_TRUE(toHost.empty());
   EXPECT_EQ(RunRaceOptionsAction(&owner, RACE_OPTIONS_RACE, 6), nullptr);
   EXPECT_EQ(toHost, (std::vector<std::vector<uint8_t>>{{MPT_BYE, 0, 0, 0}}));
   EXPECT_EQ(RaceKind, RACE_KIND_RACE);
