@@ -120,8 +120,6 @@ void ReplayOpened(EntryMenuScreen* menu) {
   }
 }
 
-bool WorldLoading() { return CurrentWorld && CurrentWorld->IsLoading(); }
-
 void StepReplay(EntryMenuScreen* menu) {
   switch (menu->replayStep) {
     case ENTRY_REPLAY_OPEN:
@@ -132,16 +130,16 @@ void StepReplay(EntryMenuScreen* menu) {
       }
       if (ErrorBoxOpen(menu)) {
         menu->replayStep = ENTRY_REPLAY_IDLE;
-      } else if (WorldLoading()) {
+      } else if (WorldLoadUnfinished()) {
         menu->replayStep = ENTRY_REPLAY_LOADING;
       } else {
         ReplayOpened(menu);
       }
       return;
     case ENTRY_REPLAY_LOADING:
-      if (WorldLoading()) CurrentWorld->LoadStep();
+      StepWorldLoad();
       snprintf(menu->loadingText, sizeof menu->loadingText, "%s", CurrentWorld ? CurrentWorld->loadingText : "");
-      if (!WorldLoading()) ReplayOpened(menu);
+      if (!WorldLoadUnfinished()) ReplayOpened(menu);
       return;
     case ENTRY_REPLAY_SKINS:
       if (!menu->screen.child) menu->replayStep = ENTRY_REPLAY_START;
@@ -245,7 +243,7 @@ Screen* UpdateEntryMenu(Screen* screen) {
   if (!screen->child && !CurrentSession && !NoRender) DrawMenu(menu);
   RadioNextTrack();
   if (menu->sessionRunning) {
-    if (WorldLoading()) CurrentWorld->LoadStep();
+    StepWorldLoad();
     if (CurrentSession) GameSession::Frame(CurrentSession);
     if (!CurrentSession) {
       if (CurrentWorld) CurrentWorld->ClearLayout();

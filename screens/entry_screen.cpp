@@ -120,8 +120,6 @@ void ScoreNextReplay(EntryScreen* entry) {
   if (score == 3) LoadIntroTrack(entry);
 }
 
-bool WorldLoading() { return CurrentWorld && CurrentWorld->IsLoading(); }
-
 // Without a world, or with one whose files could not be read.
 bool HaveWorld() { return CurrentWorld && !CurrentWorld->LoadFailed(); }
 
@@ -165,7 +163,7 @@ void RunStep(EntryScreen* entry) {
       return;
     case ENTRY_SCORE: return ScoreNextReplay(entry);
     case ENTRY_LOADING:
-      if (WorldLoading()) return;
+      if (WorldLoadUnfinished()) return;
       entry->timer = 0;
       entry->step = ENTRY_FADE_IN;
       WorldLoadBudget = 50;
@@ -174,7 +172,7 @@ void RunStep(EntryScreen* entry) {
       MusicFileSelected = 0;
       return;
     case ENTRY_FADE_IN:
-      if (entry->timer >= ENTRY_TUNE_MS || (entry->skip && !WorldLoading())) {
+      if (entry->timer >= ENTRY_TUNE_MS || (entry->skip && !WorldLoadUnfinished())) {
         entry->timer = 0;
         entry->step = ENTRY_FADE_OUT;
       }
@@ -305,7 +303,7 @@ void LoadIntroTrack(EntryScreen* entry) {
 Screen* UpdateEntryScreen(Screen* screen) {
   auto* entry = reinterpret_cast<EntryScreen*>(screen);
   if (!screen->alive) return CloseEntryScreen(entry);
-  if (WorldLoading()) CurrentWorld->LoadStep();
+  StepWorldLoad();
   entry->timer += FrameGameMs;
   RunStep(entry);
   if (CurrentSession) {
@@ -348,7 +346,7 @@ void DrawEntryScreen(const EntryScreen* entry) {
   } else if (entry->step == ENTRY_LOADING && entry->skip) {
     DrawLogoAndBanner(Grey(255), 0);
   }
-  if (WorldLoading()) {
+  if (WorldLoadUnfinished()) {
     DrawText(CurrentWorld->loadingText, -1.0f, 0.95f, 0.02f, 0.04f, Grey(LOADING_TEXT_GREY), CURSOR_NONE,
              InterfaceCodePage());
   }

@@ -27,9 +27,8 @@ bool LoadTrack(const char* track, int configuration, int reversed, int weather) 
 }
 
 bool LoadStep() {
-  if (!CurrentWorld || !CurrentWorld->IsLoading()) return false;
-  CurrentWorld->LoadStep();
-  return CurrentWorld->IsLoading();
+  StepWorldLoad();
+  return WorldLoadUnfinished();
 }
 
 void SelectConfiguration(int configuration, int reversed) {

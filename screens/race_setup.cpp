@@ -63,8 +63,6 @@ constexpr int LAYOUT_NAME_SIZE = 32;
 
 RaceSetupScreen* SetupOf(Screen* screen) { return reinterpret_cast<RaceSetupScreen*>(screen); }
 
-bool WorldLoading() { return CurrentWorld && CurrentWorld->IsLoading(); }
-
 // The race takes the settings the file or the defaults gave, and the
 // globals the race's.
 void TakeRaceSettings(Race& race) {
@@ -194,9 +192,9 @@ void TakeSetupIntoRace(Race& race) {
 void ResumeJoinedRace(RaceSetupScreen* s) {
   Race* race = CurrentRace;
   if (!MultiplayerGameOn || MultiplayerReplayPlaying || RaceKind == RACE_KIND_NONE || CurrentSession || !race) return;
-  if (!CurrentWorld || WorldLoading() || !CarListReady || !TrackReady) return;
+  if (!CurrentWorld || WorldLoadUnfinished() || !CarListReady || !TrackReady) return;
   UpdateTrackSelection();
-  if (!CurrentWorld || WorldLoading()) return;
+  if (!CurrentWorld || WorldLoadUnfinished()) return;
   // The initial state set the race's own settings: the setup shows them.
   SetupQualifyingMinutes = race->qualifyingMinutes;
   SetupRaceLength = race->laps;
@@ -239,7 +237,7 @@ void RunFrameStream() {
 // layout goes out, a chunk each time all have answered the last, and the
 // change ends for everyone with the frame stream's track-loaded packet.
 void StepTrackChange() {
-  if (TrackChangeStep == 0 || !IsHostOrSinglePlayer() || !AllUsersHaveTrack() || WorldLoading()) return;
+  if (TrackChangeStep == 0 || !IsHostOrSinglePlayer() || !AllUsersHaveTrack() || WorldLoadUnfinished()) return;
   if (TrackChangeStep == 1) return StartTrackChange();
   ClearUserStatusByte();
   if (SendLayoutChunk()) {
@@ -330,7 +328,7 @@ Screen* OpenRaceSetupScreen(Screen* parent) {
   s->renderTextureReset = 1;
   LoadPlayerChoice(s);
   UpdateTrackSelection();
-  if (IsHostOrSinglePlayer() && CurrentWorld && !WorldLoading()) StartTrackChange();
+  if (IsHostOrSinglePlayer() && CurrentWorld && !WorldLoadUnfinished()) StartTrackChange();
   return &s->screen;
 }
 
@@ -341,7 +339,7 @@ Screen* UpdateRaceSetupScreen(Screen* screen) {
     ResetRenderTextures();
     s->renderTextureReset = 0;
   }
-  if (!CurrentSession && HostEndRequest && !screen->child && !WorldLoading()) {
+  if (!CurrentSession && HostEndRequest && !screen->child && !WorldLoadUnfinished()) {
     if (RunMode < RUN_NOGFX && HostEndRequest == HOST_END) HostEndRequest = HOST_END_NONE;
     Screen::Close(screen);
   }
@@ -351,6 +349,8 @@ Screen* UpdateRaceSetupScreen(Screen* screen) {
   }
   if (CurrentSession) {
     GameSession::Frame(CurrentSession);
+    // A display change during the race builds the track's graphics again.
+    StepWorldLoad();
     return screen;
   }
   bool draw = true;
@@ -364,9 +364,9 @@ Screen* UpdateRaceSetupScreen(Screen* screen) {
     draw = popup;
   }
   if (draw && !NoRender && (!screen->child || s->popupOpen)) DrawScreen(s);
-  if (WorldLoading()) {
+  if (WorldLoadUnfinished()) {
     CurrentWorld->LoadStep();
-    if (TrackLoading && !WorldLoading()) {
+    if (TrackLoading && !WorldLoadUnfinished()) {
       const uint8_t loaded[4] = {MPT_TRACK_LOADED, 0, 0, 0};
       SendToHost(loaded, sizeof loaded);
     }

@@ -449,6 +449,8 @@ Screen* StartLesson(Screen* parent, const LessonEntry& entry, int index) {
     l->loadingTrack = true;
   } else {
     CurrentWorld->SelectConfiguration(lesson.configuration, 0);
+    // The track is the one loaded; its graphics may still be building.
+    l->loadingTrack = WorldLoadUnfinished();
   }
   LoadLessonTexts(lesson, CurrentLanguage, l->texts);
   LoadPicture(l);

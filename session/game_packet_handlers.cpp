@@ -281,7 +281,7 @@ void PlayTrack(int, uint8_t* p, int) {
     if (ScreensAbove.raceSetupTrackChanging) ScreensAbove.raceSetupTrackChanging();
   }
   UpdateTrackSelection();
-  if (!CurrentWorld || !CurrentWorld->IsLoading()) {
+  if (!WorldLoadUnfinished()) {
     const uint8_t loaded[4] = {MPT_TRACK_LOADED, 0, 0, 0};
     SendToHost(loaded, sizeof loaded);
   }

@@ -157,6 +157,12 @@ void ReloadWorldGraphics() {
   world->graphicsSubState = 5;
 }
 
+bool WorldLoadUnfinished() { return CurrentWorld && CurrentWorld->loadStage != 0; }
+
+void StepWorldLoad() {
+  if (WorldLoadUnfinished()) CurrentWorld->LoadStep();
+}
+
 bool TrackWorld::HasLowRoadShare() const { return drivingPath && drivingPath->roadShare < 0.7f; }
 
 

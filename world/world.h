@@ -25,6 +25,14 @@ extern int ReadingWorldObjects;
 // while it loads).
 void ReloadWorldGraphics();
 
+// True from the current world's first load stage until LoadStep answers
+// that it is done: for a world with graphics that is after its graphics
+// build, which follows the 16 reading stages and comes back after a
+// display change. The screen that owns the load steps it until then.
+bool WorldLoadUnfinished();
+// One load step of the current world while its load is unfinished.
+void StepWorldLoad();
+
 // Layout state: 0 none, 1 a layout saved or loaded by name, 2 a lesson
 // layout.
 extern int LayoutSource;

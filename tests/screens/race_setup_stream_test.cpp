@@ -94,7 +94,7 @@ TEST_F(RaceSetupStreamTest, AnAiDriversCarDataGoesOnceAndAnotherConfigurationKee
   // The second configuration of the loaded track is selected in place.
   const TrackWorld* world = CurrentWorld;
   Frame(top);
-  ASSERT_TRUE(Press(TX_3a_trackbtn) || Press(TX_3a_gene_brk));
+  ASSERT_TRUE(Press(TX_3a_trackbtn));
   Frame(top);
   ASSERT_TRUE(Press("National [standard]"));
   for (int n = 0; n < 10; ++n) Frame(top);

@@ -157,9 +157,7 @@ TEST_F(SinglePlayerTest, ARaceFromTheMenuRunsToItsEndAndReturnsToTheMenu) {
   // the first weather.
   packets.clear();
   Frame(top);
-  // Without a display the track's graphics stage never ends: the button
-  // says "[generating]".
-  ASSERT_TRUE(Press(TX_3a_trackbtn) || Press(TX_3a_gene_brk));
+  ASSERT_TRUE(Press(TX_3a_trackbtn));
   Frame(top);
   ASSERT_NE(RaceSetup->screen.child, nullptr);
   ASSERT_TRUE(Press("Dqarrin DQ1"));
@@ -331,6 +329,36 @@ TEST_F(SinglePlayerTest, QualifyingSetInTheSetupStartsAQualifyingSession) {
   EXPECT_EQ(CurrentRace->qualifyingMinutes, 1);
   LeaveSession(top);
   EXPECT_EQ(CurrentSession, nullptr);
+  CloseAll(top);
+}
+
+// The track is drawn only once its load has built its graphics, the stage
+// after the 16 of reading. Each screen that owns the load steps it to the
+// end: the intro's entry screen, the race setup, and the race when a display
+// change sends the world back to that stage.
+TEST_F(SinglePlayerTest, TheScreensBuildTheTracksGraphicsToTheEnd) {
+  Screen* top = OpenMenuThroughTheIntro();
+  ASSERT_NE(EntryMenu, nullptr);
+  ASSERT_NE(CurrentWorld, nullptr);
+  EXPECT_EQ(CurrentWorld->loadStage, 0) << CurrentWorld->loadingText;
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_spselect));
+  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  ReloadWorldGraphics();
+  ASSERT_EQ(CurrentWorld->loadStage, 17);
+  Frame(top);
+  EXPECT_TRUE(Shows(TX_3a_gene_brk));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentWorld->loadStage == 0; }, 2000)) << CurrentWorld->loadingText;
+  Frame(top);
+  EXPECT_TRUE(Shows(TX_3a_trackbtn));
+  EXPECT_FALSE(Shows(TX_3a_gene_brk));
+
+  ASSERT_TRUE(Press(TX_3a_capitlgo));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  ReloadWorldGraphics();
+  ASSERT_EQ(CurrentWorld->loadStage, 17);
+  EXPECT_TRUE(RunUntil(top, [] { return CurrentWorld->loadStage == 0; }, 2000)) << CurrentWorld->loadingText;
+  LeaveSession(top);
   CloseAll(top);
 }
 
