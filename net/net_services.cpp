@@ -187,12 +187,16 @@ void ResetMultiplayerState(int singlePlayer, int keepUsers) {
     HostFlags = 0;
   }
   if (!keepUsers) {
+    // The frame clock goes on, and the local user's frames with it: were
+    // his count to start again at 0, no frame could play until it had
+    // caught up with the clock, a frame at a time.
     const uint32_t frame = NetworkFrame;
     const int32_t sent = LastFrameSent;
     StartMultiplayerSession(1, 0);
     NetworkFrame = frame;
     LastFrameSent = sent;
     OwnConnectionId = 0;
+    UserTable[0].frameCount = sent;
   }
 }
 

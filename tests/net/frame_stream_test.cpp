@@ -54,6 +54,23 @@ TEST_F(FrameStreamTest, AFrameIsFiledForEveryStepDue) {
   EXPECT_EQ(PlayDue(), 0);  // nothing more is due
 }
 
+// A single-player game started again within a running race (a replay of
+// it, a lesson) keeps the frame clock: the frames due next play at once,
+// and a packet queued then with them.
+TEST_F(FrameStreamTest, AFreshSinglePlayerStateGoesOnWithTheFramesDue) {
+  FramesDue = 500;
+  EXPECT_EQ(PlayDue(), 500);
+  ResetMultiplayerState(1, 0);
+  FramesDue = 502;
+  EXPECT_EQ(PlayDue(), 2);
+  EXPECT_EQ(NetworkFrame, 502u);
+  const uint8_t endRace[4] = {17, 0, 0, 0};
+  QueueGamePacket(endRace, sizeof endRace);
+  FramesDue = 503;
+  EXPECT_EQ(PlayDue(), 1);
+  EXPECT_EQ(RaceKind, RACE_KIND_NONE);
+}
+
 TEST_F(FrameStreamTest, APacketIsPlayedAtTheNextNetworkFrame) {
   const uint8_t endRace[4] = {17, 0, 0, 0};
   QueueGamePacket(endRace, sizeof endRace);
