@@ -87,6 +87,9 @@ void SettleOnGround(Car& car, float heading, int findGround, int32_t clearance) 
 void Car::ClearSteering() {
   steerAngle = inputAngle = steerRate = inputRate = 0;
   oldInputAngle = newInputAngle = steerTarget = 0;
+  // The column's first sub-step takes the tyres' aligning torque of the
+  // sub-step before: a car put back must not feel the road it left.
+  aligningTorque = aligningTorqueTotal = 0;
 }
 
 void Car::Repair(float tyreLimit) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "car/car.h"
 #include "core/config.h"
+#include "core/input_state.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/files.h"
@@ -19,6 +21,7 @@
 #include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
+#include "session/replay_spr.h"
 #include "tests/screens/front_end_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/text_table.h"
@@ -329,6 +332,35 @@ TEST_F(SinglePlayerTest, QualifyingSetInTheSetupStartsAQualifyingSession) {
   EXPECT_EQ(CurrentRace->qualifyingMinutes, 1);
   LeaveSession(top);
   EXPECT_EQ(CurrentSession, nullptr);
+  CloseAll(top);
+}
+
+// The race menu's replay of the race being driven, the player's car and an
+// AI car on the move when it is asked for: it plays from the start at once,
+// every check matching.
+TEST_F(SinglePlayerTest, TheReplayOfTheRaceBeingDrivenPlaysAtOnceAndMatches) {
+  Screen* top = OpenSetupFromMenu(TX_3a_spselect);
+  ASSERT_NE(top, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_addaidrv));
+  Frame(top);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_capitlgo));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  Race* race = CurrentRace;
+  ASSERT_EQ(race->playerCount, 2);
+  // The left mouse button accelerates.
+  KeyDown[1] = 1;
+  ASSERT_TRUE(RunUntil(top, [race] { return race->stepCounter >= 3000; }, 3000));
+  KeyDown[1] = 0;
+  for (int i = 0; i < 2; ++i) ASSERT_GT(race->players[i].car->speed, 5.0f) << i;
+  WatchReplay();
+  ASSERT_TRUE(CurrentSession->replayPlayback);
+  // 15 s of it within 20 s.
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentRace->stepCounter >= 1500; }, 1000)) << CurrentRace->stepCounter;
+  EXPECT_EQ(GetSprPlaybackState().mismatches, 0);
+  EXPECT_EQ(CurrentSession->outOfSync, 0);
+  LeaveSession(top);
   CloseAll(top);
 }
 
