@@ -197,6 +197,9 @@ void DrawLesson(LessonScreen* l) {
 void CloseLesson(LessonScreen* l) {
   if (LessonPhase != 0) EndLessonDrive();
   if (CurrentWorld) CurrentWorld->ClearLayout();
+  // No layout is loaded any more: a race after the lesson is no autocross.
+  LayoutSource = 0;
+  LayoutName[0] = 0;
   ReleasePicture(l);
   l->saved.Restore();
   if (openLesson == l) openLesson = nullptr;

@@ -364,6 +364,43 @@ TEST_F(SinglePlayerTest, TheReplayOfTheRaceBeingDrivenPlaysAtOnceAndMatches) {
   CloseAll(top);
 }
 
+// A lesson's layout goes with the lesson: a race afterwards has none, and
+// its start is a restart for everyone, not the requester going to watch
+// (the start of a race with a layout).
+TEST_F(SinglePlayerTest, ALessonsLayoutEndsWithTheLesson) {
+  Screen* top = OpenMenuThroughTheIntro();
+  ASSERT_NE(EntryMenu, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3g_tr_selct));
+  Frame(top);
+  ASSERT_TRUE(Press("Lesson2_Cones"));
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_capitlgo));
+  ASSERT_TRUE(RunUntil(top, [] { return LayoutSource == 2; }, 200));
+  ASSERT_STREQ(LayoutName, "Lesson2_Cones");
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_backbutt));  // the lesson
+  Frame(top);
+  EXPECT_EQ(LayoutSource, 0);
+  EXPECT_STREQ(LayoutName, "");
+  ASSERT_TRUE(Press(TX_3a_backbutt));  // the lesson list
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_spselect));
+  ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_addaidrv));
+  Frame(top);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_capitlgo));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  ASSERT_EQ(CurrentRace->playerCount, 2);
+  packets.clear();
+  RequestStartRace();
+  EXPECT_EQ(PacketsOfType(17), (std::vector<std::vector<uint8_t>>{{17, 1, 0, 0}}));
+  LeaveSession(top);
+  CloseAll(top);
+}
+
 // The track is drawn only once its load has built its graphics, the stage
 // after the 16 of reading. Each screen that owns the load steps it to the
 // end: the intro's entry screen, the race setup, and the race when a display
