@@ -32,8 +32,10 @@
 #include "world/layout.h"
 #include "world/layout_messages.h"
 #include "world/layout_object.h"
+#include "world/point_set_shape.h"
 #include "world/track_world.h"
 #include "world/world.h"
+#include "world/world_model.h"
 #include "world/world_links.h"
 
 namespace qov {
@@ -277,7 +279,11 @@ const char* LayoutModelName(int index) {
   const TrackWorld* w = CurrentWorld;
   if (!w || index < 0 || index >= static_cast<int>(w->models.size())) return "";
   const WorldModel& m = w->models[static_cast<size_t>(index)];
-  if (m.node) return m.node->name;
+  // Only the models the track lets the layout use: its own (the start
+  // gantry, scenery) would be refused.
+  if (m.flagBytes[MODEL_LAYOUT_BYTE] == 0) return "";
+  if (m.kind == WORLD_MODEL_OBJECT && m.node) return m.node->name;
+  if (m.kind == WORLD_MODEL_SHAPE && m.shape) return m.shape->name;
   return "";
 }
 

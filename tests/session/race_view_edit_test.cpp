@@ -4,6 +4,8 @@
 // places and moves nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,47 @@ TEST_F(RaceViewEditTest, ThePanelOffersEditingBeforeObjectsArePlaced) {
   EXPECT_TRUE(Has(texts, "edit keys"));
   EXPECT_TRUE(Has(texts, "Clear all"));
   EXPECT_TRUE(Has(texts, "chalk"));
+}
+
+// Runs the button of one frame of the view that shows `text`; false when
+// there is none.
+bool PressButton(Screen* view, const char* text) {
+  ClearControls();
+  Screen::Frame(view);
+  for (int i = 0; i < Controls.count; ++i) {
+    const InterfaceControl c = Controls.controls[i];
+    if (c.style == ControlStyle::Button && c.callback && c.text.Text() && strcmp(c.text.Text(), text) == 0) {
+      c.callback(c.owner, ControlWord(0), c.value);
+      return true;
+    }
+  }
+  return false;
+}
+
+// The sample track's models: the cone and the tyre stack are shapes, the
+// hut a modelled object; the start gantry and the wind turbine are the
+// track's own, which the editor may not place.
+TEST_F(RaceViewEditTest, EachKindOffersTheModelsTheEditorMayPlace) {
+  ASSERT_TRUE(PressButton(owner.child, "cones"));
+  std::vector<std::string> texts = PanelTexts(owner.child);
+  EXPECT_TRUE(Has(texts, "cone"));
+  ASSERT_TRUE(PressButton(owner.child, "tyres"));
+  texts = PanelTexts(owner.child);
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "tyres"), 2) << "the kind and the model";
+  ASSERT_TRUE(PressButton(owner.child, "objects"));
+  texts = PanelTexts(owner.child);
+  EXPECT_TRUE(Has(texts, "hut"));
+  EXPECT_FALSE(Has(texts, "gantry"));
+  EXPECT_FALSE(Has(texts, "turbine"));
+  // A cone chosen, O places one.
+  ASSERT_TRUE(PressButton(owner.child, "cones"));
+  ASSERT_TRUE(PressButton(owner.child, "cone"));
+  Press('O');
+  const std::vector<Packet> edits = EditsQueued();
+  ASSERT_EQ(edits.size(), 1u) << LastMessage();
+  EXPECT_EQ(edits[0][0], 45);
+  EXPECT_EQ(edits[0][1], 0) << "add";
+  EXPECT_EQ(LayoutObjects(), 1);
 }
 
 TEST_F(RaceViewEditTest, AnObjectNeedsAModelChosen) {
