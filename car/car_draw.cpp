@@ -403,7 +403,8 @@ FloatVector Car::PoseDriver() {
   return MetresOf(d.pose.bones[0].position);
 }
 
-void DrawCarPreview(Car& car, int heading, int lightHeading, float x, float y, float z, float distance, float zoom) {
+void DrawCarPreview(Car& car, int heading, int lightHeading, float x, float y, float z, float distance, float zoom,
+                    int pitch) {
   TrackWorld* world = CurrentWorld;
   CurrentWorld = nullptr;
   car.RunToTime();
@@ -413,8 +414,8 @@ void DrawCarPreview(Car& car, int heading, int lightHeading, float x, float y, f
   CurrentCamera = &DefaultCamera;
   FixedCamera& camera = DefaultCamera;
   FixedMatrix turn;
-  // Six degrees down onto the car, the light sixty degrees up.
-  turn.SetRotationZX(static_cast<uint32_t>(heading) & 0xFFFF, 1092);
+  // Down onto the car, the light sixty degrees up.
+  turn.SetRotationZX(static_cast<uint32_t>(heading) & 0xFFFF, static_cast<uint32_t>(pitch) & 0xFFFF);
   FixedVector direction;
   FixedMatrix::Rotate(turn, FixedVector{0, 65536, 0}, direction);
   camera.backVector = direction;

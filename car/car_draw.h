@@ -51,8 +51,11 @@ void InstallCarDrawing();
 
 // One car drawn outside a race (the garage and the previews), turned to
 // `heading` (16-bit angle) with the light from `lightHeading` beside it,
-// at (x, y, z) metres seen from `distance` metres with view zoom `zoom`.
-void DrawCarPreview(Car& car, int heading, int lightHeading, float x, float y, float z, float distance, float zoom);
+// the camera aimed at (x, y, z) metres from `distance` metres, `pitch`
+// (16-bit angle) above it, with view zoom `zoom`.
+constexpr int GARAGE_VIEW_PITCH = 1092;  // six degrees
+void DrawCarPreview(Car& car, int heading, int lightHeading, float x, float y, float z, float distance, float zoom,
+                    int pitch = GARAGE_VIEW_PITCH);
 
 // The player's set-up and colours of the selected car: a built-in choice
 // clears the block (0); a named file that cannot be read shows a message,

@@ -11,10 +11,13 @@
 
 #include "car/car.h"
 #include "car/car_definition.h"
+#include "car/car_draw.h"
 #include "core/car_tables.h"
 #include "core/config.h"
+#include "core/fixed.h"
 #include "core/frame_clock.h"
 #include "core/player_profile.h"
+#include "core/safe_round.h"
 #include "core/start_options.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
@@ -242,7 +245,16 @@ void DrawRaceSetupPreview(RaceSetupScreen* s) {
   if (world && world->loadStage == 0) {
     s->previewHeading = static_cast<uint16_t>(s->previewHeading + PREVIEW_TURN_PER_MS * FrameGameMs);
   }
-  // The car itself is drawn once the cars are drawn at all.
+  if (!PreviewCar || (s->screen.child && !GfxTripleScreen)) return;
+  // The car turns in place below the middle of the screen, clear of the
+  // grid and the connections, seen from 20
+  // degrees above (12 in three-screen mode, three times as far away).
+  const bool triple = GfxTripleScreen != 0;
+  const float keptLod = LodDistanceFactor;
+  LodDistanceFactor = triple ? 0.333f : 1.0f;
+  DrawCarPreview(*PreviewCar, s->previewHeading, 0x2000, 0.0f, 0.0f, 2.0f, triple ? 48.0f : 16.0f, 1.0f,
+                 triple ? 2185 : 3641);
+  LodDistanceFactor = keptLod;
 }
 
 void RebuildRaceSetupCarPreview() {
