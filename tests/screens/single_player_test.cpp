@@ -49,6 +49,16 @@ class SinglePlayerTest : public FrontEndTest {
     if (!Press(entry) || !RunUntil(top, SetupReady, 2000)) return nullptr;
     return top;
   }
+  // On the open race setup: an AI driver joins the player, and GO starts
+  // the race of the two; false when it did not.
+  bool RaceWithAnAiDriver(Screen*& top) {
+    Frame(top);
+    if (!Press(TX_3a_addaidrv)) return false;
+    Frame(top);
+    Frame(top);
+    if (!Press(TX_3a_capitlgo) || !RunUntil(top, [] { return CurrentSession != nullptr; }, 20)) return false;
+    return CurrentRace->playerCount == 2;
+  }
   // The user leaves the race, and then the replay of it that plays.
   void LeaveSession(Screen* top) {
     for (int n = 0; n < 3 && CurrentSession; ++n) {
@@ -341,14 +351,8 @@ TEST_F(SinglePlayerTest, QualifyingSetInTheSetupStartsAQualifyingSession) {
 TEST_F(SinglePlayerTest, TheReplayOfTheRaceBeingDrivenPlaysAtOnceAndMatches) {
   Screen* top = OpenSetupFromMenu(TX_3a_spselect);
   ASSERT_NE(top, nullptr);
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_addaidrv));
-  Frame(top);
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_capitlgo));
-  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  ASSERT_TRUE(RaceWithAnAiDriver(top));
   Race* race = CurrentRace;
-  ASSERT_EQ(race->playerCount, 2);
   // The left mouse button accelerates.
   KeyDown[1] = 1;
   ASSERT_TRUE(RunUntil(top, [race] { return race->stepCounter >= 3000; }, 3000));
@@ -387,13 +391,7 @@ TEST_F(SinglePlayerTest, ALessonsLayoutEndsWithTheLesson) {
   Frame(top);
   ASSERT_TRUE(Press(TX_3a_spselect));
   ASSERT_TRUE(RunUntil(top, SetupReady, 2000));
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_addaidrv));
-  Frame(top);
-  Frame(top);
-  ASSERT_TRUE(Press(TX_3a_capitlgo));
-  ASSERT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
-  ASSERT_EQ(CurrentRace->playerCount, 2);
+  ASSERT_TRUE(RaceWithAnAiDriver(top));
   packets.clear();
   RequestStartRace();
   EXPECT_EQ(PacketsOfType(17), (std::vector<std::vector<uint8_t>>{{17, 1, 0, 0}}));
