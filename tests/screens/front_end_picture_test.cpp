@@ -78,7 +78,10 @@ class FrontEndPictureTest : public testing::FrontEndPictureFixture {
     snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%s", "DQ1");
     LoadSelectedTrack();
     ASSERT_NE(CurrentWorld, nullptr);
-    for (int n = 0; n < 100000 && CurrentWorld->IsLoading(); ++n) CurrentWorld->LoadStep();
+    // To the end of its graphics, which take as many frames as the
+    // machine's speed asks: the turning car is then drawn at the same
+    // angle every run.
+    for (int n = 0; n < 100000 && CurrentWorld->loadStage != 0; ++n) CurrentWorld->LoadStep();
   }
   static std::string Picture(const char* name) { return std::string(QOV_SOURCE_DIR "/tests/screens/") + name; }
 
