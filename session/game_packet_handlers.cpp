@@ -170,6 +170,7 @@ void PlayCarData(int user, uint8_t* p, int n) {
       char line[96];
       snprintf(line, sizeof line, TX_3a_cantjoin, "update car");
       ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
+      if (ScreensAbove.clearGarageOpenFlag) ScreensAbove.clearGarageOpenFlag();
     }
     return;
   }
@@ -179,6 +180,7 @@ void PlayCarData(int user, uint8_t* p, int n) {
     return;
   }
   player->carDataSent = 0;
+  if (player->info.kind == PLAYER_LOCAL && ScreensAbove.closeGarage) ScreensAbove.closeGarage();
   if (SessionState == SESSION_NONE) {
     CarListReady = 1;
     if (race->ReceiveCarDataPacket(p, static_cast<size_t>(n), SenderOf(user)) && CurrentSession) {

@@ -48,6 +48,10 @@ struct SessionScreenLinks {
   // The garage selects the skin of a colours file; non-zero when it did
   // the rest of the colour command's work.
   int (*garageSelectSkin)(const char* colourName) = nullptr;
+  // A garage waiting for the local player's car closes once the car is
+  // taken, or waits no more when it was refused.
+  void (*closeGarage)() = nullptr;
+  void (*clearGarageOpenFlag)() = nullptr;
 };
 extern SessionScreenLinks ScreensAbove;
 

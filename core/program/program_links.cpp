@@ -87,6 +87,8 @@ void InstallProgramLinks() {
   InstallKarvoAnswers();
   KarvoStartHook = [] { Karvo::Initialise(); };
   ScreensAbove.garageSelectSkin = GarageSelectSkin;
+  ScreensAbove.closeGarage = CloseGarage;
+  ScreensAbove.clearGarageOpenFlag = ClearGarageOpenFlag;
   ScreensAbove.drawConnectionsPanel = DrawConnectionsPanel;
   InstallChatCommandAnswers();
   SetChatLineHandler(HandleChatLine);

@@ -399,6 +399,27 @@ TEST_F(SinglePlayerTest, ALessonsLayoutEndsWithTheLesson) {
   CloseAll(top);
 }
 
+// The garage over the race setup with the player on the grid: OK sends his
+// car, and the garage closes once it is played.
+TEST_F(SinglePlayerTest, TheGarageClosesWithOkOnceThePlayersCarIsTaken) {
+  Screen* top = OpenSetupFromMenu(TX_3a_spselect);
+  ASSERT_NE(top, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_garagbtn));
+  ASSERT_TRUE(RunUntil(top, [] { return RaceSetup->screen.child != nullptr; }, 20));
+  Frame(top);
+  packets.clear();
+  ASSERT_TRUE(Press(TX_3a_capitlok));
+  EXPECT_EQ(PacketsOfType(MPT_CAR).size(), 1u);
+  EXPECT_TRUE(RunUntil(top, [] { return RaceSetup->screen.child == nullptr; }, 50));
+  // The race setup is back, and GO starts the race.
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_capitlgo));
+  EXPECT_TRUE(RunUntil(top, [] { return CurrentSession != nullptr; }, 20));
+  LeaveSession(top);
+  CloseAll(top);
+}
+
 // The track is drawn only once its load has built its graphics, the stage
 // after the 16 of reading. Each screen that owns the load steps it to the
 // end: the intro's entry screen, the race setup, and the race when a display
