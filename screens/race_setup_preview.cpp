@@ -14,10 +14,8 @@
 #include "car/car_draw.h"
 #include "core/car_tables.h"
 #include "core/config.h"
-#include "core/fixed.h"
 #include "core/frame_clock.h"
 #include "core/player_profile.h"
-#include "core/safe_round.h"
 #include "core/start_options.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
@@ -247,8 +245,8 @@ void DrawRaceSetupPreview(RaceSetupScreen* s) {
   }
   if (!PreviewCar || (s->screen.child && !GfxTripleScreen)) return;
   // The car turns in place below the middle of the screen, clear of the
-  // grid and the connections, seen from 20
-  // degrees above (12 in three-screen mode, three times as far away).
+  // grid and the connections, seen from 20 degrees above (12 in
+  // three-screen mode, three times as far away).
   const bool triple = GfxTripleScreen != 0;
   const float keptLod = LodDistanceFactor;
   LodDistanceFactor = triple ? 0.333f : 1.0f;
