@@ -21,6 +21,7 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/events.h"
+#include "session/adjust_panels.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "session/replay_mpr.h"
@@ -337,7 +338,16 @@ void ChangeForce(float by) {
 
 KeyResult ThirdStage(GameSession* s, int code) {
   if (AssignedToControl(code) && !ShiftHeld) return KEY_DONE;
-  if (code == VK_RETURN || (code >= KEY_NAV_UP && code <= KEY_NAV_LEFT)) return KEY_DONE;
+  if (code == VK_RETURN || (code >= KEY_NAV_UP && code <= KEY_NAV_LEFT)) {
+    // The live settings and pit instructions panels take the driver's own
+    // car's keys.
+    Car* car = s->viewedCar;
+    if (car && car == s->ownCar && !s->replayPlayback && !MultiplayerReplayPlaying) {
+      if (InfoPanel == 3) LiveSettingsKey(*car, code);
+      if (InfoPanel == 4) PitInstructionsKey(*car, code);
+    }
+    return KEY_DONE;
+  }
   if (code == VK_ESCAPE) {
     EscapeKey(s);
     return KEY_DONE;

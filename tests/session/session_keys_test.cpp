@@ -12,6 +12,7 @@
 #include "core/input_state.h"
 #include "core/player_profile.h"
 #include "platform/events.h"
+#include "session/adjust_panels.h"
 #include "session/game_session.h"
 #include "platform/files.h"
 #include "session/race.h"
@@ -108,6 +109,27 @@ TEST_F(SessionKeysTest, KeysOfARace) {
     }
     Run(r);
   }
+}
+
+// With the live settings or pit instructions shown (F11, F12), the arrows
+// move through the panel's items of the driver's own car; with no panel
+// shown they do nothing.
+TEST_F(SessionKeysTest, TheArrowsReachThePanelShownForTheOwnCar) {
+  AddPlayer("VZA", PLAYER_LOCAL);
+  ASSERT_TRUE(Create());
+  ASSERT_NE(session->ownCar, nullptr);
+  for (int panel : {3, 4}) {
+    InfoPanel = panel;
+    AdjustPanelSelection = 0;
+    Key(KEY_NAV_DOWN);
+    EXPECT_EQ(AdjustPanelSelection, 1) << panel;
+    Key(KEY_NAV_UP);
+    EXPECT_EQ(AdjustPanelSelection, 0) << panel;
+  }
+  InfoPanel = 0;
+  Key(KEY_NAV_DOWN);
+  EXPECT_EQ(AdjustPanelSelection, 0);
+  EXPECT_TRUE(queued.empty());
 }
 
 TEST_F(SessionKeysTest, KeysOfTheEntryScreensReplay) {
