@@ -115,6 +115,11 @@ void ComputeScales() {
 
 bool PumpMessages() {
   PlatformMessage m;
+  // A typed character belongs to the key press before it: as a key's
+  // characters are made only when its message is translated, a key that
+  // opens a text box from a screen taking raw keys (T for the chat line)
+  // types nothing into the box it opened.
+  bool keyTranslated = true;
   while (PeekPlatformMessage(&m)) {
     if (m.message == WM_QUIT) {
       QuitRequested = 1;
@@ -122,7 +127,8 @@ bool PumpMessages() {
     }
     // Keys become characters only while the focus screen takes typed text.
     bool translate = FocusScreen && FocusScreen->rawKeys == 0;
-    if (m.fromText && !translate) continue;
+    if (m.message == WM_KEYDOWN || m.message == WM_SYSKEYDOWN) keyTranslated = translate;
+    if (m.fromText && !(translate && keyTranslated)) continue;
     if (translate) TranslatePlatformMessage(m);
     MainWindowProc(m.window, m.message, m.wParam, m.lParam);
   }

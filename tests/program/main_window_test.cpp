@@ -174,6 +174,38 @@ TEST_F(MainWindowTest, TranslationFollowsFocusScreenAndRawKeys) {
   EXPECT_TRUE(keys.empty());
 }
 
+// A raw-key screen whose T opens a text box: the T's own character,
+// which comes after the key, does not land in the box; the keys after it do.
+Screen textBox;
+std::vector<int> boxKeys;
+int BoxRecorder(Screen*, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY) boxKeys.push_back(*static_cast<int*>(data));
+  return 0;
+}
+int OpenBoxOnT(Screen*, int type, void* data) {
+  if (type == SCREEN_EVENT_KEY && *static_cast<int*>(data) == 'T') {
+    Screen::Init(&textBox, nullptr, KeepFrame, BoxRecorder, nullptr, 0);
+    SetFocusScreen(&textBox);
+  }
+  return 0;
+}
+
+TEST_F(MainWindowTest, TheKeyThatOpensATextBoxTypesNothingIntoIt) {
+  boxKeys.clear();
+  Screen::Init(&screen, nullptr, KeepFrame, OpenBoxOnT, nullptr, 1);
+  SetFocusScreen(&screen);
+  Down('T');
+  Typed('t');
+  Up('T');
+  Down('H');
+  Typed('h');
+  Down('I');
+  Typed('i');
+  PumpMessages();
+  ASSERT_EQ(FocusScreen, &textBox);
+  EXPECT_EQ(boxKeys, (std::vector<int>{'h', 'i'}));
+}
+
 TEST_F(MainWindowTest, NavigationKeys) {
   struct Row {
     int vk;
