@@ -215,6 +215,7 @@ class Builder {
 
 // Colour columns of the body and of the helmet.
 enum BodyColour { B_SUIT, B_SKIN, B_BOOT, B_GLOVE, BODY_COLOURS };
+constexpr int SUIT_COUNT = 28;
 enum HelmetColour { H_SHELL, H_VISOR, HELMET_COLOURS };
 
 // One plain material: the white picture "trim" of the vehicle models,
@@ -341,12 +342,27 @@ ModelNode BuildDriverBody() {
   snprintf(node.name, sizeof node.name, "driver");
   OneMaterial(node, "trim", false);
   ModelColourTable& t = node.colours;
-  const uint8_t suits[4][3] = {{200, 40, 35}, {40, 80, 190}, {225, 225, 225}, {40, 140, 60}};
-  t.rows = 4;
+  // One driver model per suit colour (a row each). A new profile's driver
+  // is model 26, so there are more than that: four plain colours, then the
+  // rest round the colour wheel, each a little darker than the last.
+  const uint8_t plain[4][3] = {{200, 40, 35}, {40, 80, 190}, {225, 225, 225}, {40, 140, 60}};
+  t.rows = SUIT_COUNT;
   t.columns = BODY_COLOURS;
   t.entries.assign(static_cast<size_t>(t.rows) * t.columns, ModelColourEntry());
   for (int r = 0; r < t.rows; ++r) {
-    Entry(*t.Entry(r, B_SUIT), "M1suit", suits[r][0], suits[r][1], suits[r][2]);
+    uint8_t suit[3];
+    if (r < 4) {
+      memcpy(suit, plain[r], 3);
+    } else {
+      const float hue = static_cast<float>(r - 4) * 6.0f / static_cast<float>(SUIT_COUNT - 4);
+      const float bright = 230.0f - 4.0f * static_cast<float>(r - 4);
+      for (int c = 0; c < 3; ++c) {
+        // Each channel peaks a third of the wheel after the one before.
+        const float d = std::fabs(std::fmod(hue + 6.0f - 2.0f * static_cast<float>(c), 6.0f) - 3.0f);
+        suit[c] = static_cast<uint8_t>(std::clamp(d - 1.0f, 0.15f, 1.0f) * bright);
+      }
+    }
+    Entry(*t.Entry(r, B_SUIT), "M1suit", suit[0], suit[1], suit[2]);
     Entry(*t.Entry(r, B_SKIN), "K_skin", 205, 160, 125);
     Entry(*t.Entry(r, B_BOOT), "K_boot", 30, 30, 32);
     Entry(*t.Entry(r, B_GLOVE), "K_glove", 40, 40, 45);
