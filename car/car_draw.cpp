@@ -408,34 +408,15 @@ void DrawCarPreview(Car& car, int heading, int lightHeading, float x, float y, f
   TrackWorld* world = CurrentWorld;
   CurrentWorld = nullptr;
   car.RunToTime();
-  FixedCamera* kept = CurrentCamera;
-  const FixedVector keptLight = DefaultCamera.lightDirection;
-  const int32_t keptZoom = DefaultCamera.zoom;
-  CurrentCamera = &DefaultCamera;
-  FixedCamera& camera = DefaultCamera;
-  FixedMatrix turn;
-  // Down onto the car, the light sixty degrees up.
-  turn.SetRotationZX(static_cast<uint32_t>(heading) & 0xFFFF, static_cast<uint32_t>(pitch) & 0xFFFF);
-  FixedVector direction;
-  FixedMatrix::Rotate(turn, FixedVector{0, 65536, 0}, direction);
-  camera.backVector = direction;
-  const FixedVector at{FixedOfMetres(x), FixedOfMetres(y), FixedOfMetres(z)};
-  camera.position = at + FixedVector{FixedOfMetres(direction.x / FIXED * distance),
-                                     FixedOfMetres(direction.y / FIXED * distance),
-                                     FixedOfMetres(direction.z / FIXED * distance)};
-  turn.SetRotationZX(static_cast<uint32_t>(heading + lightHeading) & 0xFFFF, 10922);
-  FixedMatrix::Rotate(turn, FixedVector{0, 65536, 0}, camera.lightDirection);
-  const float keptScale = ViewScaleFactor;
-  ViewScaleFactor = zoom;
-  camera.BuildViewMatrix();
-  const int keptCulling = ViewCullingEnabled;
-  car.Draw(CAR_DRAW_OUTSIDE, nullptr);
-  if (car.sortKey >= 0) car.FinishDraw(1);
-  ViewCullingEnabled = keptCulling;
-  camera.lightDirection = keptLight;
-  camera.zoom = keptZoom;
-  ViewScaleFactor = keptScale;
-  CurrentCamera = kept;
+  {
+    // Down onto the car.
+    PreviewCamera camera(heading, pitch, lightHeading, FixedVector{FixedOfMetres(x), FixedOfMetres(y), FixedOfMetres(z)},
+                         distance, zoom);
+    const int keptCulling = ViewCullingEnabled;
+    car.Draw(CAR_DRAW_OUTSIDE, nullptr);
+    if (car.sortKey >= 0) car.FinishDraw(1);
+    ViewCullingEnabled = keptCulling;
+  }
   CurrentWorld = world;
 }
 

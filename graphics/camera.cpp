@@ -6,6 +6,7 @@
 
 #include "core/config.h"
 #include "core/rounding.h"
+#include "core/safe_round.h"
 #include "graphics/gfx_device.h"
 #include "graphics/mesh_lit_batch.h"
 #include "graphics/transforms.h"
@@ -476,6 +477,37 @@ int PickGroundPointAt(FixedVector* point, int32_t planeHeight, int mx, int my, i
 
 int PickGroundPoint(FixedVector* point, int mx, int my, int width, int height) {
   return PickGroundPointAt(point, PickingHeight, mx, my, width, height);
+}
+
+PreviewCamera::PreviewCamera(int heading, int pitch, int lightHeading, const FixedVector& at, float distance,
+                             float zoom)
+    : keptCamera_(CurrentCamera),
+      keptLight_(DefaultCamera.lightDirection),
+      keptZoom_(DefaultCamera.zoom),
+      keptScale_(ViewScaleFactor) {
+  constexpr float FIXED = 65536.0f;
+  CurrentCamera = &DefaultCamera;
+  FixedCamera& camera = DefaultCamera;
+  FixedMatrix turn;
+  turn.SetRotationZX(static_cast<uint32_t>(heading) & 0xFFFF, static_cast<uint32_t>(pitch) & 0xFFFF);
+  FixedVector direction;
+  FixedMatrix::Rotate(turn, FixedVector{0, 65536, 0}, direction);
+  camera.backVector = direction;
+  camera.position = at + FixedVector{FixedOfMetres(direction.x / FIXED * distance),
+                                     FixedOfMetres(direction.y / FIXED * distance),
+                                     FixedOfMetres(direction.z / FIXED * distance)};
+  // The light sixty degrees up.
+  turn.SetRotationZX(static_cast<uint32_t>(heading + lightHeading) & 0xFFFF, 10922);
+  FixedMatrix::Rotate(turn, FixedVector{0, 65536, 0}, camera.lightDirection);
+  ViewScaleFactor = zoom;
+  camera.BuildViewMatrix();
+}
+
+PreviewCamera::~PreviewCamera() {
+  DefaultCamera.lightDirection = keptLight_;
+  DefaultCamera.zoom = keptZoom_;
+  ViewScaleFactor = keptScale_;
+  CurrentCamera = keptCamera_;
 }
 
 }  // namespace qov

@@ -75,6 +75,25 @@ struct FixedCamera {
 };
 
 extern FixedCamera DefaultCamera;
+
+// For the life of the object the default camera looks at `at` from
+// `distance` metres along a heading and pitch (16-bit angles), lit from
+// `lightHeading` beside the heading and sixty degrees up, with the view
+// scale `zoom`; then the camera in use and its view come back. The garage,
+// the race setup and the player page draw their previews through it.
+class PreviewCamera {
+ public:
+  PreviewCamera(int heading, int pitch, int lightHeading, const FixedVector& at, float distance, float zoom);
+  ~PreviewCamera();
+  PreviewCamera(const PreviewCamera&) = delete;
+  PreviewCamera& operator=(const PreviewCamera&) = delete;
+
+ private:
+  FixedCamera* keptCamera_;
+  FixedVector keptLight_;
+  int32_t keptZoom_;
+  float keptScale_;
+};
 // The camera in use (set by FixedCamera::Init); the car preview swaps it
 // for a moment.
 extern FixedCamera* CurrentCamera;

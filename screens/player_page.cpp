@@ -1,15 +1,22 @@
 // The player page of the options and the first start-up page: the name and
 // profile, the other players' profiles, the plate, the seat side, units,
 // driving aids, helmet and body.
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "car/car_skins.h"
 #include "core/config.h"
+#include "core/device_caps.h"
 #include "core/file_list.h"
 #include "core/frame_clock.h"
 #include "core/input_state.h"
 #include "core/player_profile.h"
+#include "core/safe_round.h"
+#include "graphics/camera.h"
 #include "graphics/colours.h"
+#include "graphics/helmet_model.h"
 #include "platform/files.h"
 #include "screens/file_selector.h"
 #include "screens/options_screen.h"
@@ -23,6 +30,7 @@
 #include "ui/text_helpers.h"
 #include "ui/text_table.h"
 #include "world/human_model_system.h"
+#include "world/object_draw.h"
 
 namespace qov {
 
@@ -31,6 +39,14 @@ namespace {
 constexpr float ROW = 0.06f;
 constexpr float TOP = -0.72f;
 constexpr int NAME_SIZE = sizeof PlayerProfile.name.name;
+// The driver stands turned an eighth of a turn towards the camera, which
+// looks at him from the +x side, a little from above, lit from behind its
+// left shoulder; he stands right of the rows, over the body buttons.
+constexpr uint32_t BODY_TURN = 0xE000;
+constexpr int PREVIEW_HEADING = 0xC000;
+constexpr int PREVIEW_PITCH = 1456;
+constexpr int PREVIEW_LIGHT = 41870 - PREVIEW_HEADING;
+constexpr float PREVIEW_ZOOM = 1.5f;
 
 struct PlayerPage {
   Screen screen;
@@ -41,6 +57,8 @@ struct PlayerPage {
   char credits[32] = {};
   char renameTitle[64] = {};
   int pose = -1;
+  BodyPose body;
+  HelmetTextures helmet;
   // The profile's bytes as the rows edit them.
   int driverPosition = 0;
   int shiftType = 0;
@@ -93,16 +111,47 @@ void WriteProfileBytes(Screen* owner, ControlWord, ControlWord) {
   r.throttleBlipOnDownshift = static_cast<uint8_t>(p->blip);
 }
 
+// The profile's driver as the preview shows him: a pose of his body model
+// and his helmet's pictures.
 void ChooseBodyPose(PlayerPage* p) {
   p->pose = -1;
   const int model = PlayerProfile.driverModel;
-  if (model < 0 || model >= static_cast<int>(HumanModels.bodyModels.size())) return;
-  const int skeleton = HumanModels.bodyModels[static_cast<size_t>(model)].skeleton;
-  if (skeleton < 0 || skeleton >= static_cast<int>(HumanModels.skeletons.size())) return;
-  const auto& moves = HumanModels.skeletons[static_cast<size_t>(skeleton)].moves;
-  std::vector<int32_t> flags;
-  for (const auto& m : moves) flags.push_back(m.flags);
-  p->pose = PickFlaggedPose(flags.data(), static_cast<int>(flags.size()));
+  if (model >= 0 && model < static_cast<int>(HumanModels.entries.size())) {
+    const int skeleton = HumanModels.entries[static_cast<size_t>(model)].skeleton;
+    if (skeleton >= 0 && skeleton < static_cast<int>(HumanModels.skeletons.size())) {
+      const auto& moves = HumanModels.skeletons[static_cast<size_t>(skeleton)].moves;
+      std::vector<int32_t> flags;
+      for (const auto& m : moves) flags.push_back(m.flags);
+      p->pose = PickFlaggedPose(flags.data(), static_cast<int>(flags.size()));
+    }
+  }
+  PoseBody(p->body, model, p->pose);
+  p->helmet.Load(PlayerProfile.helmetSkin[0] ? PlayerProfile.helmetSkin : "DEFAULT", 0);
+}
+
+void DrawDriverPreview(PlayerPage* p) {
+  BodyPose& body = p->body;
+  if (body.entry < 0 || body.bones.empty()) return;
+  const DriverModelEntry& entry = HumanModels.entries[static_cast<size_t>(body.entry)];
+  FixedMatrix turn, size;
+  turn.SetRotationZ(BODY_TURN);
+  size.SetScale(FixedOfMetres(entry.baseSize));
+  FixedMatrix::Multiply(turn, size, body.transform.matrix);
+  body.transform.position = {0, 0, 0};
+  const bool triple = GfxTripleScreen != 0;
+  // Aimed beside him, so that he stands right of the middle.
+  const FixedVector at{0, FixedOfMetres(triple ? -0.85 : -1.05), FixedOfMetres(0.55)};
+  PreviewCamera camera(PREVIEW_HEADING, PREVIEW_PITCH, PREVIEW_LIGHT, at, triple ? 9.0f : 3.0f, PREVIEW_ZOOM);
+  DrawBodyPose(body);
+  if (!(entry.flags & BODY_DRIVER_CHOICE) || !Helmet.loaded) return;
+  // The helmet sits on the head, the first bone, in the helmet's axes.
+  FixedTransform place, onHead, flip, helmet;
+  FixedMatrix::Multiply(CameraMatrix, body.transform.matrix, place.matrix);
+  place.position = InCameraAxes(body.transform.position);
+  FixedTransform::Combine(place, body.bones[0], onHead);
+  flip.matrix.SetRotationX(0x8000);
+  FixedTransform::Combine(onHead, flip, helmet);
+  DrawHelmetMesh(0, helmet, p->helmet.plain);
 }
 
 void Renamed(Screen* owner, const char* text, int) {
@@ -181,17 +230,22 @@ void PlateEdited(Screen* owner, const char* text, int) {
   ReadProfileBytes(p);
 }
 
-void HelmetChosen(Screen*, const char* name, int) {
-  CopyStringPadded(PlayerProfile.helmetSkin, name, sizeof PlayerProfile.helmetSkin);
+void HelmetChosen(Screen* owner, const char* name, int) {
+  // The helmet's pictures are "HEL_<skin>"; the profile keeps the skin.
+  const char* skin = strncasecmp(name, "HEL_", 4) == 0 ? name + 4 : name;
+  CopyStringPadded(PlayerProfile.helmetSkin, skin, sizeof PlayerProfile.helmetSkin);
+  ChooseBodyPose(Of(owner));
 }
 
+// The profile's driver model is a driver model entry (a body model in one
+// of its colour rows), as the cars and the game packets take it.
 void StepBody(PlayerPage* p, int direction) {
-  const int count = static_cast<int>(HumanModels.bodyModels.size());
+  const int count = static_cast<int>(HumanModels.entries.size());
   if (count <= 0) return;
   int model = PlayerProfile.driverModel;
   for (int tries = 0; tries < count; ++tries) {
     model = ((model + direction) % count + count) % count;
-    if ((HumanModels.bodyModels[static_cast<size_t>(model)].flags & 1) || (CtrlHeld && ShiftHeld)) break;
+    if ((HumanModels.entries[static_cast<size_t>(model)].flags & BODY_DRIVER_CHOICE) || (CtrlHeld && ShiftHeld)) break;
   }
   PlayerProfile.driverModel = model;
   ChooseBodyPose(p);
@@ -313,6 +367,7 @@ Screen* UpdatePlayerPage(Screen* screen) {
              &InterfaceColours.bigText, PlayerButton);
   AddControlRaw(screen, 0.5f, 0.5f, 0.8f, 0.56f, ACTION_HELMET, PlayerProfile.helmetSkin, 0, 0,
                 ControlStyle::PressButton, &InterfaceColours.textString, PlayerButton);
+  DrawDriverPreview(p);
   return screen;
 }
 

@@ -65,9 +65,10 @@ void CopyFrame(BodyPose& pose, const AnimTrack& track, const SkeletonRig* rig) {
   std::copy(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n), pose.bones.begin());
 }
 
-// Draws a posed body for the current camera: the level whose distance is
-// at least (distance x zoom / 2); beyond the last level nothing.
-void DrawPose(const BodyPose& pose) {
+}  // namespace
+
+// The level whose distance is at least (distance x zoom / 2).
+void DrawBodyPose(const BodyPose& pose) {
   const FixedCamera* camera = CurrentCamera;
   if (!camera || pose.entry < 0 || pose.entry >= static_cast<int>(HumanModels.entries.size())) return;
   const DriverModelEntry& entry = HumanModels.entries[static_cast<size_t>(pose.entry)];
@@ -83,7 +84,24 @@ void DrawPose(const BodyPose& pose) {
   entry.meshes[level]->DrawPosed(place, pose.bones.data(), static_cast<int>(pose.bones.size()));
 }
 
-}  // namespace
+void PoseBody(BodyPose& pose, int entryIndex, int move) {
+  pose.entry = -1;
+  pose.bones.clear();
+  pose.boneCount = 0;
+  const HumanModelSystem& set = HumanModels;
+  if (!set.loaded || entryIndex < 0 || entryIndex >= static_cast<int>(set.entries.size())) return;
+  const DriverModelEntry& entry = set.entries[static_cast<size_t>(entryIndex)];
+  pose.entry = entryIndex;
+  const Skeleton* skeleton = SkeletonOf(entry);
+  const SkeletonRig* rig = RigOf(entry);
+  pose.boneCount = skeleton ? skeleton->BoneCount() : 0;
+  if (skeleton && move >= 0 && move < static_cast<int>(skeleton->moves.size())) {
+    CopyFrame(pose, skeleton->moves[static_cast<size_t>(move)].first, rig);
+  } else {
+    pose.bones = rig ? rig->MakeBoneTransforms() : BoneFrame();
+  }
+  pose.boneCount = static_cast<int32_t>(pose.bones.size());
+}
 
 void FigureObject::BuildPose() {
   FreePose();
@@ -95,22 +113,13 @@ void FigureObject::BuildPose() {
   int entryIndex = 0;
   DrawUntil(static_cast<int>(set.entries.size()),
             [&](int k) { return (set.entries[static_cast<size_t>(k)].flags & BODY_FIGURE) != 0; }, entryIndex);
-  const DriverModelEntry& entry = set.entries[static_cast<size_t>(entryIndex)];
-  pose->entry = entryIndex;
-  const Skeleton* skeleton = SkeletonOf(entry);
-  const SkeletonRig* rig = RigOf(entry);
-  pose->boneCount = skeleton ? skeleton->BoneCount() : 0;
+  const Skeleton* skeleton = SkeletonOf(set.entries[static_cast<size_t>(entryIndex)]);
   int move = -1;
   if (skeleton && !skeleton->moves.empty()) {
     DrawUntil(static_cast<int>(skeleton->moves.size()),
               [&](int k) { return (skeleton->moves[static_cast<size_t>(k)].value & 1) != 0; }, move);
   }
-  if (move >= 0) {
-    CopyFrame(*pose, skeleton->moves[static_cast<size_t>(move)].first, rig);
-  } else {
-    pose->bones = rig ? rig->MakeBoneTransforms() : BoneFrame();
-  }
-  pose->boneCount = static_cast<int32_t>(pose->bones.size());
+  PoseBody(*pose, entryIndex, move);
 }
 
 void FigureObject::FreePose() {
@@ -123,7 +132,7 @@ void FigureObject::Draw() {
   const int seen = SphereInView(sphereCentre, sphereRadius);
   if (seen == SPHERE_OUTSIDE) return;
   if (seen != 0 && SphereInView(pose->transform.position, FIGURE_RADIUS) == SPHERE_OUTSIDE) return;
-  DrawPose(*pose);
+  DrawBodyPose(*pose);
 }
 
 void CrowdRowObject::BuildFigures(float fill) {
@@ -205,7 +214,7 @@ void CrowdRowObject::Draw() {
   if (seen == SPHERE_OUTSIDE) return;
   for (const BodyPose* pose : figures) {
     if (seen != 0 && SphereInView(pose->transform.position, FIGURE_RADIUS) == SPHERE_OUTSIDE) continue;
-    DrawPose(*pose);
+    DrawBodyPose(*pose);
   }
 }
 

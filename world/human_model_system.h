@@ -135,4 +135,12 @@ struct BodyPose {
   BodyPose() { transform.matrix.SetScale(FIXED_ONE); }
 };
 
+// The pose of driver model entry `entry` in body movement `move` of its
+// skeleton (its first frame), or the skeleton's rest pose when the move is
+// -1 or not there; no bones when nothing is loaded or the entry is not.
+void PoseBody(BodyPose& pose, int entry, int move);
+// Draws a posed body for the current camera at the level of detail its
+// distance asks for (none beyond the last).
+void DrawBodyPose(const BodyPose& pose);
+
 }  // namespace qov

@@ -18,6 +18,7 @@
 #include "core/start_options.h"
 #include "core/text_fields.h"
 #include "graphics/gfx_services.h"
+#include "graphics/helmet_model.h"
 #include "screens/garage.h"
 #include "screens/options_screen.h"
 #include "sound/radio.h"
@@ -28,6 +29,7 @@
 #include "ui/controls.h"
 #include "ui/screen.h"
 #include "ui/stored_messages.h"
+#include "world/human_model_system.h"
 
 namespace qov {
 namespace {
@@ -99,6 +101,22 @@ TEST_F(OptionsPictureTest, EveryOptionsPage) {
   ASSERT_NE(audio, nullptr);
   Screen::SetChild(audio, OpenRadioEditor(audio));
   EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("options_radio"), 6, 64));
+}
+
+// With the driver bodies and the helmet loaded, the player page shows the
+// profile's driver beside its rows, over the body buttons, in his helmet.
+TEST_F(OptionsPictureTest, ThePlayerPageShowsTheDriver) {
+  ASSERT_EQ(HumanModelSystem::Load(), 1);
+  ASSERT_EQ(LoadHelmetModel(), 1);
+  SetDefaultPlayerProfile();
+  Options = TAB_PLAYER;
+  Screen::SetChild(&parent, OpenOptionsScreen(&parent, 0));
+  Draw();
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("options_player_driver"), 6, 64));
+  parent.child->alive = 0;
+  for (int n = 0; n < 4 && parent.child; ++n) Draw();
+  FreeHelmetModel();
+  HumanModelSystem::Free();
 }
 
 TEST_F(OptionsPictureTest, TheGarageAndTheSetupEditor) {

@@ -21,10 +21,12 @@
 #include "core/input_state.h"
 #include "core/player_profile.h"
 #include "graphics/card_config.h"
+#include "platform/files.h"
 #include "screens/options_screen.h"
 #include "sound/radio.h"
 #include "tests/screens/front_end_fixture.h"
 #include "tests/support/parent_screen.h"
+#include "tests/support/temp_dir.h"
 #include "ui/interface_colours.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
@@ -32,6 +34,7 @@
 #include "ui/stored_messages.h"
 #include "core/text_fields.h"
 #include "ui/text_table.h"
+#include "world/human_model_system.h"
 
 namespace qov {
 namespace {
@@ -384,6 +387,45 @@ TEST_F(OptionsScreenTest, APlayerCannotTakeAnotherPlayersName) {
   EXPECT_STREQ(PlayerProfile.name.name, "Cato");
   EXPECT_TRUE(std::filesystem::exists("data/misc/Cato.ply"));
   EXPECT_FALSE(std::filesystem::exists("data/misc/Brin.ply"));
+}
+
+// The body buttons step the profile's driver model through the driver
+// model entries (each body model in each of its colour rows), the number
+// the cars and the game packets take; a new profile's model 26 is one of
+// the sample's. The helmet selector lists "HEL_<skin>" pictures, and the
+// profile keeps the skin name.
+TEST_F(OptionsScreenTest, TheBodyButtonsStepTheDriverModelsAndTheHelmetKeepsItsSkinName) {
+  ASSERT_EQ(HumanModelSystem::Load(), 1);
+  const int entries = static_cast<int>(HumanModels.entries.size());
+  ASSERT_GT(entries, 27);
+  ASSERT_EQ(HumanModels.bodyModels.size(), 1u);
+  SetDefaultPlayerProfile();
+  ASSERT_EQ(PlayerProfile.driverModel, 26);
+  testing::WriteFileBytes("data/skins/HEL_RED.jpg", testing::ReadFileBytes("data/skins/HEL_DEFAULT.jpg"));
+  Options = TAB_PLAYER;
+  Screen::SetChild(&parent, OpenOptionsScreen(&parent, 0));
+  Step();
+  Step();
+  // The arrows at x 0.5 to 0.65 and 0.65 to 0.8, y 0.42 to 0.48.
+  ClickAt(0.72f, 0.45f);
+  EXPECT_EQ(PlayerProfile.driverModel, 27);
+  Step();
+  ClickAt(0.72f, 0.45f);
+  EXPECT_EQ(PlayerProfile.driverModel, 0);
+  Step();
+  ClickAt(0.57f, 0.45f);
+  EXPECT_EQ(PlayerProfile.driverModel, entries - 1);
+  Step();
+  ASSERT_TRUE(Press(PlayerProfile.helmetSkin));  // "DEFAULT"
+  Step();
+  Step();
+  ASSERT_TRUE(Press("HEL_RED"));
+  EXPECT_STREQ(PlayerProfile.helmetSkin, "RED");
+  Step();
+  parent.child->alive = 0;
+  for (int n = 0; n < 4 && parent.child; ++n) Step();
+  HumanModelSystem::Free();
+  RemoveFile("data/skins/HEL_RED.jpg");
 }
 
 TEST(OptionsRules, ThePosePickEndsWhenNoPoseIsFlagged) {
