@@ -147,7 +147,9 @@ void AddWaitText(ControlsScreen* s) {
     snprintf(s->message, sizeof s->message, TX_3a_prsxforx, key ? TX_3a_smallkey : TX_3a_smallbut,
              ControlFunctionName(key ? s->keyFunction : s->buttonFunction));
   }
-  AddControl(nullptr, -0.97f, 0.86f, 0.6f, 0.93f, 0, s->message, 0, 0, ControlStyle::Label,
+  // Under the page, right of the OK button that the options screen puts
+  // at the bottom left.
+  AddControl(nullptr, -0.72f, 0.86f, 0.85f, 0.93f, 0, s->message, 0, 0, ControlStyle::Label,
              &InterfaceColours.textSelected, nullptr);
 }
 

@@ -19,8 +19,12 @@ namespace qov {
 namespace {
 
 // The left half holds the tabs and the page, the right half the options
-// and the help panel (on "Axes / FF" the axis functions instead).
-constexpr float LEFT_X1 = -0.97f, LEFT_X2 = 0.05f;
+// and the help panel (on "Axes / FF" the axis functions instead). The
+// left half starts right of the options screen's tab column; its places
+// are given as on a half from -0.97 and squeezed into it (X).
+constexpr float LEFT_X1 = -0.72f, LEFT_X2 = 0.05f;
+constexpr float DESIGN_X1 = -0.97f;
+constexpr float X(float x) { return LEFT_X1 + (x - DESIGN_X1) * ((LEFT_X2 - LEFT_X1) / (LEFT_X2 - DESIGN_X1)); }
 constexpr float RIGHT_X1 = 0.1f, RIGHT_X2 = 0.97f;
 constexpr float TAB_Y1 = -0.8f, TAB_Y2 = -0.72f;
 constexpr float PAGE_Y = -0.68f;
@@ -142,12 +146,12 @@ const char* ButtonName(int button, char* buffer) {
 
 void AddFunctionRow(ControlsScreen* s, int f, float y) {
   Screen* o = &s->screen;
-  Label(LEFT_X1, y, -0.5f, ControlFunctionName(f), &InterfaceColours.textUnselected);
+  Label(LEFT_X1, y, X(-0.5f), ControlFunctionName(f), &InterfaceColours.textUnselected);
   Colour* key = s->keyFunction == f ? &InterfaceColours.textSelected : &InterfaceColours.bigText;
-  Button(o, -0.48f, y, -0.2f, KeyName(ControlKey[f], keyTexts[f]), f, KeyCellClicked, key);
+  Button(o, X(-0.48f), y, X(-0.2f), KeyName(ControlKey[f], keyTexts[f]), f, KeyCellClicked, key);
   if (!Wheel()) return;
   Colour* button = s->buttonFunction == f ? &InterfaceColours.textSelected : &InterfaceColours.bigText;
-  Button(o, -0.18f, y, LEFT_X2, ButtonName(ControlButton[f], buttonTexts[f]), f, ButtonCellClicked, button);
+  Button(o, X(-0.18f), y, LEFT_X2, ButtonName(ControlButton[f], buttonTexts[f]), f, ButtonCellClicked, button);
 }
 
 void AddFunctionRows(ControlsScreen* s, int first, int last, float* y) {
@@ -155,8 +159,8 @@ void AddFunctionRows(ControlsScreen* s, int first, int last, float* y) {
 }
 
 void AddBindingsPage(ControlsScreen* s) {
-  Label(-0.48f, PAGE_Y, -0.2f, TX_3a_heyb_hdr, &InterfaceColours.titleGrey);
-  if (Wheel()) Label(-0.18f, PAGE_Y, LEFT_X2, TX_3a_whbt_hdr, &InterfaceColours.titleGrey);
+  Label(X(-0.48f), PAGE_Y, X(-0.2f), TX_3a_heyb_hdr, &InterfaceColours.titleGrey);
+  if (Wheel()) Label(X(-0.18f), PAGE_Y, LEFT_X2, TX_3a_whbt_hdr, &InterfaceColours.titleGrey);
   float y = PAGE_Y + ROW;
   switch (s->page) {
     case CONTROLS_PAGE_BUTTONS_1:
@@ -229,11 +233,11 @@ void AddAxisRow(ControlsScreen* s, int index, float y) {
   const AxisEntry& e = AxisEntries[index];
   Colour* colour = s->axisFunction >= 0 ? &InterfaceColours.textSelected : &InterfaceColours.bigText;
   snprintf(axisNumbers[index], sizeof axisNumbers[index], TX_3a_axis_num, index);
-  Button(o, LEFT_X1, y, -0.74f, axisNumbers[index], index, AxisClicked, colour);
-  Label(-0.73f, y, -0.49f, AxisKindName(e.kind), &InterfaceColours.textUnselected);
-  AddControlRaw(o, -0.48f, y, -0.42f, y + ROW_HEIGHT, 0, "C", index, 0, ControlStyle::Button,
+  Button(o, LEFT_X1, y, X(-0.74f), axisNumbers[index], index, AxisClicked, colour);
+  Label(X(-0.73f), y, X(-0.49f), AxisKindName(e.kind), &InterfaceColours.textUnselected);
+  AddControlRaw(o, X(-0.48f), y, X(-0.42f), y + ROW_HEIGHT, 0, "C", index, 0, ControlStyle::Button,
                 &InterfaceColours.bigText, CentreClicked);
-  float x1 = -0.4f, x2 = LEFT_X2 - 0.06f, mid = (x1 + x2) / 2;
+  float x1 = X(-0.4f), x2 = LEFT_X2 - 0.06f, mid = (x1 + x2) / 2;
   AddControl(nullptr, x1, y + 0.01f, x2, y + ROW_HEIGHT - 0.01f, 0xC0303030u, 0, 0, 0, ControlStyle::FlatRect,
              nullptr, nullptr);
   float x = mid + (x2 - x1) / 2 * static_cast<float>(e.value) / JOYSTICK_AXIS_RANGE;
@@ -244,7 +248,7 @@ void AddAxisRow(ControlsScreen* s, int index, float y) {
 }
 
 void AddAxisList(ControlsScreen* s) {
-  Label(LEFT_X1, PAGE_Y, -0.4f, TX_3a_availaxs, &InterfaceColours.titleGrey);
+  Label(LEFT_X1, PAGE_Y, X(-0.4f), TX_3a_availaxs, &InterfaceColours.titleGrey);
   int last = AxisEntryCount - AXES_SHOWN > 0 ? AxisEntryCount - AXES_SHOWN : 0;
   if (s->axisScroll > last) s->axisScroll = last;
   if (s->axisScroll < 0) s->axisScroll = 0;
@@ -256,8 +260,8 @@ void AddAxisList(ControlsScreen* s) {
   }
   y = PAGE_Y + ROW * (AXES_SHOWN + 1);
   Colour* colour = s->axisFunction >= 0 ? &InterfaceColours.textSelected : &InterfaceColours.bigText;
-  Button(&s->screen, LEFT_X1, y, -0.6f, TX_3d_aamousex, -3, AxisClicked, colour);
-  Button(&s->screen, -0.58f, y, -0.21f, TX_3d_aamousey, -2, AxisClicked, colour);
+  Button(&s->screen, LEFT_X1, y, X(-0.6f), TX_3d_aamousex, -3, AxisClicked, colour);
+  Button(&s->screen, X(-0.58f), y, X(-0.21f), TX_3d_aamousey, -2, AxisClicked, colour);
 }
 
 // The axis functions the pedal and shift settings use.
@@ -313,25 +317,25 @@ void DeadZoneChanged(Screen*, ControlWord, ControlWord) { RestartControllers(); 
 void AddForceAndCalibration(ControlsScreen* s) {
   Screen* o = &s->screen;
   s->calibrationLocked = CalibrationLocked ? 1 : 0;
-  CurrentRowLayout = RowLayout{LEFT_X1, -0.45f, -0.44f, LEFT_X2, LEFT_X2, LEFT_X2, ROW_HEIGHT};
+  CurrentRowLayout = RowLayout{LEFT_X1, X(-0.45f), X(-0.44f), LEFT_X2, LEFT_X2, LEFT_X2, ROW_HEIGHT};
   float y = PAGE_Y + ROW * (AXES_SHOWN + 2) + 0.02f;
   AddChoiceRow(o, TX_3a_frcfdbak, y, &UseFf, 2, NoYesNames, ForceFeedbackChanged, nullptr, 0);
   y += ROW;
-  Label(LEFT_X1, y, -0.45f, TX_3a_ffdevice, &InterfaceColours.textUnselected);
+  Label(LEFT_X1, y, X(-0.45f), TX_3a_ffdevice, &InterfaceColours.textUnselected);
   snprintf(forceDeviceText[0], sizeof forceDeviceText[0], "%d", FfDevice);
-  AddControlRaw(o, -0.44f, y, LEFT_X2, y + ROW_HEIGHT, 0, forceDeviceText[0], 0, 0, ControlStyle::Button,
+  AddControlRaw(o, X(-0.44f), y, LEFT_X2, y + ROW_HEIGHT, 0, forceDeviceText[0], 0, 0, ControlStyle::Button,
                 &InterfaceColours.bigText, NextForceDevice);
   if (PlayerProfile.shiftType == FORCE_FEEDBACK_SHIFTER) {
     y += ROW;
-    Label(LEFT_X1, y, -0.45f, TX_3g_ffshiftd, &InterfaceColours.textUnselected);
+    Label(LEFT_X1, y, X(-0.45f), TX_3g_ffshiftd, &InterfaceColours.textUnselected);
     snprintf(forceDeviceText[1], sizeof forceDeviceText[1], "%d", FfShiftDevice);
-    AddControlRaw(o, -0.44f, y, LEFT_X2, y + ROW_HEIGHT, 0, forceDeviceText[1], 1, 0, ControlStyle::Button,
+    AddControlRaw(o, X(-0.44f), y, LEFT_X2, y + ROW_HEIGHT, 0, forceDeviceText[1], 1, 0, ControlStyle::Button,
                   &InterfaceColours.bigText, NextForceDevice);
   }
   y += ROW;
   AddChoiceRow(o, TX_3a_caliblok, y, &s->calibrationLocked, 2, NoYesNames, LockChanged, nullptr, 0);
   y += ROW;
-  Button(o, LEFT_X1, y, -0.45f, TX_3a_recaliba, 0, Recalibrate, &InterfaceColours.bigText);
+  Button(o, LEFT_X1, y, X(-0.45f), TX_3a_recaliba, 0, Recalibrate, &InterfaceColours.bigText);
   y += ROW;
   AddChoiceRow(o, TX_3a_removedz, y, &DeadZoneOff, 2, NoYesNames, DeadZoneChanged, nullptr, 0);
 }
@@ -358,8 +362,8 @@ void AddControlsPageTabs(ControlsScreen* s) {
   int pages = !Wheel() ? 2 : PlayerProfile.shiftType == SHIFTER ? 4 : 3;
   if (s->page >= pages) s->page = CONTROLS_PAGE_BUTTONS_1;
   for (int p = 0; p < pages; p++) {
-    float x1 = LEFT_X1 + 0.255f * static_cast<float>(p);
-    AddControl(&s->screen, x1, TAB_Y1, x1 + 0.245f, TAB_Y2, 0, *NAMES[p], p, 0, ControlStyle::Button,
+    float x1 = X(DESIGN_X1 + 0.255f * static_cast<float>(p));
+    AddControl(&s->screen, x1, TAB_Y1, X(DESIGN_X1 + 0.255f * static_cast<float>(p) + 0.245f), TAB_Y2, 0, *NAMES[p], p, 0, ControlStyle::Button,
                p == s->page ? &InterfaceColours.textSelected : &InterfaceColours.bigText, TabClicked);
   }
 }
