@@ -111,6 +111,18 @@ TEST_F(FrontEndPagesTest, AHelpSectionMissingFromTheTranslationComesFromTheEngli
   EXPECT_EQ(Frame(&help->screen), nullptr);
 }
 
+// The multiplayer menu's "Window while connecting" row has a help button:
+// the sample help file has its section.
+TEST_F(FrontEndPagesTest, TheSampleHelpExplainsWindowWhileConnecting) {
+  Screen owner{};
+  Screen::Init(&owner, nullptr, nullptr, nullptr, nullptr, 0);
+  auto* help = reinterpret_cast<HelpScreen*>(OpenHelpScreen(&owner, "Window while connecting :", "con_wind", 0));
+  EXPECT_GT(help->page.LineCount(), 1);
+  EXPECT_NE(std::string(help->page.lines[0]).find("full screen"), std::string::npos) << help->page.lines[0];
+  Screen::Close(&help->screen);
+  EXPECT_EQ(Frame(&help->screen), nullptr);
+}
+
 TEST_F(FrontEndPagesTest, AHelpSectionIsCutAfterTwentyLinesAndWrapsLongLines) {
   std::string text = "\\long\n";
   for (int i = 1; i <= 25; ++i) text += "line " + std::to_string(i) + "\n";
