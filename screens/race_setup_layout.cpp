@@ -11,6 +11,7 @@
 #include "net/ban_list.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
+#include "net/join_client.h"
 #include "net/master_link.h"
 #include "net/net_services.h"
 #include "screens/entry_menu.h"
@@ -367,7 +368,9 @@ void AddRaceSetupControls(RaceSetupScreen* s) {
   if (IsMultiplayerHost()) {
     snprintf(s->title, sizeof s->title, "%s", GameName);
   } else if (IsGuest()) {
-    snprintf(s->title, sizeof s->title, "%s", ServerName);
+    // The name the host gave while we joined; joined by address, the host
+    // name setting is empty.
+    snprintf(s->title, sizeof s->title, "%s", JoinClient.hostGameName[0] ? JoinClient.hostGameName : ServerName);
   } else {
     snprintf(s->title, sizeof s->title, "%s", HotlapMode ? TX_3a_tit_hotl : TX_3a_tit_sply);
   }

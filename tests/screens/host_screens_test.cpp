@@ -679,6 +679,20 @@ TEST_F(HostScreensTest, TheHostsConnectionsOfferOptionsKickAndBan) {
   EXPECT_EQ(RaceSetup->screen.child, nullptr);
 }
 
+// A guest's race setup is titled with the game it joined, which the host
+// named while the guest joined, also when it was joined by address.
+TEST_F(HostScreensTest, AGuestsRaceSetupShowsTheNameOfTheGameItJoined) {
+  StartGameWithGuests();
+  MultiplayerHost = 0;
+  ServerName[0] = 0;
+  snprintf(JoinClient.hostGameName, sizeof JoinClient.hostGameName, "%s", "Friday Night");
+  Screen::SetChild(&parent, OpenRaceSetupScreen(&parent));
+  Frame(&parent);
+  ASSERT_NE(RaceSetup, nullptr);
+  EXPECT_STREQ(RaceSetup->title, "Friday Night");
+  JoinClient.hostGameName[0] = 0;
+}
+
 // The host's ban of "bob" asks first, then bans that name and removes that
 // user: not "BOB", whose name differs only in its letters, and nobody when
 // the user left while the box was open.
