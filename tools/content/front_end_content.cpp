@@ -24,7 +24,7 @@ std::string HelpText() {
          "2. Be gentle with the throttle on the way out of slow corners.\n"
          "3. Hot lapping is the place to learn a track: no other cars, only the clock.\n"
          "4. Shift+U opens the free view of a race or a replay; Esc brings you back.\n"
-         "5. Every race is recorded: watch it again from Replays in the main menu.\n"
+         "5. Press 2 in a race to keep its replay, or let Options, Game keep them all; watch them from Replays.\n"
          "\\con_wind\n"
          "With [yes], a game running full screen turns into a window while it looks\n"
          "for games or connects to one, so that other programs stay in reach, and\n"
