@@ -251,6 +251,16 @@ void QueueMissingSkin(const char* name) {
 }
 
 void ClearMissingSkins() { missingSkinCount = 0; }
+
+void CheckSkinFiles() {
+  int kept = 0;
+  for (int i = 0; i < missingSkinCount; ++i) {
+    if (SkinFilePresent(missingSkins[i])) continue;
+    if (kept != i) memcpy(missingSkins[kept], missingSkins[i], sizeof missingSkins[0]);
+    ++kept;
+  }
+  missingSkinCount = kept;
+}
 int MissingSkinCount() { return missingSkinCount; }
 const char* MissingSkinName(int index) {
   return index >= 0 && index < missingSkinCount ? missingSkins[index] : "";
@@ -260,9 +270,13 @@ bool SkinFilePresent(const char* name) {
   char clean[20];
   snprintf(clean, sizeof clean, "%s", name ? name : "");
   CleanOutsideName(clean);
+  if (!clean[0]) return false;
+  // The player's own pictures, or a copy the skin downloader fetched.
   char path[48];
   snprintf(path, sizeof path, "data\\skins\\%s.jpg", clean);
-  return clean[0] && FileExists(path);
+  if (FileExists(path)) return true;
+  snprintf(path, sizeof path, "data\\skins_x\\%s.jpg", clean);
+  return FileExists(path);
 }
 
 }  // namespace qov

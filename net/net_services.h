@@ -149,9 +149,12 @@ namespace qov {
 constexpr int MISSING_SKINS_MAX = 48;
 void QueueMissingSkin(const char* name);
 void ClearMissingSkins();
+// The skin check: every skin of the list that is present leaves it.
+void CheckSkinFiles();
 int MissingSkinCount();
 const char* MissingSkinName(int index);
-// The skin check: a skin of the list is present as data\skins\<name>.jpg.
+// A skin is present as data\skins\<name>.jpg (the player's own) or
+// data\skins_x\<name>.jpg (downloaded).
 bool SkinFilePresent(const char* name);
 
 // Back to no multiplayer game (replays start from it): `singlePlayer` 1

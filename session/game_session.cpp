@@ -293,6 +293,8 @@ static void ResetRaceAndWorld(GameSession* s, int replay, int keepResults, int s
 static int PlaceCarsAndChooseView(GameSession* s, int keepResults) {
   Race& race = *CurrentRace;
   s->ownCar = s->viewedCar = nullptr;
+  // The cars queue the skins this race needs as they take their places.
+  ClearMissingSkins();
   int viewType = 2;
   int bestKind = 4;
   for (int i = 0; i < race.playerCount; i++) {

@@ -48,12 +48,16 @@ void PackSkinList(uint8_t out[SKIN_LIST_SIZE]) {
 }
 
 void TakeSkinList(const uint8_t in[SKIN_LIST_SIZE]) {
+  // The list becomes the replay's: what an earlier race queued is not
+  // this replay's to fetch.
+  ClearMissingSkins();
   for (int i = 0; i < SKIN_LIST_ENTRIES; ++i) {
     char name[SKIN_NAME_SIZE];
     memcpy(name, in + i * SKIN_NAME_SIZE, SKIN_NAME_SIZE);
     name[SKIN_NAME_SIZE - 1] = 0;
-    if (name[0] && !SkinFilePresent(name)) QueueMissingSkin(name);
+    QueueMissingSkin(name);
   }
+  CheckSkinFiles();
 }
 
 // ---- Set-up cipher ----

@@ -38,8 +38,8 @@ constexpr int SKIN_NAME_SIZE = 20;
 constexpr int SKIN_LIST_SIZE = SKIN_LIST_ENTRIES * SKIN_NAME_SIZE;  // 960
 // The network's list of skins to fetch, zero-filled to 960 bytes.
 void PackSkinList(uint8_t out[SKIN_LIST_SIZE]);
-// Every name of a skin list read from a file that this computer lacks goes
-// to the network's list of skins to fetch; the rest are dropped.
+// The network's list of skins to fetch becomes the names of a skin list
+// read from a file that this computer lacks.
 void TakeSkinList(const uint8_t in[SKIN_LIST_SIZE]);
 
 // ---- Set-up cipher of replay player blocks ----

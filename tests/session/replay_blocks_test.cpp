@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,25 @@ TEST(PackedRaceTime, ReplayNamesCarryTheTimeWithoutSeparators) {
   EXPECT_STREQ(out, "120307");
   FormatReplayTime(out, sizeof out, 5);
   EXPECT_STREQ(out, "00005");
+}
+
+// A replay's skin list replaces what an earlier race queued, and only the
+// skins this computer lacks stay: its own pictures and downloaded copies
+// count as present.
+TEST_F(ReplayBlocksTest, AReplaysSkinListKeepsOnlyTheSkinsThisComputerLacks) {
+  testing::WriteFileText("data/skins/VZA_RED.jpg", "own picture");
+  std::filesystem::create_directories("data/skins_x");
+  testing::WriteFileText("data/skins_x/HEL_BLUE.jpg", "downloaded picture");
+  ClearMissingSkins();
+  QueueMissingSkin("VZA_RED");   // the last race's own car
+  QueueMissingSkin("JN7_PINK");  // the last race's other driver, not in this replay
+  uint8_t list[SKIN_LIST_SIZE] = {};
+  const char* names[3] = {"VZA_RED", "HEL_BLUE", "QW3_GONE"};
+  for (int i = 0; i < 3; ++i) memcpy(list + i * SKIN_NAME_SIZE, names[i], strlen(names[i]));
+  TakeSkinList(list);
+  ASSERT_EQ(MissingSkinCount(), 1);
+  EXPECT_STREQ(MissingSkinName(0), "QW3_GONE");
+  ClearMissingSkins();
 }
 
 TEST_F(ReplayBlocksTest, APlayerBlockWrittenByHandIsReadFieldByField) {

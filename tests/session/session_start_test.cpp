@@ -7,6 +7,7 @@
 
 #include "car/car.h"
 #include "core/frame_clock.h"
+#include "net/net_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
@@ -54,6 +55,17 @@ TEST_F(SessionStartTest, ARestartKeepsTheResultsOnlyWhenAsked) {
     EXPECT_EQ(CurrentRace->stepCounter, 0u);
     EXPECT_EQ(SessionState, SESSION_RACE);
   }
+}
+
+// The race start empties the list of skins to fetch; its cars queue
+// theirs again as they take their places.
+TEST_F(SessionStartTest, ARaceStartForgetsTheSkinsAnEarlierRaceNeeded) {
+  ClearMissingSkins();
+  QueueMissingSkin("JN7_PINK");
+  AddPlayer("VZA", PLAYER_LOCAL);
+  ASSERT_TRUE(Create());
+  for (int i = 0; i < MissingSkinCount(); ++i) EXPECT_STRNE(MissingSkinName(i), "JN7_PINK");
+  ClearMissingSkins();
 }
 
 // Qualifying puts the cars on the path, ten nodes apart back from the
