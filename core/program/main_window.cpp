@@ -7,10 +7,13 @@
 #include "core/program/display_mode.h"
 #include "core/program/main_loop.h"
 #include "graphics/gfx_services.h"
+#include "graphics/helmet_model.h"
 #include "graphics/light_texture.h"
 #include "net/net_services.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "screens/garage.h"
+#include "screens/race_setup.h"
 #include "screens/training_screen.h"
 #include "session/game_session.h"
 #include "sound/sound_services.h"
@@ -18,6 +21,7 @@
 #include "ui/font.h"
 #include "ui/interface_sound.h"
 #include "ui/ui.h"
+#include "world/human_model_system.h"
 #include "world/track_world.h"
 #include "world/world_scene.h"
 
@@ -105,6 +109,14 @@ void ResetAfterDisplayChange() {
   CreateStandardTextures();
   SetTextClipRows(0, DisplayHeight);
   ForgetLightTexture();
+  // The device's resources went with every material: what holds one is
+  // built again, the helmets and driver bodies every car draws, and the
+  // cars the screens show.
+  RebuildHelmetModels();
+  HumanModels.Rebuild();
+  RebuildRaceSetupCarPreview();
+  RebuildGarageCarPreview();
+  ReloadCarPickerThumbnails();
   // The loaded track's figures, lighting and light texture come back on the
   // new device; a track still loading builds them when it gets there.
   if (CurrentWorld && !CurrentWorld->IsLoading()) RefreshWorldLighting();

@@ -14,8 +14,10 @@
 #include "core/crc_tea.h"
 #include "core/fixed.h"
 #include "core/frame_clock.h"
+#include "core/player_profile.h"
 #include "core/start_options.h"
 #include "graphics/gfx_services.h"
+#include "graphics/helmet_model.h"
 #include "screens/credits_exit.h"
 #include "screens/entry_menu.h"
 #include "screens/help_screen.h"
@@ -33,6 +35,7 @@
 #include "tools/content/content.h"
 #include "ui/controls.h"
 #include "ui/screen.h"
+#include "world/human_model_system.h"
 #include "world/track_world.h"
 #include "world/world.h"
 
@@ -104,6 +107,31 @@ TEST_F(FrontEndPictureTest, TheRaceSetupScreenAndTheTrackSelection) {
   ASSERT_NE(RaceSetup->screen.child, nullptr);
   Run(5);
   EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("track_selection.png"), 6, 64));
+}
+
+// A track change lets the device go of every material. The helmet and the
+// driver bodies are built again, so the race setup's car still draws its
+// driver (the sanitizers catch a body drawn with the materials that went).
+TEST_F(FrontEndPictureTest, TheRaceSetupsDriverIsDrawnAfterATrackChange) {
+  ASSERT_EQ(HumanModelSystem::Load(), 1);
+  ASSERT_EQ(LoadHelmetModel(), 1);
+  SetDefaultPlayerProfile();
+  LoadTrack();
+  top = OpenEntryMenu(nullptr);
+  EntryMenuAction(top, 0, MENU_SINGLE_PLAYER);
+  Run(20);
+  ASSERT_NE(RaceSetup, nullptr);
+  Draw();
+  snprintf(TrackSelection.trackName, sizeof TrackSelection.trackName, "%s", "DQ2");
+  LoadSelectedTrack();
+  ASSERT_NE(CurrentWorld, nullptr);
+  for (int n = 0; n < 100000 && CurrentWorld->loadStage != 0; ++n) CurrentWorld->LoadStep();
+  Run(5);
+  Draw();
+  Draw();
+  CloseScreens(top);
+  FreeHelmetModel();
+  HumanModelSystem::Free();
 }
 
 TEST_F(FrontEndPictureTest, TheAgreementHelpPage) {
