@@ -260,30 +260,47 @@ int LoadOther(Texture* t, const char* path, int32_t format) {
 
 }  // namespace
 
+namespace {
+
+int LoadPicture(Texture* t, const char* path, int32_t format) {
+  snprintf(t->sourceFile, sizeof t->sourceFile, "%s", path);
+  memset(t->averageColour, 0, sizeof t->averageColour);
+  if (!strstr(path, ".raw")) return LoadOther(t, path, format);
+  char cachePath[96];
+  char clean[sizeof(Texture::name)];
+  snprintf(clean, sizeof clean, "%s", t->name);
+  CleanOutsideName(clean);
+  snprintf(cachePath, sizeof cachePath, "data\\dds\\%s.dds", clean);
+  bool useCache = !PreloadedImage.side && TextureCompress;
+  bool cached = useCache && LoadFromCache(t, path, cachePath);
+  return cached ? 0 : LoadRaw(t, path, cachePath, useCache);
+}
+
+}  // namespace
+
 int LoadTextureFile(const char* name, const char* path, int32_t format, Texture** out) {
   *out = DefaultTexture();
   if (!path || !*path) return -1;
   if (!GfxDevice || GfxState != 2) return -4;
   Texture* t = CreateTexture(name, 0, 0, format, false, -1, false);
   if (!t) return -4;
-  snprintf(t->sourceFile, sizeof t->sourceFile, "%s", path);
-  memset(t->averageColour, 0, sizeof t->averageColour);
-  int result;
-  if (strstr(path, ".raw")) {
-    char cachePath[96];
-    char clean[sizeof(Texture::name)];
-    snprintf(clean, sizeof clean, "%s", t->name);
-    CleanOutsideName(clean);
-    snprintf(cachePath, sizeof cachePath, "data\\dds\\%s.dds", clean);
-    bool useCache = !PreloadedImage.side && TextureCompress;
-    bool cached = useCache && LoadFromCache(t, path, cachePath);
-    result = cached ? 0 : LoadRaw(t, path, cachePath, useCache);
-  } else {
-    result = LoadOther(t, path, format);
-  }
+  int result = LoadPicture(t, path, format);
   if (result != 0) return result;
   *out = t;
   return 0;
+}
+
+int ReloadTexturePicture(Texture* t) {
+  if (!t || !t->sourceFile[0]) return -1;
+  if (!GfxDevice || GfxState != 2) return -4;
+  if (t->picture) {
+    UnbindTexture(t);
+    GfxDevice->Release(t->picture);
+    t->picture = 0;
+  }
+  char path[sizeof t->sourceFile];
+  snprintf(path, sizeof path, "%s", t->sourceFile);
+  return LoadPicture(t, path, t->format);
 }
 
 }  // namespace qov

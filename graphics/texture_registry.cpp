@@ -90,6 +90,12 @@ void ReleaseAllTextures(bool recreate) {
   ReleaseBlockSurfaces();
 }
 
+void ReloadRawTexturePictures() {
+  for (auto& t : Owned) {
+    if (t->picture && !t->isRenderTarget && strstr(t->sourceFile, ".raw")) ReloadTexturePicture(t.get());
+  }
+}
+
 Texture* DefaultTexture() {
   if (!Default) Default = Register("", TEXTURE_FORMAT_R5G6B5);
   return Default;

@@ -78,6 +78,14 @@ int LoadNamedTexture(const char* name, int32_t format, Texture** out);
 // -2 the file cannot be opened; -3 it cannot be decoded, or the picture is
 // refused as too big; -4 the texture cannot be made.
 int LoadTextureFile(const char* name, const char* path, int32_t format, Texture** out);
+// Reads the picture file of a texture again into the same entry (after
+// "Half Tex Res " changed); the code of LoadTextureFile. On failure the
+// entry keeps no picture.
+int ReloadTexturePicture(Texture* texture);
+// Every texture read from a .raw picture is read again at the sizes the
+// settings give now. The entries stay, so the materials, meshes and cars
+// that hold them stay valid.
+void ReloadRawTexturePictures();
 // Finds or makes the entry of a texture the program makes itself (render
 // targets, fonts); width or height 0 makes an entry without a picture.
 // Null when the device cannot make the picture.

@@ -104,9 +104,9 @@ void ApplyShadowMode(Screen*, ControlWord, ControlWord) {
 
 void ApplyTextureSize(Screen*, ControlWord, ControlWord) {
   if (HalfTexRes || TextureDxtSupported) {
-    ReleaseLightTexture();
-    GfxReleaseResources(1);
-    if (ScreenAbove.resetAfterDisplayChange) ScreenAbove.resetAfterDisplayChange();
+    // The pictures are read again at the new size into the textures they
+    // had: the world, the cars and the drivers keep their materials.
+    ReloadRawTexturePictures();
     return;
   }
   HalfTexRes = 1;

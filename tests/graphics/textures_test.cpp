@@ -9,6 +9,7 @@
 #include "core/device_caps.h"
 #include "graphics/dds_file.h"
 #include "graphics/gfx_device.h"
+#include "graphics/material_registry.h"
 #include "graphics/render_states.h"
 #include "graphics/texture_files.h"
 #include "graphics/texture_registry.h"
@@ -203,6 +204,34 @@ TEST_F(TexturesTest, TheDdsCacheRoundTrip) {
   HalfTexRes = 1;
   ReleaseAllTextures(true);
   EXPECT_EQ(GetTexture("road", FMT_R5G6B5)->width, 32);
+}
+
+// "Half Tex Res " changed in the options: the .raw pictures are read again
+// at the new size into the entries they had, so that the materials made on
+// them (and the meshes holding those) stay valid; other pictures stay.
+TEST_F(TexturesTest, ReloadingTheRawPicturesKeepsTheEntriesAndTheirMaterials) {
+  testing::ScopedRecordingDevice device;
+  TextureCompress = 0;
+  Raw("data/pic/road.raw", 64 * 64 * 3, 128);
+  Texture* road = GetTexture("road", FMT_R5G6B5);
+  ASSERT_NE(road, DefaultTexture());
+  ASSERT_EQ(road->width, 64);
+  Texture* made = CreateTexture("made", 8, 8, FMT_A8R8G8B8, false, 1, false);
+  ASSERT_NE(made, nullptr);
+  const GfxHandle madePicture = made->picture;
+  Material* material = CreateMaterial(road, 0, 0, 1, 0, nullptr);
+  HalfTexRes = 1;
+  ReloadRawTexturePictures();
+  EXPECT_EQ(GetTexture("road", FMT_R5G6B5), road);
+  EXPECT_EQ(road->width, 32);
+  EXPECT_NE(road->picture, 0u);
+  EXPECT_EQ(device.api().objects.at(road->picture).width, 32);
+  EXPECT_EQ(made->picture, madePicture) << "a picture the program made has no file to read";
+  EXPECT_EQ(FindMaterial(road, 0, 0, 1, 0, nullptr), material);
+  HalfTexRes = 0;
+  ReloadRawTexturePictures();
+  EXPECT_EQ(road->width, 64);
+  ReleaseAllMaterials(true);
 }
 
 TEST_F(TexturesTest, FailedLoadsHandOutTheDefaultAndKeepTheEntry) {
