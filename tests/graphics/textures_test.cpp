@@ -36,6 +36,11 @@ class TexturesTest : public testing::InTempDir {
   static void Raw(const std::string& path, size_t bytes, uint8_t value = 200) {
     testing::WriteFileBytes(path, std::vector<uint8_t>(bytes, value));
   }
+  // A 64 x 64 .raw picture "road", loaded.
+  static Texture* Road() {
+    Raw("data/pic/road.raw", 64 * 64 * 3, 128);
+    return GetTexture("road", FMT_R5G6B5);
+  }
 };
 
 TEST_F(TexturesTest, SuffixGivesAlphaAndFormats) {
@@ -177,8 +182,7 @@ TEST_F(TexturesTest, DdsReadFromItsLayoutAndWrittenBack) {
 TEST_F(TexturesTest, TheDdsCacheRoundTrip) {
   testing::ScopedRecordingDevice device;
   TextureDxtSupported = 1;
-  Raw("data/pic/road.raw", 64 * 64 * 3, 128);
-  Texture* t = GetTexture("road", FMT_R5G6B5);
+  Texture* t = Road();
   ASSERT_NE(t, DefaultTexture());
   EXPECT_EQ(DdsFilesWritten, 1);
   ASSERT_TRUE(PathExists("data\\dds\\road.dds"));
@@ -212,8 +216,7 @@ TEST_F(TexturesTest, TheDdsCacheRoundTrip) {
 TEST_F(TexturesTest, ReloadingTheRawPicturesKeepsTheEntriesAndTheirMaterials) {
   testing::ScopedRecordingDevice device;
   TextureCompress = 0;
-  Raw("data/pic/road.raw", 64 * 64 * 3, 128);
-  Texture* road = GetTexture("road", FMT_R5G6B5);
+  Texture* road = Road();
   ASSERT_NE(road, DefaultTexture());
   ASSERT_EQ(road->width, 64);
   Texture* made = CreateTexture("made", 8, 8, FMT_A8R8G8B8, false, 1, false);
