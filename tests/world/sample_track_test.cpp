@@ -135,6 +135,22 @@ TEST_F(SampleTrackTest, ThePitLaneHasItsOwnSurfaceAndArea) {
   }
 }
 
+// The autocross has no pit lane: wherever a car drives on its road, no
+// speed-limited area lies under it (a car in one is judged by the pit lane
+// rules, and a race start there earns a time penalty).
+TEST_F(SampleTrackTest, TheAutocrossRoadLiesInNoPitArea) {
+  TrackWorld world;
+  ASSERT_EQ(testing::LoadWorld(world, "DQ2", "DQ"), WORLD_LOAD_DONE);
+  ASSERT_NE(world.drivingPath, nullptr);
+  ASSERT_GT(world.drivingPath->nodeCount, 0);
+  for (const PathNode& node : world.drivingPath->nodes) {
+    for (float across : {-5.5f, -2.5f, 0.0f, 2.5f, 5.5f}) {
+      const FixedVector p = node.LateralPoint(across);
+      EXPECT_EQ(world.FindAreaAt(p.x, p.y), nullptr) << p.x / 65536.0 << " " << p.y / 65536.0;
+    }
+  }
+}
+
 TEST_F(SampleTrackTest, EveryLoadPlacesThePitCameraOnThePath) {
   // The pit lane's area camera watches the lane from beside the road; the
   // follower must find it on the path of every configuration, both ways,

@@ -509,17 +509,19 @@ void BuildDqarrinAutocross(TrackWorld& world) {
   }
   for (int k = 0; k < 12; ++k) AddObject(world, Placed(-8 + (k % 2) * 16, 10 + 9.0 * k, 0, 0));
   AddObject(world, Camera(40, 60, 8, CAMERA_ZOOM_BY_DISTANCE, 2.0f));
-  AreaObject* paddock = new AreaObject(Fixed(60), Fixed(60));
+  // The paddock lies beyond the far straight's tyre wall (11.5 m from its
+  // centre line at x 50): a car on the road is never in it.
+  AreaObject* paddock = new AreaObject(Fixed(70), Fixed(60));
   paddock->heading = static_cast<float>(M_PI / 2);
   paddock->halfLength = 40.0f;
-  paddock->halfWidth = 12.0f;
+  paddock->halfWidth = 6.0f;
   paddock->speedLimit = 40;
   AddObject(world, paddock);
   FigureObject* marshal = new FigureObject(Fixed(-15), Fixed(60));
   marshal->heading = static_cast<float>(M_PI / 2);
   AddObject(world, marshal);
   for (int k = 0; k < 8; ++k) AddObject(world, Tree(-30, -20 + 25.0 * k, k));
-  AddRegionRectangle(world, 48, 20, 72, 100, 1, -1.0f);
+  AddRegionRectangle(world, 64, 20, 76, 100, 1, -1.0f);
 
   BuildVisibility(world, world.configs[0].path, VISIBILITY_RADII);
   AddSchemeLighting(world);
