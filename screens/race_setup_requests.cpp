@@ -17,6 +17,7 @@
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/files.h"
+#include "screens/host_rows.h"
 #include "screens/options_screen.h"
 #include "screens/race_setup.h"
 #include "screens/race_setup_internal.h"
@@ -46,9 +47,17 @@ void Refuse(const char* format, const char* action) {
   ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
 }
 
-// A full race refuses one more driver.
+// A full race refuses one more driver, and so does a host whose own
+// computer has all the cars the host settings give it (none on a
+// dedicated host).
 bool RaceFull() {
   const Race* race = CurrentRace;
+  if (race && IsMultiplayerHost() && race->CountConnectionPlayers(OwnConnectionId) >= HostCarsCounted()) {
+    char line[48];
+    snprintf(line, sizeof line, TX_3a_maxhcarx, HostCarsCounted());
+    ShowMessage(line, &NamedColours[COLOUR_PASTEL_RED], -1);
+    return true;
+  }
   const int places = CurrentWorld ? CurrentWorld->GetStartPlaceCount() : 1;
   if (race && race->playerCount >= places) {
     ShowMessage(GetMessageTextVar(32), &NamedColours[COLOUR_PASTEL_RED], -1);

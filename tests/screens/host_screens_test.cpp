@@ -28,6 +28,7 @@
 #include "screens/host_rows.h"
 #include "screens/multiplayer_screens.h"
 #include "screens/race_setup.h"
+#include "screens/race_setup_internal.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/net/fake_master.h"
@@ -35,6 +36,7 @@
 #include "tests/support/parent_screen.h"
 #include "tests/support/program_process.h"
 #include "ui/controls.h"
+#include "ui/message_lines.h"
 #include "ui/popups.h"
 
 namespace qov {
@@ -677,6 +679,40 @@ TEST_F(HostScreensTest, TheHostsConnectionsOfferOptionsKickAndBan) {
   RaceSetup->screen.child->alive = 0;
   Frame(&parent);
   EXPECT_EQ(RaceSetup->screen.child, nullptr);
+}
+
+// The host's own computer adds drivers and AI drivers up to the host cars
+// setting, a dedicated host none.
+TEST_F(HostScreensTest, AHostAddsNoMoreCarsThanTheHostCarsSetting) {
+  StartGameWithGuests();
+  Race& race = *CurrentRace;
+  struct Row {
+    const char* what;
+    int runMode, carsPerHost, hostPlayers;
+    const char* refusal;  // null: not refused for the host's cars
+  } rows[] = {
+      {"the host's one car on the grid", RUN_GAME, 1, 1, "Max host cars : 1"},
+      {"no car of the host's yet", RUN_GAME, 1, 0, nullptr},
+      {"a dedicated host", RUN_DEDICATED, 1, 0, "Max host cars : 0"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    RunMode = r.runMode;
+    CarsPerHost = r.carsPerHost;
+    race.playerCount = r.hostPlayers;
+    for (int i = 0; i < r.hostPlayers; ++i) race.players[i].info.connection = static_cast<uint8_t>(OwnConnectionId);
+    for (auto send : {+[] { SendJoinRequest(); }, +[] { SendAiJoinRequest(0); }}) {
+      ClearMessageLines();
+      send();
+      if (r.refusal) {
+        EXPECT_EQ(LastMessage(), r.refusal);
+      } else {
+        EXPECT_EQ(LastMessage().rfind("Max host cars", 0), std::string::npos) << LastMessage();
+      }
+    }
+  }
+  RunMode = RUN_GAME;
+  race.playerCount = 0;
 }
 
 // A guest's race setup is titled with the game it joined, which the host
