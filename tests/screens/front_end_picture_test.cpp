@@ -113,6 +113,7 @@ TEST_F(FrontEndPictureTest, TheRaceSetupScreenAndTheTrackSelection) {
 // driver bodies are built again, so the race setup's car still draws its
 // driver (the sanitizers catch a body drawn with the materials that went).
 TEST_F(FrontEndPictureTest, TheRaceSetupsDriverIsDrawnAfterATrackChange) {
+  const PlayerProfileRecord profile = PlayerProfile;
   ASSERT_EQ(HumanModelSystem::Load(), 1);
   ASSERT_EQ(LoadHelmetModel(), 1);
   SetDefaultPlayerProfile();
@@ -132,6 +133,7 @@ TEST_F(FrontEndPictureTest, TheRaceSetupsDriverIsDrawnAfterATrackChange) {
   CloseScreens(top);
   FreeHelmetModel();
   HumanModelSystem::Free();
+  PlayerProfile = profile;
 }
 
 TEST_F(FrontEndPictureTest, TheAgreementHelpPage) {

@@ -106,6 +106,7 @@ TEST_F(OptionsPictureTest, EveryOptionsPage) {
 // With the driver bodies and the helmet loaded, the player page shows the
 // profile's driver beside its rows, over the body buttons, in his helmet.
 TEST_F(OptionsPictureTest, ThePlayerPageShowsTheDriver) {
+  const PlayerProfileRecord profile = PlayerProfile;
   ASSERT_EQ(HumanModelSystem::Load(), 1);
   ASSERT_EQ(LoadHelmetModel(), 1);
   SetDefaultPlayerProfile();
@@ -117,6 +118,7 @@ TEST_F(OptionsPictureTest, ThePlayerPageShowsTheDriver) {
   for (int n = 0; n < 4 && parent.child; ++n) Draw();
   FreeHelmetModel();
   HumanModelSystem::Free();
+  PlayerProfile = profile;
 }
 
 TEST_F(OptionsPictureTest, TheGarageAndTheSetupEditor) {

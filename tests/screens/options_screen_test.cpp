@@ -395,6 +395,7 @@ TEST_F(OptionsScreenTest, APlayerCannotTakeAnotherPlayersName) {
 // the sample's. The helmet selector lists "HEL_<skin>" pictures, and the
 // profile keeps the skin name.
 TEST_F(OptionsScreenTest, TheBodyButtonsStepTheDriverModelsAndTheHelmetKeepsItsSkinName) {
+  const PlayerProfileRecord profile = PlayerProfile;
   ASSERT_EQ(HumanModelSystem::Load(), 1);
   const int entries = static_cast<int>(HumanModels.entries.size());
   ASSERT_GT(entries, 27);
@@ -426,6 +427,7 @@ TEST_F(OptionsScreenTest, TheBodyButtonsStepTheDriverModelsAndTheHelmetKeepsItsS
   for (int n = 0; n < 4 && parent.child; ++n) Step();
   HumanModelSystem::Free();
   RemoveFile("data/skins/HEL_RED.jpg");
+  PlayerProfile = profile;
 }
 
 TEST(OptionsRules, ThePosePickEndsWhenNoPoseIsFlagged) {
