@@ -131,7 +131,7 @@ void ChooseBodyPose(PlayerPage* p) {
 
 void DrawDriverPreview(PlayerPage* p) {
   BodyPose& body = p->body;
-  if (body.entry < 0 || body.bones.empty()) return;
+  if (body.entry < 0 || body.entry >= static_cast<int>(HumanModels.entries.size()) || body.bones.empty()) return;
   const DriverModelEntry& entry = HumanModels.entries[static_cast<size_t>(body.entry)];
   FixedMatrix turn, size;
   turn.SetRotationZ(BODY_TURN);
