@@ -49,7 +49,7 @@ const CreditRow TEAM[] = {
 const CreditRow EARLY[] = {{"Everyone who raced the first builds", nullptr, nullptr}};
 const CreditRow THANKS[] = {
     {"Dr. A. V. Hershey", "the public-domain vector fonts", nullptr},
-    {"SDL", "windows, input and sound output", "libsdl.org"},
+    {"SDL", "windows, input, sound", "libsdl.org"},
     {"libjpeg-turbo, libsodium", "pictures and stored passwords", nullptr},
 };
 const CreditRow TESTING[] = {{"The testers of every build", nullptr, nullptr}};
@@ -61,8 +61,8 @@ const CreditSection SECTIONS[] = {
     {"Beta testing", TESTING, 1},      {"Translations", TRANSLATIONS, 1}, {"Music player", MUSIC, 1},
 };
 
-void Label(float x, float y, const char* text, Colour* colour) {
-  AddControlRaw(nullptr, x, y, 1.0f, y + LABEL_HEIGHT, 0, text, 0, 0, ControlStyle::Label, colour, nullptr);
+void Label(float x, float y, const char* text, Colour* colour, float x2 = 1.0f) {
+  AddControlRaw(nullptr, x, y, x2, y + LABEL_HEIGHT, 0, text, 0, 0, ControlStyle::Label, colour, nullptr);
 }
 
 void AddCredits() {
@@ -72,7 +72,8 @@ void AddCredits() {
     for (int i = 0; i < section.count; ++i) {
       const CreditRow& row = section.rows[i];
       Label(-0.55f, y, row.name, &white);
-      if (row.role) Label(0.0f, y, row.role, &roleColour);
+      // A role with an address after it is narrowed to end before it.
+      if (row.role) Label(0.0f, y, row.role, &roleColour, row.address ? 0.29f : 1.0f);
       if (row.address) Label(0.3f, y, row.address, &white);
       y += CREDIT_ROW;
     }

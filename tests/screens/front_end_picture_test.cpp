@@ -197,6 +197,13 @@ TEST_F(FrontEndPictureTest, TheHostsConnectionsAndHostOptions) {
   ResetMultiplayerState(1, 0);
 }
 
+// Every name, role and web address of the credits stands clear of the
+// others.
+TEST_F(FrontEndPictureTest, TheCreditsScreen) {
+  top = OpenCreditsScreen(nullptr);
+  EXPECT_TRUE(testing::MatchesPicture(Draw(), Picture("credits_screen.png"), 6, 64));
+}
+
 TEST_F(FrontEndPictureTest, TheExitScreen) {
   SharedRandom = 0;
   top = OpenExitScreen(nullptr);
