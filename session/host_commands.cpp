@@ -419,6 +419,8 @@ int Run(const Call& c) {
     if (strlen(c.parameter) > 15) return Fail("Parameter is not valid");
     snprintf(GamePass, sizeof GamePass, "%s", c.parameter);
     ReportPasswordFlags();
+    // Tools that start guests read the password from the status file.
+    if (MultiplayerGameOn) WriteHostStatusFile();
     return DONE;
   }
   if (!Has(c)) return Fail("This command needs a parameter");
@@ -465,7 +467,10 @@ int Run(const Call& c) {
   }
   int n = 0;
   if (!Number(c.parameter, n)) return Fail("Parameter is not valid");
-  if (Is(c, "maxguests")) MaxGuests = Clamp(n + 1, 1, MAX_CONNECTIONS);
+  if (Is(c, "maxguests")) {
+    MaxGuests = Clamp(n + 1, 1, MAX_CONNECTIONS);
+    if (MultiplayerGameOn) WriteHostStatusFile();
+  }
   if (Is(c, "carsmax")) CarsInRace = Clamp(n, 1, 24);
   if (Is(c, "carshost")) CarsPerHost = Clamp(n, 0, 3);
   if (Is(c, "carsguest")) CarsPerGuest = Clamp(n, 0, 3);

@@ -11,6 +11,8 @@
 
 #include "core/config.h"
 #include "core/game_mode.h"
+#include "core/start_options.h"
+#include "platform/files.h"
 #include "net/ban_list.h"
 #include "net/frame_stream.h"
 #include "net/game_packets.h"
@@ -21,6 +23,7 @@
 #include "session/player_info.h"
 #include "session/race.h"
 #include "tests/net/fake_master.h"
+#include "tests/support/temp_dir.h"
 
 namespace qov {
 namespace {
@@ -288,6 +291,34 @@ TEST_F(HostCommandsTest, StatisticsQueriesPasswordsAndBansReachTheMaster) {
 
   testing::ForgetMaster();
   UserTable[1].masterId = 0;
+}
+
+// The status file tells outside tools the password and the free places:
+// the commands that change them write it again at once.
+TEST_F(HostCommandsTest, PasswordAndMaxGuestsReachTheStatusFileAtOnce) {
+  char savedPort[sizeof GamePort], savedPass[sizeof GamePass];
+  snprintf(savedPort, sizeof savedPort, "%s", GamePort);
+  snprintf(savedPass, sizeof savedPass, "%s", GamePass);
+  snprintf(GamePort, sizeof GamePort, "63413");
+  void (*savedProvider)(HostStatus*) = HostStatusProvider;
+  HostStatusProvider = [](HostStatus* s) {
+    s->isHost = true;
+    s->multiplayerOn = true;
+  };
+  MultiplayerGameOn = 1;
+  auto has = [](const char* line) {
+    return testing::ReadFileText("host63413.txt").find(line) != std::string::npos;
+  };
+  EXPECT_EQ(HostCommand("/pass letmein", 0), 1);
+  EXPECT_TRUE(has("\npass=letmein\n"));
+  EXPECT_EQ(HostCommand("/maxguests 5", 0), 1);
+  EXPECT_TRUE(has("\nmaxguests=5\n"));
+  EXPECT_EQ(HostCommand("/pass", 0), 1);
+  EXPECT_TRUE(has("\npass=\n"));
+  RemoveFile("host63413.txt");
+  HostStatusProvider = savedProvider;
+  snprintf(GamePort, sizeof GamePort, "%s", savedPort);
+  snprintf(GamePass, sizeof GamePass, "%s", savedPass);
 }
 
 }  // namespace
