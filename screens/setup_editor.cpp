@@ -2,6 +2,7 @@
 // items of one page, each a labelled value with its minus and plus buttons
 // and a bar. It edits the garage's copy of the set-up and colours; the
 // garage's callbacks decide whether a change may stand.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -222,6 +223,29 @@ bool AxleExists(const Car& car, int axle) {
   return false;
 }
 
+// The suspension type of the axle's first wheel.
+int AxleSuspensionType(const Car& car, int axle) {
+  for (const Wheel& w : car.wheels) {
+    if ((w.axle ? 1 : 0) == axle) return w.suspensionType;
+  }
+  return SUSPENSION_RIGID;
+}
+
+// The camber of the axle's wheel on that side (-1 left, 1 right) as it
+// stands now, in degrees, leaning out of the car positive.
+float LiveCamber(const Car& car, int axle, int side) {
+  for (const Wheel& w : car.wheels) {
+    if ((w.axle ? 1 : 0) != axle || (w.side < 0 ? -1 : 1) != side) continue;
+    const float sp = w.side < 0 ? -1.0f : 1.0f;
+    const float degrees = -std::asin(std::clamp(w.camberSine, -1.0f, 1.0f)) * sp * (180.0f / 3.14159265f);
+    // An upright wheel shows +0.00, not -0.00.
+    return std::fabs(degrees) < 0.005f ? 0.0f : degrees;
+  }
+  return 0.0f;
+}
+
+void ChoosePressureUnit(Screen*, ControlWord unit, ControlWord variable) { *variable.Ptr<int>() = unit.Int(); }
+
 bool SuspensionAdjustable(const Car& car) {
   for (const Wheel& w : car.wheels) {
     if (w.suspensionType != SUSPENSION_RIGID) return true;
@@ -378,14 +402,28 @@ void TyresPage(const SetupEditorTarget& t) {
       y += ROW;
       continue;
     }
-    ByteRow(t, TX_3g_camb_abs, LEFT, 0.1f, y += ROW, &a.camber[0], &a.camber[1], -4.5f, 4.5f, 0, 90,
+    // Arms adjust the camber from the suspension's own angle (a built-in
+    // set-up keeps the factory's); the other kinds set it outright.
+    const int type = AxleSuspensionType(car, axle);
+    const bool arms = type == SUSPENSION_SWING_ARM || type == SUSPENSION_WISHBONE;
+    y += ROW;
+    if (arms && t.factoryLimits && SetupIndex == 0) continue;
+    ByteRow(t, arms ? TX_3g_camb_adj : TX_3g_camb_abs, LEFT, 0.1f, y, &a.camber[0], &a.camber[1], -4.5f, 4.5f, 0, 90,
             t.onSetupChanged, two);
+    text = NextText();
+    snprintf(text, 64, TX_3g_livecamb, static_cast<double>(LiveCamber(car, axle, -1)),
+             static_cast<double>(LiveCamber(car, axle, 1)));
+    Text(text, RIGHT, 0.625f, y);
     y += ROW;
   }
   AddControl(t.owner, 0.65f, 0.51f, 0.8f, 0.57f, 1, TX_3g_symmetri, 0, 0, ControlStyle::PressButton,
              Chosen(Symmetric(*t.setup)), t.onSymmetry);
   AddControl(t.owner, 0.8f, 0.51f, 0.95f, 0.57f, 0, TX_3g_asymmetr, 0, 0, ControlStyle::PressButton,
              Chosen(!Symmetric(*t.setup)), t.onSymmetry);
+  AddControl(t.owner, 0.65f, 0.57f, 0.8f, 0.63f, &PsiBar, &TX_3a_brak_psi, 0, nullptr, ControlStyle::ChoiceButton,
+             Chosen(PsiBar == 0), ChoosePressureUnit);
+  AddControl(t.owner, 0.8f, 0.57f, 0.95f, 0.63f, &PsiBar, &TX_3a_brak_bar, 1, nullptr, ControlStyle::ChoiceButton,
+             Chosen(PsiBar == 1), ChoosePressureUnit);
 }
 
 void DownforcePage(const SetupEditorTarget& t) {

@@ -5,6 +5,7 @@
 // refusal to change a built-in set-up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "tests/support/parent_screen.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
+#include "ui/controls.h"
 #include "ui/text_table.h"
 
 namespace qov {
@@ -308,6 +310,66 @@ TEST_F(GarageTest, TheEditorRefusesToChangeABuiltInSetup) {
   EXPECT_STREQ(MessageBoxPopup.text, TX_3a_newbtset);
   EXPECT_FLOAT_EQ(g->setup.brakeTorque, before);
   EXPECT_EQ(g->setupChanged, 0);
+}
+
+// The tyres page: its pressure unit buttons choose what the pressures are
+// shown in, each camber row shows the wheels' camber as they stand, and an
+// axle on arms adjusts its camber ("Camber Adjust").
+TEST_F(GarageTest, TheTyresPageChoosesThePressureUnitAndShowsTheLiveCamber) {
+  GarageScreen* g = Open();
+  ASSERT_NE(g->car, nullptr);
+  const int savedUnit = PsiBar;
+  PsiBar = 0;
+  SetupEditorPage = EDITOR_TYRES;
+  // The label whose text starts so, or "".
+  auto label = [](const char* start) -> std::string {
+    for (int i = 0; i < Controls.count; ++i) {
+      const InterfaceControl& c = Controls.controls[i];
+      if (c.style == ControlStyle::Label && c.text.Text() && strncmp(c.text.Text(), start, strlen(start)) == 0) {
+        return c.text.Text();
+      }
+    }
+    return "";
+  };
+  g->setup.axles[1].pressure[0] = g->setup.axles[1].pressure[1] = 180;
+  Step();
+  // 180 kPa: 26.1 psi, 1.80 bar.
+  EXPECT_EQ(label("psi (L / R)"), "psi (L / R) 26.1 psi / 26.1 psi");
+  ASSERT_TRUE(PressAt(0.875f, 0.6f, 1)) << "[bar]";
+  EXPECT_EQ(PsiBar, 1);
+  Step();
+  EXPECT_EQ(label("bar (L / R)"), "bar (L / R) 1.80 bar / 1.80 bar");
+  ASSERT_TRUE(PressAt(0.725f, 0.6f, 0)) << "[psi]";
+  EXPECT_EQ(PsiBar, 0);
+
+  // The front wheels leaning 2 degrees out on the left and 1.5 in on the
+  // right (a left wheel leans out with its top to the left).
+  Wheel* left = nullptr;
+  Wheel* right = nullptr;
+  for (Wheel& w : g->car->wheels) {
+    if (w.axle == 0) continue;
+    (w.side < 0 ? left : right) = &w;
+  }
+  ASSERT_TRUE(left && right);
+  const float degree = 3.14159265f / 180.0f;
+  left->camberSine = std::sin(2.0f * degree);
+  right->camberSine = std::sin(1.5f * degree);
+  // The editor alone: a garage frame would move the car on first.
+  SetupEditorTarget t;
+  t.owner = &g->screen;
+  t.setup = &g->setup;
+  t.colours = &g->colours;
+  t.car = g->car.get();
+  ClearControls();
+  DrawSetupEditor(t);
+  EXPECT_EQ(label("live (L / R)"), "live (L / R) +2.00\260 / -1.50\260");
+
+  EXPECT_EQ(label("Camber Adjust"), "");
+  for (Wheel& w : g->car->wheels) w.suspensionType = SUSPENSION_WISHBONE;
+  ClearControls();
+  DrawSetupEditor(t);
+  EXPECT_NE(label("Camber Adjust (L / R)"), "");
+  PsiBar = savedUnit;
 }
 
 }  // namespace
