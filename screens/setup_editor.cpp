@@ -163,6 +163,12 @@ void InfoPage(const SetupEditorTarget& t) {
   text = NextText();
   snprintf(text, 64, TX_3a_pwrwtmti, static_cast<double>(p), static_cast<double>(p * 0.0013413f / 0.0009842067f));
   Text(text, LEFT, 0.1f, y += ROW);
+  // The rear's share of the weight: how far the centre of mass lies behind
+  // the front axle, in parts of the wheelbase.
+  const float rear = car.wheelbase > 0 ? (car.axleY[1] - car.centreOfMass.y) * 100.0f / car.wheelbase : 0.0f;
+  text = NextText();
+  snprintf(text, 64, TX_3a_wdistrfr, static_cast<double>(100.0f - rear), static_cast<double>(rear));
+  Text(text, LEFT, 0.1f, y += ROW);
   float right = TOP;
   if (car.bodyOptions.size() > 1) {
     Text(TX_3g_configur, RIGHT, 0.625f, right);

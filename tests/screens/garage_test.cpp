@@ -372,5 +372,25 @@ TEST_F(GarageTest, TheTyresPageChoosesThePressureUnitAndShowsTheLiveCamber) {
   PsiBar = savedUnit;
 }
 
+// The info page's weight distribution: the rear's share is how far the
+// centre of mass lies behind the front axle over the wheelbase.
+TEST_F(GarageTest, TheInfoPageShowsTheWeightDistribution) {
+  GarageScreen* g = Open();
+  ASSERT_NE(g->car, nullptr);
+  g->car->axleY[1] = 1.2f;
+  g->car->centreOfMass.y = 0.2f;
+  g->car->wheelbase = 2.5f;
+  SetupEditorPage = EDITOR_INFO;
+  SetupEditorTarget t;
+  t.owner = &g->screen;
+  t.setup = &g->setup;
+  t.colours = &g->colours;
+  t.car = g->car.get();
+  ClearControls();
+  DrawSetupEditor(t);
+  // 1.0 m of 2.5 behind the front axle: 40% on the rear.
+  EXPECT_TRUE(Shows("Weight dist : 60.0 F  40.0 R"));
+}
+
 }  // namespace
 }  // namespace qov
