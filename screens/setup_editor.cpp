@@ -75,7 +75,11 @@ void ByteBar(const SetupEditorTarget& t, float x1, float x2, float y, uint8_t* v
 }
 
 float ShownOfByte(int v, float shownMin, float shownMax, int byteMin, int byteMax) {
-  return shownMin + static_cast<float>(v - byteMin) * (shownMax - shownMin) / static_cast<float>(byteMax - byteMin);
+  const float shown =
+      shownMin + static_cast<float>(v - byteMin) * (shownMax - shownMin) / static_cast<float>(byteMax - byteMin);
+  // The middle of a range around zero comes out a rounding error below it,
+  // which would read "-0.0".
+  return std::fabs(shown) < 1e-4f * (shownMax - shownMin) ? 0.0f : shown;
 }
 
 // One byte, or two side by side.

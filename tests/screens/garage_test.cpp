@@ -392,5 +392,29 @@ TEST_F(GarageTest, TheInfoPageShowsTheWeightDistribution) {
   EXPECT_TRUE(Shows("Weight dist : 60.0 F  40.0 R"));
 }
 
+// A toe byte in the middle of its range is no toe at all: "+0.0", not a
+// rounding error's "-0.0"; one step either side is a tenth of a degree.
+TEST_F(GarageTest, TheSteeringPageShowsTheToeInTenthsOfADegree) {
+  GarageScreen* g = Open();
+  ASSERT_NE(g->car, nullptr);
+  SetupEditorPage = EDITOR_STEERING;
+  SetupEditorTarget t;
+  t.owner = &g->screen;
+  t.setup = &g->setup;
+  t.colours = &g->colours;
+  t.car = g->car.get();
+  struct Case {
+    uint8_t toe;
+    const char* text;
+  };
+  for (const Case c : {Case{9, "Toe In +0.0\260"}, Case{10, "Toe In +0.1\260"}, Case{8, "Toe In -0.1\260"}}) {
+    SCOPED_TRACE(c.text);
+    g->setup.axles[1].toe = c.toe;
+    ClearControls();
+    DrawSetupEditor(t);
+    EXPECT_TRUE(Shows(c.text));
+  }
+}
+
 }  // namespace
 }  // namespace qov
