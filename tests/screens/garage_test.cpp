@@ -85,6 +85,16 @@ class GarageTest : public testing::FrontEndTest {
     }
     return nullptr;
   }
+  // The editor drawn alone, without a garage frame moving the car on.
+  static void DrawEditorAlone(GarageScreen* g) {
+    SetupEditorTarget t;
+    t.owner = &g->screen;
+    t.setup = &g->setup;
+    t.colours = &g->colours;
+    t.car = g->car.get();
+    ClearControls();
+    DrawSetupEditor(t);
+  }
   Screen parent{};
 };
 
@@ -354,20 +364,12 @@ TEST_F(GarageTest, TheTyresPageChoosesThePressureUnitAndShowsTheLiveCamber) {
   const float degree = 3.14159265f / 180.0f;
   left->camberSine = std::sin(2.0f * degree);
   right->camberSine = std::sin(1.5f * degree);
-  // The editor alone: a garage frame would move the car on first.
-  SetupEditorTarget t;
-  t.owner = &g->screen;
-  t.setup = &g->setup;
-  t.colours = &g->colours;
-  t.car = g->car.get();
-  ClearControls();
-  DrawSetupEditor(t);
+  DrawEditorAlone(g);
   EXPECT_EQ(label("live (L / R)"), "live (L / R) +2.00\260 / -1.50\260");
 
   EXPECT_EQ(label("Camber Adjust"), "");
   for (Wheel& w : g->car->wheels) w.suspensionType = SUSPENSION_WISHBONE;
-  ClearControls();
-  DrawSetupEditor(t);
+  DrawEditorAlone(g);
   EXPECT_NE(label("Camber Adjust (L / R)"), "");
   PsiBar = savedUnit;
 }
@@ -381,13 +383,7 @@ TEST_F(GarageTest, TheInfoPageShowsTheWeightDistribution) {
   g->car->centreOfMass.y = 0.2f;
   g->car->wheelbase = 2.5f;
   SetupEditorPage = EDITOR_INFO;
-  SetupEditorTarget t;
-  t.owner = &g->screen;
-  t.setup = &g->setup;
-  t.colours = &g->colours;
-  t.car = g->car.get();
-  ClearControls();
-  DrawSetupEditor(t);
+  DrawEditorAlone(g);
   // 1.0 m of 2.5 behind the front axle: 40% on the rear.
   EXPECT_TRUE(Shows("Weight dist : 60.0 F  40.0 R"));
 }
@@ -398,11 +394,6 @@ TEST_F(GarageTest, TheSteeringPageShowsTheToeInTenthsOfADegree) {
   GarageScreen* g = Open();
   ASSERT_NE(g->car, nullptr);
   SetupEditorPage = EDITOR_STEERING;
-  SetupEditorTarget t;
-  t.owner = &g->screen;
-  t.setup = &g->setup;
-  t.colours = &g->colours;
-  t.car = g->car.get();
   struct Case {
     uint8_t toe;
     const char* text;
@@ -410,8 +401,7 @@ TEST_F(GarageTest, TheSteeringPageShowsTheToeInTenthsOfADegree) {
   for (const Case c : {Case{9, "Toe In +0.0\260"}, Case{10, "Toe In +0.1\260"}, Case{8, "Toe In -0.1\260"}}) {
     SCOPED_TRACE(c.text);
     g->setup.axles[1].toe = c.toe;
-    ClearControls();
-    DrawSetupEditor(t);
+    DrawEditorAlone(g);
     EXPECT_TRUE(Shows(c.text));
   }
 }
