@@ -80,7 +80,9 @@ void BeginFrame(GameSession* s) {
   s->resetRenderTargets = 0;
   if (RunMode == RUN_GAME && s->startCover) {
     int cover = NetworkGame && UserTableCount >= 2 ? START_COVER_STEPS_MULTI : START_COVER_STEPS;
-    if (s->stepCount > cover) {
+    // A replay out of sync stands still: its steps never reach the cover's
+    // end, and the frozen scene with its "replay OOS error" must show.
+    if (s->stepCount > cover || s->outOfSync) {
       PopBackgroundMode();
       s->startCover = 0;
     }

@@ -151,5 +151,17 @@ TEST_F(SessionStartTest, AControlHeldThroughTheStartActsOnlyOnceReleased) {
   EXPECT_EQ(session->startCover, 0);
 }
 
+// A replay found out of sync stands still: its steps never lift the
+// cover, so the cover goes at once and the frozen scene shows.
+TEST_F(SessionStartTest, AReplayOutOfSyncShowsItsSceneAtOnce) {
+  AddPlayer("VZA", PLAYER_LOCAL);
+  ASSERT_TRUE(Create());
+  ASSERT_EQ(session->startCover, 1);
+  MarkReplayOutOfSync();
+  Frame(250 + 500);
+  EXPECT_EQ(session->stepCount, 0);
+  EXPECT_EQ(session->startCover, 0);
+}
+
 }  // namespace
 }  // namespace qov::testing
