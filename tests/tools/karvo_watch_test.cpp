@@ -94,6 +94,20 @@ TEST_F(KarvoWatchTest, AcknowledgesReliablePackets) {
   EXPECT_FALSE(Has(w.Poll(), "SP1"));
 }
 
+// Nothing happens for minutes: the link's keep-alives are answered, so the
+// watcher is still registered long after the two minutes of silence that
+// drop a client.
+TEST_F(KarvoWatchTest, AnswersKeepAlivesThroughAQuietRace) {
+  watch::KarvoWatch w;
+  Start(w);
+  Lines(w);
+  for (int second = 0; second < 300; ++second) {
+    FakeClock::Advance(1000);
+    Lines(w);
+  }
+  EXPECT_TRUE(Karvo::IsConnected());
+}
+
 TEST_F(KarvoWatchTest, AsksForTheMotionStreamToItsOwnPort) {
   RunMode = 0;
   watch::KarvoWatch w;

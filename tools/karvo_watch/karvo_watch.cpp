@@ -211,6 +211,10 @@ std::vector<std::string> KarvoWatch::Poll() {
     uint16_t sequence = 0;
     lines.push_back(DescribePacket(buffer, static_cast<int>(n), reliable, sequence));
     if (reliable) Request("ACK", sequence);
+    // The link's keep-alive ("ACK" 0) asks for a sign of life: a client
+    // silent for two minutes is dropped, and a quiet race sends it nothing
+    // reliable to answer.
+    if (n == 8 && memcmp(buffer, "ACK", 4) == 0 && U32(buffer + 4) == 0) Request("ACK", 0);
   }
   return lines;
 }
