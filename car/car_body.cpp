@@ -16,6 +16,7 @@
 #include "graphics/mesh_object.h"
 #include "graphics/shape_mesh.h"
 #include "net/net_services.h"
+#include "net/skin_download.h"
 #include "ui/message_lines.h"
 #include "ui/text_helpers.h"
 #include "ui/text_table.h"
@@ -100,7 +101,7 @@ int Car::LoadModel(const ModelNode& source) {
   model = source;
   model.lastMesh = nullptr;
   bool missing = IsSkinMissing();
-  if (missing && skinName[0] && !QueueSkinDownload(carCode, skinName)) {
+  if (missing && skinName[0] && !QueueSkinDownload(carCode, skinName, 1)) {
     ShowMessageF("%s %s_%s", TX_3a_noloadsk, carCode, skinName);
   }
   PrepareModel(missing, false);

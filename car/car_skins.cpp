@@ -12,6 +12,7 @@
 #include "graphics/skin_names.h"
 #include "graphics/texture_registry.h"
 #include "net/net_services.h"
+#include "net/skin_download.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
 
@@ -35,7 +36,7 @@ const char* ResolveSkinName(const char* carCode, const char* skin, uint32_t newe
   SkinPath(path, sizeof path, "skins_x", carCode, skin);
   const uint32_t date = FileTimeMinutes(path);
   if (date != 0 && (date >= newerThan || RunMode != RUN_GAME)) return skin;
-  if (!QueueSkinDownload(carCode, skin)) {
+  if (!QueueSkinDownload(carCode, skin, 1)) {
     // Without downloads an older copy is better than none.
     if (date != 0) return skin;
     ShowMessageF("%s %s_%s", TX_3a_noloadsk, carCode, skin);

@@ -61,13 +61,11 @@ bool NetworkIsGuest();
 using GuestQuery = bool (*)();
 void UseGuestQuery(GuestQuery query);
 
-// What the cars use: the network's diagnostic lines, whether a
-// multiplayer game runs and reports statistics, and the skin download
-// queue (0 when a request is refused).
+// What the cars use: the network's diagnostic lines and whether a
+// multiplayer game runs and reports statistics.
 extern int NetDebugMessages;
 extern int MultiplayerGameOn;
 extern int StatisticsReporting;
-int QueueSkinDownload(const char* carCode, const char* skinName);
 // Set while a guest joins the game: cars hold back their option packets.
 extern int GuestJoining;
 // False while a passed race vote counts down below 200 frames: cars then

@@ -13,6 +13,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "net/connection.h"
+#include "net/join_client.h"
 #include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
@@ -309,7 +310,8 @@ void InitialiseSkinDownloadLocks() {
 }
 
 int QueueSkinDownload(const char* carCode, const char* skinName, int onlineOnly) {
-  if (onlineOnly && !MasterConnected.load() && OwnMasterTicket.id == 0) return 0;
+  // A game off the master has no skin service to ask.
+  if (onlineOnly && OnlineMode == 0) return 0;
   if (!AutoGetSkins || (MasterHostOptions & 1) || RunMode != RUN_GAME || !IsWinsockInUse()) return 0;
   if (!IsSkinCarCodeAllowed(carCode) || !IsSkinNameAllowed(skinName)) return 0;
   std::lock_guard<std::mutex> lock(queueLock);
@@ -320,8 +322,6 @@ int QueueSkinDownload(const char* carCode, const char* skinName, int onlineOnly)
   Fill(queue[queueCount++], carCode, skinName);
   return 1;
 }
-
-int QueueSkinDownload(const char* carCode, const char* skinName) { return QueueSkinDownload(carCode, skinName, 0); }
 
 void StartSkinDownloads() {
   if (busy.load()) return;

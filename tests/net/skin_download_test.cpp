@@ -15,6 +15,7 @@
 #include "core/frame_clock.h"
 #include "core/start_options.h"
 #include "net/connection.h"
+#include "net/join_client.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "net/skin_download.h"
@@ -247,6 +248,23 @@ TEST_F(SkinDownloadTest, QueueKeepsOneRequestPerPairAndHoldsFortyEight) {
   AutoGetSkins = 1;
   RunMode = RUN_NOGFX;
   EXPECT_EQ(QueueSkinDownload("VZA", "RED", 0), 0) << "a dedicated host downloads nothing";
+}
+
+// The cars ask only in a game on the master, listed or hidden: a game on
+// the local network has no skin service.
+TEST_F(SkinDownloadTest, CarsAskForSkinsOnlyInAGameOnTheMaster) {
+  const int saved = OnlineMode;
+  struct Case {
+    int onlineMode;
+    int queued;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}}) {
+    SCOPED_TRACE(c.onlineMode);
+    OnlineMode = c.onlineMode;
+    EXPECT_EQ(QueueSkinDownload("VZA", "RED", 1), c.queued);
+    EXPECT_EQ(QueueSkinDownload("VZA", "BLUE", 0), 1) << "the replay screen's own fetch";
+  }
+  OnlineMode = saved;
 }
 
 TEST(SkinNameEscapeTest, UpperCaseAndPercentCodes) {

@@ -39,6 +39,7 @@
 #include "world/world_scene.h"
 #include "graphics/background_sky.h"
 #include "net/connection.h"
+#include "net/join_client.h"
 #include "net/master_link.h"
 #include "net/net_services.h"
 #include "net/skin_download.h"
@@ -264,9 +265,9 @@ TEST_F(RaceScenePictureTest, ADownloadedSkinAppearsOnTheCarInTheRaceScene) {
   SkinService.port = service.port();
   const int savedAutoGet = AutoGetSkins;
   AutoGetSkins = 1;
-  // A helmet picture is fetched only for a player on the master.
-  const MasterTicket savedTicket = OwnMasterTicket;
-  OwnMasterTicket.id = 7;
+  // Skins are fetched only in a game on the master.
+  const int savedOnline = OnlineMode;
+  OnlineMode = 1;
   ASSERT_TRUE(AcquireWinsock(WINSOCK_SKINS));
   RacePlayer& wearer = CurrentRace->players[1];
   snprintf(wearer.carData.colours.name, sizeof wearer.carData.colours.name, "CHECKS");
@@ -295,7 +296,7 @@ TEST_F(RaceScenePictureTest, ADownloadedSkinAppearsOnTheCarInTheRaceScene) {
   ReleaseWinsock(WINSOCK_SKINS);
   SkinService = savedService;
   AutoGetSkins = savedAutoGet;
-  OwnMasterTicket = savedTicket;
+  OnlineMode = savedOnline;
   EXPECT_TRUE(FileExists("data\\skins_x\\WQ6_CHECKS.jpg"));
   ASSERT_NE(car->helmetMaterials[0], nullptr);
   ASSERT_NE(car->helmetMaterials[0]->texture, nullptr);
