@@ -7,6 +7,7 @@
 #include "core/sample_numbers.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/lesson_run.h"
 #include "session/race.h"
@@ -122,6 +123,14 @@ void WorldClearAutoKick() { AutoKickActive = 0; }
 bool WorldLessonRunning() { return LessonDriveRunning(); }
 bool WorldLessonAllowsNoFinish() { return LessonAllowsNoFinish(); }
 
+// A layout saves the race setup's race length and adopts its own: the
+// race's laps follow it.
+int WorldRaceLength() { return SetupRaceLength; }
+void SetWorldRaceLength(int laps) {
+  SetupRaceLength = laps;
+  if (CurrentRace) CurrentRace->laps = static_cast<uint8_t>(laps);
+}
+
 }  // namespace answers
 
 void InstallWorldRaceAnswers() {
@@ -146,6 +155,8 @@ void InstallWorldRaceAnswers() {
     answers::WorldClearAutoKick,
     answers::WorldLessonRunning,
     answers::WorldLessonAllowsNoFinish,
+    answers::WorldRaceLength,
+    answers::SetWorldRaceLength,
   };
   SetWorldRaceAnswers(&SESSION_ANSWERS);
 }

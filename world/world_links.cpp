@@ -20,8 +20,6 @@ namespace {
 
 const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
 
-int raceLength = 0;
-
 }  // namespace
 
 void WorldShowMessage(const char* text, WorldMessageColour colour) {
@@ -68,9 +66,6 @@ int WorldFindTrackCode(const char* code) {
 
 
 uint16_t WorldSharedRandom() { return static_cast<uint16_t>(NextSharedRandom()); }
-
-int WorldRaceLength() { return raceLength; }
-void SetWorldRaceLength(int laps) { raceLength = laps; }
 
 Material* WorldGetMaterial(const char* textureName) {
   // World surfaces take their light from the lightmaps: pre-lit.

@@ -157,6 +157,8 @@ struct WorldRaceAnswers {
   void (*clearAutoKick)();
   bool (*lessonRunning)();
   bool (*lessonAllowsNoFinish)();
+  int (*raceLength)();
+  void (*setRaceLength)(int);
 };
 void SetWorldRaceAnswers(const WorldRaceAnswers* answers);
 

@@ -6,6 +6,8 @@ namespace qov {
 
 namespace {
 const WorldRaceAnswers* answers = nullptr;
+// The race length setting while no session answers (a world alone).
+int ownRaceLength = 0;
 }  // namespace
 
 void SetWorldRaceAnswers(const WorldRaceAnswers* installed) { answers = installed; }
@@ -15,6 +17,13 @@ bool WorldSessionRunning() { return answers && answers->sessionRunning(); }
 int WorldRaceLaps() { return answers ? answers->raceLaps() : 0; }
 
 int WorldRaceWind() { return answers ? answers->raceWind() : 0; }
+
+int WorldRaceLength() { return answers && answers->raceLength ? answers->raceLength() : ownRaceLength; }
+
+void SetWorldRaceLength(int laps) {
+  ownRaceLength = laps;
+  if (answers && answers->setRaceLength) answers->setRaceLength(laps);
+}
 
 bool WorldMultiplayerGame() { return answers && answers->multiplayerGame(); }
 

@@ -8,11 +8,13 @@
 #include "car/car.h"
 #include "core/frame_clock.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
 #include "world/track_path.h"
 #include "world/world.h"
+#include "world/world_links.h"
 
 namespace qov::testing {
 namespace {
@@ -149,6 +151,17 @@ TEST_F(SessionStartTest, AControlHeldThroughTheStartActsOnlyOnceReleased) {
   EXPECT_EQ(session->startCover, 1);
   Frame(10);
   EXPECT_EQ(session->startCover, 0);
+}
+
+// A layout saves the race setup's race length and brings its own: the
+// setting and the race's laps are one.
+TEST_F(SessionStartTest, ALayoutsRaceLengthIsTheRaceSetupsSetting) {
+  SetupRaceLength = 2;
+  EXPECT_EQ(WorldRaceLength(), 2);
+  SetWorldRaceLength(5);
+  EXPECT_EQ(SetupRaceLength, 5);
+  EXPECT_EQ(CurrentRace->laps, 5);
+  SetupRaceLength = 0;
 }
 
 // A replay found out of sync stands still: its steps never lift the

@@ -57,6 +57,8 @@ const WorldRaceAnswers STAND_IN_ANSWERS = {
     RaceCarCount,     RaceCar,        ChargeKnock,       PassCheckPoint,    RaceStep,
     RaceCarBody,      RaceChecksZnop, ReportZnopFailure, EndSessionDrivers, NoteCarTouch,
     ClearRaceResults, ClearQualifying, ClearAutoKick,    LessonRunning,     LessonAllowsNoFinish,
+    // The race length setting stays the world's own.
+    nullptr,          nullptr,
 };
 
 }  // namespace
