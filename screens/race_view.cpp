@@ -562,7 +562,11 @@ void KeepCameraOnTrack(RaceView& v) {
   const bool deep = clamp.followedPath && clamp.currentNode >= 0 &&
                     (clamp.followedPath->nodes[static_cast<size_t>(clamp.currentNode)].nodeFlags & 2);
   const float reach = deep ? 16.0f : 6.0f;
-  const FixedVector start{camera.position.x, camera.position.y, Fixed(pathHeight - 4.0f)};
+  // The ground is sought from 2 m above the road's height at the camera
+  // down to 4 m below it (14 m where the road runs deep): a search that
+  // began below the road would never meet it, and the camera would lie on
+  // the ground whatever its height.
+  const FixedVector start{camera.position.x, camera.position.y, Fixed(pathHeight + 2.0f)};
   float z = 0;
   bool contact = ProbeDown(start, 0.0f, reach, &z);
   if (!contact) contact = ProbeDown(start, 0.0f, reach + 4.0f, &z);
@@ -586,7 +590,9 @@ RaceView* GetRaceView() {
     v->setupPending = 0;
   } else if (v->setupPending) {
     v->setupPending = 0;
-    SetFollowCamera(*v);
+    // A free camera's own move is under way on its channels: setting it up
+    // again would hold it where the move began, and no key would move it.
+    if (Following()) SetFollowCamera(*v);
   }
   return v;
 }

@@ -15,6 +15,7 @@
 #include "core/rounding.h"
 #include "core/safe_round.h"
 #include "core/start_options.h"
+#include "graphics/camera.h"
 #include "graphics/gfx_services.h"
 #include "graphics/tyre_marks.h"
 #include "net/frame_stream.h"
@@ -365,8 +366,12 @@ void GameSession::RaceStep(GameSession* s, int lastOfFrame) {
   UpdateSmoke(wind);
   s->physics.Step(lastOfFrame);
   if (recording) KeepSprControls(*race);
-  // The race view's camera follows its car step by step.
-  if (ScreensAbove.stepRaceView) ScreensAbove.stepRaceView();
+  // The race view's camera follows its car and moves on its smooth
+  // channels step by step.
+  if (s->userView && !SessionPaused) {
+    if (ScreensAbove.stepRaceView) ScreensAbove.stepRaceView();
+    StepCameraMotion(0.01f);
+  }
   UpdateLookDirection(s);
   CountStep(s);
   // The race order is sorted once in 128 steps (1.28 s).

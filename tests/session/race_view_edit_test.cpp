@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +108,32 @@ TEST_F(RaceViewEditTest, TheStartPositionIsPlacedOnce) {
   EXPECT_EQ(LastMessage(), "A start position has already been created");
   EXPECT_TRUE(EditsQueued().empty());
   EXPECT_EQ(LayoutObjects(), 1);
+}
+
+// The free camera goes where the arrow keys send it: a tenth of a second
+// of Up at the low move speed (40 m/s) is 4 m along the view, reached on
+// the camera's smooth channels as the race steps on.
+TEST_F(RaceViewEditTest, TheArrowKeysMoveTheFreeCamera) {
+  ASSERT_EQ(ScreenOptions & VIEW_FOLLOW, 0);
+  session->userView = 1;  // as the U key opens the view
+  auto settle = [this] {
+    for (int i = 0; i < 60; ++i) {
+      ClearControls();
+      Screen::Frame(owner.child);
+      Frame(10);
+    }
+  };
+  settle();
+  const FixedVector before = CurrentCamera->position;
+  FrameRealMs = 100;
+  ArrowHeld[0] = 1;
+  ClearControls();
+  Screen::Frame(owner.child);
+  ArrowHeld[0] = 0;
+  settle();
+  const float dx = (CurrentCamera->position.x - before.x) / 65536.0f;
+  const float dy = (CurrentCamera->position.y - before.y) / 65536.0f;
+  EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 4.0f, 0.1f);
 }
 
 TEST_F(RaceViewEditTest, AMoveNeedsGroundUnderThePointer) {
