@@ -330,8 +330,14 @@ Screen* UpdateRaceView(Screen* screen) {
       TrackCameraAlongPath(*v.visibility, Camera(), true, &height);
     }
     v.cameraMoved = 0;
-    // The zoom of the view.
-    Camera().zoom = Fixed(ZoomOf(TimedMoveRuns(v) ? v.fov.value : EditorFov));
+    // The view the race scene is drawn with: the free camera's direction
+    // at the view's own zoom (the one the pointer's ground point is found
+    // with), the driver's zoom kept for the other views.
+    const float zoom = ZoomOf(TimedMoveRuns(v) ? v.fov.value : EditorFov);
+    const float keptScale = ViewScaleFactor;
+    ViewScaleFactor = zoom;
+    Camera().BuildViewMatrix();
+    ViewScaleFactor = keptScale;
     Screen::RunChild(screen);
     if (CurrentWorld && CurrentWorld->IsLoading() == false && LayoutRecordsToSend() > 0) SendLayoutChunk();
     if (screen->child) {

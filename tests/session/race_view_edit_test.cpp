@@ -39,6 +39,8 @@ class RaceViewEditTest : public SessionTest {
     GfxScreenHeight = 480;
     savedOptions = ScreenOptions;
     ScreenOptions = (ScreenOptions | 0x20) & ~(0x8 | 0x400);
+    // As the U key opens it: the session leaves the camera to the view.
+    session->userView = 1;
     ASSERT_NE(Screen::SetChild(&owner, OpenRaceView(&owner, {0, 0, 3 << 16}, 0)), nullptr);
     PointAtGround();
     queued.clear();
@@ -75,6 +77,15 @@ class RaceViewEditTest : public SessionTest {
     ClearControls();
     Screen::Frame(owner.child);
     for (int i = 0; i < 50; ++i) Frame(10);
+  }
+  // The view's frames and the race's steps until the camera has settled
+  // on its height above the ground.
+  void Settle() {
+    for (int i = 0; i < 60; ++i) {
+      ClearControls();
+      Screen::Frame(owner.child);
+      Frame(10);
+    }
   }
   std::vector<Packet> EditsQueued() const {
     std::vector<Packet> out;
@@ -115,22 +126,14 @@ TEST_F(RaceViewEditTest, TheStartPositionIsPlacedOnce) {
 // the camera's smooth channels as the race steps on.
 TEST_F(RaceViewEditTest, TheArrowKeysMoveTheFreeCamera) {
   ASSERT_EQ(ScreenOptions & VIEW_FOLLOW, 0);
-  session->userView = 1;  // as the U key opens the view
-  auto settle = [this] {
-    for (int i = 0; i < 60; ++i) {
-      ClearControls();
-      Screen::Frame(owner.child);
-      Frame(10);
-    }
-  };
-  settle();
+  Settle();
   const FixedVector before = CurrentCamera->position;
   FrameRealMs = 100;
   ArrowHeld[0] = 1;
   ClearControls();
   Screen::Frame(owner.child);
   ArrowHeld[0] = 0;
-  settle();
+  Settle();
   const float dx = (CurrentCamera->position.x - before.x) / 65536.0f;
   const float dy = (CurrentCamera->position.y - before.y) / 65536.0f;
   EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 4.0f, 0.1f);
@@ -233,6 +236,27 @@ TEST_F(RaceViewEditTest, EachKindOffersTheModelsTheEditorMayPlace) {
   EXPECT_EQ(edits[0][0], 45);
   EXPECT_EQ(edits[0][1], 0) << "add";
   EXPECT_EQ(LayoutObjects(), 1);
+}
+
+// An object lands on the ground under the pointer: drawn with the view's
+// own camera it shows where the pointer was.
+TEST_F(RaceViewEditTest, AnObjectLandsUnderThePointer) {
+  ASSERT_TRUE(PressButton(owner.child, "cones"));
+  ASSERT_TRUE(PressButton(owner.child, "cone"));
+  Settle();
+  ControlMouseX = 400;
+  ControlMouseY = 400;
+  Press('O');
+  ASSERT_EQ(LayoutObjects(), 1) << LastMessage();
+  const WorldObject& cone = *CurrentWorld->objects[CurrentWorld->objectCount - 1];
+  // The ground the pointer met: the camera's height below the camera.
+  const int32_t ground = CurrentCamera->position.z - static_cast<int32_t>(std::lround(CameraHeight * 65536.0f));
+  float sx = 0, sy = 0;
+  ASSERT_TRUE(ProjectToScreen({cone.x, cone.y, ground}, &sx, &sy));
+  // Screen units -1 .. 1 over 640 x 480 pixels; the record keeps whole
+  // sixteenths of a metre, some 5 pixels at the cone's 7 m.
+  EXPECT_NEAR((sx + 1) * 320, 400, 6);
+  EXPECT_NEAR((sy + 1) * 240, 400, 6);
 }
 
 TEST_F(RaceViewEditTest, AnObjectNeedsAModelChosen) {
