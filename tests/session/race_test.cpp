@@ -80,6 +80,17 @@ TEST_F(RunningOrderTest, CarsAreOrderedByLapsThenDistanceFromTheLine) {
   EXPECT_EQ(race->runningOrder[3], 0);
 }
 
+// A car with no place on the path (-1: off it, in a pit lane beside it)
+// counts as at the line: behind the cars of its lap on the track.
+TEST_F(RunningOrderTest, ACarOffThePathComesAfterTheCarsOfItsLap) {
+  Place(AddWithCar("Pits", 0, PLAYER_REMOTE, 1), -1, 0);
+  Place(AddWithCar("Track", 0, PLAYER_LOCAL, 2), 12, 0);
+  race->SortPositions();
+  ASSERT_EQ(race->orderCount, 2);
+  EXPECT_EQ(race->runningOrder[0], 1);
+  EXPECT_EQ(race->runningOrder[1], 0);
+}
+
 TEST_F(RunningOrderTest, NoOrderWithoutARunningRaceOrAPathToMeasure) {
   Place(AddWithCar("A", 0, PLAYER_LOCAL, 1), 20, 2);
   race->orderCount = 9;
