@@ -69,7 +69,9 @@ void ConfigurationCodeTable::Build() {
       if (Find(code) || count >= static_cast<int>(sizeof rows / sizeof rows[0])) continue;
       Row& row = rows[count++];
       memcpy(row.code, code, sizeof row.code);
-      snprintf(row.name, sizeof row.name, "%s %s", TRACK_TABLE[track].name, names[c]);
+      // The world's name cut to what the row holds beside a whole
+      // configuration name (16 characters).
+      snprintf(row.name, sizeof row.name, "%.22s %.16s", TRACK_TABLE[track].name, names[c]);
     }
   }
 }
