@@ -317,4 +317,8 @@ struct Wheel {
   void Spin(const TyreSpec& spec, float brakeLimit, float dt);
 };
 
+// The wheel's camber as it stands, in degrees: positive with its top
+// leaning out of the car.
+float WheelCamberDegrees(const Wheel& wheel);
+
 }  // namespace qov

@@ -2,6 +2,7 @@
 // its steering and camber axes lean, and which way the pivot moves per
 // metre of travel, by suspension type. The arm geometry works in the x-z
 // plane of the car (across and up).
+#include <algorithm>
 #include <cmath>
 
 #include "car/tyre_spec.h"
@@ -118,6 +119,11 @@ void Wishbone(Wheel& w, const TyreSpec& tyre, float d) {
 }
 
 }  // namespace
+
+float WheelCamberDegrees(const Wheel& wheel) {
+  const float side = wheel.side < 0 ? -1.0f : 1.0f;
+  return -Asin(std::clamp(wheel.camberSine, -1.0f, 1.0f)) * side * (180.0f / 3.14159265f);
+}
 
 void Wheel::UpdateArmGeometry(const TyreSpec& tyre) {
   const float d = travel + strutBend;

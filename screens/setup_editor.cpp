@@ -2,7 +2,6 @@
 // items of one page, each a labelled value with its minus and plus buttons
 // and a bar. It edits the garage's copy of the set-up and colours; the
 // garage's callbacks decide whether a change may stand.
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -246,15 +245,12 @@ int AxleSuspensionType(const Car& car, int axle) {
 float LiveCamber(const Car& car, int axle, int side) {
   for (const Wheel& w : car.wheels) {
     if ((w.axle ? 1 : 0) != axle || (w.side < 0 ? -1 : 1) != side) continue;
-    const float sp = w.side < 0 ? -1.0f : 1.0f;
-    const float degrees = -std::asin(std::clamp(w.camberSine, -1.0f, 1.0f)) * sp * (180.0f / 3.14159265f);
+    const float degrees = WheelCamberDegrees(w);
     // An upright wheel shows +0.00, not -0.00.
     return std::fabs(degrees) < 0.005f ? 0.0f : degrees;
   }
   return 0.0f;
 }
-
-void ChoosePressureUnit(Screen*, ControlWord unit, ControlWord variable) { *variable.Ptr<int>() = unit.Int(); }
 
 bool SuspensionAdjustable(const Car& car) {
   for (const Wheel& w : car.wheels) {
@@ -431,9 +427,9 @@ void TyresPage(const SetupEditorTarget& t) {
   AddControl(t.owner, 0.8f, 0.51f, 0.95f, 0.57f, 0, TX_3g_asymmetr, 0, 0, ControlStyle::PressButton,
              Chosen(!Symmetric(*t.setup)), t.onSymmetry);
   AddControl(t.owner, 0.65f, 0.57f, 0.8f, 0.63f, &PsiBar, &TX_3a_brak_psi, 0, nullptr, ControlStyle::ChoiceButton,
-             Chosen(PsiBar == 0), ChoosePressureUnit);
+             Chosen(PsiBar == 0), StoreChoice);
   AddControl(t.owner, 0.8f, 0.57f, 0.95f, 0.63f, &PsiBar, &TX_3a_brak_bar, 1, nullptr, ControlStyle::ChoiceButton,
-             Chosen(PsiBar == 1), ChoosePressureUnit);
+             Chosen(PsiBar == 1), StoreChoice);
 }
 
 void DownforcePage(const SetupEditorTarget& t) {

@@ -246,8 +246,7 @@ WheelGeometryValues WheelGeometry(const Wheel& w, const TyreSpec& spec, int s) {
   WheelGeometryValues v;
   const float sp = w.side < 0 ? -1.0f : 1.0f;
   const FloatVector& a = w.steeringAxis;
-  const float cs = std::clamp(w.camberSine, -1.0f, 1.0f);
-  v.camber = -Asin(cs) * sp * DEGREES;
+  v.camber = WheelCamberDegrees(w);
   const float vertical = std::fabs(a.z) > 1e-6f ? a.z : 1e-6f;
   const float theta = Atan(-static_cast<float>(s) * a.x / vertical);
   v.inclination = theta * DEGREES;

@@ -142,11 +142,10 @@ void Race::SortPositions() {
     if (!car) continue;
     // Nodes travelled since the start/finish node on this lap.
     int64_t node = car->pathFollower ? car->pathFollower->currentNode : 0;
-    distance[i] = ((node - path->finishNode) % nodes + nodes) % nodes;
     // A car whose place on the path is not known (one standing in a pit
     // lane off the path, a guest just joined) is at the line, not a lap
     // on.
-    if (node < 0) distance[i] = 0;
+    distance[i] = node < 0 ? 0 : ((node - path->finishNode) % nodes + nodes) % nodes;
     int at = orderCount;
     for (int k = 0; k < orderCount; ++k) {
       const int j = runningOrder[k];

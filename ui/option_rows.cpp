@@ -59,7 +59,6 @@ void StepCycle(Screen*, ControlWord count, ControlWord variable) {
 
 void FlipToggle(Screen*, ControlWord mask, ControlWord variable) { *variable.Ptr<int>() ^= mask.Int(); }
 
-void StoreChoice(Screen*, ControlWord index, ControlWord variable) { *variable.Ptr<int>() = index.Int(); }
 
 void FieldEdited(Screen*, const char* text, int maxLength) {
   if (EditedTextTarget && maxLength > 0) CopyStringPadded(EditedTextTarget, text, maxLength);
@@ -237,5 +236,7 @@ void OpenFieldEditor(Screen* owner, int maxLength, char* buffer, const char* tit
   if (!owner || owner->child || !buffer || maxLength <= 0) return;
   if (OpenTextEntryBox(owner, FieldEdited, title, maxLength, maxLength, buffer, 0, mode)) EditedTextTarget = buffer;
 }
+
+void StoreChoice(Screen*, ControlWord index, ControlWord variable) { *variable.Ptr<int>() = index.Int(); }
 
 }  // namespace qov

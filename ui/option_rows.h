@@ -64,6 +64,9 @@ void AddToggleRow(Screen* owner, const char* label, float y, int* variable, int 
                   ControlCallback afterChange, const char* helpKey);
 void AddChoiceRow(Screen* owner, const char* label, float y, int* variable, int count, TextList texts,
                   ControlCallback afterChange, const char* helpKey, int warning);
+// The callback of a choice button: the int the button points at takes the
+// button's own value.
+void StoreChoice(Screen*, ControlWord index, ControlWord variable);
 // A typed text kept in `buffer` of `maxLength` bytes (its last byte always 0).
 void AddTextEntryRow(Screen* owner, const char* label, float y, char* buffer, int maxLength, const char* helpKey);
 // The same shown masked.
