@@ -311,6 +311,9 @@ bool Wheel::FindGroundDepth(ContactStep& s, float gravity) {
   s.f = across * (1.0f / acrossLength);
   s.l = Cross(s.f, s.n);
   s.camber = Dot(s.axis, s.n);
+  // Kept for the wheel's displays (force diagram, set-up editor, data
+  // recorder): nothing of the step reads it back.
+  camberSine = s.camber;
   float e = std::sqrt(std::max(0.0f, 1.0f - s.camber * s.camber));
   FloatVector o = (s.n * e - s.l * s.camber - s.n) * spec.crownRadius;
   float side = std::fabs(Dot(o, s.l));

@@ -137,19 +137,20 @@ TEST_F(WheelOnGroundTest, TheCrownShrinksPastSixtyDegreesOfCamber) {
   struct Case {
     float degrees, crown;
     double x, z;  // the offset from the wheel centre to the contact centre, m
+    double d;     // the camber sine the wheel keeps for its displays
   };
   const Case cases[] = {
       // d 0.5, e 0.8660254: the whole offset.
-      {30, 0.05f, -0.025, -0.00669873},
+      {30, 0.05f, -0.025, -0.00669873, 0.5},
       // d 0.8571673, e 0.5150381: still below 0.866.
-      {59, 0.05f, -0.04285837, -0.02424810},
+      {59, 0.05f, -0.04285837, -0.02424810, 0.8571673},
       // d 0.8746197, e 0.4848096: factor 0.1253803 / 0.134 = 0.9356738.
-      {61, 0.05f, -0.04091794, -0.02410251},
+      {61, 0.05f, -0.04091794, -0.02410251, 0.8746197},
       // d 0.9659258, e 0.2588190: factor 0.0340742 / 0.134 = 0.2542849.
-      {75, 0.05f, -0.01228102, -0.00942356},
+      {75, 0.05f, -0.01228102, -0.00942356, 0.9659258},
       // d 0.9396926: 0.15 x d = 0.1409539 passes the half width, so first
       // x 0.1 / 0.1409539 = 0.7094518, then x 0.0603074 / 0.134 = 0.4500551.
-      {70, 0.15f, -0.04500551, -0.03151320},
+      {70, 0.15f, -0.04500551, -0.03151320, 0.9396926},
   };
   for (const Case& c : cases) {
     TyreSpec& spec = car->tyreSpecs[1];
@@ -167,6 +168,7 @@ TEST_F(WheelOnGroundTest, TheCrownShrinksPastSixtyDegreesOfCamber) {
     EXPECT_EQ(w.lateralDeflection, 0.0f) << c.degrees;
     EXPECT_NEAR(w.contactPosition.x - pivot.x, c.x, 2e-6) << c.degrees;
     EXPECT_NEAR(w.tyreDeflection, -pivot.z - c.z, 2e-6) << c.degrees;
+    EXPECT_NEAR(w.camberSine, c.d, 1e-6) << c.degrees;
   }
 }
 
