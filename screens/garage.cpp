@@ -216,6 +216,10 @@ void GarageSaveChanges(GarageScreen* g) {
   SaveColoursIfChanged(g);
 }
 
+void SaveGarageAtExit() {
+  if (Garage) GarageSaveChanges(Garage);
+}
+
 void GarageSelectSetup(GarageScreen* g, int index) {
   SaveSetupIfChanged(g);
   SetupIndex = index;

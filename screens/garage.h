@@ -79,6 +79,9 @@ void GarageRefreshFileLists(GarageScreen* g);
 // Writes the edited set-up and colours into their personal files when
 // they changed.
 void GarageSaveChanges(GarageScreen* g);
+// The program's end with the garage open (a closed window, a signal):
+// what leaving with OK would have saved is saved.
+void SaveGarageAtExit();
 
 // The car picker over the garage.
 Screen* OpenCarPicker(Screen* parent);

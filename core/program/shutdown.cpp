@@ -15,6 +15,7 @@
 #include "net/net_services.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "screens/garage.h"
 #include "sound/sound_services.h"
 #include "ui/font.h"
 #include "ui/ui.h"
@@ -78,6 +79,9 @@ int Shutdown() {
   SaveCalibration();
   WriteDebugLog("free mouse");
   ReleaseCursorClip();
+  // Set-up edits are kept when the garage is left; a window closed over
+  // it must not lose them.
+  SaveGarageAtExit();
   int status = SaveSettingsAtEnd();
   WriteDebugLog("EXIT");
   // The window, the video subsystem, the instance lock, and whatever a

@@ -129,6 +129,27 @@ TEST_F(GarageTest, ANewSetupIsAFileThatCanBeEditedUndoneAndDeleted) {
   EXPECT_STREQ(SetupName, "");
 }
 
+// A window closed over the garage keeps the set-up edited in it.
+TEST_F(GarageTest, AnEditedSetupIsSavedWhenTheProgramEndsInTheGarage) {
+  GarageScreen* g = Open();
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(Press(TX_3a_new_setb));
+  TypeIntoEntryBox("Dry");
+  Step();
+  const float edited = g->setup.brakeTorque + 1;
+  SetupEditorPage = EDITOR_BRAKES;
+  Step();
+  const InterfaceControl* plus = PlusOf(&g->setup.brakeTorque);
+  ASSERT_NE(plus, nullptr);
+  g->setup.brakeTorque = edited;
+  plus->callback(plus->owner, 0, 0);
+  SaveGarageAtExit();
+  CarSetup read;
+  ASSERT_TRUE(read.Load("data/settings/VZA_Dry.set"));
+  EXPECT_FLOAT_EQ(read.brakeTorque, edited);
+  EXPECT_EQ(g->setupChanged, 0);
+}
+
 TEST_F(GarageTest, NewColoursGoToTheColoursPageAndTheProfileRecord) {
   GarageScreen* g = Open();
   ASSERT_NE(g->car, nullptr);
