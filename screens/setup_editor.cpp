@@ -14,6 +14,7 @@
 #include "ui/controls.h"
 #include "ui/interface_colours.h"
 #include "ui/option_rows.h"
+#include "ui/text_helpers.h"
 #include "ui/text_table.h"
 
 namespace qov {
@@ -245,9 +246,8 @@ int AxleSuspensionType(const Car& car, int axle) {
 float LiveCamber(const Car& car, int axle, int side) {
   for (const Wheel& w : car.wheels) {
     if ((w.axle ? 1 : 0) != axle || (w.side < 0 ? -1 : 1) != side) continue;
-    const float degrees = WheelCamberDegrees(w);
     // An upright wheel shows +0.00, not -0.00.
-    return std::fabs(degrees) < 0.005f ? 0.0f : degrees;
+    return ShownWithoutMinusZero(WheelCamberDegrees(w), 2);
   }
   return 0.0f;
 }

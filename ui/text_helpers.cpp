@@ -156,4 +156,14 @@ void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hund
   }
 }
 
+float ShownWithoutMinusZero(float value, int decimals) {
+  char text[64];
+  snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+  if (text[0] != '-') return value;
+  for (const char* c = text + 1; *c; ++c) {
+    if (*c != '0' && *c != '.') return value;
+  }
+  return 0.0f;
+}
+
 }  // namespace qov

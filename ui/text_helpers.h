@@ -82,4 +82,8 @@ int ChatCommandCode(const char* word);
 // time; a negative time counts as 0.
 void FormatLapTime(char* out, int size, const char* prefix, int spaced, int hundredths);
 
+// A measured value for a text that shows `decimals` places: one that would
+// read "-0.00" there (-0, or a rounding error below zero) is 0.
+float ShownWithoutMinusZero(float value, int decimals);
+
 }  // namespace qov

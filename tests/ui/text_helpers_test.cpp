@@ -205,6 +205,27 @@ TEST(TextHelpersTest, ParseFloatTextAcceptsCommas) {
   }
 }
 
+// A wheel's measured angles come out of float sums: a value a hair below
+// zero must not read "-0.00".
+TEST(TextHelpersTest, ShownValuesNeverReadMinusZero) {
+  struct Case {
+    float value;
+    int decimals;
+    const char* format;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {-0.004f, 2, "%.2f", "0.00"},    {-0.005f, 2, "%+.2f", "+0.00"}, {-0.0f, 2, "%+.2f", "+0.00"},
+      {-0.0004f, 3, "%.3f", "0.000"},  {-0.006f, 2, "%.2f", "-0.01"},  {-1.85f, 2, "%+.2f", "-1.85"},
+      {0.003f, 2, "%+.2f", "+0.00"},   {-0.04f, 1, "%.1f", "0.0"},    {-0.04f, 2, "%.2f", "-0.04"},
+  };
+  for (const Case& c : cases) {
+    char text[32];
+    snprintf(text, sizeof text, c.format, static_cast<double>(ShownWithoutMinusZero(c.value, c.decimals)));
+    EXPECT_STREQ(text, c.shown) << c.value << " to " << c.decimals;
+  }
+}
+
 TEST(TextHelpersTest, ShortNamesAndPrefixes) {
   EXPECT_EQ(ShortNamesDiffer("ABC\0xxxx", "ABC\0yyyy"), 0);  // stops at the zero of both
   EXPECT_EQ(ShortNamesDiffer("ABCDEFGHx", "ABCDEFGHy"), 0);  // only 8 bytes count
