@@ -397,9 +397,13 @@ void UpdateGameCamera(GameSession* session, int /*lookMode*/, int mirror) {
 
 void SetViewType(GameSession* session, int type) {
   if (type != ViewMode || type < 3) ReleaseViewControl();
-  if (ViewMode >= 3) RemoveBackgroundMode();
+  // The in-car views' background mode belongs to a race, whose end takes it
+  // off: chosen from the menus (the options page's default view, an outside
+  // program's camera request) it would stay on the stack under them.
+  const bool race = session != nullptr;
+  if (race && ViewMode >= 3) RemoveBackgroundMode();
   ViewMode = type;
-  if (type >= 3) InsertBackgroundMode(3);
+  if (race && type >= 3) InsertBackgroundMode(3);
   UpdateViewForCar(session);
   // The mirror and clocks start clear in the new view; the scene goes on
   // as it was.

@@ -20,9 +20,11 @@
 #include "core/game_mode.h"
 #include "core/input_state.h"
 #include "core/player_profile.h"
+#include "graphics/background_sky.h"
 #include "graphics/card_config.h"
 #include "platform/files.h"
 #include "screens/options_screen.h"
+#include "session/game_session.h"
 #include "sound/radio.h"
 #include "tests/screens/front_end_fixture.h"
 #include "tests/support/parent_screen.h"
@@ -236,6 +238,25 @@ TEST_F(OptionsScreenTest, AVisitOfEveryTabSavesEachChangeInItsFile) {
   keys[7] = static_cast<char>(249);
   memcpy(&keys[8], "Good race!", 10);
   EXPECT_EQ(ReadWhole("data/misc/fkeys.msg"), keys);
+}
+
+// Choosing the default driver view at the menus leaves the menus' own
+// background: the in-car views' mode goes on the stack only in a race.
+TEST_F(OptionsScreenTest, TheDefaultViewChosenAtTheMenusLeavesTheirBackground) {
+  ASSERT_EQ(CurrentSession, nullptr);
+  ClearBackgroundStack();
+  DriverPosView = 1;
+  Options = TAB_VIEW;
+  Screen::SetChild(&parent, OpenOptionsScreen(&parent, 0));
+  Step();
+  ASSERT_EQ(OptionsOpenTab, TAB_VIEW);
+  ClickRow(TX_3a_defdrvvw);  // "in car"
+  Step();
+  EXPECT_EQ(DriverPosView, 0);
+  EXPECT_EQ(TopBackgroundMode(), 0);
+  SetViewMode(4);  // as an outside program asks for the custom view
+  EXPECT_EQ(TopBackgroundMode(), 0);
+  ViewMode = 2;
 }
 
 TEST_F(OptionsScreenTest, ThereIsNoTabEightAndAReplayHasNoPlayerOrControlsTab) {
