@@ -185,6 +185,10 @@ void ReadMprInitialState() {
   if (!playback.open || playback.ready || !race) return;
   DataFile& file = playback.file;
   ResetMultiplayerState(0, 0);
+  // The replay's frames count from its own first step: the frame count a
+  // game or replay before left behind would become its race's start frame,
+  // and hold the race still (under the start cover) as long again.
+  ResetFrameStream();
   MultiplayerReplayPlaying = 1;
   for (;;) {
     const int length = file.ReadByte();
