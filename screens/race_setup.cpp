@@ -291,6 +291,10 @@ bool ChosenCarAllowed() {
   return car >= 0 && (AllowedCarsMask & (1u << car)) != 0;
 }
 
+void ClearDisallowedCar() {
+  if (RunMode == RUN_GAME && SelectedCar[0] && !ChosenCarAllowed()) SelectedCar[0] = 0;
+}
+
 Screen* OpenRaceSetupScreen(Screen* parent) {
   auto* s = new RaceSetupScreen();
   RaceSetup = s;
@@ -324,6 +328,9 @@ Screen* OpenRaceSetupScreen(Screen* parent) {
       UseDefaults(race, false);
     }
   }
+  // A guest's car must be one the host allows: his join with another
+  // would be refused and his connection dropped.
+  if (s->openedInMultiplayer) ClearDisallowedCar();
   s->previewReset = 1;
   s->renderTextureReset = 1;
   LoadPlayerChoice(s);

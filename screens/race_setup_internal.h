@@ -67,6 +67,8 @@ bool CarCanBeTakenOver(const Car* car);
 
 // The chosen car is one of the car table and one the host allows.
 bool ChosenCarAllowed();
+// In the game run mode a chosen car the host does not allow is no choice.
+void ClearDisallowedCar();
 // The local driver (or AI name `aiIndex` of the AI names) asks the host to
 // join the race: MPT_JOIN_RACE with the driver's player info, unless the
 // race is full ("Race is full") or the host's own cars are.

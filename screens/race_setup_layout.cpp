@@ -417,6 +417,13 @@ void JoinOrSwapPosition(Screen*, ControlWord, ControlWord id) {
     return;
   }
   if (!SelectedCar[0]) return ShowInfoMessage(TX_3a_nocarsel);
+  // The host may have taken the chosen car off its list since it was
+  // chosen: it would refuse the join and drop the connection.
+  if (MultiplayerGameOn && !ChosenCarAllowed()) {
+    char line[96];
+    snprintf(line, sizeof line, TX_3g_host_dis, SelectedCar);
+    return ShowInfoMessage(line);
+  }
   if (CheckActionAllowed(TX_3a_joinrace)) return;
   SendJoinRequest();
 }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "car/car.h"
+#include "core/car_tables.h"
+#include "core/config.h"
 #include "net/control_packets.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
@@ -210,6 +212,46 @@ TEST_F(RaceSetupStreamTest, AGuestWhoJoinsARaceInProgressResumesItAtTheStepTheOt
     asked = asked || (p.toHost && p.bytes == std::vector<uint8_t>{MPT_WORLD_STATE_REQUEST, 0, 0, 0});
   }
   EXPECT_TRUE(asked);
+}
+
+// A guest's car must be one the host allows: the host refuses a join with
+// another and drops the connection. A choice made before the host took the
+// car off its list is cleared when the race setup opens, and one it took
+// off while the setup was open asks for no join.
+TEST_F(RaceSetupStreamTest, AGuestsCarTheHostDoesNotAllowIsClearedAndAsksNoJoin) {
+  Screen* top = OpenMenuThroughTheIntro();
+  ASSERT_NE(EntryMenu, nullptr);
+  Frame(top);
+  char kept[sizeof SelectedCar];
+  memcpy(kept, SelectedCar, sizeof kept);
+  CurrentRace = new Race();
+  StartMultiplayerSession(2, 1);
+  UserTable[0].ucid = 1;
+  UserTable[1].ucid = 2;
+  UseGuestQuery([] { return true; });
+  SetMultiplayerOn(1);
+  const int tovin = FindCarName("TOVIN GTI"), pellix = FindCarName("PELLIX GT");
+  ASSERT_GE(tovin, 0);
+  ASSERT_GE(pellix, 0);
+  AllowedCarsMask = 1u << tovin;
+  snprintf(SelectedCar, sizeof SelectedCar, "%s", "PELLIX GT");
+  Screen::SetChild(top, OpenRaceSetupScreen(top));
+  Frame(top);
+  EXPECT_STREQ(SelectedCar, "");
+
+  snprintf(SelectedCar, sizeof SelectedCar, "%s", "TOVIN GTI");
+  AllowedCarsMask = 1u << pellix;  // the host's packet 53
+  packets.clear();
+  ASSERT_NE(RaceSetup, nullptr);
+  JoinOrSwapPosition(&RaceSetup->screen, 0, 0);
+  EXPECT_EQ(LastMessage(), "This host does not allow you to drive the TOVIN GTI");
+  EXPECT_TRUE(PacketsOfType(MPT_JOIN_RACE).empty());
+  AllowedCarsMask = 1u << tovin;
+  JoinOrSwapPosition(&RaceSetup->screen, 0, 0);
+  EXPECT_EQ(PacketsOfType(MPT_JOIN_RACE).size(), 1u);
+  memcpy(SelectedCar, kept, sizeof kept);
+  AllowedCarsMask = 0x3FFFF;
+  CloseAll(top);
 }
 
 }  // namespace
