@@ -113,8 +113,43 @@ void ComputeScales() {
 
 }  // namespace
 
+namespace {
+
+// The controls read the key state once a frame: a key pressed and released
+// between two frames (a quick tap while frames are slow) would never be
+// seen down. Its release waits for the next pump; a modifier's does not
+// (an Alt code ends with Alt's release, and Shift or Ctrl alone does
+// nothing).
+constexpr int HELD_RELEASES = 16;
+PlatformMessage heldReleases[HELD_RELEASES];
+int heldReleaseCount = 0;
+
+bool IsModifier(int key) { return key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU; }
+
+int KeyOf(const PlatformMessage& m) { return static_cast<int>(m.wParam & 0xFF); }
+
+void DropHeldRelease(int key) {
+  for (int i = 0; i < heldReleaseCount; ++i) {
+    if (KeyOf(heldReleases[i]) == key) heldReleases[i--] = heldReleases[--heldReleaseCount];
+  }
+}
+
+}  // namespace
+
+void ClearHeldKeyReleases() { heldReleaseCount = 0; }
+
 bool PumpMessages() {
   PlatformMessage m;
+  // The releases held back by the last pump, now that a frame saw the keys.
+  const int held = heldReleaseCount;
+  PlatformMessage releases[HELD_RELEASES];
+  std::copy(heldReleases, heldReleases + held, releases);
+  heldReleaseCount = 0;
+  for (int i = 0; i < held; ++i) {
+    const PlatformMessage& r = releases[i];
+    MainWindowProc(r.window, r.message, r.wParam, r.lParam);
+  }
+  bool pressed[256] = {};
   // A typed character belongs to the key press before it: as a key's
   // characters are made only when its message is translated, a key that
   // opens a text box from a screen taking raw keys (T for the chat line)
@@ -123,6 +158,15 @@ bool PumpMessages() {
   while (PeekPlatformMessage(&m)) {
     if (m.message == WM_QUIT) {
       QuitRequested = 1;
+      continue;
+    }
+    if (m.message == WM_KEYDOWN) {
+      // Pressed again after a release held back: it is down.
+      DropHeldRelease(KeyOf(m));
+      pressed[KeyOf(m)] = true;
+    } else if (m.message == WM_KEYUP && pressed[KeyOf(m)] && !IsModifier(KeyOf(m)) &&
+               heldReleaseCount < HELD_RELEASES) {
+      heldReleases[heldReleaseCount++] = m;
       continue;
     }
     // Keys become characters only while the focus screen takes typed text.

@@ -22,5 +22,7 @@ void RunMainLoop();
 // The pumping of window messages at the end of a frame. Returns false once
 // the program is to quit.
 bool PumpMessages();
+// Forgets the key releases a pump held back for the next (input reset).
+void ClearHeldKeyReleases();
 
 }  // namespace qov

@@ -157,6 +157,7 @@ void ResetInputState() {
   InfoPanel = 0;
   Mouse = MouseEvent{};
   ResetRepeatAction();
+  ClearHeldKeyReleases();
   QuitRequested = 0;
 }
 

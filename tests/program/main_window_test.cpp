@@ -206,6 +206,33 @@ TEST_F(MainWindowTest, TheKeyThatOpensATextBoxTypesNothingIntoIt) {
   EXPECT_EQ(boxKeys, (std::vector<int>{'h', 'i'}));
 }
 
+// The controls read the key state once a frame: a key tapped between two
+// frames is down for one of them.
+TEST_F(MainWindowTest, AKeyTappedBetweenTwoFramesIsDownForOne) {
+  screen.rawKeys = 1;
+  Down('S');
+  Up('S');
+  PumpMessages();
+  EXPECT_EQ(KeyDown[int{'S'}], 1) << "the frame after the tap sees it";
+  PumpMessages();
+  EXPECT_EQ(KeyDown[int{'S'}], 0);
+  // Pressed, released and pressed again: it is held.
+  Down('X');
+  Up('X');
+  Down('X');
+  PumpMessages();
+  PumpMessages();
+  EXPECT_EQ(KeyDown[int{'X'}], 1);
+  Up('X');
+  PumpMessages();
+  EXPECT_EQ(KeyDown[int{'X'}], 0) << "a release in a later frame is at once";
+  // Shift tapped alone is released at once.
+  Down(VK_SHIFT);
+  Up(VK_SHIFT);
+  PumpMessages();
+  EXPECT_EQ(ShiftHeld, 0);
+}
+
 TEST_F(MainWindowTest, NavigationKeys) {
   struct Row {
     int vk;
