@@ -1,6 +1,7 @@
 // The interface layer of a frame: the controls in two passes (every box,
 // marker and tint first, then every text, so that boxes and glyphs each go
 // to the device in few draws), then the message lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -458,12 +459,23 @@ void DrawControls() {
   int top = TopBackgroundMode();
   DrawContext d{MouseUnitX(ControlMouseX), MouseUnitY(ControlMouseY),
                 (LessonPhase == 0 || LessonPhase == 1) && top != 0 && top != 1};
-  for (int i = 0; i < Controls.count; ++i) DrawBoxes(Controls.controls[i], d);
-  FlushQuadBatch();
-  // The boxes took the screen batch: the font binds its page anew.
-  ResetTextBatch();
-  for (int i = 0; i < Controls.count; ++i) DrawTexts(Controls.controls[i], d);
-  FlushTextBatch();
+  // The screens' controls, then a popup's over them, each boxes first.
+  const int first = std::clamp(Controls.raisedFirst, 0, Controls.count);
+  const int end = std::clamp(Controls.raisedEnd, first, Controls.count);
+  for (int layer = 0; layer < 2; ++layer) {
+    auto drawn = [&](int i) { return (i >= first && i < end) == (layer == 1); };
+    if (layer == 1 && first == end) break;
+    for (int i = 0; i < Controls.count; ++i) {
+      if (drawn(i)) DrawBoxes(Controls.controls[i], d);
+    }
+    FlushQuadBatch();
+    // The boxes took the screen batch: the font binds its page anew.
+    ResetTextBatch();
+    for (int i = 0; i < Controls.count; ++i) {
+      if (drawn(i)) DrawTexts(Controls.controls[i], d);
+    }
+    FlushTextBatch();
+  }
   GfxSetBlendMode(0, 1, 1, 0);
 }
 

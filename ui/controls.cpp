@@ -55,8 +55,13 @@ void ClearControls() {
 
 void EmptyControls() {
   Controls.count = 0;
+  Controls.raisedFirst = Controls.raisedEnd = 0;
   BackButtonShown = 0;
 }
+
+RaisedControls::RaisedControls() { Controls.raisedFirst = Controls.raisedEnd = Controls.count; }
+
+RaisedControls::~RaisedControls() { Controls.raisedEnd = Controls.count; }
 
 void AddControl(Screen* owner, float x1, float y1, float x2, float y2, ControlWord value, ControlWord text,
                 ControlWord param1, ControlWord param2, ControlStyle style, Colour* colour,

@@ -131,6 +131,10 @@ constexpr int CONTROL_LIST_SIZE = 768;
 struct ControlList {
   InterfaceControl controls[CONTROL_LIST_SIZE];  // drawing order; hit tests go from the last
   int count;
+  // The controls from raisedFirst up to raisedEnd (a popup's) are drawn
+  // after all others: the screen that runs a popup may add its own after
+  // it, and they must not cover the box. raisedEnd 0: none.
+  int raisedFirst, raisedEnd;
 };
 extern ControlList Controls;
 
@@ -188,6 +192,14 @@ extern int ControlMouseY;
 void ClearControls();
 // Empties it for the rest of the frame (a mouse event no control took).
 void EmptyControls();
+// The controls added while one lives are drawn over all the others.
+class RaisedControls {
+ public:
+  RaisedControls();
+  ~RaisedControls();
+  RaisedControls(const RaisedControls&) = delete;
+  RaisedControls& operator=(const RaisedControls&) = delete;
+};
 // Frames begun by ClearControls.
 extern uint32_t InterfaceFrame;
 

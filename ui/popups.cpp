@@ -98,6 +98,7 @@ Screen* MessageBoxFrame(Screen* s) {
   if (!s->alive) return nullptr;
   MarkRunning(s);
   if (NoRender) return s;
+  RaisedControls raised;
   AddPanel(-0.21f, 0.21f);
   AddPanelLine(MessageBoxPopup.text, -0.15f, -0.05f, &NamedColours[COLOUR_BLACK], false);
   if (MessageBoxPopup.secondLine) {
@@ -219,6 +220,7 @@ Screen* TextEntryFrame(Screen* s) {
   }
   Screen::RunChild(s);
   if (s->child || NoRender) return s;
+  RaisedControls raised;
   AddPanel(-0.21f, Entry.keyboardPanel ? 0.77f : 0.21f);
   AddPanelLine(Entry.title, -0.15f, -0.05f, &NamedColours[COLOUR_BLACK], false);
   ControlStyle shown = Entry.field.mode == ENTRY_HIDDEN ? ControlStyle::HiddenPanelText : ControlStyle::PanelText;
@@ -263,6 +265,7 @@ Screen* YesNoFrame(Screen* s) {
   if (!s->alive) return nullptr;
   MarkRunning(s);
   if (NoRender) return s;
+  RaisedControls raised;
   AddPanel(-0.21f, 0.21f);
   AddPanelLine(YesNoBoxPopup.question, -0.15f, -0.05f, &NamedColours[COLOUR_BLACK], false);
   if (YesNoBoxPopup.secondLine) {
@@ -301,6 +304,7 @@ Screen* ChoiceFrame(Screen* s) {
   if (!s->alive) return nullptr;
   MarkRunning(s);
   if (NoRender) return s;
+  RaisedControls raised;
   const ChoiceBoxScreen& c = ChoiceBoxPopup;
   float h = static_cast<float>(c.count - 1) * 0.04f;
   AddPanel(-(h + 0.21f), h + 0.21f);

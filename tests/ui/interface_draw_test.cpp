@@ -205,6 +205,51 @@ TEST_F(InterfaceDrawTest, BoxesGoOutEvery128AndOnAMaterialChange) {
   EXPECT_EQ(api->drawn.size(), 3u);
 }
 
+// A popup's box is drawn over the screen that runs it, though the screen
+// adds its own controls after the popup's.
+TEST_F(InterfaceDrawTest, APopupsControlsAreDrawnOverTheScreensAddedAfterThem) {
+  // The boxes in the order drawn, one letter for each run: 's' for a
+  // triangle within the screen's box, 'p' for the popup's (none of whose
+  // triangles lies within the screen's box).
+  auto order = [this] {
+    std::string boxes;
+    for (const auto& draw : api->drawn) {
+      for (const SnapshotApi::Triangle& t : draw) {
+        char box = 's';
+        for (const ScreenVertex& v : t.v) {
+          const float x = UnitX(v.x), y = UnitY(v.y);
+          if (x < -0.301f || x > 0.301f || y < -0.251f || y > -0.149f) box = 'p';
+        }
+        if (boxes.empty() || boxes.back() != box) boxes += box;
+      }
+    }
+    return boxes;
+  };
+  auto addScreensBox = [] {
+    AddControl(nullptr, -0.3f, -0.25f, 0.3f, -0.15f, 0, nullptr, 0, 0, S::Button, &InterfaceColours.buttonCol,
+               nullptr);
+  };
+  auto addPopupsBox = [] {
+    AddControl(nullptr, -0.4f, -0.2f, 0.4f, 0.2f, 0, nullptr, 0, 0, S::Button, &InterfaceColours.buttonCol, nullptr);
+  };
+  ClearControls();
+  {
+    RaisedControls raised;
+    addPopupsBox();
+  }
+  addScreensBox();
+  api->drawn.clear();
+  DrawControls();
+  EXPECT_EQ(order(), "sp");
+  // The next frame has no popup: the list is drawn in its order.
+  ClearControls();
+  addPopupsBox();
+  addScreensBox();
+  api->drawn.clear();
+  DrawControls();
+  EXPECT_EQ(order(), "ps");
+}
+
 TEST_F(InterfaceDrawTest, BarMarkersAndScrollThumbs) {
   float value = 1.5f;
   AddControl(&owner, -0.5f, 0.0f, 0.5f, 0.2f, &value, 0.0f, 2.0f, nullptr, S::FloatBar, &InterfaceColours.bigText,
