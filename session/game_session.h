@@ -275,6 +275,8 @@ void RequestEndRace();
 void RequestStartRace();
 void RequestQualify();
 void RequestJoinRace();
+// Whether another car stands within 6 m of the layout's start.
+bool StartIsBlocked();
 // A guest's leave: the distance reports of his cars, then the leave packet
 // to the host, which lets him go.
 void RequestLeave();

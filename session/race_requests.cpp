@@ -4,6 +4,8 @@
 // a race runs, whether its distance is done, whether a vote is settled.
 #include <cstdio>
 
+#include "car/car.h"
+#include "core/config.h"
 #include "core/frame_clock.h"
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
@@ -90,8 +92,11 @@ void RequestEndRace() { QueueRaceRequest(TX_3a_cendrace, 1, 0); }
 
 void RequestStartRace() {
   if (LayoutSource != 0 && CurrentRace && CurrentRace->playerCount > 1 && !GuestJoining) {
+    // On a layout the others race on: the driver leaves the race and, once
+    // out of it, joins it again at its start.
     const uint8_t packet[4] = {MPT_RACE_REQUEST, 7, 0, 0};
     QueueGamePacket(packet, sizeof packet);
+    JoinRequested = 1;
     return;
   }
   QueueRaceRequest(TX_3a_crestart, 2, 1);
@@ -110,12 +115,31 @@ void RequestLeave() {
   SendLeave();
 }
 
+// Another car within 6 m of the layout's start, across the ground.
+bool StartIsBlocked() {
+  const Race* race = CurrentRace;
+  if (!race) return false;
+  constexpr int64_t REACH = 0x60000;  // 6 m in 16.16
+  for (int i = 0; i < race->playerCount; ++i) {
+    const Car* car = race->players[i].car.get();
+    if (!car) continue;
+    const int64_t dx = int64_t{car->position.x} - LayoutStartPosition.x;
+    const int64_t dy = int64_t{car->position.y} - LayoutStartPosition.y;
+    if (dx * dx + dy * dy < REACH * REACH) return true;
+  }
+  return false;
+}
+
 // A program joins the race with its driver by asking the host, which
 // answers with the player record for everyone; single player adds its
 // players through the race setup.
 void RequestJoinRace() {
   JoinRequested = 0;
-  if (!MultiplayerGameOn || MultiplayerReplayPlaying) return;
+  if (MultiplayerReplayPlaying) return;
+  if (LayoutStartSet && StartIsBlocked()) return ShowInfoMessage(TX_3a_autojblk);
+  if (!SelectedCar[0]) return ShowInfoMessage(TX_3a_nocarsel);
+  if (RefusedWhileJoining(TX_3a_joinrace)) return;
+  StopSpRecording();
   PlayerInfo info;
   PlayerInfo::SetLocal(info);
   uint8_t packet[PLAYER_INFO_PACKET_SIZE];

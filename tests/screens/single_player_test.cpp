@@ -399,6 +399,26 @@ TEST_F(SinglePlayerTest, ALessonsLayoutEndsWithTheLesson) {
   CloseAll(top);
 }
 
+// "Start race" on a layout the others race on: the driver leaves the race
+// and joins it again.
+TEST_F(SinglePlayerTest, StartRaceOnALayoutTakesTheDriverOutAndBackIn) {
+  Screen* top = OpenSetupFromMenu(TX_3a_spselect);
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(RaceWithAnAiDriver(top));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentRace->stepCounter >= 100; }, 200));
+  LayoutSource = 1;  // a layout of the user's, without a start of its own
+  packets.clear();
+  RequestStartRace();
+  EXPECT_EQ(PacketsOfType(17), (std::vector<std::vector<uint8_t>>{{17, 7, 0, 0}}));
+  ASSERT_TRUE(RunUntil(top, [] { return !CurrentRace->HasLocalPlayer(); }, 50)) << "out as a spectator";
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentRace->HasLocalPlayer(); }, 50)) << "and back in";
+  EXPECT_EQ(CurrentRace->playerCount, 2);
+  EXPECT_EQ(JoinRequested, 0);
+  LayoutSource = 0;
+  LeaveSession(top);
+  CloseAll(top);
+}
+
 // The garage over the race setup with the player on the grid: OK sends his
 // car, and the garage closes once it is played.
 TEST_F(SinglePlayerTest, TheGarageClosesWithOkOnceThePlayersCarIsTaken) {
