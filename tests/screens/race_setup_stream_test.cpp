@@ -70,6 +70,15 @@ class RaceSetupStreamTest : public FrontEndTest {
     const uint8_t framed[5] = {4, p[0], p[1], p[2], p[3]};
     ProcessGamePackets(0, framed, sizeof framed);
   }
+  // This computer as user 1 of two, a guest, with a fresh race.
+  static void BecomeGuest() {
+    CurrentRace = new Race();
+    StartMultiplayerSession(2, 1);
+    UserTable[0].ucid = 1;
+    UserTable[1].ucid = 2;
+    UseGuestQuery([] { return true; });
+    SetMultiplayerOn(1);
+  }
   // Back to the menu: the race setup closes.
   void LeaveSetup(Screen* top) {
     Frame(top);
@@ -169,12 +178,7 @@ TEST_F(RaceSetupStreamTest, AGuestWhoJoinsARaceInProgressResumesItAtTheStepTheOt
   // host's clock start, written out by hand: [34][race step, 3 bytes]
   // [start frame 5000][frame base 0].
   CarListReady = 0;
-  CurrentRace = new Race();
-  StartMultiplayerSession(2, 1);
-  UserTable[0].ucid = 1;
-  UserTable[1].ucid = 2;
-  UseGuestQuery([] { return true; });
-  SetMultiplayerOn(1);
+  BecomeGuest();
   for (const std::vector<uint8_t>& p : produced) {
     if (p[0] == MPT_GAME_STATE) {
       ApplyInitialGameState(p.data(), static_cast<int>(p.size()));
@@ -224,12 +228,7 @@ TEST_F(RaceSetupStreamTest, AGuestsCarTheHostDoesNotAllowIsClearedAndAsksNoJoin)
   Frame(top);
   char kept[sizeof SelectedCar];
   memcpy(kept, SelectedCar, sizeof kept);
-  CurrentRace = new Race();
-  StartMultiplayerSession(2, 1);
-  UserTable[0].ucid = 1;
-  UserTable[1].ucid = 2;
-  UseGuestQuery([] { return true; });
-  SetMultiplayerOn(1);
+  BecomeGuest();
   const int tovin = FindCarName("TOVIN GTI"), pellix = FindCarName("PELLIX GT");
   ASSERT_GE(tovin, 0);
   ASSERT_GE(pellix, 0);
