@@ -8,6 +8,7 @@
 #include "core/data_file.h"
 #include "core/frame_clock.h"
 #include "core/game_mode.h"
+#include "core/player_profile.h"
 #include "core/start_options.h"
 #include "net/ban_list.h"
 #include "net/connection.h"
@@ -197,6 +198,9 @@ void ResetMultiplayerState(int singlePlayer, int keepUsers) {
     LastFrameSent = sent;
     OwnConnectionId = 0;
     UserTable[0].frameCount = sent;
+    // The one user left is this computer's player (the race setup shows
+    // his name after a replay has reset the users as well).
+    snprintf(UserTable[0].driverName, sizeof UserTable[0].driverName, "%s", PlayerProfile.name.name);
   }
 }
 

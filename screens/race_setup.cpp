@@ -9,11 +9,11 @@
 #include "car/car.h"
 #include "controls/controllers.h"
 #include "controls/force_feedback.h"
+#include "core/car_tables.h"
 #include "core/config.h"
 #include "core/file_list.h"
 #include "core/frame_clock.h"
 #include "core/input_state.h"
-#include "core/player_profile.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/gfx_services.h"
@@ -307,7 +307,6 @@ Screen* OpenRaceSetupScreen(Screen* parent) {
     AllowedCarsMask = ALL_CAR_MODELS;
     HostFlags = 0;
     ResetMultiplayerState(1, 0);
-    snprintf(UserTable[0].driverName, sizeof UserTable[0].driverName, "%s", PlayerProfile.name.name);
     // The front end's frames count from here: a step count left by an
     // earlier race or replay would file that many empty frames ahead of
     // the first request.

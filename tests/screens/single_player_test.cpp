@@ -12,6 +12,7 @@
 #include "car/car.h"
 #include "core/config.h"
 #include "core/input_state.h"
+#include "core/player_profile.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
 #include "platform/files.h"
@@ -365,6 +366,11 @@ TEST_F(SinglePlayerTest, TheReplayOfTheRaceBeingDrivenPlaysAtOnceAndMatches) {
   EXPECT_EQ(GetSprPlaybackState().mismatches, 0);
   EXPECT_EQ(CurrentSession->outOfSync, 0);
   LeaveSession(top);
+  // Back in the race setup, which still names the player.
+  ASSERT_NE(RaceSetup, nullptr);
+  Frame(top);
+  EXPECT_STREQ(UserTable[OwnConnectionId].driverName, PlayerProfile.name.name);
+  EXPECT_NE(FindControl(PlayerProfile.name.name), nullptr);
   CloseAll(top);
 }
 
