@@ -2,9 +2,12 @@
 // poles, the markers of the layout (start position, finish and checkpoint
 // gates) and the preview of the model or marker about to be placed under
 // the mouse. Everything goes through the world batch in camera axes.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "core/colour.h"
+#include "core/fixed.h"
 #include "graphics/arm_drawing.h"
 #include "graphics/batches.h"
 #include "graphics/camera.h"
@@ -13,6 +16,7 @@
 #include "graphics/mesh_object.h"
 #include "graphics/model_node.h"
 #include "graphics/render_states.h"
+#include "graphics/sort_tree.h"
 #include "graphics/transforms.h"
 #include "screens/race_view.h"
 #include "screens/race_view_internal.h"
@@ -47,6 +51,62 @@ struct PreviewMesh {
   }
 };
 PreviewMesh preview;
+
+// A point-set shape (a cone, a tyre) has no model tree to draw from: its
+// preview is a layout object of its own, made where the pointer is and
+// made again when the pointer moves.
+struct PreviewShape {
+  const TrackWorld* world = nullptr;
+  int index = -1;
+  FixedVector at{};
+  float heading = 0, pitch = 0, roll = 0;
+  std::unique_ptr<LayoutObject> object;
+  void Free() {
+    if (object) object->Destroy();
+    object.reset();
+    world = nullptr;
+    index = -1;
+  }
+  bool Holds(const TrackWorld* w, int model, const FixedVector& p, float h, float tilt, float lean) const {
+    return object && world == w && index == model && at.x == p.x && at.y == p.y && at.z == p.z && h == heading &&
+           tilt == pitch && lean == roll;
+  }
+};
+PreviewShape previewShape;
+
+FixedVector InCamera(const FixedVector& world);
+
+void DrawShapePreview(int index, const FixedVector& at, float heading, float pitch, float roll) {
+  const TrackWorld* w = CurrentWorld;
+  if (!previewShape.Holds(w, index, at, heading, pitch, roll)) {
+    previewShape.Free();
+    auto object = std::make_unique<LayoutObject>(at.x, at.y);
+    object->heading = heading;
+    object->pitch = pitch;
+    object->roll = roll;
+    object->height = static_cast<float>(at.z) / FIXED;
+    object->AttachModel(index);
+    object->Build();
+    previewShape.world = w;
+    previewShape.index = index;
+    previewShape.at = at;
+    previewShape.heading = heading;
+    previewShape.pitch = pitch;
+    previewShape.roll = roll;
+    previewShape.object = std::move(object);
+  }
+  // Drawn at once: the scene's list of blended objects (cones are) has been
+  // drawn already, and the preview object may be gone by the next frame.
+  LayoutObject& o = *previewShape.object;
+  const FixedVector d = InCamera(o.sphereCentre);
+  const int view = TestSphereInView(d, o.sphereRadius);
+  if (view != 256) {
+    const int32_t distance = std::max<int32_t>(0, Low32(int64_t{IntLength3D(d.x, d.y, d.z)} - o.sphereRadius));
+    o.DrawAtDistance(distance, 1, 0, view);
+  }
+  GfxSetWorldMatrix(nullptr);
+  GfxSetViewMatrix(&CameraViewMatrix);
+}
 
 FixedTransform Identity() {
   FixedTransform t;
@@ -137,6 +197,11 @@ MeshObject* PreviewMeshOf(int index) {
 }  // namespace
 
 void DrawLayoutModelPreview(int index, const FixedVector& at, float heading, float pitch, float roll) {
+  const TrackWorld* w = CurrentWorld;
+  if (w && index >= 0 && index < w->modelCount && static_cast<size_t>(index) < w->models.size() &&
+      w->models[static_cast<size_t>(index)].kind == WORLD_MODEL_SHAPE && w->models[static_cast<size_t>(index)].shape) {
+    return DrawShapePreview(index, at, heading, pitch, roll);
+  }
   MeshObject* mesh = PreviewMeshOf(index);
   if (!mesh) return;
   const WorldModel& model = CurrentWorld->models[static_cast<size_t>(index)];
@@ -236,6 +301,9 @@ void DrawRaceViewMarkers(const RaceView& v) {
   }
 }
 
-void ReleaseRaceViewMarkers() { preview.Free(); }
+void ReleaseRaceViewMarkers() {
+  preview.Free();
+  previewShape.Free();
+}
 
 }  // namespace qov

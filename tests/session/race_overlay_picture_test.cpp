@@ -261,6 +261,33 @@ TEST_F(RaceOverlayPictureTest, TheModelPreviewStandsWhereTheObjectWillBePlaced) 
   CurrentCamera = nullptr;
 }
 
+// A point-set shape (the sample track's cone) has no model tree: its
+// preview is drawn too, seen from 10 m above at the place given.
+TEST_F(RaceOverlayPictureTest, TheShapeModelsPreviewIsDrawnToo) {
+  FixedCamera camera;
+  FixedCamera::Init(&camera, {0, 0, 10 << 16}, {0, 0, 65536}, 65536, 0, {0, 0, 65536});
+  camera.heading = 0;
+  camera.BuildViewMatrix();
+  const TrackWorld& w = *CurrentWorld;
+  int cone = -1;
+  for (int i = 0; i < w.modelCount && cone < 0; ++i) {
+    if (w.models[static_cast<size_t>(i)].kind == WORLD_MODEL_SHAPE && w.models[static_cast<size_t>(i)].shape) cone = i;
+  }
+  ASSERT_GE(cone, 0) << "the sample track has a shape model";
+  const ColourImage image = Picture("layout_shape_preview", [&] {
+    DrawLayoutModelPreview(cone, {int32_t(1.5 * M), int32_t(-1.5 * M), 0}, 0.0f, 0.0f, 0.0f);
+  });
+  auto drawnAt = [&](double x, double y) {
+    float sx = 0, sy = 0;
+    EXPECT_EQ(ProjectToScreen({int32_t(x * M), int32_t(y * M), 0}, &sx, &sy), 1);
+    return Drawn(image, sx - 0.01f, sy - 0.01f, sx + 0.01f, sy + 0.01f);
+  };
+  EXPECT_GT(drawnAt(1.5, -1.5), 0.5) << "the shape under its place";
+  EXPECT_LT(drawnAt(-1.5, 1.5), 0.1) << "nothing elsewhere";
+  ReleaseRaceViewMarkers();
+  CurrentCamera = nullptr;
+}
+
 // The layout's markers and the measuring pole seen from 10 m straight
 // above: the start arrow's head spans 1 m to each side at its place and
 // ends 2 m ahead, its shaft 0.5 m to each side reaches 2 m back; a gate
