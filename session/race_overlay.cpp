@@ -18,6 +18,7 @@
 #include "core/maths.h"
 #include "core/start_options.h"
 #include "graphics/colours.h"
+#include "graphics/custom_view.h"
 #include "graphics/gfx_services.h"
 #include "graphics/render_states.h"
 #include "net/net_services.h"
@@ -302,17 +303,6 @@ void DrawStartLights(const TrackWorld& world, bool lesson) {
 
 // ---- Dials ----
 
-bool DialsOnScreen(const GameSession& s) {
-  switch (ViewMode) {
-    case 0: return true;
-    case 1:
-    case 2: return ClocksExternal != 0;
-    case 3: return ClocksInternal == 2;
-    case 4: return ClocksInternal == 2;
-    default: return false;
-  }
-  (void)s;
-}
 
 // The six dials on screen: the big two at the lower corners, the boost
 // gauge and the clock between them, the two small gauges at the bottom.
@@ -407,6 +397,18 @@ void DrawWheelPanels(GameSession& s, Car& car) {
 }
 
 }  // namespace
+
+bool DialsOnScreen() {
+  switch (ViewMode) {
+    case 0: return true;
+    case 1:
+    case 2: return ClocksExternal != 0;
+    case 3: return ClocksInternal == 2;
+    // The custom view keeps its own choice of clocks.
+    case 4: return CustomView.clocksMode == 2;
+    default: return false;
+  }
+}
 
 void DrawDialSet(GameSession& s, const Car& car, const DialLayout& layout, bool inCar) {
   DashboardDial* dials = s.dials;
@@ -602,18 +604,18 @@ void DrawRaceOverlay(GameSession* s) {
     if ((ScreenOptions & 0x800) && race->resultsCount > 0) {
       DrawResultsTable(*s, *race);
     } else if ((ScreenOptions & 0x1000) && race->orderCount >= 2 && !ShowForces) {
-      float bottom = DialsOnScreen(*s) ? (DigitalSpeedo ? 0.75f : 0.5f) : 0.95f;
+      float bottom = DialsOnScreen() ? (DigitalSpeedo ? 0.75f : 0.5f) : 0.95f;
       if (letterbox) bottom -= 0.25f;
       DrawRaceOrder(*s, *race, bottom);
     }
   }
   if (car && overlay) {
-    if (DialsOnScreen(*s)) DrawDials(*s, *car);
+    if (DialsOnScreen()) DrawDials(*s, *car);
     if (SmallMap && !startPanel) DrawSmallMap(*s);
     if (VirtualPedals && !IsExternalView()) {
       DrawRacePedalBars(s->pedalHandbrake, s->pedalClutch, s->pedalBrake, s->pedalThrottle, 0.95f, 0.95f);
     }
-    if (DialsOnScreen(*s) && ShowNames != 1 && (ViewMode == 4 || ViewMode == 0)) {
+    if (DialsOnScreen() && ShowNames != 1 && (ViewMode == 4 || ViewMode == 0)) {
       SteeringGaugeValues g;
       g.wheelAngle = car->steerAngle;
       g.inputAngle = car->inputAngle;

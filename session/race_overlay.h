@@ -15,6 +15,8 @@ struct GameSession;
 void DrawInCarTextures(GameSession* session);
 // The overlay over the scene of one frame.
 void DrawRaceOverlay(GameSession* session);
+// Whether the dials are drawn on the screen in the present view.
+bool DialsOnScreen();
 // The mirror's picture near the top of the screen, mirrored left to right,
 // when it was drawn this frame to be shown there (lower with the letterbox
 // bars).

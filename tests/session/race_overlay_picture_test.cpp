@@ -27,6 +27,7 @@
 #include "graphics/batches.h"
 #include "graphics/render_textures.h"
 #include "car/car.h"
+#include "graphics/custom_view.h"
 #include "session/race_overlay.h"
 #include "session/race_scene.h"
 #include "tests/session/session_fixture.h"
@@ -113,6 +114,33 @@ class RaceOverlayPictureTest : public SessionTest {
 
   bool started = false;
 };
+
+// The dials on the screen by view: the chase view always, the external
+// views with their clocks setting on, the in-car view with its internal
+// clocks at "virtual" (2), the custom view with its own clocks at 2.
+TEST(DialsOnScreenTest, EachViewHasItsOwnClocksSetting) {
+  struct Case {
+    int view, external, internal, custom;
+    bool shown;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, true},  {1, 0, 2, 2, false}, {1, 1, 0, 0, true},  {2, 1, 0, 0, true},
+      {3, 1, 1, 2, false}, {3, 0, 2, 0, true},  {4, 1, 2, 1, false}, {4, 0, 0, 2, true},
+  };
+  const int view = ViewMode, external = ClocksExternal, internal = ClocksInternal, custom = CustomView.clocksMode;
+  for (const Case& c : cases) {
+    ViewMode = c.view;
+    ClocksExternal = c.external;
+    ClocksInternal = c.internal;
+    CustomView.clocksMode = c.custom;
+    EXPECT_EQ(DialsOnScreen(), c.shown) << "view " << c.view << " external " << c.external << " internal "
+                                        << c.internal << " custom " << c.custom;
+  }
+  ViewMode = view;
+  ClocksExternal = external;
+  ClocksInternal = internal;
+  CustomView.clocksMode = custom;
+}
 
 TEST_F(RaceOverlayPictureTest, TheOverlayWithItsDashboard) {
   DigitalSpeedo = 0;
