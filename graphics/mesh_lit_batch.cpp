@@ -101,8 +101,11 @@ void LitVertexBatch::Draw() {
       if (range.flags & RANGE_SPECIAL) {
         // The sky reflected in the surface: the view direction mirrored
         // in the normal picks the texel.
-        float e[3] = {static_cast<float>(v.position.x - eye.x) / FIXED, static_cast<float>(v.position.y - eye.y) / FIXED,
-                      static_cast<float>(v.position.z - eye.z) / FIXED * camera->verticalFactor};
+        // In 64 bits: a world's far corner and the eye may lie more than
+        // 2^31 units apart.
+        float e[3] = {static_cast<float>(int64_t{v.position.x} - eye.x) / FIXED,
+                      static_cast<float>(int64_t{v.position.y} - eye.y) / FIXED,
+                      static_cast<float>(int64_t{v.position.z} - eye.z) / FIXED * camera->verticalFactor};
         float length = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
         if (length > 0.0f) {
           for (float& c : e) c /= length;
@@ -124,8 +127,8 @@ void LitVertexBatch::Draw() {
       for (int32_t c : t.vertices) inside = inside && c >= static_cast<int32_t>(firstVertex) && c < static_cast<int32_t>(vertexEnd);
       if (!inside) continue;
       const FixedVector& p = vertices[static_cast<size_t>(t.vertices[0])].position;
-      int64_t facing = int64_t{p.x - eye.x} * t.normal.x + int64_t{p.y - eye.y} * t.normal.y +
-                       int64_t{p.z - eye.z} * t.normal.z;
+      int64_t facing = (int64_t{p.x} - eye.x) * t.normal.x + (int64_t{p.y} - eye.y) * t.normal.y +
+                       (int64_t{p.z} - eye.z) * t.normal.z;
       if (facing >= 0) continue;
       auto at = [&](int32_t c) { return base + (c - static_cast<int32_t>(firstVertex)); };
       BatchTriangle(at(t.vertices[0]), at(t.vertices[2]), at(t.vertices[1]));
