@@ -2,12 +2,9 @@
 // poles, the markers of the layout (start position, finish and checkpoint
 // gates) and the preview of the model or marker about to be placed under
 // the mouse. Everything goes through the world batch in camera axes.
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 
 #include "core/colour.h"
-#include "core/fixed.h"
 #include "graphics/arm_drawing.h"
 #include "graphics/batches.h"
 #include "graphics/camera.h"
@@ -16,7 +13,6 @@
 #include "graphics/mesh_object.h"
 #include "graphics/model_node.h"
 #include "graphics/render_states.h"
-#include "graphics/sort_tree.h"
 #include "graphics/transforms.h"
 #include "screens/race_view.h"
 #include "screens/race_view_internal.h"
@@ -74,8 +70,6 @@ struct PreviewShape {
 };
 PreviewShape previewShape;
 
-FixedVector InCamera(const FixedVector& world);
-
 void DrawShapePreview(int index, const FixedVector& at, float heading, float pitch, float roll) {
   const TrackWorld* w = CurrentWorld;
   if (!previewShape.Holds(w, index, at, heading, pitch, roll)) {
@@ -97,13 +91,7 @@ void DrawShapePreview(int index, const FixedVector& at, float heading, float pit
   }
   // Drawn at once: the scene's list of blended objects (cones are) has been
   // drawn already, and the preview object may be gone by the next frame.
-  LayoutObject& o = *previewShape.object;
-  const FixedVector d = InCamera(o.sphereCentre);
-  const int view = TestSphereInView(d, o.sphereRadius);
-  if (view != 256) {
-    const int32_t distance = std::max<int32_t>(0, Low32(int64_t{IntLength3D(d.x, d.y, d.z)} - o.sphereRadius));
-    o.DrawAtDistance(distance, 1, 0, view);
-  }
+  previewShape.object->DrawNow();
   GfxSetWorldMatrix(nullptr);
   GfxSetViewMatrix(&CameraViewMatrix);
 }

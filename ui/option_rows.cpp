@@ -59,7 +59,6 @@ void StepCycle(Screen*, ControlWord count, ControlWord variable) {
 
 void FlipToggle(Screen*, ControlWord mask, ControlWord variable) { *variable.Ptr<int>() ^= mask.Int(); }
 
-
 void FieldEdited(Screen*, const char* text, int maxLength) {
   if (EditedTextTarget && maxLength > 0) CopyStringPadded(EditedTextTarget, text, maxLength);
   EditedTextTarget = nullptr;

@@ -156,7 +156,11 @@ int FirstLevelFor(const MeshWorldObject& o, int32_t d) {
 
 }  // namespace
 
-void MeshWorldObject::Draw() {
+void MeshWorldObject::Draw() { DrawFromCamera(false); }
+
+void MeshWorldObject::DrawNow() { DrawFromCamera(true); }
+
+void MeshWorldObject::DrawFromCamera(bool now) {
   if (knocked) return;
   const FixedCamera* camera = CurrentCamera;
   if (!camera) return;
@@ -169,14 +173,14 @@ void MeshWorldObject::Draw() {
   const TrackWorld* world = CurrentWorld;
   int32_t distance = 0;
   const bool grouped = levels[0].groupIndex != -1;
-  if (sortedAlpha || UseTrackLod || !grouped) {
+  if (now || sortedAlpha || UseTrackLod || !grouped) {
     const int32_t length = IntLength3D(d.x, d.y, d.z);
     distance = std::max<int32_t>(0, Low32(int64_t{length} - sphereRadius));
   }
-  if (sortedAlpha && world) {
+  if (sortedAlpha && world && !now) {
     CurrentWorld->AddSortedMesh(this, distance);
   } else {
-    DrawAtDistance(distance, 0, 0, view);
+    DrawAtDistance(distance, now ? 1 : 0, 0, view);
   }
 }
 

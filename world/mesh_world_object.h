@@ -69,6 +69,10 @@ class MeshWorldObject : public WorldObject {
   virtual DrawBatch* BuildMesh(int level) = 0;
 
   void Draw() override;
+  // As Draw, but a blended object too at once rather than in the world's
+  // list of them (an object drawn after the scene, that may not outlive
+  // the frame).
+  void DrawNow();
   // Draws at a distance (16.16) from the camera: the level that covers it,
   // from the world's mesh groups or from the object's own lit mesh. With
   // `drawNow` a group part is drawn at once rather than with the groups.
@@ -92,6 +96,9 @@ class MeshWorldObject : public WorldObject {
 
  protected:
   MeshWorldObject(int32_t px, int32_t py);
+
+ private:
+  void DrawFromCamera(bool now);
 };
 
 }  // namespace qov
