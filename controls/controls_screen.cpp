@@ -25,6 +25,12 @@ namespace {
 constexpr int KEY_ESCAPE = 27;
 // Pedal bars drawn over the race are smaller.
 constexpr float IN_RACE_BAR_SCALE = 0.75f;
+// The gauges stand low on the page, below its lists: the pedal bars in the
+// lower right corner, the steering arc's top 0.86 down (the race's arc
+// lies 1.076 higher).
+constexpr float PEDAL_BARS_RIGHT = 0.95f;
+constexpr float GAUGES_BOTTOM = 0.95f;
+constexpr float GAUGE_HEIGHT = 1.076f;
 
 // The in-game keys that cannot be bound, with the text each shows.
 struct ReservedKey {
@@ -129,14 +135,17 @@ void RemoveWaitingBinding(ControlsScreen* s) {
   EndWaits(s);
 }
 
-// The steering as the gauge shows it.
+// The steering as the gauge shows it: the angle the car would take from
+// it, positive to the left, as the race's gauge shows the car's own. The
+// mouse's offset from the middle is to the right, so it is turned round:
+// the needle goes the way the mouse and the wheel go.
 float GaugeValue() {
   if (ControlType != 0) return -ControllerInputs.steer;
   if (DisplayWidth <= 0) return 0;
   float half = static_cast<float>(DisplayWidth) * 0.5f;
   float v = (static_cast<float>(Mouse.x) - half) / half;
   float k = MouseNonLinear;
-  return k != 0 ? k * v * v * v + (1 - k) * v : v;
+  return -(k != 0 ? k * v * v * v + (1 - k) * v : v);
 }
 
 void AddWaitText(ControlsScreen* s) {
@@ -160,7 +169,8 @@ void AddPedalBars(ControlsScreen* s) {
   float brake = DualAxis == 2 ? static_cast<float>(IsControlDown(KAC_BRAKE, 1)) : in.brake;
   float clutch = ButtonClutch ? static_cast<float>(IsControlDown(KAC_CLUTCH, 1)) : in.clutch;
   float handbrake = ButtonHandbrake ? static_cast<float>(IsControlDown(KAC_HANDBRAKE, 1)) : in.handbrake;
-  DrawPedalBars(throttle, brake, clutch, handbrake, s->openedInRace ? IN_RACE_BAR_SCALE : 1.0f, 1.0f);
+  DrawPedalBars(handbrake, clutch, brake, throttle, PEDAL_BARS_RIGHT, GAUGES_BOTTOM,
+                s->openedInRace ? IN_RACE_BAR_SCALE : 1.0f);
 }
 
 Screen* CloseControlsScreen(ControlsScreen* s) {
@@ -177,9 +187,9 @@ Screen* UpdateControlsScreen(Screen* screen) {
   auto* s = reinterpret_cast<ControlsScreen*>(screen);
   if (!screen->alive) return CloseControlsScreen(s);
   Screen::RunChild(screen);
-  s->gauge.value = GaugeValue();
+  s->gauge.inputAngle = s->gauge.wheelAngle = GaugeValue() * s->gauge.maximumAngle;
   if (!Waiting(s)) {
-    if (TopBackgroundMode() == 0) DrawSteeringGauge(s->gauge, 1.0f);
+    if (TopBackgroundMode() == 0) DrawSteeringGauge(s->gauge, GAUGE_HEIGHT);
   } else {
     AddWaitText(s);
   }

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "controls/controllers.h"
-#include "controls/input_displays.h"
 #include "core/input_state.h"
+#include "ui/input_gauges.h"
 #include "ui/screen.h"
 
 namespace qov {
@@ -39,7 +39,7 @@ struct ControlsScreen {
   uint8_t keySnapshot[KEY_CODE_COUNT] = {};
   uint8_t buttonSnapshot[CONTROLLER_BUTTON_COUNT] = {};
   int playerChanged = 0;  // the control type changed: the others are told on closing
-  SteeringGauge gauge;
+  SteeringGaugeValues gauge;  // both needles the input; the lock pi / 4
   int axisScroll = 0;     // first controller axis listed on "Axes / FF"
   // The profile's bytes as the choice rows edit them.
   int shiftType = 0;

@@ -50,20 +50,4 @@ void LiveSettingsKey(Car& car, int key);
 void DrawPitInstructions(const Car& car);
 void DrawLiveSettings(const Car& car);
 
-// The steering gauge: the wheel's angle and the input (rad) against the
-// car's lock, an arc low on the screen `height` above its usual place.
-struct SteeringGaugeValues {
-  float wheelAngle = 0;
-  float inputAngle = 0;
-  float maximumAngle = 0;
-};
-void DrawRaceSteeringGauge(const SteeringGaugeValues& gauge, float height);
-// The needle's angle (rad from straight up) of a steering value.
-float SteeringGaugeAngle(float value, float maximumAngle);
-// The horizontal radius (screen units) of the gauge's outer arc.
-float SteeringGaugeRadiusX();
-// Four bars of the pedal values (0..1) standing on `bottomY`, leftwards
-// from `rightX`: throttle, brake, clutch, handbrake.
-void DrawRacePedalBars(float handbrake, float clutch, float brake, float throttle, float rightX, float bottomY);
-
 }  // namespace qov

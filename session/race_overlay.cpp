@@ -23,6 +23,7 @@
 #include "graphics/render_states.h"
 #include "net/net_services.h"
 #include "session/adjust_panels.h"
+#include "ui/input_gauges.h"
 #include "session/force_diagram.h"
 #include "session/game_session.h"
 #include "session/hud_texts.h"
@@ -613,14 +614,14 @@ void DrawRaceOverlay(GameSession* s) {
     if (DialsOnScreen()) DrawDials(*s, *car);
     if (SmallMap && !startPanel) DrawSmallMap(*s);
     if (VirtualPedals && !IsExternalView()) {
-      DrawRacePedalBars(s->pedalHandbrake, s->pedalClutch, s->pedalBrake, s->pedalThrottle, 0.95f, 0.95f);
+      DrawPedalBars(s->pedalHandbrake, s->pedalClutch, s->pedalBrake, s->pedalThrottle, 0.95f, 0.95f);
     }
     if (DialsOnScreen() && ShowNames != 1 && (ViewMode == 4 || ViewMode == 0)) {
       SteeringGaugeValues g;
       g.wheelAngle = car->steerAngle;
       g.inputAngle = car->inputAngle;
       g.maximumAngle = car->setup ? car->setup->steerLock * PI / 180.0f : s->steerGauge[2];
-      DrawRaceSteeringGauge(g, 0.0f);
+      DrawSteeringGauge(g, 0.0f);
     }
     if (InfoPanel >= 1 && InfoPanel <= 4 && FourWheels(*car) && !connectionList) {
       if (InfoPanel <= 2) {

@@ -9,7 +9,7 @@
 
 #include "core/device_caps.h"
 #include "core/display.h"
-#include "session/adjust_panels.h"
+#include "ui/input_gauges.h"
 
 namespace qov::testing {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "core/config.h"
 #include "graphics/batches.h"
+#include "graphics/colours.h"
 #include "graphics/gfx_device.h"
 #include "graphics/gfx_services.h"
 #include "graphics/material_registry.h"
@@ -22,6 +23,7 @@
 #include "ui/font_batch.h"
 #include "ui/font_draw.h"
 #include "ui/font_raster.h"
+#include "ui/input_gauges.h"
 #include "ui/interface_colours.h"
 #include "ui/message_lines.h"
 #include "ui/option_rows.h"
@@ -433,6 +435,106 @@ TEST_F(InterfaceDrawTest, MessageLinesStackFromTheTopOverAShade) {
   ShowMessageHistory = 0;
   ASSERT_EQ(api->drawn[0].size(), 2u * 3u);  // "one" and "three" of the history, then "new"
   EXPECT_NEAR(ExtentOf(api->drawn[0], 4, 2).y1, -0.9f, 1e-5);
+}
+
+
+// The four pedal bars stand on the bottom line, leftwards from the right
+// edge, 0.03 wide and 0.2 high at full travel: throttle, brake, clutch,
+// handbrake. A value outside 0..1 (or none) is held to it.
+TEST_F(InterfaceDrawTest, PedalBarsStandLeftwardsFromTheRightEdge) {
+  struct Bar {
+    float x1, x2, top;
+    int colour;
+  };
+  struct Row {
+    const char* name;
+    float handbrake, clutch, brake, throttle, scale;
+    Bar bars[4];  // throttle, brake, clutch, handbrake
+  } rows[] = {
+      {"full size",
+       0.25f,
+       0.5f,
+       0.75f,
+       1.0f,
+       1.0f,
+       {{0.92f, 0.95f, 0.75f, COLOUR_PASTEL_GREEN},
+        {0.89f, 0.92f, 0.80f, COLOUR_PASTEL_RED},
+        {0.86f, 0.89f, 0.85f, COLOUR_PASTEL_BLUE},
+        {0.83f, 0.86f, 0.90f, COLOUR_GREY}}},
+      {"three quarters, values out of range",
+       NAN,
+       -1.0f,
+       2.0f,
+       0.5f,
+       0.75f,
+       {{0.9275f, 0.95f, 0.875f, COLOUR_PASTEL_GREEN},
+        {0.905f, 0.9275f, 0.80f, COLOUR_PASTEL_RED},
+        {0.8825f, 0.905f, 0.95f, COLOUR_PASTEL_BLUE},
+        {0.86f, 0.8825f, 0.95f, COLOUR_GREY}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    api->drawn.clear();
+    DrawPedalBars(r.handbrake, r.clutch, r.brake, r.throttle, 0.95f, 0.95f, r.scale);
+    EXPECT_EQ(QuadBatchState, -1);  // flushed
+    ASSERT_EQ(api->drawn.size(), 1u);
+    ASSERT_EQ(api->drawn[0].size(), 8u);
+    for (int b = 0; b < 4; ++b) {
+      SCOPED_TRACE(b);
+      Extent e = ExtentOf(api->drawn[0], 2 * size_t(b), 2);
+      EXPECT_NEAR(e.x1, r.bars[b].x1, 1e-4);
+      EXPECT_NEAR(e.x2, r.bars[b].x2, 1e-4);
+      EXPECT_NEAR(e.y1, r.bars[b].top, 1e-4);
+      EXPECT_NEAR(e.y2, 0.95f, 1e-4);
+      const Colour& c = NamedColours[r.bars[b].colour];
+      EXPECT_EQ(api->drawn[0][2 * size_t(b)].v[0].colour & 0xFFFFFFu,
+                uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | uint32_t(c.blue));
+    }
+  }
+}
+
+// The steering gauge on a 4:3 screen: an arc of 0.35 rad either side of
+// straight up, 1.704 to 1.716 from a centre 1.5 (plus the height) down the
+// screen, its horizontal radii a 4/3 narrower; the input's needle black,
+// the wheel's in the clock needle colour, each at the end of the arc at
+// full lock.
+TEST_F(InterfaceDrawTest, TheSteeringGaugesNeedlesReachTheArcsEndsAtFullLock) {
+  ASSERT_NEAR(ScreenAspectFactor(), 4.0f / 3.0f, 1e-6);
+  ClockTextColour = {200, 200, 200, 0};
+  ClockNeedleColour = {200, 16, 16, 0};
+  struct Row {
+    float wheel, input, height;
+    float wheelX, inputX;  // the needles' middle at the outer radius
+  } rows[] = {
+      // 1.718 x 3/4 x sin 0.35 = 0.4418; the wheel turned full left, the
+      // input straight.
+      {0.5f, 0.0f, 0.0f, -0.4418f, 0.0f},
+      // Half lock to the right: 1.718 x 3/4 x sin 0.175 = 0.2240.
+      {-0.25f, -0.5f, 0.5f, 0.2240f, 0.4418f},
+  };
+  for (const Row& r : rows) {
+    api->drawn.clear();
+    SteeringGaugeValues g;
+    g.wheelAngle = r.wheel;
+    g.inputAngle = r.input;
+    g.maximumAngle = 0.5f;
+    DrawSteeringGauge(g, r.height);
+    ASSERT_EQ(api->drawn.size(), 1u);
+    const std::vector<SnapshotApi::Triangle>& draw = api->drawn[0];
+    ASSERT_EQ(draw.size(), 2u * 14);  // 12 pieces of arc, two needles
+    Extent arc = ExtentOf(draw, 0, 24);
+    EXPECT_NEAR(arc.x1, -0.4413f, 1e-3);
+    EXPECT_NEAR(arc.x2, 0.4413f, 1e-3);
+    EXPECT_NEAR(arc.y1, 1.5f + r.height - 1.716f, 1e-3);           // top, straight up
+    EXPECT_NEAR(arc.y2, 1.5f + r.height - 1.704f * 0.93937f, 1e-3);  // inner radius at the ends
+    EXPECT_EQ(draw[0].v[0].colour & 0xFFFFFFu, 0xC8C8C8u);
+    Extent input = ExtentOf(draw, 24, 2), wheel = ExtentOf(draw, 26, 2);
+    EXPECT_EQ(draw[24].v[0].colour & 0xFFFFFFu, 0x000000u);
+    EXPECT_EQ(draw[26].v[0].colour & 0xFFFFFFu, 0xC81010u);
+    EXPECT_NEAR((input.x1 + input.x2) / 2, r.inputX, 0.006f);
+    EXPECT_NEAR((wheel.x1 + wheel.x2) / 2, r.wheelX, 0.006f);
+    EXPECT_LT(wheel.x2 - wheel.x1, 0.02f);
+  }
 }
 
 }  // namespace
