@@ -8,6 +8,7 @@
 #include "core/start_options.h"
 #include "graphics/colours.h"
 #include "graphics/material_registry.h"
+#include "graphics/texture_files.h"
 #include "net/net_services.h"
 #include "sound/sound_services.h"
 #include "ui/message_lines.h"
@@ -72,7 +73,15 @@ Material* WorldGetMaterial(const char* textureName) {
   return GetMaterial(textureName, MaterialDoubleBrightness, 0, 1, 0);
 }
 
-bool WorldLoadPicture(const char*, std::vector<uint8_t>&, int&, int&) { return false; }
+bool WorldLoadPicture(const char* textureName, std::vector<uint8_t>& pixels, int& width, int& height) {
+  char path[64];
+  snprintf(path, sizeof path, "data\\pic\\%.16s.raw", textureName);
+  int side = 0, alphaBits = 0, alphaTest = 0, levels = 1;
+  uint8_t average[4];
+  if (ReadRawImage(&pixels, path, &side, &alphaBits, &alphaTest, &levels, 64, false, average) != 0) return false;
+  width = height = side;
+  return true;
+}
 
 void WorldFormatCurrentTrack(char* out, size_t size) {
   const TrackWorld* world = CurrentWorld;

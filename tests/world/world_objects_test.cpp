@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "core/data_file.h"
 #include "graphics/material_registry.h"
 #include "graphics/texture_registry.h"
+#include "platform/files.h"
 #include "tests/world/world_fixture.h"
 #include "tools/content/track_builder.h"
 #include "world/attach_point.h"
@@ -494,6 +496,44 @@ TEST_F(WorldObjectTest, AverageColoursReadEachPictureOnce) {
     EXPECT_EQ(list.entries[i].pictureColour, expected[i]) << i;
     EXPECT_EQ(list.entries[i].averageDone, 1) << i;
   }
+}
+
+// A material's picture colour is the average of its region of the picture
+// in data\pic, read 64 pixels wide: a picture of 128 x 128, red on the left
+// half and blue on the right, written as the file's rows of red, green and
+// blue bytes.
+TEST_F(WorldObjectTest, AverageColoursComeFromTheMaterialsPicture) {
+  ASSERT_TRUE(MakeDirectories("data\\pic"));
+  std::vector<uint8_t> rgb;
+  for (int row = 0; row < 128; ++row) {
+    for (int column = 0; column < 128; ++column) {
+      const bool left = column < 64;
+      rgb.insert(rgb.end(), {uint8_t(left ? 255 : 0), 0, uint8_t(left ? 0 : 255)});
+    }
+  }
+  FILE* f = OpenFile("data\\pic\\halves.raw", "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(fwrite(rgb.data(), 1, rgb.size(), f), rgb.size());
+  fclose(f);
+  struct Row {
+    uint8_t region[4];  // width, height, x, y in 64ths
+    Colour colour;
+  } rows[] = {
+      {{64, 64, 0, 0}, {127, 0, 127, 0}},  // the whole picture
+      {{32, 64, 0, 0}, {255, 0, 0, 0}},    // its left half
+      {{16, 16, 48, 8}, {0, 0, 255, 0}},   // a square on the right
+  };
+  WorldMaterialList list;
+  for (const Row& r : rows) {
+    WorldMaterial m;
+    memcpy(m.textureName, "halves", 6);
+    memcpy(m.textureBytes, r.region, 4);
+    list.entries.push_back(m);
+  }
+  ClearMessages();
+  list.LoadAverageColours();
+  EXPECT_TRUE(Messages().empty());
+  for (size_t i = 0; i < list.entries.size(); ++i) EXPECT_EQ(list.entries[i].pictureColour, rows[i].colour) << i;
 }
 
 TEST_F(WorldObjectTest, RecordsWithCountsAndIndices) {
