@@ -16,6 +16,7 @@
 #include "net/net_links.h"
 #include "net/net_services.h"
 #include "net/skin_download.h"
+#include "net/track_table.h"
 #include "platform/files.h"
 #include "ui/message_lines.h"
 #include "ui/text_table.h"
@@ -23,7 +24,6 @@
 namespace qov {
 
 KickVote CurrentKickVote;
-int (*FindTrackCodeFunction)(const char* code) = nullptr;
 HostCommandFunctionType HostCommandFunction = nullptr;
 bool (*JoinScreenMessageHook)(const char* text) = nullptr;
 
@@ -171,7 +171,7 @@ void TrackRequest(int user, uint8_t* p) {
   p[35] = 0;
   const char* code = reinterpret_cast<const char*>(p + 4);
   if (p[1] < 1 || p[1] > 15 || p[2] > 1 || p[3] > 14) return;
-  if (!FindTrackCodeFunction || FindTrackCodeFunction(code) < 0) {
+  if (FindTrackCode(code) < 0) {
     ReplyToUser(user, GetMessageText(39));
     return;
   }

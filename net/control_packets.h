@@ -42,9 +42,6 @@ bool CheckTrackAllowed(const char* trackCode, int& configuration, int& reversed,
 // "%c%c%d%c": two upper-case letters of the code ("XX" when shorter), the
 // configuration, "R" when reversed.
 void FormatTrackName(char out[8], const char* trackCode, int configuration, int reversed);
-// The track table's index of a track code, -1 when unknown (the world
-// answers; null: every code is unknown).
-extern int (*FindTrackCodeFunction)(const char* code);
 
 // The host's command line for "/" chat lines: 0 not a command, 1 done,
 // 2 a reply waits in `reply`. Null until the host commands exist: every

@@ -20,6 +20,7 @@
 #include "net/frame_stream.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "net/track_table.h"
 #include "platform/clock.h"
 #include "ui/message_lines.h"
 #include "ui/popups.h"
@@ -471,7 +472,7 @@ int SendHostInfo() {
   const SessionValues v = CurrentSessionValues();
   HostInfoFields f;
   char family[3] = {v.track[0], v.track[1], 0};
-  if (family[0] && FindTrackCodeFunction) f.trackIndex = FindTrackCodeFunction(family);
+  if (family[0]) f.trackIndex = FindTrackCode(family);
   f.configuration = v.configuration > 0 ? v.configuration : 1;
   f.reversed = v.reversed;
   f.maxGuests = MaxGuests - (IsDedicatedHost() ? 1 : 0);

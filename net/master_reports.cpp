@@ -19,6 +19,7 @@
 #include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "net/track_table.h"
 
 namespace qov {
 
@@ -48,7 +49,7 @@ TrackFields CurrentTrackFields() {
   const SessionValues v = CurrentSessionValues();
   TrackFields t;
   const char family[3] = {v.track[0], v.track[1], 0};
-  if (family[0] && FindTrackCodeFunction) t.index = FindTrackCodeFunction(family);
+  if (family[0]) t.index = FindTrackCode(family);
   t.configuration = v.configuration > 0 ? v.configuration : 1;
   t.reversed = v.reversed;
   return t;

@@ -6,20 +6,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/track_table.h"
 #include "platform/files.h"
 #include "world/track_world.h"
 #include "world/world_links.h"
 
 namespace qov {
 
-const TrackTableRow TRACK_TABLE[TRACK_TABLE_SIZE] = {
-    {"DQ", "Dqarrin"}, {"CV", "Cvessa"}, {"PL", "Plessor"},  {"QB", "Qbarrow"},
-    {"TW", "Twillmere"}, {"LQ", "Lqindar"}, {"OE", "Oeskera"},
-};
-
 const char* TrackTableName(const char* worldName) {
-  const int row = WorldFindTrackCode(worldName);
-  return row >= 0 && row < TRACK_TABLE_SIZE ? TRACK_TABLE[row].name : nullptr;
+  const char* name = nullptr;
+  FindTrackCode(worldName, &name);
+  return name;
 }
 
 void TrackNameTable::Build() {
@@ -37,7 +34,7 @@ void TrackNameTable::Build() {
     if (length == 0 || length >= TRACK_WORLD_NAME_SIZE) continue;
     Found row{};
     memcpy(row.name, file.name.data(), length);
-    row.track = WorldFindTrackCode(row.name);
+    row.track = FindTrackCode(row.name);
     if (row.track < 0) continue;
     found[n++] = row;
   }
@@ -58,7 +55,7 @@ void ConfigurationCodeTable::Build() {
   TrackNameTable worlds;
   worlds.Build();
   for (int w = 0; w < worlds.count; ++w) {
-    const int track = WorldFindTrackCode(worlds.names[w]);
+    const int track = FindTrackCode(worlds.names[w]);
     if (track < 0 || track >= TRACK_TABLE_SIZE) continue;
     char names[MAX_CONFIGURATIONS][17];
     const int n = ReadWorldConfigurationNames(worlds.names[w], names);

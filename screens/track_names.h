@@ -2,15 +2,10 @@
 // (two-letter code and name), and the track name table of the track
 // selection screen, the track worlds of data\wld that belong to them.
 #pragma once
+#include "net/track_table.h"
 
 namespace qov {
 
-struct TrackTableRow {
-  const char* code;  // the first two letters of its world names, in capitals
-  const char* name;
-};
-constexpr int TRACK_TABLE_SIZE = 7;
-extern const TrackTableRow TRACK_TABLE[TRACK_TABLE_SIZE];
 // The track's name by the first two letters of a world name, or null.
 const char* TrackTableName(const char* worldName);
 

@@ -18,6 +18,7 @@
 #include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "net/track_table.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
 #include "session/karvo_events.h"
@@ -266,7 +267,7 @@ void PlayTrack(int, uint8_t* p, int) {
   const char* code = reinterpret_cast<const char*>(p + 4);
   if (IsMultiplayerHost()) ChangingTrack = 1;
   const bool changed = strcasecmp(TrackSelection.trackName, code) != 0 || TrackSelection.configuration != p[1];
-  if (WorldFindTrackCode(TrackSelection.trackName) == QB_TRACK && WorldFindTrackCode(code) != QB_TRACK &&
+  if (FindTrackCode(TrackSelection.trackName) == QB_TRACK && FindTrackCode(code) != QB_TRACK &&
       !HotlapMode) {
     SetupRaceLength = 5;
   }

@@ -26,6 +26,7 @@
 #include "net/master_link.h"
 #include "net/net_links.h"
 #include "net/net_services.h"
+#include "net/track_table.h"
 #include "screens/entry_menu.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
@@ -89,7 +90,7 @@ bool ParseTrack(const char* text, char world[4], int& configuration, int& revers
     return false;
   }
   if (n == 4 && text[3] != 'r' && text[3] != 'R') return false;
-  if (WorldFindTrackCode(text) < 0) return false;
+  if (FindTrackCode(text) < 0) return false;
   world[0] = static_cast<char>(toupper(static_cast<unsigned char>(text[0])));
   world[1] = static_cast<char>(toupper(static_cast<unsigned char>(text[1])));
   world[2] = text[2];
@@ -298,7 +299,7 @@ int Statistics(const Call& c) {
     const SessionValues v = CurrentSessionValues();
     const char family[3] = {v.track[0], v.track[1], 0};
     snprintf(text, sizeof text, "%s", c.parameter);
-    SendStatisticsQuery(c.user, WorldFindTrackCode(family), v.configuration > 0 ? v.configuration : 1, v.reversed,
+    SendStatisticsQuery(c.user, FindTrackCode(family), v.configuration > 0 ? v.configuration : 1, v.reversed,
                         CarIndexOfUser(c.user), text);
     return DONE;
   }
@@ -322,7 +323,7 @@ int Statistics(const Call& c) {
   const int carIndex = m == 3 ? FindCarCode(car) : -1;
   if (carIndex < 0) return Fail("Unknown car parameter");
   snprintf(text, sizeof text, "%s", blank + 1);
-  SendStatisticsQuery(c.user, WorldFindTrackCode(world), configuration, reversed, carIndex, text);
+  SendStatisticsQuery(c.user, FindTrackCode(world), configuration, reversed, carIndex, text);
   return DONE;
 }
 

@@ -16,6 +16,7 @@
 #include "graphics/colours.h"
 #include "karvo/karvo.h"
 #include "net/net_services.h"
+#include "net/track_table.h"
 #include "session/game_session.h"
 #include "session/lesson_run.h"
 #include "session/race.h"
@@ -208,7 +209,7 @@ int CountingPlayers(const Race& race) {
 
 // Credits of a finish at position p (0 the winner).
 int CreditsFor(const Race& race, int p) {
-  const int track = CurrentWorld ? WorldFindTrackCode(CurrentWorld->trackCode) : -1;
+  const int track = CurrentWorld ? FindTrackCode(CurrentWorld->trackCode) : -1;
   if (track < 0) return 0;
   if (track == TRACK_QB && race.configuration > 1) return p == 0 && race.playerCount > 1 ? 1 : 0;
   int n = std::max(3 - p, 0) - std::max(4 - CountingPlayers(race), 0);

@@ -360,7 +360,6 @@ void InstallSessionNetLinks() {
   NetLinks.hostCommand = [](const char* line) { ProcessChatLine(line, CHAT_FROM_MASTER, 0); };
   InstallHostCommands();
   SetPlayerOwnerFunction(OwnerOfPlayer);
-  FindTrackCodeFunction = WorldFindTrackCode;
   RegisterRacePacketHandlers();
   RegisterControlPacketHandler(MPT_JOIN_RACE, ControlJoinRace);
   RegisterControlPacketHandler(MPT_WORLD_STATE_REQUEST, ControlWorldStateRequest);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "net/track_table.h"
 #include "platform/files.h"
 #include "world/world_links.h"
 
@@ -86,7 +87,7 @@ int TrackWorld::Open(const char* configCode, const char* code, int wantGraphics,
   char configName[16];
   snprintf(configName, sizeof configName, "%s", configCode ? configCode : "");
   CleanOutsideName(configName);
-  if (WorldFindTrackCode(configName) < 0) {
+  if (FindTrackCode(configName) < 0) {
     WorldShowMessage(WorldText("3a_trckunkn"), WORLD_MSG_PASTEL_RED);
     return 0;
   }

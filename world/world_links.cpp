@@ -17,12 +17,6 @@
 
 namespace qov {
 
-namespace {
-
-const char* const TRACK_CODES[7] = {"DQ", "CV", "PL", "QB", "TW", "LQ", "OE"};
-
-}  // namespace
-
 void WorldShowMessage(const char* text, WorldMessageColour colour) {
   switch (colour) {
     case WORLD_MSG_ERROR:
@@ -53,18 +47,6 @@ const char* WorldText(const char* key) {
 
 int WorldRunMode() { return RunMode; }
 void SetWorldRunMode(int mode) { RunMode = mode; }
-
-int WorldFindTrackCode(const char* code) {
-  if (!code || !code[0] || !code[1]) return -1;
-  for (int i = 0; i < 7; ++i) {
-    if (toupper(static_cast<unsigned char>(code[0])) == TRACK_CODES[i][0] &&
-        toupper(static_cast<unsigned char>(code[1])) == TRACK_CODES[i][1]) {
-      return i;
-    }
-  }
-  return -1;
-}
-
 
 uint16_t WorldSharedRandom() { return static_cast<uint16_t>(NextSharedRandom()); }
 

@@ -1,7 +1,6 @@
 // The few calls of the track world into neighbouring subsystems, in one
 // place: message lines, texts, the run mode and the graphics materials go
-// to their subsystems; the track table, the race length setting and the
-// material pictures are kept here until the subsystems that own them exist.
+// to their subsystems.
 // What the world asks of the race session and its cars is answered by the
 // session (session/session_world.cpp).
 #pragma once
@@ -40,10 +39,6 @@ const char* WorldText(const char* key);
 // 3 invisible.
 int WorldRunMode();
 void SetWorldRunMode(int mode);
-
-// Index 0..6 of a track code (the first two letters of `code`, without
-// regard to case) in the track table, -1 when unknown.
-int WorldFindTrackCode(const char* code);
 
 
 // The next value of the program's shared random generator
