@@ -244,6 +244,12 @@ void Car::UpdateTrackProgress(float dt) {
   stepCameraDone = 0;
   TrackWorld* world = CurrentWorld;
   PathFollower& follower = *pathFollower;
+  // A car off every node's span (one that starts in a pit box beside the
+  // road, or a reset car that stood off it) looks for the path again once
+  // a second, so that it is timed once it has driven onto the road.
+  if (world && follower.lost && stepCounter % 100 == 0 && follower.CouldFindPosition(position)) {
+    follower.FindPosition(position, true);
+  }
   if (world && !follower.IsLost(position) && follower.followedPath && follower.currentNode >= 0 &&
       follower.currentNode < follower.followedPath->nodeCount) {
     // The car's distance past the node it is at and the next.

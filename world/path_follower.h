@@ -22,6 +22,9 @@ class PathFollower {
   // tables are set to the start lists plus the changes of every node up to
   // the one found.
   int FindPosition(const FixedVector& point, bool applyTables);
+  // Whether FindPosition would place the follower at the point; changes
+  // nothing and says nothing.
+  bool CouldFindPosition(const FixedVector& point) const;
   bool IsLost(const FixedVector& point);
   int NextNode() const;
   // Toggles the tables by node n's change lists (called for every node a

@@ -87,6 +87,24 @@ TEST_F(StraightPathTest, ThePlaceOnThePath) {
   }
 }
 
+// A car put down off every node's span (a pit box 12 m from the centre,
+// beyond the 2 m past the road that a span reaches) is not on the path;
+// once it has driven onto the road it is found again within a second.
+TEST_F(StraightPathTest, ACarStartedOffThePathIsFoundOnceItIsOnTheRoad) {
+  car->SetPosition(12 * M, 31 * M, 0);
+  Aim(*car, 0, {0, 5, 0});
+  car->stepCounter = 1;
+  car->UpdateTrackProgress(0.01f);
+  EXPECT_TRUE(car->pathFollower->lost);
+  for (int k = 0; k < 150; ++k) Move(0, 0.05f);  // along the pit lane: still off
+  EXPECT_TRUE(car->pathFollower->lost);
+  Move(-11, 0);  // onto the road, 1 m right of its middle
+  for (int k = 0; k < 100; ++k) Move(0, 0.05f);
+  EXPECT_FALSE(car->pathFollower->lost);
+  EXPECT_EQ(car->pathFollower->currentNode, 4);
+  EXPECT_NEAR(car->lateralPosition, 1.0f, 1e-3);
+}
+
 TEST_F(StraightPathTest, ANodeWithoutWidthPutsTheCarInTheOuterLane) {
   for (PathNode& n : path.nodes) n.leftLimit = n.rightLimit = n.outerLeft = n.outerRight = 0;
   car->SetPosition(static_cast<int32_t>(0.5f * M), 15 * M, 0);
