@@ -34,6 +34,7 @@ int HostRestartPending = 0;
 int PositionPacketsPerSecond = 6;
 int HostOptions = 0;
 int LastSystemMessageFlag = 0;
+int LeaveSent = 0;
 int ReconnectRequested = 0;
 NetGameLinks NetLinks;
 void (*FramePlayedObserver)(uint32_t frame) = nullptr;
@@ -177,6 +178,7 @@ void StartMultiplayerSession(int userCount, int localUser) {
   HostRestartPending = 0;
   ClockStarted = 0;
   LastSystemMessageFlag = 0;
+  LeaveSent = 0;
   ResetSyncState();
   ResetClockCorrection();
   ResetKickVote();

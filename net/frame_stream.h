@@ -106,6 +106,7 @@ extern int HostRestartPending;  // the host asked for an emergency restart
 extern int PositionPacketsPerSecond;  // 1..6
 extern int HostOptions;               // the host options word (MPT_HOST_OPTIONS)
 extern int LastSystemMessageFlag;     // byte 1 of the last MPT_SYSTEM_MESSAGE
+extern int LeaveSent;                 // this guest said bye: the host's going is no loss
 extern int ReconnectRequested;
 
 // The local frame number: (GameClockMs - InitTime) / 10 in a multiplayer

@@ -126,6 +126,7 @@ void StopMultiplayer() {
 void SendLeave() {
   const uint8_t bye[4] = {MPT_BYE, 0, 0, 0};
   SendToHost(bye, sizeof bye);
+  LeaveSent = 1;
 }
 
 namespace {

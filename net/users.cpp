@@ -44,9 +44,9 @@ int JoinerConnection() {
 }
 
 // The guest's lost host: what the last system message said decides the
-// words.
+// words; a guest that said bye left, and is not told it lost anything.
 void HostLost() {
-  switch (LastSystemMessageFlag) {
+  switch (LeaveSent ? 1 : LastSystemMessageFlag) {
     case 1:
       break;
     case 2:

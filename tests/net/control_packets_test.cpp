@@ -145,6 +145,29 @@ int TimesShown(const char* text) {
 }
 constexpr const char* CAR_SKIN_MISSING = "Car skin not found at the skin service : Red";
 
+// The host's connection going: a guest that asked to leave is not told it
+// lost the host; one that did not is.
+TEST_F(ControlTest, AGuestThatLeftIsNotToldItLostTheHost) {
+  for (bool left : {false, true}) {
+    SCOPED_TRACE(left ? "after its bye" : "unasked");
+    StartSession(3, 1, false);
+    ResetMessageLines();
+    bool endedGame = false;
+    static bool* ended;
+    ended = &endedGame;
+    NetLinks.networkLost = [] { *ended = true; };
+    Connections.count = 1;
+    Connections.records[0].connIndex = 0;
+    if (left) SendLeave();
+    Connections.records[0].fatal = 1;
+    CheckJoiner();
+    EXPECT_EQ(TimesShown("Lost connection to host"), left ? 0 : 1);
+    EXPECT_TRUE(endedGame);
+    Connections.records[0] = IPClientInfo();
+    Connections.count = 0;
+  }
+}
+
 TEST_F(ControlTest, AMissingSkinIsToldToItsWearersOnceInSixSeconds) {
   std::vector<uint8_t> missing = Control({MPT_SKIN_MISSING, 0, 0, 0, 'V', 'Z', 'A', 0, 'R', 'e', 'd'});
   ResetMessageLines();
