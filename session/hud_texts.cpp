@@ -215,9 +215,15 @@ void ChooseTitleLine(const TitleInputs& in, TitleLine& out) {
   if (in.finished) {
     out.rule = TITLE_FINISHED;
     if (in.resultTime > 0) {
-      char time[32];
+      // "FINISHED in 2:03.45": the result text, then the time.
+      char time[32], result[64];
       FormatLapTime(time, sizeof time, "", 0, in.resultTime);
-      Put(out.text, TX_3a_finshxin, time);
+      if (in.resultText && in.resultText[0]) {
+        snprintf(result, sizeof result, TX_3a_finshxin, in.resultText);
+        snprintf(out.text, sizeof out.text, "%s %s", result, time);
+      } else {
+        Put(out.text, "%s", time);
+      }
     } else {
       Put(out.text, "%s", in.resultText ? in.resultText : "");
     }
