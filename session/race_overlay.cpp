@@ -107,9 +107,24 @@ void DrawTitle(const GameSession& s, bool letterbox) {
 
 // ---- Timing column ----
 
+}  // namespace
+
+float LapCounterRight(const GameSession& s) {
+  TimingLine lines[8];
+  const int n = TimingLines(s, lines, 8);
+  float left = 0.97f;
+  for (int i = 0; i < n; ++i) left = std::min(left, 0.97f - TextWidth(lines[i].text, TIMING_W, Page()));
+  return std::min(0.62f, left - 0.02f);
+}
+
+namespace {
+
 void DrawTiming(const GameSession& s) {
   TimingLine lines[8];
   const int n = TimingLines(s, lines, 8);
+  // The lap counter and the place stand left of the column, however wide
+  // its lines.
+  const float counterRight = LapCounterRight(s);
   float y = -0.95f;
   for (int i = 0; i < n; ++i) {
     TextRight(lines[i].text, 0.97f, y, TIMING_W, TIMING_H, lines[i].colour ? lines[i].colour : SplitColour());
@@ -127,7 +142,7 @@ void DrawTiming(const GameSession& s) {
     } else {
       snprintf(counter, sizeof counter, "%d", car->lapsDone + 1);
     }
-    TextRight(counter, 0.62f, -0.95f, 0.045f, 0.08f, SplitColour());
+    TextRight(counter, counterRight, -0.95f, 0.045f, 0.08f, SplitColour());
   }
   const char* place = nullptr;
   if (car->finished && car->resultText[0]) {
@@ -138,7 +153,7 @@ void DrawTiming(const GameSession& s) {
       if (p.car.get() == car) place = FinishPositionName(k + 1);
     }
   }
-  if (place) TextRight(place, 0.62f, -0.85f, 0.03f, 0.055f, SplitColour());
+  if (place) TextRight(place, counterRight, -0.85f, 0.03f, 0.055f, SplitColour());
 }
 
 // ---- Race order and results ----

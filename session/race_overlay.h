@@ -44,6 +44,9 @@ struct TimingLine {
   uint32_t colour = 0;
 };
 int TimingLines(const GameSession& session, TimingLine* lines, int count);
+// The right edge of the lap counter and the place: left of the widest of
+// the column's lines, and no further right than its usual place.
+float LapCounterRight(const GameSession& session);
 
 // The speed (m/s) the car's power holds against its drag, as the dials'
 // range uses it.

@@ -36,9 +36,11 @@
 #include "tests/support/picture_match.h"
 #include "tests/support/png.h"
 #include "ui/controls.h"
+#include "ui/font_draw.h"
 #include "ui/interface_draw.h"
 #include "ui/message_lines.h"
 #include "ui/screen.h"
+#include "ui/text_helpers.h"
 #include "core/fixed.h"
 #include "core/frame_clock.h"
 #include "world/layout.h"
@@ -150,6 +152,26 @@ TEST_F(RaceOverlayPictureTest, TheOverlayWithItsDashboard) {
   // The title line at the upper centre and the dials at the bottom.
   EXPECT_GT(Drawn(image, -0.4f, -0.95f, 0.4f, -0.7f), 0.005);
   EXPECT_GT(Drawn(image, -1.0f, 0.5f, 1.0f, 1.0f), 0.01);
+}
+
+// The lap counter and the place stand left of the timing column: where the
+// column is narrow at their usual place, and further left when a long
+// line (the clean lap checker with a best lap) widens it.
+TEST_F(RaceOverlayPictureTest, TheLapCounterStandsLeftOfTheTimingColumn) {
+  CurrentRace->znopOn = 0;
+  EXPECT_FLOAT_EQ(LapCounterRight(*session), 0.62f);
+  CurrentRace->znopOn = 1;
+  CurrentRace->znopLapState = CurrentRace->znopNextState = 1;
+  CurrentRace->bestValidSplitCount = 1;
+  CurrentRace->bestValidTimes[0] = 18003;
+  CurrentRace->bestValidLap = 3;
+  TimingLine lines[8];
+  const int n = TimingLines(*session, lines, 8);
+  ASSERT_GE(n, 1);
+  ASSERT_NE(std::string(lines[0].text).find("lap 3]"), std::string::npos) << lines[0].text;
+  const float columnLeft = 0.97f - TextWidth(lines[0].text, 0.022f, InterfaceCodePage());
+  ASSERT_LT(columnLeft, 0.62f);  // wide enough to reach the usual place
+  EXPECT_LE(LapCounterRight(*session), columnLeft - 0.01f);
 }
 
 TEST_F(RaceOverlayPictureTest, TheForceDiagram) {
