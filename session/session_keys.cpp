@@ -399,6 +399,10 @@ void GameSession::Key(GameSession* s, int type, void* data) {
   }
   if (type != SCREEN_EVENT_KEY) return;
   int code = *static_cast<int*>(data);
+  // A screen without raw keys (the entry menu with its replays) hands on
+  // typed characters: a small letter is its key (Shift says itself), not
+  // the keypad code it shares.
+  if (s->owner && !s->owner->rawKeys && code >= 'a' && code <= 'z') code -= 'a' - 'A';
   KeyResult result = FirstStage(s, code);
   if (result == KEY_NEXT) {
     if (s->introSession || MultiplayerReplayPlaying || s->menuReplaySession) {

@@ -16,6 +16,7 @@
 #include "session/game_session.h"
 #include "platform/files.h"
 #include "session/race.h"
+#include "session/race_scene.h"
 #include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
 #include "ui/message_lines.h"
@@ -144,6 +145,23 @@ TEST_F(SessionKeysTest, KeysOfTheEntryScreensReplay) {
       {"no user view", intro, 'U', true, {}, 1, nullptr, [](GameSession& s) { return s.userView == 0; }},
   };
   for (const KeyRow& r : rows) Run(r);
+}
+
+// A replay chosen from the menu runs under a screen that hands on typed
+// characters: a small letter works as its key.
+TEST_F(SessionKeysTest, TypedLettersAreTheirKeysInAReplayOfTheMenu) {
+  AddPlayer("VZA", PLAYER_LOCAL);
+  ASSERT_TRUE(Create(SESSION_KIND_MENU_REPLAY));
+  ASSERT_EQ(owner.rawKeys, 0);
+  SetViewType(session, 1);
+  Key('v');
+  EXPECT_EQ(ViewMode, 2);
+  Key('V', true);  // Shift+V types a capital
+  EXPECT_EQ(ViewMode, 1);
+  ShowNames = 0;
+  Key('n');
+  EXPECT_EQ(ShowNames, 1);
+  EXPECT_EQ(LastMessage(), "connection list");
 }
 
 TEST_F(SessionKeysTest, ForceStrengthStopsAt0And200InStepsOf5) {
