@@ -2,7 +2,8 @@
 //           [--drumel=STEPS] [--seconds=S]: watches a running program
 // through its outside-program link (started with /karvo=N) and prints
 // every packet it receives as a line, the motion stream too when
-// --drumel asks for it. Ctrl+C ends it.
+// --drumel asks for it. Ctrl+C ends it; the exit status is 1 when the
+// program never answered.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,23 @@ bool Option(const char* arg, const char* name, std::string& value) {
   return true;
 }
 
+// A whole number from `low` to `high`, or false.
+bool Number(const std::string& text, int low, int high, int& value) {
+  char* end = nullptr;
+  const long v = strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end || v < low || v > high) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+int Usage() {
+  fprintf(stderr,
+          "usage: qov-karvo --port=N [--address=A] [--password=P] [--interval=S] [--mci] [--drumel=STEPS] "
+          "[--seconds=S]\n"
+          "  --port 1..65535, --interval 0..255 seconds, --drumel 1..100 race steps\n");
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,25 +48,27 @@ int main(int argc, char** argv) {
   int seconds = 0;
   for (int i = 1; i < argc; ++i) {
     std::string v;
+    bool ok = true;
     if (Option(argv[i], "--port=", v)) {
-      options.port = atoi(v.c_str());
+      ok = Number(v, 1, 65535, options.port);
     } else if (Option(argv[i], "--address=", v)) {
       options.address = v;
     } else if (Option(argv[i], "--password=", v)) {
       options.password = v;
     } else if (Option(argv[i], "--interval=", v)) {
-      options.intervalSeconds = atoi(v.c_str());
+      ok = Number(v, 0, 255, options.intervalSeconds);
     } else if (!strcmp(argv[i], "--mci")) {
       options.carInfo = true;
     } else if (Option(argv[i], "--drumel=", v)) {
-      options.drumelDelay = atoi(v.c_str());
+      ok = Number(v, 1, 100, options.drumelDelay);
     } else if (Option(argv[i], "--seconds=", v)) {
-      seconds = atoi(v.c_str());
+      ok = Number(v, 0, 1000000, seconds);
     } else {
-      fprintf(stderr,
-              "usage: qov-karvo --port=N [--address=A] [--password=P] [--interval=S] [--mci] [--drumel=STEPS] "
-              "[--seconds=S]\n");
-      return 2;
+      ok = false;
+    }
+    if (!ok) {
+      fprintf(stderr, "qov-karvo: bad option %s\n", argv[i]);
+      return Usage();
     }
   }
   qov::watch::KarvoWatch watch;
@@ -66,6 +86,13 @@ int main(int argc, char** argv) {
     for (const std::string& line : watch.Poll()) printf("%s\n", line.c_str());
     fflush(stdout);
     qov::Sleep(10);
+  }
+  // It registers again every second until the program answers; one that
+  // never did is said, so that a wrong port does not pass for a quiet race.
+  if (!watch.answered()) {
+    fprintf(stderr, "qov-karvo: no answer from %s:%d (is the program running with /karvo=%d?)\n",
+            options.address.c_str(), options.port, options.port);
+    return 1;
   }
   return 0;
 }

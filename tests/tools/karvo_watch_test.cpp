@@ -79,6 +79,31 @@ TEST_F(KarvoWatchTest, RegistersAndTellsWhatComes) {
   EXPECT_TRUE(Has(lines, "STA speed=1.00"));
 }
 
+// The watcher started before the program: it registers again every second
+// until the link is there to answer.
+TEST_F(KarvoWatchTest, RegistersOnceTheProgramIsThere) {
+  const int port = OpenLink();
+  ASSERT_NE(port, 0);
+  Karvo::Close();
+  watch::KarvoWatch w;
+  watch::WatchOptions o;
+  o.port = port;
+  std::string error;
+  ASSERT_TRUE(w.Start(o, error)) << error;
+  EXPECT_TRUE(w.Poll().empty());
+  EXPECT_FALSE(w.answered());
+  ASSERT_TRUE(Karvo::Initialise());  // the program starts, on the port it was given
+  FakeClock::Advance(500);
+  Lines(w);
+  EXPECT_FALSE(Karvo::IsConnected()) << "the first registration went before the link was open";
+  FakeClock::Advance(600);
+  Lines(w);  // a second passed: registered again
+  const std::vector<std::string> lines = Lines(w);
+  EXPECT_TRUE(Karvo::IsConnected());
+  EXPECT_TRUE(Has(lines, "VER 0.1 QOV version 2"));
+  EXPECT_TRUE(w.answered());
+}
+
 TEST_F(KarvoWatchTest, AcknowledgesReliablePackets) {
   watch::KarvoWatch w;
   Start(w);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/net_socket.h"
 
 namespace qov::watch {
@@ -173,18 +174,24 @@ bool KarvoWatch::Start(const WatchOptions& o, std::string& error) {
   }
   SelectSocketEvents(socket_, NET_READ);
   localPort_ = SocketLocalPort(socket_);
+  options_ = o;
+  Register();
+  return true;
+}
+
+void KarvoWatch::Register() {
+  registeredMs_ = timeGetTime();
   // ISI: the reply port (this socket's, where the motion stream comes too),
   // the wishes, the interval and the admin password.
   uint8_t isi[24] = {'I', 'S', 'I', 0};
   Put16(isi + 4, localPort_);
-  isi[6] = static_cast<uint8_t>(1 | 2 | 0x10 | (o.carInfo ? 0x20 : 0));
-  isi[7] = static_cast<uint8_t>(o.intervalSeconds);
-  strncpy(reinterpret_cast<char*>(isi + 8), o.password.c_str(), 15);
+  isi[6] = static_cast<uint8_t>(1 | 2 | 0x10 | (options_.carInfo ? 0x20 : 0));
+  isi[7] = static_cast<uint8_t>(options_.intervalSeconds);
+  strncpy(reinterpret_cast<char*>(isi + 8), options_.password.c_str(), 15);
   SendBytes(isi, sizeof isi);
   Request("VER", 0);
   Request("SST", 0);
-  if (o.drumelDelay > 0) Request("SSP", o.drumelDelay);
-  return true;
+  if (options_.drumelDelay > 0) Request("SSP", options_.drumelDelay);
 }
 
 void KarvoWatch::SendBytes(const uint8_t* data, int size) {
@@ -207,6 +214,7 @@ std::vector<std::string> KarvoWatch::Poll() {
     SocketError e = SOCK_OK;
     const long n = ReceiveFromSocket(socket_, buffer, sizeof buffer, from, e);
     if (n < 0) break;
+    if (from.address == address_ && from.port == port_) answered_ = true;
     bool reliable = false;
     uint16_t sequence = 0;
     lines.push_back(DescribePacket(buffer, static_cast<int>(n), reliable, sequence));
@@ -216,6 +224,7 @@ std::vector<std::string> KarvoWatch::Poll() {
     // reliable to answer.
     if (n == 8 && memcmp(buffer, "ACK", 4) == 0 && U32(buffer + 4) == 0) Request("ACK", 0);
   }
+  if (!answered_ && timeGetTime() - registeredMs_ >= 1000) Register();
   return lines;
 }
 

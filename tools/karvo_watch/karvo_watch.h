@@ -27,6 +27,9 @@ class KarvoWatch {
 
   // Opens a socket of its own and registers; false with a reason.
   bool Start(const WatchOptions& options, std::string& error);
+  // Whether the link has answered. Until it does, Poll registers again
+  // every second (the program may start after the watcher).
+  bool answered() const { return answered_; }
   // An 8-byte request to the link.
   void Request(const char* tag, int32_t value);
   // Every datagram waiting, each told as a line; reliable packets are
@@ -36,6 +39,10 @@ class KarvoWatch {
 
  private:
   void SendBytes(const uint8_t* data, int size);
+  void Register();
+  WatchOptions options_;
+  bool answered_ = false;
+  uint32_t registeredMs_ = 0;
   int socket_ = -1;
   uint32_t address_ = 0;
   uint16_t port_ = 0, localPort_ = 0;
