@@ -451,26 +451,13 @@ TEST_F(InterfaceDrawTest, PedalBarsStandLeftwardsFromTheRightEdge) {
     float handbrake, clutch, brake, throttle, scale;
     Bar bars[4];  // throttle, brake, clutch, handbrake
   } rows[] = {
-      {"full size",
-       0.25f,
-       0.5f,
-       0.75f,
-       1.0f,
-       1.0f,
-       {{0.92f, 0.95f, 0.75f, COLOUR_PASTEL_GREEN},
-        {0.89f, 0.92f, 0.80f, COLOUR_PASTEL_RED},
-        {0.86f, 0.89f, 0.85f, COLOUR_PASTEL_BLUE},
-        {0.83f, 0.86f, 0.90f, COLOUR_GREY}}},
-      {"three quarters, values out of range",
-       NAN,
-       -1.0f,
-       2.0f,
-       0.5f,
-       0.75f,
-       {{0.9275f, 0.95f, 0.875f, COLOUR_PASTEL_GREEN},
-        {0.905f, 0.9275f, 0.80f, COLOUR_PASTEL_RED},
-        {0.8825f, 0.905f, 0.95f, COLOUR_PASTEL_BLUE},
-        {0.86f, 0.8825f, 0.95f, COLOUR_GREY}}},
+      // handbrake, clutch, brake and throttle; scale; the bars from the right
+      {"full size", 0.25f, 0.5f, 0.75f, 1.0f, 1.0f,
+       {{0.92f, 0.95f, 0.75f, COLOUR_PASTEL_GREEN}, {0.89f, 0.92f, 0.80f, COLOUR_PASTEL_RED},
+        {0.86f, 0.89f, 0.85f, COLOUR_PASTEL_BLUE}, {0.83f, 0.86f, 0.90f, COLOUR_GREY}}},
+      {"three quarters, values out of range", NAN, -1.0f, 2.0f, 0.5f, 0.75f,
+       {{0.9275f, 0.95f, 0.875f, COLOUR_PASTEL_GREEN}, {0.905f, 0.9275f, 0.80f, COLOUR_PASTEL_RED},
+        {0.8825f, 0.905f, 0.95f, COLOUR_PASTEL_BLUE}, {0.86f, 0.8825f, 0.95f, COLOUR_GREY}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
