@@ -13,6 +13,7 @@
 #include "graphics/gfx_services.h"
 #include "screens/file_selector.h"
 #include "screens/screen_links.h"
+#include "session/race.h"
 #include "sound/music.h"
 #include "sound/radio.h"
 #include "sound/sound_services.h"
@@ -98,6 +99,9 @@ Screen* UpdateOptionsScreen(Screen* screen) {
   if (!screen->alive) {
     EndChildScreen(screen);
     OptionsOpenTab = 0;
+    // The driving aids of the player and controls pages belong to the
+    // local player of a race already set up.
+    if (CurrentRace) CurrentRace->SendLocalPlayerInfoIfChanged();
     delete s;
     return nullptr;
   }

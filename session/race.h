@@ -186,6 +186,10 @@ struct Race {
   // Points every car at the set-up in its player's car data again.
   void LinkCarControls();
   void SendLocalPlayerInfo();
+  // Sends it when the driving aids of the settings differ from the local
+  // player's: changed in the options, they take effect on the car at once
+  // and in the races after.
+  void SendLocalPlayerInfoIfChanged();
   bool NameTakenByOther(const char* name, int connection) const;
   bool IsNameInUse(const char* name, int connection) const;
   // The race setup screen's own row: the last local human.

@@ -271,6 +271,14 @@ void Race::SendLocalPlayerInfo() {
   QueueGamePacket(packet, sizeof packet);
 }
 
+void Race::SendLocalPlayerInfoIfChanged() {
+  const RacePlayer* local = FindLocalPlayer();
+  if (!local) return;
+  PlayerInfo info;
+  PlayerInfo::SetLocal(info);
+  if (info.flags != local->info.flags) SendLocalPlayerInfo();
+}
+
 RacePlayer* Race::ReceiveCarDataPacket(const uint8_t* data, size_t size, int sender) {
   if (!data || size != CAR_DATA_PACKET_SIZE || data[0] != MPT_CAR) return nullptr;
   RacePlayer* player = FindPlayerById(data[1]);

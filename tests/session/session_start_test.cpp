@@ -6,10 +6,14 @@
 #include <cmath>
 
 #include "car/car.h"
+#include "core/config.h"
 #include "core/frame_clock.h"
+#include "core/player_profile.h"
+#include "net/game_packets.h"
 #include "net/net_services.h"
 #include "screens/screen_services.h"
 #include "session/game_session.h"
+#include "session/player_info.h"
 #include "session/race.h"
 #include "tests/session/session_fixture.h"
 #include "world/track_path.h"
@@ -32,6 +36,32 @@ TEST_F(SessionStartTest, EveryCarBuiltMovesTheRaceStart250Milliseconds) {
   EXPECT_EQ(CurrentRace->stepCounter, 0u);
   Frame(20);
   EXPECT_EQ(CurrentRace->stepCounter, 1u);
+}
+
+// The automatic clutch chosen in the options while a race is set up: the
+// local player's information goes out again, and its car takes the help at
+// once (and the races after it, whose cars take the player's flags).
+TEST_F(SessionStartTest, DrivingAidsChosenDuringARaceReachTheCar) {
+  ControlType = 0;
+  PlayerProfile.autoGearShift = 0;
+  PlayerProfile.autoClutch = 0;
+  RacePlayer& player = AddPlayer("VZA", PLAYER_LOCAL);
+  PlayerInfo::SetLocal(player.info);
+  ASSERT_TRUE(Create());
+  Car* car = player.car.get();
+  ASSERT_NE(car, nullptr);
+  ASSERT_EQ(car->autoClutch, 0);
+  queued.clear();
+  CurrentRace->SendLocalPlayerInfoIfChanged();
+  EXPECT_TRUE(queued.empty()) << "nothing changed";
+  PlayerProfile.autoClutch = 1;
+  CurrentRace->SendLocalPlayerInfoIfChanged();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0][0], MPT_PLAYER);
+  Frame(1100);
+  EXPECT_EQ(car->autoClutch, 1);
+  EXPECT_TRUE(player.info.flags & PCF_AUTO_CLUTCH);
+  PlayerProfile.autoClutch = 0;
 }
 
 TEST_F(SessionStartTest, ASessionWithoutCarsStartsAtOnce) {
