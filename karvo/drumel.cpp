@@ -80,7 +80,9 @@ int BuildDrumelPacket(const DrumelMotion& m, int id, uint8_t out[DRUMEL_PACKET_W
 
 bool DrumelShouldSend(const DrumelGate& g) {
   if (!Connected) return false;
-  if (g.step < LastSentStep + static_cast<uint32_t>(DrumelDelay)) return false;
+  // A restarted race counts its steps from 0 again: a step before the last
+  // one sent starts the count afresh.
+  if (g.step >= LastSentStep && g.step < LastSentStep + static_cast<uint32_t>(DrumelDelay)) return false;
   if (!g.viewedCar) return false;
   if (DrumelMode != 3 && g.viewMode != 3 && g.viewMode != 4) return false;
   if (g.multiplayer) return g.viewedIsOwn;

@@ -155,6 +155,17 @@ TEST_F(DrumelStreamTest, TheDelayCountsRaceSteps) {
   }
   // Once a second of race time.
   EXPECT_EQ(sent, 10);
+  // The race restarts: its steps count from 0 again, and the stream goes
+  // on at once, a second apart.
+  sent = 0;
+  for (uint32_t step = 1; step <= 250; ++step) {
+    g.step = step;
+    DrumelMotion m;
+    m.step = step;
+    Drumel::SendMotion(m, g);
+    sent += static_cast<int>(Received().size());
+  }
+  EXPECT_EQ(sent, 3);  // steps 1, 101 and 201
 }
 
 TEST_F(DrumelStreamTest, NoDestinationIsRefused) {
