@@ -8,6 +8,7 @@ int NetworkGame = 0;
 int AutoKickActive = 0;
 int ViewMode = 2;
 int LessonPhase = 0;
+int OptionsOpenTab = 0;
 Race* CurrentRace = nullptr;
 
 int LapsOfLapsByte(int n) {

@@ -16,6 +16,22 @@ extern int AutoKickActive;
 extern int ViewMode;         // 0 chase, 1 high chase, 2 track cameras, 3 in car, 4 custom in car
 extern int LessonPhase;      // 0 outside lessons
 
+// The options screen's tabs. The race's overlay keeps out of the way of the
+// page shown (drawing only what that page sets).
+enum OptionsTab {
+  TAB_AUDIO = 1,
+  TAB_GRAPHICS = 2,
+  TAB_VIEW = 3,
+  TAB_PLAYER = 4,
+  TAB_CONTROLS = 5,
+  TAB_GAME = 6,
+  TAB_MISC = 7,
+  TAB_DISPLAY = 9,
+  TAB_SCREEN = 10,
+};
+// The tab shown while the options screen exists, 0 while it does not.
+extern int OptionsOpenTab;
+
 // The race now run (session/race.h), or null.
 struct Race;
 extern Race* CurrentRace;

@@ -27,7 +27,6 @@
 
 namespace qov {
 
-int OptionsOpenTab = 0;
 
 namespace {
 

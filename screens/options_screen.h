@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/game_mode.h"
 #include "ui/screen.h"
 
 namespace qov {
@@ -13,27 +14,12 @@ namespace qov {
 class FileList;
 struct RadioList;
 
-enum OptionsTab {
-  TAB_AUDIO = 1,
-  TAB_GRAPHICS = 2,
-  TAB_VIEW = 3,
-  TAB_PLAYER = 4,
-  TAB_CONTROLS = 5,
-  TAB_GAME = 6,
-  TAB_MISC = 7,
-  TAB_DISPLAY = 9,
-  TAB_SCREEN = 10,
-};
-
 struct OptionsScreen {
   Screen screen;
   int argument = 0;   // handed to the controls page (1: opened in a race)
   int requested = 0;  // the tab to open when the page shown has ended, 0 none
   int shown = 0;      // the tab of the page shown
 };
-
-// The tab shown while the options screen exists, 0 while it does not.
-extern int OptionsOpenTab;
 
 // Opens on the tab of the "Options " setting; the caller makes it its child.
 Screen* OpenOptionsScreen(Screen* parent, int argument);

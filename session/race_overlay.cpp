@@ -604,11 +604,16 @@ void DrawRaceOverlay(GameSession* s) {
     DrawCarForceDiagram(*car, 0, 0.05f, 0.27f, 0.9f, 0.68f);
     overlay = false;
   }
-  if (overlay) DrawTitle(*s, letterbox);
-  if (car && (overlay || LessonPhase != 0)) DrawTiming(*s);
+  // An options page opened over the race keeps what it shows: only the
+  // Display page (9) keeps the timing and the order it styles, the View
+  // page (3) the map besides, the Controls page (5) the input gauges.
+  const int tab = OptionsOpenTab;
+  const bool timingTab = tab == 0 || tab == TAB_DISPLAY;
+  if (overlay && tab == 0) DrawTitle(*s, letterbox);
+  if (car && (overlay || LessonPhase != 0) && timingTab) DrawTiming(*s);
   const Race* race = CurrentRace;
   const TrackWorld* world = CurrentWorld;
-  const bool connectionList = overlay && !s->forceDiagram && !child &&
+  const bool connectionList = overlay && !s->forceDiagram && !child && tab == 0 &&
                               (ShowNames == 1 || (NetworkGame && s->stepCount < CONNECTION_LIST_STEPS));
   bool startPanel = false;
   if (race && world && (overlay || LessonPhase >= 2) && RaceKind == RACE_KIND_RACE && race->laps != 0 &&
@@ -616,7 +621,7 @@ void DrawRaceOverlay(GameSession* s) {
     DrawStartLights(*world, LessonPhase >= 2);
     startPanel = true;
   }
-  if (overlay && race) {
+  if (overlay && race && timingTab) {
     if ((ScreenOptions & 0x800) && race->resultsCount > 0) {
       DrawResultsTable(*s, *race);
     } else if ((ScreenOptions & 0x1000) && race->orderCount >= 2 && !ShowForces) {
@@ -627,11 +632,11 @@ void DrawRaceOverlay(GameSession* s) {
   }
   if (car && overlay) {
     if (DialsOnScreen()) DrawDials(*s, *car);
-    if (SmallMap && !startPanel) DrawSmallMap(*s);
-    if (VirtualPedals && !IsExternalView()) {
+    if (SmallMap && !startPanel && (timingTab || tab == TAB_VIEW)) DrawSmallMap(*s);
+    if ((VirtualPedals && !IsExternalView()) || tab == TAB_CONTROLS) {
       DrawPedalBars(s->pedalHandbrake, s->pedalClutch, s->pedalBrake, s->pedalThrottle, 0.95f, 0.95f);
     }
-    if (DialsOnScreen() && ShowNames != 1 && (ViewMode == 4 || ViewMode == 0)) {
+    if (tab == TAB_CONTROLS || (DialsOnScreen() && ShowNames != 1 && (ViewMode == 4 || ViewMode == 0))) {
       SteeringGaugeValues g;
       g.wheelAngle = car->steerAngle;
       g.inputAngle = car->inputAngle;

@@ -174,6 +174,36 @@ TEST_F(RaceOverlayPictureTest, TheLapCounterStandsLeftOfTheTimingColumn) {
   EXPECT_LE(LapCounterRight(*session), columnLeft - 0.01f);
 }
 
+// An options page opened over the race: the title line shows only without
+// one, the timing column also with the Display page, the steering gauge
+// with the Controls page even where the view shows no dials.
+TEST_F(RaceOverlayPictureTest, AnOptionsPageKeepsOnlyWhatItShows) {
+  ViewMode = 3;  // in the car, dials in the dashboard: no gauge of their own
+  ClocksInternal = 1;
+  VirtualPedals = 0;
+  struct Row {
+    int tab;
+    bool title, timing, gauge;
+  } rows[] = {
+      {0, true, true, false},
+      {TAB_AUDIO, false, false, false},
+      {TAB_DISPLAY, false, true, false},
+      {TAB_CONTROLS, false, false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.tab);
+    OptionsOpenTab = r.tab;
+    const ColourImage image = Frame(("race_overlay_tab" + std::to_string(r.tab)).c_str());
+    EXPECT_EQ(Drawn(image, -0.4f, -0.8f, 0.4f, -0.7f) > 0.005, r.title);
+    // The lap counter "1/5" left of the column (its lines empty before the
+    // start).
+    EXPECT_EQ(Drawn(image, 0.45f, -0.95f, 0.65f, -0.88f) > 0.01, r.timing);
+    // The gauge's arc 0.22 above the middle.
+    EXPECT_EQ(Drawn(image, -0.3f, -0.23f, 0.3f, -0.2f) > 0.02, r.gauge);
+  }
+  OptionsOpenTab = 0;
+}
+
 TEST_F(RaceOverlayPictureTest, TheForceDiagram) {
   session->forceDiagram = 1;
   const ColourImage image = Frame("force_diagram");
