@@ -8,6 +8,7 @@
 #include "net/net_services.h"
 #include "platform/window.h"
 #include "screens/screen_services.h"
+#include "session/adjust_panels.h"
 #include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "ui/chat_line.h"
@@ -58,6 +59,8 @@ bool FunctionKey(int n) {
   bool replay = ReplayPlaying();
   if (n >= 8 && !CtrlHeld) {
     InfoPanelScroll = 0;
+    // The panels' selected item starts at the top of every page.
+    AdjustPanelSelection = 0;
     if (replay && n >= 10) {
       InfoPanel = 0;
       return true;

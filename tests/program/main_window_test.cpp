@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "screens/screen_services.h"
+#include "session/adjust_panels.h"
 #include "session/game_session.h"
 #include "sound/sound_services.h"
 #include "ui/screen.h"
@@ -315,6 +316,13 @@ TEST_F(MainWindowTest, InfoPanelKeys) {
   EXPECT_EQ(InfoPanel, 0);
   OnKeyDown(nullptr, WM_KEYDOWN, VK_F12, 0);
   EXPECT_EQ(InfoPanel, 4);
+  // The pit instructions' third item chosen, then the live settings: their
+  // first item is the one selected.
+  AdjustPanelSelection = 2;
+  OnKeyDown(nullptr, WM_KEYDOWN, VK_F12 - 1, 0);
+  EXPECT_EQ(InfoPanel, 3);
+  EXPECT_EQ(AdjustPanelSelection, 0);
+  OnKeyDown(nullptr, WM_KEYDOWN, VK_F12, 0);
   // During a replay F11 and F12 only close the panel, and F1 is a replay key.
   SessionState = 3;
   OnKeyDown(nullptr, WM_KEYDOWN, VK_F12 - 1, 0);
