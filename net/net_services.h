@@ -186,4 +186,11 @@ void SetMultiplayerOn(int on);
 void RemoveMarkedUsers();
 void CheckResultsResync();
 
+// Texts of the settings: "no qualify", "qual 1 min", "qual %d mins";
+// "practice", "race 1 lap", "race %d laps", "race 1 hour", "race %d
+// hours"; "no wind", "low wind", "high wind".
+void FormatQualifyingTime(char* out, int size, int minutes);
+void FormatRaceLength(char* out, int size, int value);
+const char* WindText(int wind);
+
 }  // namespace qov

@@ -106,12 +106,6 @@ int NextFreeAiName();
 // Shift+N: the sound output paused or going again.
 void ToggleSoundPause();
 
-// Texts of the settings: "no qualify", "qual 1 min", "qual %d mins";
-// "practice", "race 1 lap", "race %d laps", "race 1 hour", "race %d
-// hours"; "no wind", "low wind", "high wind".
-void FormatQualifyingTime(char* out, int size, int minutes);
-void FormatRaceLength(char* out, int size, int value);
-const char* WindText(int wind);
 
 // A set-up saved under a typed name for a car of the race: the path
 // "data\settings\<car code>_<name>.set", or false when the car is not one

@@ -151,43 +151,6 @@ void OpenSetupOptions(Screen* screen, int playerTab) {
   Screen::SetChild(screen, OpenOptionsScreen(screen, 0));
 }
 
-void FormatQualifyingTime(char* out, int size, int minutes) {
-  const size_t n = static_cast<size_t>(size);
-  if (minutes <= 0) {
-    snprintf(out, n, "%s", TX_3a_no_quali);
-  } else if (minutes == 1) {
-    snprintf(out, n, "%s", TX_3a_qual1min);
-  } else {
-    snprintf(out, n, TX_3a_qualxmin, minutes);
-  }
-}
-
-void FormatRaceLength(char* out, int size, int value) {
-  const size_t n = static_cast<size_t>(size);
-  if (value <= 0) {
-    snprintf(out, n, "%s", TX_3a_practice);
-  } else if (value > 190) {
-    const int hours = value - 190;
-    if (hours == 1) {
-      snprintf(out, n, "%s", TX_3a_race1hou);
-    } else {
-      snprintf(out, n, TX_3a_racexhou, hours);
-    }
-  } else {
-    const int laps = LapsOfLapsByte(value);
-    if (laps == 1) {
-      snprintf(out, n, "%s", TX_3a_race1lap);
-    } else {
-      snprintf(out, n, TX_3a_racexlap, laps);
-    }
-  }
-}
-
-const char* WindText(int wind) {
-  if (wind <= 0) return TX_3a_zerowind;
-  return wind == 1 ? TX_3a_low_wind : TX_3a_highwind;
-}
-
 bool PlayerSetupPath(char* out, int size, const char* carName, const char* typedName) {
   // The car name may be another computer's: only a car of the table names
   // a set-up file, and by its code.

@@ -15,6 +15,7 @@
 #include "graphics/colours.h"
 #include "graphics/render_states.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "ui/font_draw.h"
 #include "ui/interface_draw.h"
@@ -37,6 +38,7 @@ constexpr float LINE = 0.05f;
 constexpr float CHAR_W = 0.02f, CHAR_H = 0.04f;
 
 constexpr uint32_t HEADING_BLUE = 0xFFA0A0F0u;
+constexpr uint32_t RACE_TEXTS = 0xFFA0A0F0u;  // the qualifying and the race length
 constexpr uint32_t MULTIPLAYER_ONLY = 0xFFF04040u;
 
 enum PitItem {
@@ -312,26 +314,36 @@ void LiveSettingsKey(Car& car, int key) {
   car.cockpitCountdown = SEND_COUNTDOWN_STEPS;
 }
 
+int PitInstructionFigures(const Car& car, PanelLine lines[PIT_FIGURE_LINES]) {
+  int n = 0;
+  auto add = [&](uint32_t colour) -> char* {
+    lines[n].colour = colour;
+    return lines[n++].text;
+  };
+  if (car.fuelLaps > 0 && car.tankCapacity > 0) {
+    snprintf(add(0xFFFFFFFFu), sizeof lines[0].text, TX_3g_fl_pc_pl,
+             car.fuelUsedOverLaps / static_cast<float>(car.fuelLaps) / car.tankCapacity * 100.0f);
+  }
+  if (car.tankCapacity > 0) snprintf(add(0xFFFFFFFFu), sizeof lines[0].text, TX_3g_fl_pc_it, car.fuel / car.tankCapacity * 100.0f);
+  // What the stop is planned for: the qualifying while it runs, and the
+  // race's length.
+  if (const Race* race = CurrentRace) {
+    if (RaceKind == RACE_KIND_QUALIFYING) FormatQualifyingTime(add(RACE_TEXTS), sizeof lines[0].text, race->qualifyingMinutes);
+    FormatRaceLength(add(RACE_TEXTS), sizeof lines[0].text, race->laps);
+  }
+  return n;
+}
+
 void DrawPitInstructions(const Car& car) {
   int available = 0;
   for (int i = 0; i < PIT_ITEMS; ++i) available += IsPitItemAvailable(car, i) ? 1 : 0;
   if (!IsPitItemAvailable(car, AdjustPanelSelection)) AdjustPanelSelection = 0;
   const float top = PanelBox(4 + available);
   PanelWriter out{top + 0.02f};
-  // The fuel figures in the right column.
-  {
-    float y = top + 0.02f;
-    char text[48];
-    if (car.fuelLaps > 0 && car.tankCapacity > 0) {
-      snprintf(text, sizeof text, TX_3g_fl_pc_pl, car.fuelUsedOverLaps / static_cast<float>(car.fuelLaps) / car.tankCapacity * 100.0f);
-      RightText(text, y, 0xFFFFFFFFu, out.page);
-      y += LINE;
-    }
-    if (car.tankCapacity > 0) {
-      snprintf(text, sizeof text, TX_3g_fl_pc_it, car.fuel / car.tankCapacity * 100.0f);
-      RightText(text, y, 0xFFFFFFFFu, out.page);
-    }
-  }
+  // The fuel figures and what the stop is for in the right column.
+  PanelLine figures[PIT_FIGURE_LINES];
+  const int lines = PitInstructionFigures(car, figures);
+  for (int i = 0; i < lines; ++i) RightText(figures[i].text, top + 0.02f + LINE * static_cast<float>(i), figures[i].colour, out.page);
   const uint32_t white = 0xFFFFFFFFu;
   if (NetworkGame && (HostFlags & HOST_PIT_STOP_REQUIRED)) {
     char text[64];

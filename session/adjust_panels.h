@@ -2,10 +2,10 @@
 // instructions (fuel and tyre orders and the set-up the car gets at its
 // next stop) and the live settings (brake balance and anti-roll, changed
 // while driving), each moved over with Up and Down and changed with Left,
-// Right and Enter; and the driver's input displays, the steering gauge and
-// the pedal bars.
+// Right and Enter.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace qov {
 
@@ -48,6 +48,15 @@ void PitInstructionsKey(Car& car, int key);
 void LiveSettingsKey(Car& car, int key);
 
 void DrawPitInstructions(const Car& car);
+// The pit instructions' right column: the fuel used per lap (once a lap is
+// timed) and in the tank, the qualifying while it runs and the race's
+// length. Answers the lines written.
+constexpr int PIT_FIGURE_LINES = 4;
+struct PanelLine {
+  char text[48] = {};
+  uint32_t colour = 0;
+};
+int PitInstructionFigures(const Car& car, PanelLine lines[PIT_FIGURE_LINES]);
 void DrawLiveSettings(const Car& car);
 
 }  // namespace qov

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "car/car.h"
 #include "core/config.h"
+#include "core/game_mode.h"
 #include "core/input_state.h"
 #include "net/net_services.h"
 #include "platform/events.h"
@@ -44,6 +46,37 @@ TEST_F(AdjustPanelsTest, PitItemsOfSymmetricAndAsymmetricWheels) {
   for (int item : {6, 7, 12, 13}) EXPECT_TRUE(IsPitItemAvailable(*car, item)) << item;
   EXPECT_EQ(Text(*car, 2), "WHEELS are asymmetric");
   EXPECT_EQ(Text(*car, 15), "(none)");
+}
+
+// The right column: the fuel in the tank (and per lap once a lap is
+// timed), the qualifying while it runs and the race's length, those two in
+// the headings' blue.
+TEST_F(AdjustPanelsTest, ThePitInstructionsTellTheFuelAndWhatTheStopIsFor) {
+  Car* car = Drive();
+  ASSERT_NE(car, nullptr);
+  car->tankCapacity = 40.0f;
+  car->fuel = 20.0f;
+  car->fuelLaps = 2;
+  car->fuelUsedOverLaps = 3.2f;  // 1.6 litres a lap: 4% of the tank
+  CurrentRace->laps = 3;
+  CurrentRace->qualifyingMinutes = 10;
+  struct Row {
+    int kind;
+    std::vector<std::string> texts;
+  } rows[] = {
+      {RACE_KIND_RACE, {"4.0% per lap", "50.0% in tank", "race 3 laps"}},
+      {RACE_KIND_QUALIFYING, {"4.0% per lap", "50.0% in tank", "qual 10 mins", "race 3 laps"}},
+  };
+  for (const Row& r : rows) {
+    RaceKind = r.kind;
+    PanelLine lines[PIT_FIGURE_LINES];
+    const int n = PitInstructionFigures(*car, lines);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) texts.emplace_back(lines[i].text);
+    EXPECT_EQ(texts, r.texts);
+    EXPECT_EQ(lines[n - 1].colour, 0xFFA0A0F0u);
+  }
+  RaceKind = RACE_KIND_RACE;
 }
 
 TEST_F(AdjustPanelsTest, ValueTextsShowTheOrderAndItsDifference) {
