@@ -22,6 +22,7 @@
 #include "karvo/karvo.h"
 #include "net/frame_stream.h"
 #include "net/net_services.h"
+#include "screens/screen_services.h"
 #include "session/race.h"
 #include "session/race_scene.h"
 #include "session/replay_mpr.h"
@@ -459,10 +460,17 @@ void StartReplayPlayback() {
   GameSession::StartRace(s, 1, 0, 0);
   Screen* child = s->owner ? s->owner->child : nullptr;
   if (s->owner) s->owner->child = nullptr;
+  // The replay of the race being driven leaves the race setup as the
+  // driver set it: a race's replay records no qualifying, and reading it
+  // took the qualifying off the race setup for the races after.
+  const int qualifying = SetupQualifyingMinutes, length = SetupRaceLength, wind = SetupWind;
   if (OpenSpReplay(s->owner, LastSprName(), 0) && !(s->owner && s->owner->child)) {
     ReadSprRaceSetup(s->owner);
     SessionState = SESSION_REPLAY;
   }
+  SetupQualifyingMinutes = qualifying;
+  SetupRaceLength = length;
+  SetupWind = wind;
   if (s->owner) s->owner->child = child;
 }
 

@@ -359,8 +359,12 @@ TEST_F(SinglePlayerTest, TheReplayOfTheRaceBeingDrivenPlaysAtOnceAndMatches) {
   ASSERT_TRUE(RunUntil(top, [race] { return race->stepCounter >= 3000; }, 3000));
   KeyDown[1] = 0;
   for (int i = 0; i < 2; ++i) ASSERT_GT(race->players[i].car->speed, 5.0f) << i;
+  // The race setup asks for qualifying (this race came after it): a race's
+  // replay records none, and watching it leaves the setting alone.
+  SetupQualifyingMinutes = 2;
   WatchReplay();
   ASSERT_TRUE(CurrentSession->replayPlayback);
+  EXPECT_EQ(SetupQualifyingMinutes, 2);
   // 15 s of it within 20 s.
   ASSERT_TRUE(RunUntil(top, [] { return CurrentRace->stepCounter >= 1500; }, 1000)) << CurrentRace->stepCounter;
   EXPECT_EQ(GetSprPlaybackState().mismatches, 0);
@@ -371,6 +375,8 @@ TEST_F(SinglePlayerTest, TheReplayOfTheRaceBeingDrivenPlaysAtOnceAndMatches) {
   Frame(top);
   EXPECT_STREQ(UserTable[OwnConnectionId].driverName, PlayerProfile.name.name);
   EXPECT_NE(FindControl(PlayerProfile.name.name), nullptr);
+  EXPECT_EQ(SetupQualifyingMinutes, 2);
+  SetupQualifyingMinutes = 0;
   CloseAll(top);
 }
 
