@@ -146,6 +146,10 @@ void Race::SortPositions() {
     // lane off the path, a guest just joined) is at the line, not a lap
     // on.
     distance[i] = node < 0 ? 0 : ((node - path->finishNode) % nodes + nodes) % nodes;
+    // A car that has not crossed the line since the start and stands in the
+    // last half of the lap is on the grid behind it: not a lap ahead of the
+    // cars that have crossed it.
+    if (car->beforeFirstLine && distance[i] > nodes / 2) distance[i] -= nodes;
     int at = orderCount;
     for (int k = 0; k < orderCount; ++k) {
       const int j = runningOrder[k];

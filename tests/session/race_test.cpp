@@ -91,6 +91,27 @@ TEST_F(RunningOrderTest, ACarOffThePathComesAfterTheCarsOfItsLap) {
   EXPECT_EQ(race->runningOrder[1], 0);
 }
 
+// At the start: a car still on the grid behind the line (node 5, 95 nodes
+// on) comes after one that has crossed it (node 12), not before.
+TEST_F(RunningOrderTest, ACarOnTheGridBehindTheLineIsBehindTheCarsPastIt) {
+  RacePlayer& grid = AddWithCar("Grid", 0, PLAYER_LOCAL, 1);
+  RacePlayer& away = AddWithCar("Away", 0, PLAYER_LOCAL_AI, 2);
+  Place(grid, 5, 0);
+  Place(away, 12, 0);
+  grid.car->beforeFirstLine = 1;
+  away.car->beforeFirstLine = 0;
+  race->SortPositions();
+  ASSERT_EQ(race->orderCount, 2);
+  EXPECT_EQ(race->runningOrder[0], 1);
+  EXPECT_EQ(race->runningOrder[1], 0);
+  // Both still behind it: the one nearer the line leads.
+  away.car->beforeFirstLine = 1;
+  Place(away, 8, 0);
+  race->SortPositions();
+  EXPECT_EQ(race->runningOrder[0], 1);
+  EXPECT_EQ(race->runningOrder[1], 0);
+}
+
 TEST_F(RunningOrderTest, NoOrderWithoutARunningRaceOrAPathToMeasure) {
   Place(AddWithCar("A", 0, PLAYER_LOCAL, 1), 20, 2);
   race->orderCount = 9;
