@@ -446,6 +446,9 @@ Colour* Chosen(bool yes) { return yes ? &InterfaceColours.textSelected : &Interf
 
 void AddRadioTable(RadioEditor* e) {
   Screen* o = &e->screen;
+  // Tracks deleted (or the list read again) from a later page: the page of
+  // the last track shows.
+  if (e->first >= Radio.trackCount) e->first = Radio.trackCount > 0 ? (Radio.trackCount - 1) / 24 * 24 : 0;
   const float r = 0.9f - static_cast<float>(Radio.stationCount + 1) * 0.08f;
   const float t = r - 0.5f;
   AddControl(nullptr, t, -0.95f, 0.9f, -0.89f, 0, TX_3a_msctrcks, 0, 0, ControlStyle::Label,
@@ -459,12 +462,13 @@ void AddRadioTable(RadioEditor* e) {
       const float x = r + 0.08f * static_cast<float>(k);
       const int w = Radio.tracks[i].weights[k] <= 3 ? Radio.tracks[i].weights[k] : 3;
       if (k == e->station) {
-        AddControl(o, x, y, x + 0.02f, y + 0.06f, 2 * i, LEFT_MARK, 0, 0, ControlStyle::PressButton, Chosen(true),
+        // Two arrows of half the column each, the weight between them.
+        AddControl(o, x, y, x + 0.04f, y + 0.06f, 2 * i, LEFT_MARK, 0, 0, ControlStyle::PressButton, Chosen(true),
                    StepWeight);
-        AddControl(o, x + 0.02f, y, x + 0.06f, y + 0.06f, k, WEIGHTS[w], 0, 0, ControlStyle::PressButton, Chosen(true),
-                   SelectStation);
-        AddControl(o, x + 0.06f, y, x + 0.08f, y + 0.06f, 2 * i + 1, RIGHT_MARK, 0, 0, ControlStyle::PressButton,
+        AddControl(o, x + 0.04f, y, x + 0.08f, y + 0.06f, 2 * i + 1, RIGHT_MARK, 0, 0, ControlStyle::PressButton,
                    Chosen(true), StepWeight);
+        AddControl(nullptr, x + 0.032f, y, x + 0.05f, y + 0.06f, 0, WEIGHTS[w], 0, 0, ControlStyle::Label, Chosen(true),
+                   nullptr);
       } else {
         AddControl(o, x, y, x + 0.08f, y + 0.06f, k, WEIGHTS[w], 0, 0, ControlStyle::PressButton, Chosen(false),
                    SelectStation);

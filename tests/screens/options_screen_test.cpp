@@ -6,6 +6,7 @@
 // frame-rate buttons and the opacity words.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -376,6 +377,50 @@ TEST_F(OptionsScreenTest, TheRadioEditorKeepsItsLimitsAndTheSetupChannel) {
   ClickAt(-0.5f, -0.1f);
   EXPECT_STREQ(MessageBoxPopup.text, TX_3a_norenstp);
   ResetPopups();
+  Radio = RadioList();
+}
+
+// The track table of the radio editor: the selected station's column holds
+// two arrows of half its width each (0.04), and a table shown from a later
+// page shows the page of its last track once tracks go (deleted, or the
+// list read again).
+TEST_F(OptionsScreenTest, TheRadioTrackTableKeepsItsArrowsAndAPageToShow) {
+  Radio = RadioList();
+  Radio.stationCount = 1;
+  Radio.trackCount = 30;
+  for (int i = 0; i < 30; ++i) snprintf(Radio.tracks[i].name, sizeof Radio.tracks[i].name, "Track %d", i + 1);
+  Options = TAB_AUDIO;
+  Screen::SetChild(&parent, OpenOptionsScreen(&parent, 0));
+  Step();
+  ASSERT_TRUE(Press(TX_3a_channels));
+  Step();
+  auto shown = [](const char* text) {
+    for (int i = 0; i < Controls.count; ++i) {
+      const InterfaceControl& c = Controls.controls[i];
+      if (c.text.Text() && strcmp(c.text.Text(), text) == 0) return &c;
+    }
+    return static_cast<const InterfaceControl*>(nullptr);
+  };
+  // The first row's arrows: the station column from r = 0.9 - 2 x 0.08.
+  int arrows = 0;
+  for (int i = 0; i < Controls.count; ++i) {
+    const InterfaceControl& c = Controls.controls[i];
+    if (!c.text.Text() || std::fabs(c.y1 + 0.89f) > 0.001f || (strcmp(c.text.Text(), "\x8b") != 0 && strcmp(c.text.Text(), "\x9b") != 0)) continue;
+    EXPECT_NEAR(c.x2 - c.x1, 0.04f, 1e-5);
+    ++arrows;
+  }
+  EXPECT_EQ(arrows, 2);
+  ClickAt(0.74f + 0.06f, -0.86f);  // the right half raises the weight
+  EXPECT_EQ(Radio.tracks[0].weights[0], 1);
+  // The paging buttons under the table, centred at (0.24 + 0.9) / 2.
+  ClickAt(0.62f, 0.9f);
+  Step();
+  EXPECT_NE(shown("Track 25"), nullptr);
+  EXPECT_EQ(shown("Track 1"), nullptr);
+  Radio.trackCount = 2;
+  Step();
+  EXPECT_NE(shown("Track 1"), nullptr);
+  EXPECT_NE(shown("Track 2"), nullptr);
   Radio = RadioList();
 }
 
