@@ -147,7 +147,12 @@ void DrawTyreSection(const TyreSpec& spec, const Wheel& w, float unit, float asp
   // The air inside, between the rim and the tread.
   static const int strip[9][3] = {{12, 0, 13}, {0, 7, 13}, {0, 1, 7}, {1, 6, 7}, {1, 8, 6},
                                   {8, 9, 6},   {8, 2, 9},  {2, 5, 9}, {2, 4, 5}};
-  for (const auto& t : strip) AddFilledTriangle(px(t[0]), py(t[0]), px(t[1]), py(t[1]), px(t[2]), py(t[2]), airColour);
+  // The left wheels' profile is mirrored: their triangles go round the
+  // other way, and would be culled as faces turned away.
+  for (const auto& t : strip) {
+    const int b = side > 0 ? t[1] : t[2], c = side > 0 ? t[2] : t[1];
+    AddFilledTriangle(px(t[0]), py(t[0]), px(b), py(b), px(c), py(c), airColour);
+  }
   FlushQuadBatch();
   const TreadSegment& seg = w.segments[ShownSegment(w, remote)];
   uint32_t zoneColour[3];

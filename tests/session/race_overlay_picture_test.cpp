@@ -220,6 +220,18 @@ TEST_F(RaceOverlayPictureTest, WheelAndAdjustmentPanels) {
     InfoPanel = p.panel;
     const ColourImage image = Frame(p.name);
     EXPECT_GT(Drawn(image, 0.3f, 0.3f, 0.95f, 0.95f), 0.05) << p.name;
+    if (p.panel != 1) continue;
+    // The tyres' air (cold: blue) fills the left wheels' cross-sections as
+    // it fills the right ones', the left drawn mirrored.
+    int blue[2] = {0, 0};
+    for (int y = 0; y < HEIGHT; ++y) {
+      for (int x = 0; x < WIDTH; ++x) {
+        const uint8_t* c = &image.pixels[3 * (size_t(y) * WIDTH + size_t(x))];
+        if (c[2] > 200 && c[0] < 60 && c[1] < 120) ++blue[x < WIDTH / 2 ? 0 : 1];
+      }
+    }
+    EXPECT_GT(blue[1], 200);
+    EXPECT_NEAR(blue[0], blue[1], blue[1] / 5) << "left " << blue[0] << ", right " << blue[1];
   }
   InfoPanel = 0;
 }
