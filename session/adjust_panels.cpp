@@ -252,6 +252,12 @@ void PitInstructionsKey(Car& car, int key) {
     } else {
       ClampByte(player->info.tyreLimit, 10 * d, 0, 90);
     }
+    // The driver's own orders are his settings too: a later join (or
+    // race) takes them again.
+    if (player->info.kind == PLAYER_LOCAL) {
+      PitStrategy.fuelPit = player->info.fuelPit;
+      PitStrategy.tyreLimit = player->info.tyreLimit;
+    }
     car.optionCountdown = SEND_COUNTDOWN_STEPS;
     return;
   }

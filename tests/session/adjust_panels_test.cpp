@@ -79,6 +79,29 @@ TEST_F(AdjustPanelsTest, ThePitInstructionsTellTheFuelAndWhatTheStopIsFor) {
   RaceKind = RACE_KIND_RACE;
 }
 
+// In a network game the driver's fuel and tyre orders change his player's
+// bytes and his settings, which a later join takes again.
+TEST_F(AdjustPanelsTest, TheDriversPitOrdersAreKeptInHisSettings) {
+  Car* car = Drive();
+  ASSERT_NE(car, nullptr);
+  RacePlayer* player = CurrentRace->FindLocalPlayer();
+  ASSERT_NE(player, nullptr);
+  player->info.fuelPit = PitStrategy.fuelPit = 50;
+  player->info.tyreLimit = PitStrategy.tyreLimit = 30;
+  NetworkGame = 1;
+  AdjustPanelSelection = 0;
+  PitInstructionsKey(*car, KEY_NAV_RIGHT);
+  PitInstructionsKey(*car, KEY_NAV_RIGHT);
+  AdjustPanelSelection = 1;
+  PitInstructionsKey(*car, KEY_NAV_LEFT);
+  NetworkGame = 0;
+  EXPECT_EQ(player->info.fuelPit, 60);
+  EXPECT_EQ(player->info.tyreLimit, 20);
+  EXPECT_EQ(PitStrategy.fuelPit, 60);
+  EXPECT_EQ(PitStrategy.tyreLimit, 20);
+  ResetPitStrategy();
+}
+
 TEST_F(AdjustPanelsTest, ValueTextsShowTheOrderAndItsDifference) {
   Car* car = Drive();
   ASSERT_NE(car, nullptr);
