@@ -339,13 +339,15 @@ void PlayRaceRequest(int user, uint8_t* p, int) {
 void PlayPit(int user, uint8_t*, int) {
   if (SessionState == SESSION_NONE) {
     if (user >= 0 && user < UserTableCount) UserTable[user].ready = 0;
-    if (user == OwnConnectionId && !MultiplayerReplayPlaying && ScreensAbove.raceSetupOpenGarage) {
-      ScreensAbove.raceSetupOpenGarage();
-    }
-    return;
+  } else {
+    PitUserCars(user);
+    KarvoUserPitted(user);
   }
-  PitUserCars(user);
-  KarvoUserPitted(user);
+  // The driver who went to the pits is in the garage, from the race too:
+  // its OK takes him back into the race with the car chosen.
+  if (user == OwnConnectionId && !MultiplayerReplayPlaying && ScreensAbove.raceSetupOpenGarage) {
+    ScreensAbove.raceSetupOpenGarage();
+  }
 }
 
 // 26: the player's control flags; the other bits stay the race's.

@@ -452,6 +452,29 @@ TEST_F(SinglePlayerTest, TheGarageClosesWithOkOnceThePlayersCarIsTaken) {
   CloseAll(top);
 }
 
+// "Pits" in a race: the driver's car leaves the race and the garage opens
+// over it; its OK takes him back into the race with the car chosen.
+TEST_F(SinglePlayerTest, PitsInARaceOpenTheGarageAndItsOkRejoins) {
+  Screen* top = OpenSetupFromMenu(TX_3a_spselect);
+  ASSERT_NE(top, nullptr);
+  ASSERT_TRUE(RaceWithAnAiDriver(top));
+  ASSERT_TRUE(RunUntil(top, [] { return CurrentRace->stepCounter >= 200; }, 400));
+  const uint8_t pit[4] = {18, 0, 0, 0};
+  QueueGamePacket(pit, sizeof pit);
+  ASSERT_TRUE(RunUntil(top, [] { return RaceSetup->screen.child != nullptr; }, 50)) << "the garage";
+  RacePlayer* own = CurrentRace->FindLocalPlayer();
+  ASSERT_NE(own, nullptr) << "still in the race, in the pits";
+  EXPECT_EQ(own->car, nullptr);
+  Frame(top);
+  ASSERT_TRUE(Press(TX_3a_capitlok));
+  ASSERT_TRUE(RunUntil(top, [] {
+    RacePlayer* p = CurrentRace->FindLocalPlayer();
+    return p && p->car && RaceSetup->screen.child == nullptr;
+  }, 100)) << "back in the race";
+  LeaveSession(top);
+  CloseAll(top);
+}
+
 // The track is drawn only once its load has built its graphics, the stage
 // after the 16 of reading. Each screen that owns the load steps it to the
 // end: the intro's entry screen, the race setup, and the race when a display
