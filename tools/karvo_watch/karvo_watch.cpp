@@ -224,7 +224,13 @@ std::vector<std::string> KarvoWatch::Poll() {
     // reliable to answer.
     if (n == 8 && memcmp(buffer, "ACK", 4) == 0 && U32(buffer + 4) == 0) Request("ACK", 0);
   }
-  if (!answered_ && timeGetTime() - registeredMs_ >= 1000) Register();
+  // A program that has bound its port but not yet read it keeps every
+  // registration sent meanwhile, and answers each: the waits grow (1, 2,
+  // 4, 8 s) so that few pile up.
+  if (!answered_ && timeGetTime() - registeredMs_ >= registerWaitMs_) {
+    registerWaitMs_ = registerWaitMs_ < 8000 ? registerWaitMs_ * 2 : 8000;
+    Register();
+  }
   return lines;
 }
 

@@ -28,7 +28,8 @@ class KarvoWatch {
   // Opens a socket of its own and registers; false with a reason.
   bool Start(const WatchOptions& options, std::string& error);
   // Whether the link has answered. Until it does, Poll registers again
-  // every second (the program may start after the watcher).
+  // after 1, 2, 4 and then every 8 seconds (the program may start after the
+  // watcher).
   bool answered() const { return answered_; }
   // An 8-byte request to the link.
   void Request(const char* tag, int32_t value);
@@ -43,6 +44,7 @@ class KarvoWatch {
   WatchOptions options_;
   bool answered_ = false;
   uint32_t registeredMs_ = 0;
+  uint32_t registerWaitMs_ = 1000;  // until the next registration while unanswered
   int socket_ = -1;
   uint32_t address_ = 0;
   uint16_t port_ = 0, localPort_ = 0;
