@@ -109,6 +109,14 @@ void DrawTitle(const GameSession& s, bool letterbox) {
 
 }  // namespace
 
+float RaceOrderBottom(bool letterbox) {
+  float bottom = DialsOnScreen() ? (DigitalSpeedo ? 0.75f : 0.5f) : 0.95f;
+  if (letterbox) bottom -= 0.25f;
+  // Above the Display page's buttons while it shows.
+  if (OptionsOpenTab == TAB_DISPLAY) bottom = std::min(bottom, 0.79f);
+  return bottom;
+}
+
 float LapCounterRight(const GameSession& s) {
   TimingLine lines[8];
   const int n = TimingLines(s, lines, 8);
@@ -625,9 +633,7 @@ void DrawRaceOverlay(GameSession* s) {
     if ((ScreenOptions & 0x800) && race->resultsCount > 0) {
       DrawResultsTable(*s, *race);
     } else if ((ScreenOptions & 0x1000) && race->orderCount >= 2 && !ShowForces) {
-      float bottom = DialsOnScreen() ? (DigitalSpeedo ? 0.75f : 0.5f) : 0.95f;
-      if (letterbox) bottom -= 0.25f;
-      DrawRaceOrder(*s, *race, bottom);
+      DrawRaceOrder(*s, *race, RaceOrderBottom(letterbox));
     }
   }
   if (car && overlay) {

@@ -44,6 +44,10 @@ struct TimingLine {
   uint32_t colour = 0;
 };
 int TimingLines(const GameSession& session, TimingLine* lines, int count);
+// The race order's bottom edge: 0.95, 0.5 over dials on screen (0.75 over
+// the digital speedo), 0.25 higher in letterbox, at most 0.79 while the
+// options' Display page shows.
+float RaceOrderBottom(bool letterbox);
 // The right edge of the lap counter and the place: left of the widest of
 // the column's lines, and no further right than its usual place.
 float LapCounterRight(const GameSession& session);

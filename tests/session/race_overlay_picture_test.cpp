@@ -120,6 +120,31 @@ class RaceOverlayPictureTest : public SessionTest {
 // The dials on the screen by view: the chase view always, the external
 // views with their clocks setting on, the in-car view with its internal
 // clocks at "virtual" (2), the custom view with its own clocks at 2.
+TEST(RaceOrderTest, TheOrderEndsAboveTheDialsAndTheDisplayPagesButtons) {
+  const int view = ViewMode, digital = DigitalSpeedo;
+  struct Row {
+    int view, digital, tab;
+    bool letterbox;
+    float bottom;
+  } rows[] = {
+      {3, 0, 0, false, 0.95f},            // in the car, dials in its dashboard
+      {0, 0, 0, false, 0.5f},             // the chase view's dials on screen
+      {0, 1, 0, false, 0.75f},            // the digital speedo
+      {0, 1, 0, true, 0.5f},              // letterbox: 0.25 higher
+      {3, 0, TAB_DISPLAY, false, 0.79f},  // the Display page's buttons
+      {0, 0, TAB_DISPLAY, false, 0.5f},
+  };
+  for (const Row& r : rows) {
+    ViewMode = r.view;
+    DigitalSpeedo = r.digital;
+    OptionsOpenTab = r.tab;
+    EXPECT_FLOAT_EQ(RaceOrderBottom(r.letterbox), r.bottom) << r.view << " " << r.digital << " " << r.tab;
+  }
+  ViewMode = view;
+  DigitalSpeedo = digital;
+  OptionsOpenTab = 0;
+}
+
 TEST(DialsOnScreenTest, EachViewHasItsOwnClocksSetting) {
   struct Case {
     int view, external, internal, custom;
