@@ -100,7 +100,7 @@ Screen* UpdateOptionsScreen(Screen* screen) {
     OptionsOpenTab = 0;
     // The driving aids of the player and controls pages belong to the
     // local player of a race already set up.
-    if (CurrentRace) CurrentRace->SendLocalPlayerInfoIfChanged();
+    if (CurrentRace) CurrentRace->SendPlayerControlFlags();
     delete s;
     return nullptr;
   }

@@ -186,10 +186,11 @@ struct Race {
   // Points every car at the set-up in its player's car data again.
   void LinkCarControls();
   void SendLocalPlayerInfo();
-  // Sends it when the driving aids of the settings differ from the local
-  // player's: changed in the options, they take effect on the car at once
-  // and in the races after.
-  void SendLocalPlayerInfoIfChanged();
+  // When the driving aids of the settings differ from the local player's
+  // (changed in the options during a race), sends the new ones
+  // (`MPT_PLAYER_FLAGS`), which reach the car at once; a single-player
+  // recording stops, as its replay could not follow the change.
+  void SendPlayerControlFlags();
   bool NameTakenByOther(const char* name, int connection) const;
   bool IsNameInUse(const char* name, int connection) const;
   // The race setup screen's own row: the last local human.

@@ -10,8 +10,11 @@
 
 #include "car/car.h"
 #include "core/text_codes.h"
+#include "core/player_profile.h"
 #include "karvo/karvo.h"
+#include "net/game_packets.h"
 #include "net/net_services.h"
+#include "session/game_session.h"
 #include "session/race.h"
 #include "ui/message_lines.h"
 #include "ui/text_helpers.h"
@@ -271,12 +274,16 @@ void Race::SendLocalPlayerInfo() {
   QueueGamePacket(packet, sizeof packet);
 }
 
-void Race::SendLocalPlayerInfoIfChanged() {
+void Race::SendPlayerControlFlags() {
   const RacePlayer* local = FindLocalPlayer();
   if (!local) return;
-  PlayerInfo info;
-  PlayerInfo::SetLocal(info);
-  if (info.flags != local->info.flags) SendLocalPlayerInfo();
+  constexpr int CONTROL_BITS = 0x2CE;
+  const int bits = GetPlayerControlFlags() & CONTROL_BITS;
+  if (bits == (local->info.flags & CONTROL_BITS)) return;
+  StopSpRecording();
+  const uint8_t packet[4] = {MPT_PLAYER_FLAGS, local->info.playerId, static_cast<uint8_t>(bits & 0xFF),
+                             static_cast<uint8_t>(bits >> 8)};
+  QueueGamePacket(packet, sizeof packet);
 }
 
 RacePlayer* Race::ReceiveCarDataPacket(const uint8_t* data, size_t size, int sender) {

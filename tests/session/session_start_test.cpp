@@ -15,6 +15,7 @@
 #include "session/game_session.h"
 #include "session/player_info.h"
 #include "session/race.h"
+#include "session/replay_spr.h"
 #include "tests/session/session_fixture.h"
 #include "world/track_path.h"
 #include "world/world.h"
@@ -38,30 +39,38 @@ TEST_F(SessionStartTest, EveryCarBuiltMovesTheRaceStart250Milliseconds) {
   EXPECT_EQ(CurrentRace->stepCounter, 1u);
 }
 
-// The automatic clutch chosen in the options while a race is set up: the
-// local player's information goes out again, and its car takes the help at
-// once (and the races after it, whose cars take the player's flags).
+// The automatic clutch chosen in the options during a race: the player's
+// new control flags go out, and its car takes the help at once (the races
+// after take the player's flags); the replay being recorded stops, as it
+// could not follow the change.
 TEST_F(SessionStartTest, DrivingAidsChosenDuringARaceReachTheCar) {
   ControlType = 0;
   PlayerProfile.autoGearShift = 0;
   PlayerProfile.autoClutch = 0;
+  const int autoSave = SprAutoSave;
+  SprAutoSave = 1;
   RacePlayer& player = AddPlayer("VZA", PLAYER_LOCAL);
   PlayerInfo::SetLocal(player.info);
   ASSERT_TRUE(Create());
   Car* car = player.car.get();
   ASSERT_NE(car, nullptr);
   ASSERT_EQ(car->autoClutch, 0);
+  ASSERT_TRUE(IsSprRecording());
   queued.clear();
-  CurrentRace->SendLocalPlayerInfoIfChanged();
+  CurrentRace->SendPlayerControlFlags();
   EXPECT_TRUE(queued.empty()) << "nothing changed";
+  EXPECT_TRUE(IsSprRecording());
   PlayerProfile.autoClutch = 1;
-  CurrentRace->SendLocalPlayerInfoIfChanged();
+  CurrentRace->SendPlayerControlFlags();
+  // [26][player id][control bits, low byte first]: the automatic clutch 0x200.
   ASSERT_EQ(queued.size(), 1u);
-  EXPECT_EQ(queued[0][0], MPT_PLAYER);
+  EXPECT_EQ(queued[0], (std::vector<uint8_t>{MPT_PLAYER_FLAGS, player.info.playerId, 0x00, 0x02}));
+  EXPECT_FALSE(IsSprRecording());
   Frame(1100);
   EXPECT_EQ(car->autoClutch, 1);
   EXPECT_TRUE(player.info.flags & PCF_AUTO_CLUTCH);
   PlayerProfile.autoClutch = 0;
+  SprAutoSave = autoSave;
 }
 
 TEST_F(SessionStartTest, ASessionWithoutCarsStartsAtOnce) {
