@@ -77,5 +77,8 @@ enum PlayerControlFlag {
   PCF_THROTTLE_HELP = 128,
   PCF_AUTO_CLUTCH = 512,
 };
+// All of them: the bits a player's control flags packet carries.
+constexpr int PLAYER_CONTROL_FLAG_MASK = PCF_THROTTLE_CUT | PCF_THROTTLE_BLIP | PCF_AUTO_GEARS | PCF_BRAKE_HELP |
+                                         PCF_THROTTLE_HELP | PCF_AUTO_CLUTCH;
 
 }  // namespace qov

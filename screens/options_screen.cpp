@@ -27,7 +27,6 @@
 
 namespace qov {
 
-
 namespace {
 
 constexpr float ROW = 0.06f;

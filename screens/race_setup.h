@@ -106,7 +106,6 @@ int NextFreeAiName();
 // Shift+N: the sound output paused or going again.
 void ToggleSoundPause();
 
-
 // A set-up saved under a typed name for a car of the race: the path
 // "data\settings\<car code>_<name>.set", or false when the car is not one
 // of the car table or the name is not a file name.

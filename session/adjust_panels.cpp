@@ -38,7 +38,7 @@ constexpr float LINE = 0.05f;
 constexpr float CHAR_W = 0.02f, CHAR_H = 0.04f;
 
 constexpr uint32_t HEADING_BLUE = 0xFFA0A0F0u;
-constexpr uint32_t RACE_TEXTS = 0xFFA0A0F0u;  // the qualifying and the race length
+constexpr uint32_t RACE_TEXTS = HEADING_BLUE;  // the qualifying and the race length
 constexpr uint32_t MULTIPLAYER_ONLY = 0xFFF04040u;
 
 enum PitItem {

@@ -13,6 +13,7 @@
 #include "car/car.h"
 #include "car/car_packets.h"
 #include "core/car_tables.h"
+#include "core/player_profile.h"
 #include "graphics/colours.h"
 #include "net/frame_stream.h"
 #include "net/master_link.h"
@@ -41,7 +42,6 @@ namespace {
 // Race steps from the start before timing and penalty packets count.
 constexpr uint32_t TIMING_START_STEPS = 600;
 constexpr int LAPS_LIMIT = 238, LAPS_STEP_LIMIT = 190;
-constexpr uint16_t CONTROL_FLAG_MASK = 0x2CE;
 // The fourth track of the track table (QB) has no race length of its own.
 constexpr int QB_TRACK = 3;
 
@@ -354,7 +354,8 @@ void PlayPit(int user, uint8_t*, int) {
 void PlayPlayerFlags(int, uint8_t* p, int) {
   RacePlayer* player = PlayerById(p[1]);
   if (!player) return;
-  player->info.flags = static_cast<uint16_t>((player->info.flags & ~CONTROL_FLAG_MASK) | (GetU16(p + 2) & CONTROL_FLAG_MASK));
+  player->info.flags =
+      static_cast<uint16_t>((player->info.flags & ~PLAYER_CONTROL_FLAG_MASK) | (GetU16(p + 2) & PLAYER_CONTROL_FLAG_MASK));
   if (player->car) player->car->ApplyPlayerFlags(player->info.flags);
 }
 

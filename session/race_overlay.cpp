@@ -23,13 +23,13 @@
 #include "graphics/render_states.h"
 #include "net/net_services.h"
 #include "session/adjust_panels.h"
-#include "ui/input_gauges.h"
 #include "session/force_diagram.h"
 #include "session/game_session.h"
 #include "session/hud_texts.h"
 #include "session/race.h"
 #include "session/screen_links.h"
 #include "ui/font_draw.h"
+#include "ui/input_gauges.h"
 #include "ui/interface_draw.h"
 #include "ui/screen.h"
 #include "ui/text_helpers.h"
@@ -117,9 +117,7 @@ float RaceOrderBottom(bool letterbox) {
   return bottom;
 }
 
-float LapCounterRight(const GameSession& s) {
-  TimingLine lines[8];
-  const int n = TimingLines(s, lines, 8);
+float LapCounterRight(const TimingLine* lines, int n) {
   float left = 0.97f;
   for (int i = 0; i < n; ++i) left = std::min(left, 0.97f - TextWidth(lines[i].text, TIMING_W, Page()));
   return std::min(0.62f, left - 0.02f);
@@ -132,7 +130,7 @@ void DrawTiming(const GameSession& s) {
   const int n = TimingLines(s, lines, 8);
   // The lap counter and the place stand left of the column, however wide
   // its lines.
-  const float counterRight = LapCounterRight(s);
+  const float counterRight = LapCounterRight(lines, n);
   float y = -0.95f;
   for (int i = 0; i < n; ++i) {
     TextRight(lines[i].text, 0.97f, y, TIMING_W, TIMING_H, lines[i].colour ? lines[i].colour : SplitColour());
@@ -326,7 +324,6 @@ void DrawStartLights(const TrackWorld& world, bool lesson) {
 }
 
 // ---- Dials ----
-
 
 // The six dials on screen: the big two at the lower corners, the boost
 // gauge and the clock between them, the two small gauges at the bottom.

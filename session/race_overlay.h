@@ -50,7 +50,7 @@ int TimingLines(const GameSession& session, TimingLine* lines, int count);
 float RaceOrderBottom(bool letterbox);
 // The right edge of the lap counter and the place: left of the widest of
 // the column's lines, and no further right than its usual place.
-float LapCounterRight(const GameSession& session);
+float LapCounterRight(const TimingLine* lines, int count);
 
 // The speed (m/s) the car's power holds against its drag, as the dials'
 // range uses it.

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "car/car.h"
-#include "core/text_codes.h"
 #include "core/player_profile.h"
+#include "core/text_codes.h"
 #include "karvo/karvo.h"
 #include "net/game_packets.h"
 #include "net/net_services.h"
@@ -277,9 +277,8 @@ void Race::SendLocalPlayerInfo() {
 void Race::SendPlayerControlFlags() {
   const RacePlayer* local = FindLocalPlayer();
   if (!local) return;
-  constexpr int CONTROL_BITS = 0x2CE;
-  const int bits = GetPlayerControlFlags() & CONTROL_BITS;
-  if (bits == (local->info.flags & CONTROL_BITS)) return;
+  const int bits = GetPlayerControlFlags() & PLAYER_CONTROL_FLAG_MASK;
+  if (bits == (local->info.flags & PLAYER_CONTROL_FLAG_MASK)) return;
   StopSpRecording();
   const uint8_t packet[4] = {MPT_PLAYER_FLAGS, local->info.playerId, static_cast<uint8_t>(bits & 0xFF),
                              static_cast<uint8_t>(bits >> 8)};

@@ -87,8 +87,8 @@ int main(int argc, char** argv) {
     fflush(stdout);
     qov::Sleep(10);
   }
-  // It registers again every second until the program answers; one that
-  // never did is said, so that a wrong port does not pass for a quiet race.
+  // It registers again until the program answers; one that never did is
+  // said, so that a wrong port does not pass for a quiet race.
   if (!watch.answered()) {
     fprintf(stderr, "qov-karvo: no answer from %s:%d (is the program running with /karvo=%d?)\n",
             options.address.c_str(), options.port, options.port);

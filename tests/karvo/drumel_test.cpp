@@ -165,7 +165,7 @@ TEST_F(DrumelStreamTest, TheDelayCountsRaceSteps) {
     Drumel::SendMotion(m, g);
     sent += static_cast<int>(Received().size());
   }
-  EXPECT_EQ(sent, 3);  // steps 1, 101 and 201
+  EXPECT_EQ(sent, 3);  // at once, then a second and two seconds on
 }
 
 TEST_F(DrumelStreamTest, NoDestinationIsRefused) {

@@ -184,7 +184,8 @@ TEST_F(RaceOverlayPictureTest, TheOverlayWithItsDashboard) {
 // line (the clean lap checker with a best lap) widens it.
 TEST_F(RaceOverlayPictureTest, TheLapCounterStandsLeftOfTheTimingColumn) {
   CurrentRace->znopOn = 0;
-  EXPECT_FLOAT_EQ(LapCounterRight(*session), 0.62f);
+  TimingLine plain[8];
+  EXPECT_FLOAT_EQ(LapCounterRight(plain, TimingLines(*session, plain, 8)), 0.62f);
   CurrentRace->znopOn = 1;
   CurrentRace->znopLapState = CurrentRace->znopNextState = 1;
   CurrentRace->bestValidSplitCount = 1;
@@ -196,7 +197,7 @@ TEST_F(RaceOverlayPictureTest, TheLapCounterStandsLeftOfTheTimingColumn) {
   ASSERT_NE(std::string(lines[0].text).find("lap 3]"), std::string::npos) << lines[0].text;
   const float columnLeft = 0.97f - TextWidth(lines[0].text, 0.022f, InterfaceCodePage());
   ASSERT_LT(columnLeft, 0.62f);  // wide enough to reach the usual place
-  EXPECT_LE(LapCounterRight(*session), columnLeft - 0.01f);
+  EXPECT_LE(LapCounterRight(lines, n), columnLeft - 0.01f);
 }
 
 // An options page opened over the race: the title line shows only without
